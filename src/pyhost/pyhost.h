@@ -1,0 +1,143 @@
+// The C++ side of talking to the host: module start, host classes built from C++, imports,
+// translation, logging, commands, threads and handing work to the main loop.
+#pragma once
+
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "core/paths.h"
+#include "core/shell.h"
+
+namespace kiv::host {
+namespace py = pybind11;
+
+// ---------------------------------------------------------------- module start
+
+// Refuses a second initialisation of the module in this process and warns when the running
+// interpreter is not the receiver's 3.13. `done()` latches the guard: a load that failed part
+// way can be tried again.
+class ModuleStart {
+public:
+    explicit ModuleStart(const char* name);
+    void done();
+
+private:
+    std::string name_;
+};
+
+#define KIV_STR_(x) #x
+#define KIV_STR(x) KIV_STR_(x)
+
+// Defines PyInit_<KIV_MODULE_NAME> (set by kiv_add_module) around `body(py::module_&)`.
+#define KIV_MODULE(body)                                       \
+    PYBIND11_MODULE(KIV_MODULE_NAME, kiv_module_) {            \
+        ::kiv::host::ModuleStart kiv_start_(KIV_STR(KIV_MODULE_NAME)); \
+        body(kiv_module_);                                     \
+        kiv_start_.done();                                     \
+    }
+
+// ---------------------------------------------------------------- imports
+
+// The package that holds module `m` ("Plugins.SystemPlugins.FileManagerKIV" for its `main`).
+std::string package_of(const py::module_& m);
+// `from <package of m><rel> import ...`: rel is ".settings", "..utilities" ...
+py::module_ import_relative(const py::module_& m, const std::string& rel);
+inline py::object from(const char* module, const char* name) {
+    return py::module_::import(module).attr(name);
+}
+
+// ---------------------------------------------------------------- host classes
+
+// Creates a Python class at import time from host base classes, in the order given.
+// Methods are C++ callables bound as methods; Python subclasses keep working.
+class ClassBuilder {
+public:
+    ClassBuilder(py::module_ m, const char* name, std::initializer_list<py::object> bases);
+    ClassBuilder(py::module_ m, const char* name, py::tuple bases);
+
+    template <class F, class... Extra>
+    ClassBuilder& def(const char* name, F&& f, const Extra&... extra) {
+        def_method(cls_, name, std::forward<F>(f), extra...);
+        return *this;
+    }
+    // A method whose Python name is private to the class ("__onClose" -> "_KIVmain__onClose").
+    template <class F, class... Extra>
+    ClassBuilder& def_private(const char* name, F&& f, const Extra&... extra) {
+        def_method(cls_, mangled(name).c_str(), std::forward<F>(f), extra...);
+        return *this;
+    }
+    ClassBuilder& attr(const char* name, py::object value) {
+        py::setattr(cls_, name, std::move(value));
+        return *this;
+    }
+    py::object cls() const { return cls_; }
+    std::string mangled(const char* private_name) const;
+
+    template <class F, class... Extra>
+    static void def_method(py::object cls, const char* name, F&& f, const Extra&... extra) {
+        // pybind11 treats a function record named "__init__" as its own constructor
+        // protocol, so the record carries another name.
+        std::string rec = std::string_view(name) == "__init__" ? "_init" : name;
+        py::setattr(cls, name,
+                    py::cpp_function(std::forward<F>(f), py::name(rec.c_str()),
+                                     py::is_method(cls), extra...));
+    }
+
+private:
+    py::object cls_;
+    std::string name_;
+};
+
+// Private attribute name as Python would mangle it inside class `cls_name`.
+std::string mangle(std::string_view cls_name, std::string_view private_name);
+
+// ---------------------------------------------------------------- texts, logs, paths
+
+// Calls a translation function `_` (the package's or the host's built-in one).
+py::str tr(const py::object& underscore, const char* text);
+// The host's built-in translation function (builtins._); identity when absent.
+py::object builtin_translator();
+// One line to the host's log (standard output).
+void log(const std::string& line);
+// UTF-8 with replacement characters, never raising.
+py::str decode_utf8(const std::string& bytes);
+// Box path mapped under KIV_ROOT.
+inline std::string box(std::string_view p) { return kiv::paths::box(p); }
+
+// ---------------------------------------------------------------- commands
+
+struct CommandResult {
+    int status;
+    py::str out;
+    py::str err;
+};
+// Runs a shell line with the GIL released; output decoded as UTF-8 with replacement.
+CommandResult run(const std::string& line);
+using kiv::shell::quote;
+
+// ---------------------------------------------------------------- configuration
+
+// Value behind a dotted path below the host's `config` ("plugins.filemanagerkiv.LeftPath").
+py::object config_element(const std::string& dotted);
+
+// ---------------------------------------------------------------- threads
+
+// Starts a named Python thread running `fn` (called with the GIL held; release it around
+// blocking work with py::gil_scoped_release).
+py::object start_thread(const std::string& name, std::function<void()> fn, bool daemon = true);
+
+// Hands `fn` to the host's main loop; callable from any thread. Widgets are only touched there.
+void post(std::function<void()> fn);
+// As post, but `fn` is dropped when `screen` has closed in the meantime.
+void post_to(const py::object& screen, std::function<void()> fn);
+// Arms closed-screen tracking for `screen` (post_to does it on first use; call it on the main
+// loop, for example in the constructor, so the close hook is in place before any worker runs).
+void track_screen(const py::object& screen);
+
+}  // namespace kiv::host
