@@ -1,0 +1,90 @@
+#!/usr/bin/env python3
+"""Draws the message dialog's pictures (icons, spinner frames, backgrounds) as PNG files.
+
+Run once when the look changes; the results are committed under data/.
+"""
+import math
+import os
+import struct
+import sys
+import zlib
+
+OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "Plugins",
+                   "SystemPlugins", "FileManagerKIV", "skin", "images", "message")
+
+
+def png(path, w, h, pixel):
+    rows = bytearray()
+    for y in range(h):
+        rows.append(0)
+        for x in range(w):
+            rows.extend(pixel(x, y))
+    def chunk(tag, data):
+        return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n")
+        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)))
+        f.write(chunk(b"IDAT", zlib.compress(bytes(rows), 9)))
+        f.write(chunk(b"IEND", b""))
+
+
+def disc(size, colour, glyph):
+    r = size / 2.0
+    def pixel(x, y):
+        dx, dy = x + 0.5 - r, y + 0.5 - r
+        d = math.hypot(dx, dy)
+        if d > r - 1:
+            return (0, 0, 0, 0)
+        if glyph(dx / r, dy / r):
+            return (255, 255, 255, 255)
+        return colour + (255,)
+    return pixel
+
+
+def question(u, v):
+    ring = 0.18 < math.hypot(u, v + 0.25) < 0.36 and (v < -0.2 or u > 0)
+    stem = abs(u) < 0.09 and -0.05 < v < 0.25
+    dot = math.hypot(u, v - 0.45) < 0.1
+    return ring or stem or dot
+
+
+def information(u, v):
+    return (abs(u) < 0.1 and -0.1 < v < 0.55) or math.hypot(u, v + 0.4) < 0.12
+
+
+def error(u, v):
+    return (abs(u - v) < 0.14 or abs(u + v) < 0.14) and abs(u) < 0.45 and abs(v) < 0.45
+
+
+def spinner(size, frame):
+    r = size / 2.0
+    def pixel(x, y):
+        dx, dy = x + 0.5 - r, y + 0.5 - r
+        for k in range(14):
+            a = 2 * math.pi * k / 14 - math.pi / 2
+            cx, cy = 0.7 * r * math.cos(a), 0.7 * r * math.sin(a)
+            if math.hypot(dx - cx, dy - cy) < r * 0.14:
+                age = (frame - 1 - k) % 14
+                alpha = max(40, 255 - age * 18)
+                return (230, 230, 230, alpha)
+        return (0, 0, 0, 0)
+    return pixel
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    icons = {"question": ((40, 110, 200), question),
+             "information": ((40, 160, 80), information),
+             "error": ((200, 40, 40), error)}
+    for name, (colour, glyph) in icons.items():
+        png(os.path.join(OUT, name + ".png"), 96, 96, disc(96, colour, glyph))
+        png(os.path.join(OUT, name + "2.png"), 64, 64, disc(64, colour, glyph))
+    for n in range(1, 15):
+        png(os.path.join(OUT, "wait%d.png" % n), 96, 96, spinner(96, n))
+    png(os.path.join(OUT, "red.png"), 8, 8, lambda x, y: (150, 20, 20, 230))
+    png(os.path.join(OUT, "grey.png"), 8, 8, lambda x, y: (30, 30, 36, 230))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
