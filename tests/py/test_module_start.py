@@ -1,0 +1,87 @@
+"""Every plug-in module refuses a second initialisation and warns off the receiver's 3.13."""
+import os
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+IMAGE_PY = os.path.join(REPO, "build", "image", "usr", "lib", "enigma2", "python")
+
+MODULES = [
+    ("Plugins.SystemPlugins.FileManagerKIV.KIVMessage", "KIVMessage"),
+    ("Plugins.Extensions.tManager.clockentry", "clockentry"),
+    ("Plugins.Extensions.tManager.clockentry2", "clockentry2"),
+]
+
+
+def run_child(code):
+    env = dict(os.environ, PYTHONPATH=IMAGE_PY)
+    return subprocess.run([sys.executable, "-c", textwrap.dedent(code)], env=env,
+                          capture_output=True, text=True, timeout=60)
+
+
+@pytest.mark.parametrize("dotted,name", MODULES)
+def test_second_initialisation_is_refused(dotted, name):
+    r = run_child(f"""
+        import ctypes, importlib, warnings
+        warnings.simplefilter("ignore")
+        mod = importlib.import_module({dotted!r})
+        init = getattr(ctypes.PyDLL(mod.__file__), "PyInit_" + {name!r})
+        init.restype = ctypes.py_object
+        try:
+            init()
+        except ImportError as e:
+            print("REFUSED:", e)
+        # a further import gets the loaded module and runs nothing again
+        assert importlib.import_module({dotted!r}) is mod
+    """)
+    assert r.returncode == 0, r.stderr
+    assert (f"REFUSED: Module '{name}' has already been imported. "
+            "Re-initialisation is not supported.") in r.stdout
+
+
+def test_failed_first_load_can_be_retried():
+    r = run_child("""
+        import importlib, sys, warnings
+        warnings.simplefilter("ignore")
+        import Tools.LoadPixmap
+        saved = sys.modules["Tools.LoadPixmap"]
+        sys.modules["Tools.LoadPixmap"] = None   # the host module is missing
+        try:
+            importlib.import_module("Plugins.SystemPlugins.FileManagerKIV.KIVMessage")
+        except ImportError:
+            print("FIRST FAILED")
+        sys.modules["Tools.LoadPixmap"] = saved
+        m = importlib.import_module("Plugins.SystemPlugins.FileManagerKIV.KIVMessage")
+        print("SECOND", m.KIVMessage.__name__)
+    """)
+    assert r.returncode == 0, r.stderr
+    assert "FIRST FAILED" in r.stdout and "SECOND KIVMessage" in r.stdout
+
+
+@pytest.mark.skipif(sys.version_info[:2] == (3, 13), reason="the receiver's interpreter")
+def test_other_interpreter_only_warns():
+    r = run_child("""
+        import warnings
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            import Plugins.Extensions.tManager.clockentry as m
+        print(m.JBClockentry.__name__)
+        for w in caught:
+            print("WARN", w.category.__name__, w.message)
+    """)
+    assert r.returncode == 0, r.stderr
+    assert "JBClockentry" in r.stdout
+    assert "WARN RuntimeWarning Module 'clockentry' is built for Python 3.13" in r.stdout
+
+    strict = run_child("""
+        import warnings
+        warnings.simplefilter("error")
+        try:
+            import Plugins.Extensions.tManager.clockentry
+        except RuntimeWarning as e:
+            print("STOPPED", e)
+    """)
+    assert "STOPPED" in strict.stdout, strict.stderr
