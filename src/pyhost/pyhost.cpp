@@ -151,18 +151,32 @@ struct Poster {
     py::object pump;   // enigma.ePythonMessagePump, when the image has it
     py::object timer;  // 50 ms fallback otherwise
     py::object drain_fn;
+    int workers = 0;   // threads of ours still running (guarded by mu)
 
     void drain() {
         for (;;) {
             std::function<void()> fn;
             {
                 std::lock_guard<std::mutex> lock(mu);
-                if (queue.empty()) break;
+                if (queue.empty()) {
+                    // The fallback timer only runs while work may still arrive.
+                    if (timer && workers == 0) timer.attr("stop")();
+                    break;
+                }
                 fn = std::move(queue.front());
                 queue.pop_front();
             }
             run_logged(fn, "main loop post: ");
         }
+    }
+
+    void worker_started() {
+        std::lock_guard<std::mutex> lock(mu);
+        ++workers;
+    }
+    void worker_ended() {
+        std::lock_guard<std::mutex> lock(mu);
+        --workers;
     }
 
     // Runs on the main loop: makes the pump, or (re)arms the fallback timer.
@@ -228,8 +242,11 @@ AliveFlag alive_flag(const py::object& screen) {
 
 py::object start_thread(const std::string& name, std::function<void()> fn, bool daemon) {
     py::object threading = py::module_::import("threading");
+    if (on_main_thread()) poster().ensure();
+    poster().worker_started();
     py::object target = py::cpp_function([fn = std::move(fn), name]() {
         run_logged(fn, ("thread " + name + ": ").c_str());
+        poster().worker_ended();
     });
     py::object t = threading.attr("Thread")(py::arg("target") = target, py::arg("name") = name,
                                             py::arg("daemon") = daemon);

@@ -1,0 +1,106 @@
+"""The host-class layer that every plug-in module is built on."""
+import os
+import sys
+import types
+
+import pytest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(
+    os.path.abspath(__file__)))), "build", "testmods"))
+import pyhost_probe as probe  # noqa: E402
+
+from fresh import run_fresh  # noqa: E402
+
+
+class BaseA:
+    def hello(self):
+        return "A"
+
+
+class BaseB(dict):
+    pass
+
+
+def test_class_from_several_bases_with_methods():
+    mod = types.ModuleType("Plugins.Probe.mod")
+    cls = probe.make_class(mod, "KIVprobe", (BaseA, BaseB))
+    assert mod.KIVprobe is cls and cls.__module__ == "Plugins.Probe.mod"
+    assert cls.__mro__[1:3] == (BaseA, BaseB)
+    obj = cls(first=7)
+    assert obj.first == 7 and obj.hello() == "A" and isinstance(obj, dict)
+    assert obj.defaults() == (1, "B") and obj.defaults(seconds=3, u="K") == (3, "K")
+    # a list default is made once and stays the same object
+    assert obj.rows() is obj.rows() is cls(None).rows()
+    # private methods are seen under Python's mangled name
+    assert hasattr(cls, "_KIVprobe__onClose") and not hasattr(cls, "__onClose")
+    obj._KIVprobe__onClose()
+    assert obj.closed is True
+
+    class Sub(cls):
+        def hello(self):
+            return "sub+" + super().hello()
+    assert Sub().hello() == "sub+A" and Sub().first is None
+
+
+def test_commands_quote_and_decode(tmp_path):
+    name = str(tmp_path / "it's a $(file)")
+    status, out, err = probe.run("printf 'x\\377y' > %s; cat %s; echo oops >&2; exit 4"
+                                 % (probe.quote(name), probe.quote(name)))
+    assert (status, out, err) == (4, "x\ufffdy", "oops\n")
+    assert os.path.exists(name)
+
+
+def test_box_paths_follow_kiv_root(host, monkeypatch):
+    monkeypatch.setenv("KIV_ROOT", "/srv/box/")
+    assert probe.box("/etc/enigma2/settings") == "/srv/box/etc/enigma2/settings"
+    monkeypatch.delenv("KIV_ROOT")
+    assert probe.box("/etc/enigma2/settings") == "/etc/enigma2/settings"
+
+
+def test_worker_result_reaches_the_main_loop(host):
+    import threading
+    seen = []
+    probe.post_from_thread("probe-worker", lambda v: seen.append((v, threading.current_thread().name)), 42)
+    host.join_threads("probe-worker")
+    host.run_until(lambda: seen)
+    assert seen == [(42, threading.main_thread().name)]
+
+
+def test_result_for_a_closed_screen_is_dropped(host):
+    from Screens.Screen import Screen
+
+    class Probe(Screen):
+        skin = '<screen name="Probe" position="0,0" size="10,10"/>'
+
+    seen = []
+    screen = host.open(Probe)
+    probe.track_screen(screen)
+    probe.post_to_from_thread(screen, lambda: seen.append("open"))
+    host.join_threads("probe")
+    host.run_until(lambda: seen)
+    screen.close()
+    host.run_pending()
+    probe.post_to_from_thread(screen, lambda: seen.append("closed"))
+    host.join_threads("probe")
+    host.advance(200)
+    assert seen == ["open"]
+
+
+def _post_without_pump():
+    import threading
+    import hostsim
+    import enigma
+    assert not hasattr(enigma, "ePythonMessagePump")
+    sys.path.insert(0, os.environ["PROBE_DIR"])
+    import pyhost_probe
+    host = hostsim.start()
+    seen = []
+    pyhost_probe.post_from_thread("w", lambda v: seen.append(threading.current_thread().name), 1)
+    host.join_threads("w")
+    host.run_until(lambda: seen, step_ms=50)
+    assert seen == [threading.main_thread().name]
+
+
+def test_fallback_timer_without_message_pump():
+    run_fresh(_post_without_pump, {"KIV_SIM_NO_MSGPUMP": "1",
+                                   "PROBE_DIR": os.path.dirname(probe.__file__)})
