@@ -1,0 +1,26 @@
+// Mount-table checks of the file manager: is a folder on a mounted file system?
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kiv::fm_mounts {
+
+// Mount points of a /proc/mounts text, second field of each line, with the kernel's octal
+// escapes ("\040" for a blank) decoded. Lines with fewer than two fields are skipped.
+std::vector<std::string> mount_points(std::string_view mounts_text);
+
+// True when `path` begins with one of the prefixes under which removable and network file
+// systems are mounted ("/media/", "/mnt/", "/net/", "/run/").
+bool under_mount_prefix(std::string_view path);
+
+// True when `path` lies on one of the mount points of `mounts_text`: it equals a mount point or
+// continues it with "/". "/" itself always counts as mounted; for a path under a mount prefix
+// the root file system does not count, so an unplugged disk's empty folder is not taken for it.
+bool is_mounted(std::string_view path, std::string_view mounts_text);
+
+// Box form of a path of this machine: `root` (KIV_ROOT without trailing "/") removed from the
+// front when the path lies inside it; any other path is returned as it is.
+std::string to_box(std::string_view path, std::string_view root);
+
+}  // namespace kiv::fm_mounts

@@ -1,0 +1,151 @@
+// PLACEHOLDERS. Methods of the file actions and the viewer screens, which land with their own
+// subsystems. Each one only logs that it was called, with the argument names and defaults the
+// callers rely on, so that the key maps and the module's class shapes are complete meanwhile.
+// The subsystem that implements a group removes it here and defines the same function (or the
+// same method names, registered after these) in its own file.
+#include <string>
+
+#include "main.h"
+
+namespace kiv::fm {
+namespace {
+
+void note(const char* cls, const char* method) {
+    std::string name = py::str(g("_PLUGIN_NAME"));
+    kiv::host::log(name + " - " + cls + "." + method + ": placeholder, not implemented yet");
+}
+
+// A placeholder method taking `N` arguments besides the object.
+template <class... A>
+auto stub(const char* cls, const char* method) {
+    return [cls, method](py::object, A...) { note(cls, method); };
+}
+using O = py::object;
+
+py::object item(const py::object& o, const char* name) { return o.attr("__getitem__")(name); }
+void set_item(const py::object& o, const char* name, py::object w) {
+    o.attr("__setitem__")(name, std::move(w));
+}
+
+// Placeholder constructor of a viewer: the screen with the entries its skin names, closed at
+// once (the close takes effect when the host starts it).
+void placeholder_screen(const py::object& self, const py::object& session, const char* cls,
+                        std::initializer_list<const char*> labels,
+                        std::initializer_list<const char*> pixmaps) {
+    g("Screen").attr("__init__")(self, session);
+    for (const char* n : labels) set_item(self, n, g("Label")(""));
+    for (const char* n : pixmaps) set_item(self, n, g("Pixmap")());
+    note(cls, "__init__");
+    self.attr("close")();
+}
+
+}  // namespace
+
+void add_file_action_placeholders(ClassBuilder& c) {
+    const char* K = "KIVmain";
+    c.def("KIVdialogResponse", stub<>(K, "KIVdialogResponse"));
+    c.def("KIVdialogPopUpMenuResponse", stub<>(K, "KIVdialogPopUpMenuResponse"));
+    py::list pre;
+    pre.append("");
+    for (char ch : std::string("KMGTPEZY")) pre.append(std::string(1, ch) + "i");
+    c.def("human_size", stub<O, O, O, O, O>(K, "human_size"), py::arg("n"), py::arg("pow") = 0,
+          py::arg("b") = 1024, py::arg("u") = "B", py::arg("pre") = pre);
+    c.def("Menu", stub<>(K, "Menu"));
+    c.def("renameItem", stub<>(K, "renameItem"));
+    c.def("renameReturn", stub<O>(K, "renameReturn"), py::arg("vrati"));
+    c.def("mk_dir", stub<>(K, "mk_dir"));
+    c.def("makedirReturn", stub<O>(K, "makedirReturn"), py::arg("vrati"));
+    c.def("mk_file", stub<>(K, "mk_file"));
+    c.def("makeFileReturn", stub<O>(K, "makeFileReturn"), py::arg("vrati"));
+    c.def("calculateSize", stub<>(K, "calculateSize"));
+    c.def("newRefresh", stub<O>(K, "newRefresh"), py::arg("seconds") = 0.5);
+    c.def("onFileAction", stub<>(K, "onFileAction"));
+    c.def("tryOpenMP", stub<O>(K, "tryOpenMP"), py::arg("noCreate") = false);
+    c.def("addFile", stub<O, O, O>(K, "addFile"), py::arg("file"), py::arg("doPlay") = false,
+          py::arg("naslov") = "");
+    c.def("_which_player", stub<>(K, "_which_player"));
+    c.def("Info", stub<>(K, "Info"));
+    c.def("extract", stub<O, O>(K, "extract"), py::arg("filename"), py::arg("target"));
+    c.def("run_after", stub<>(K, "run_after"));
+}
+
+void add_preview_text(ClassBuilder& c) {
+    const char* K = "KIVPreviewTextFile";
+    c.def(
+        "__init__",
+        [K](O self, O session, O) {
+            placeholder_screen(self, session, K, {"list", "key_red", "key_green", "key_yellow", "key_blue"}, {});
+        },
+        py::arg("session"), py::arg("filename"));
+    c.def_private("__onClose", stub<>(K, "__onClose"));
+    c.def("cancel", stub<>(K, "cancel"));
+    c.def("openFile", stub<O>(K, "openFile"), py::arg("fx"));
+    c.def("editLine", stub<>(K, "editLine"));
+    c.def("editLineReturn", stub<O>(K, "editLineReturn"), py::arg("vrati"));
+    c.def("deleteLine", stub<>(K, "deleteLine"));
+    c.def("insertBefore", stub<>(K, "insertBefore"));
+    c.def("insertBeforeReturn", stub<O>(K, "insertBeforeReturn"), py::arg("vrati"));
+    c.def("insertAfter", stub<>(K, "insertAfter"));
+    c.def("insertAfterReturn", stub<O>(K, "insertAfterReturn"), py::arg("vrati"));
+    c.def("KIVdialogStart", stub<O, O, O, O, O, O>(K, "KIVdialogStart"), py::arg("duration"),
+          py::arg("title"), py::arg("message"), py::arg("ikona") = "question",
+          py::arg("red") = false, py::arg("YesNo") = false);
+    c.def("KIVdialogStop", stub<>(K, "KIVdialogStop"));
+    c.def("KIVdialogResponse", stub<>(K, "KIVdialogResponse"));
+}
+
+void add_preview_image(ClassBuilder& c) {
+    const char* K = "KIVPreviewImageFile";
+    c.def(
+        "__init__",
+        [K](O self, O session, O) {
+            placeholder_screen(self, session, K, {"name", "count"}, {"mBackdrop", "pic_left", "pic_right"});
+        },
+        py::arg("session"), py::arg("filename"));
+    c.def("showPic", stub<O>(K, "showPic"), py::arg("picInfo") = "");
+    c.def("doProcessImage", stub<O, O>(K, "doProcessImage"), py::arg("filename"),
+          py::arg("stretch") = false);
+    c.def("layoutFinished", stub<>(K, "layoutFinished"));
+    c.def("getAllimages", stub<O>(K, "getAllimages"), py::arg("path"));
+    c.def("KeyLeft", stub<>(K, "KeyLeft"));
+    c.def("KeyRight", stub<>(K, "KeyRight"));
+    c.def("Nista", stub<>(K, "Nista"));
+    c.def("exitPreview", stub<>(K, "exitPreview"));
+}
+
+void add_tube_player(ClassBuilder& c) {
+    const char* K = "TubePlayer";
+    c.def(
+        "__init__",
+        [K](O self, O session, O service) {
+            g("MoviePlayer").attr("__init__")(self, session, service);
+            note(K, "__init__");
+            self.attr("close")();
+        },
+        py::arg("session"), py::arg("service"));
+    c.def("leavePlayer", stub<>(K, "leavePlayer"));
+    c.def("doEofInternal", stub<O>(K, "doEofInternal"), py::arg("playing"));
+    c.def("showMovies", stub<>(K, "showMovies"));
+}
+
+void add_media_info(ClassBuilder& c) {
+    const char* K = "KIVMediaInfo";
+    c.def(
+        "__init__",
+        [K](O self, O session, O) {
+            placeholder_screen(self, session, K, {"key_red", "key_green", "key_yellow", "key_blue", "details"}, {});
+        },
+        py::arg("session"), py::arg("movie_path_filename"));
+    c.def("layoutFinished", stub<>(K, "layoutFinished"));
+    c.def("layoutFinished2", stub<O>(K, "layoutFinished2"), py::arg("outputfile") = "");
+    c.def("dajInfo", stub<>(K, "dajInfo"));
+    c.def("ToHtml", stub<>(K, "ToHtml"));
+    c.def("ToXml", stub<>(K, "ToXml"));
+    c.def("ToTxt", stub<>(K, "ToTxt"));
+    c.def("cancel", stub<>(K, "cancel"));
+    c.def("pageUp", stub<>(K, "pageUp"));
+    c.def("pageDown", stub<>(K, "pageDown"));
+    c.def("execute", stub<O>(K, "execute"), py::arg("cmd"));
+}
+
+}  // namespace kiv::fm
