@@ -33,6 +33,13 @@ void stop_timer(const py::object& self) {
     if (py::hasattr(self, "anim_timer")) self.attr("anim_timer").attr("stop")();
 }
 
+// Closing the screen ends the scrolling: no step may reach a screen that is gone.
+void hook_close(const py::object& self, const std::string& stop_name) {
+    py::object hook = self.attr(stop_name.c_str());
+    py::object on_close = self.attr("onClose");
+    if (!truthy(on_close.attr("__contains__")(hook))) on_close.attr("append")(hook);
+}
+
 void park(const py::object& self) {
     py::object instance = anim_instance(self);
     instance.attr("hide")();
@@ -61,19 +68,19 @@ long floor_mod(long a, long b) {
 }  // namespace
 
 void add_marquee(ClassBuilder& c) {
-    // Closing the screen ends the scrolling: no step may reach a screen that is gone.
     const std::string stop_name = c.mangled("__stopMarquee");
     c.def_private("__stopMarquee", [](py::object self) { stop_timer(self); });
 
     c.def(
         "start_animate",
-        [](py::object self, py::object text) {
+        [stop_name](py::object self, py::object text) {
             if (!on_main_thread()) {
                 // Restarts from a worker (the refresh after a copy) run on the main loop.
                 kiv::host::post_to(self, [self, text] { self.attr("start_animate")(text); });
                 return;
             }
             kiv::host::track_screen(self);
+            hook_close(self, stop_name);
             py::object active = self.attr("ACTIVE_LIST");
             py::object index = active.attr("getSelectionIndex")();
             py::object folder = self.attr("SOURCELIST").attr("getCurrentDirectory")();
@@ -121,9 +128,7 @@ void add_marquee(ClassBuilder& c) {
             } catch (py::error_already_set&) {
                 timer.attr("callback").attr("append")(step);
             }
-            py::object hook = self.attr(stop_name.c_str());
-            py::object on_close = self.attr("onClose");
-            if (!truthy(on_close.attr("__contains__")(hook))) on_close.attr("append")(hook);
+            hook_close(self, stop_name);
             timer.attr("start")(static_cast<long>(py::float_(sec).cast<double>() * 1000), true);
         },
         py::arg("sec") = 1, py::arg("text") = "");
