@@ -66,3 +66,13 @@ class BoxPath(os.PathLike):
         if name.startswith("__"):
             raise AttributeError(name)
         return getattr(str(self), name)
+
+
+def plugins_section():
+    """`config.plugins`. The stand-in host declares it when it starts, and an import of the
+    package can come first (test collection), so the host is started here when needed."""
+    from Components.config import config
+    if _core is not None and not hasattr(config, "plugins"):
+        import hostsim
+        hostsim.start()
+    return config.plugins

@@ -8,7 +8,7 @@ from Components.config import (config, ConfigDirectory, ConfigSelection, ConfigS
 from Screens.Screen import Screen
 
 from . import _
-from ._outside import BoxPath
+from ._outside import BoxPath, plugins_section
 
 _PLUGIN_PATH = os.path.dirname(os.path.abspath(__file__))
 _PLUGIN_NAME = "FileManagerKIV"
@@ -19,8 +19,7 @@ _RCLONE_CONFIG = BoxPath("/home/root/.config/rclone/rclone.conf")
 
 PLAYERS = [("1", "1"), ("4097", "4097"), ("5001", "5001"), ("5002", "5002")]
 
-config.plugins.filemanagerkiv = ConfigSubsection()
-_fm = config.plugins.filemanagerkiv
+_fm = plugins_section().filemanagerkiv = ConfigSubsection()
 _fm.LeftPath = ConfigDirectory("/home/root/")
 _fm.RightPath = ConfigDirectory("/home/root/")
 _fm.truncatePath = ConfigYesNo(False)

@@ -1,0 +1,139 @@
+"""Settings, mounting and the recording screens and objects of the file manager package."""
+import os
+
+import pytest
+
+from Components.config import config
+from enigma import eServiceReference
+
+from Plugins.SystemPlugins.FileManagerKIV import mount as rCloud
+from Plugins.SystemPlugins.FileManagerKIV import settings
+from Plugins.SystemPlugins.FileManagerKIV.mp.mp import MediaPlayer
+from Plugins.SystemPlugins.FileManagerKIV.pack.packinstall import InstallSomething
+from Plugins.SystemPlugins.FileManagerKIV.restart import restartModule
+from Plugins.SystemPlugins.FileManagerKIV.services import AddEditServices
+from Plugins.SystemPlugins.FileManagerKIV.settings import KIVconfig, _RCLONE_CONFIG
+
+FM = config.plugins.filemanagerkiv
+
+
+def test_settings_values():
+    assert settings._PLUGIN_PATH == os.path.dirname(settings.__file__)
+    assert not settings._PLUGIN_PATH.endswith("/")
+    assert (settings._PLUGIN_NAME, settings._GODINA, settings._FOLDER_NAME) == (
+        "FileManagerKIV", "2025", "FileManagerKIV")
+    defaults = {n: getattr(FM, n).value for n in (
+        "LeftPath", "RightPath", "truncatePath", "savePositonOnList", "makeBackupFileOnEdit",
+        "stretchImages", "showstatusinplayer", "TSplayer", "player", "usePTN")}
+    assert defaults == {"LeftPath": "/home/root/", "RightPath": "/home/root/",
+                        "truncatePath": False, "savePositonOnList": True,
+                        "makeBackupFileOnEdit": True, "stretchImages": False,
+                        "showstatusinplayer": False, "TSplayer": "1", "player": "5002",
+                        "usePTN": True}
+    assert list(FM.player.choices) == ["1", "4097", "5001", "5002"]
+
+
+def test_rclone_path_follows_the_root_of_the_test(host, monkeypatch, tmp_path):
+    box = "/home/root/.config/rclone/rclone.conf"
+    assert _RCLONE_CONFIG == host.root.map(box)
+    host.root.write(box, "[x]\ntype = drive\n")
+    with open(_RCLONE_CONFIG) as f:                      # usable as a path
+        assert f.read().startswith("[x]")
+    assert os.path.dirname(_RCLONE_CONFIG) == host.root.map("/home/root/.config/rclone")
+    assert _RCLONE_CONFIG + ".bak" == host.root.map(box) + ".bak"
+    assert os.fsencode(_RCLONE_CONFIG) == host.root.map(box).encode()
+    assert _RCLONE_CONFIG.rfind("/") == len(host.root.map(box)) - len("/rclone.conf")
+    monkeypatch.setenv("KIV_ROOT", str(tmp_path / "other"))
+    assert str(_RCLONE_CONFIG) == str(tmp_path / "other") + box
+
+
+def test_config_value_from_the_settings_file(host):
+    host.config_store["config.plugins.filemanagerkiv.LeftPath"] = "/media/hdd/"
+    FM.LeftPath = type(FM.LeftPath)("/home/root/")        # attached again: loads the stored value
+    assert FM.LeftPath.value == "/media/hdd/"
+
+
+def test_settings_screen_edits_and_saves(host):
+    screen = host.open(KIVconfig)
+    assert screen["config"].getCurrent()[1] is FM.truncatePath
+    host.press("RIGHT")
+    assert FM.truncatePath.value is True
+    host.press("GREEN")
+    assert screen not in host.stack()
+    assert [e.path for e in host.events("config.save")][0] == "config.plugins.filemanagerkiv.truncatePath"
+    host.open(KIVconfig)
+    host.press("DOWN")
+    host.press("LEFT")
+    assert FM.savePositonOnList.value is False
+    host.press("EXIT")
+    assert FM.savePositonOnList.value is True               # cancelled
+    assert len(host.stack()) == 1
+
+
+RCLONE = "[gdrive]\ntype = drive\n\n[plain]\nvendor = other\n\n[nas]\ntype = sftp\n"
+
+
+def test_mount_records_the_remotes_and_unmount_the_path(host):
+    host.root.write("/home/root/.config/rclone/rclone.conf", RCLONE)
+    rCloud.mount()
+    rCloud.unmount("/net/gdrive/")
+    assert [(e.kind, e.fields) for e in host.events("outside.mount")] == [
+        ("outside.mount.mount", {"remotes": ["gdrive", "nas"]}),
+        ("outside.mount.unmount", {"path": "/net/gdrive/"})]
+    assert rCloud.mounted == ["/net/nas/"]
+
+
+@pytest.mark.parametrize("fail,raised", [
+    (OSError("mount failed"), OSError),
+    (TimeoutError, TimeoutError),
+    ("rclone died", RuntimeError),
+])
+def test_mount_failure(host, fail, raised):
+    rCloud.fail = fail
+    with pytest.raises(raised):
+        rCloud.mount()
+    assert len(host.events("outside.mount.mount")) == 1
+    assert rCloud.mounted == []
+
+
+@pytest.mark.parametrize("kwargs,fields", [
+    ({}, {"newMount": True, "mountName": None}),
+    ({"newMount": False, "mountName": "gdrive"}, {"newMount": False, "mountName": "gdrive"}),
+])
+def test_services_editor(host, kwargs, fields):
+    screen = host.open(AddEditServices, **kwargs)
+    [ev] = host.events("outside.services.AddEditServices")
+    assert ev.fields == fields
+    assert ("gdrive" in screen["text"].getText()) is (not fields["newMount"])
+    host.press("EXIT")
+    assert len(host.stack()) == 1
+
+
+def test_restart_screen(host):
+    host.open(restartModule)
+    assert len(host.events("outside.restart.restartModule")) == 1
+    host.answer(None, restartModule)
+
+
+def test_installer_records_and_runs_nothing(host):
+    packages = ["enigma2-plugin-extensions-filemanagerkiv"]
+    inst = InstallSomething(host.session, packages)
+    inst.install(opkg_update=True, with_restart=False)
+    inst.__installRST__()
+    assert [(e.kind, e.fields) for e in host.events("outside.packinstall")][1:] == [
+        ("outside.packinstall.install",
+         {"packages": packages, "opkg_update": True, "with_restart": False}),
+        ("outside.packinstall.__installRST__", {"packages": packages})]
+    assert host.commands() == []
+
+
+def test_media_player_playlist(host):
+    mp = host.open(MediaPlayer)
+    ref = eServiceReference(4097, 0, "/media/hdd/Film.mkv")
+    ref.setName("Film")
+    mp.playlist.addFile(ref)
+    mp.playServiceRefEntry(ref)
+    assert [(e.kind, e.ref) for e in host.events("outside.mp") if "ref" in e.fields] == [
+        ("outside.mp.addFile", ref.toString()), ("outside.mp.playServiceRefEntry", ref.toString())]
+    assert mp["filelist"].rowTexts() == ["> Film"]
+    host.press("EXIT")
