@@ -87,3 +87,15 @@ def test_busy_until_the_last_of_two_jobs_ends(host, worker, dirs):
     host.join_threads(ticker.THREAD_NAME)
     assert ticker.isWorking is False
     assert sorted(os.listdir(dst)) == ["file.txt", "folder"]
+
+
+def test_a_job_held_too_long_is_dropped(host, worker, dirs, monkeypatch):
+    src, dst = dirs
+    monkeypatch.setattr(ticker, "HOLD_LIMIT_S", 0.0)
+    ticker.hold = True
+    worker.start(src, dst, "file.txt", "copy", "copy.png")
+    host.join_threads(ticker.THREAD_NAME)
+    assert ticker.isWorking is False
+    assert not os.path.exists(dst + "file.txt")
+    host.advance(ticker.POLL_MS)
+    assert "TimeoutError" in host.events("outside.ticker.done")[0].error

@@ -4,6 +4,7 @@
 import os
 import shutil
 import threading
+import time
 
 from Components.ActionMap import ActionMap
 from Components.Label import Label
@@ -23,6 +24,9 @@ _running = 0
 JOBS = ("copy", "copy_folder", "move", "move_folder", "delete", "delete_folder")
 THREAD_NAME = "ticker"
 POLL_MS = 100
+# A job held longer than this (real seconds) is dropped, so that a test that never releases
+# cannot leave a thread behind for the tests after it.
+HOLD_LIMIT_S = 10.0
 
 
 def release():
@@ -70,8 +74,11 @@ def _work(srcDir, dstDir, name, what):
     global isWorking, last_error, _running
     error = None
     try:
+        deadline = time.monotonic() + HOLD_LIMIT_S
         with _lock:
             while hold:
+                if time.monotonic() > deadline:
+                    raise TimeoutError("job held for more than %s s, dropped" % HOLD_LIMIT_S)
                 _lock.wait(0.05)
         run_job(srcDir, dstDir, name, what)
     except Exception as e:
