@@ -194,6 +194,7 @@ def test_geometry_paging_and_native_keys(host, hdd):
     left.pageUp()
     left.up()
     assert left.getSelectionIndex() == 14
+    assert left.visibleRows() == (["f%02d" % i for i in range(9, 19)], 4)   # page 2 of 10 rows
     # the host moves the first pane that takes a selection
     left.selectionEnabled(0)
     host.press("DOWN")

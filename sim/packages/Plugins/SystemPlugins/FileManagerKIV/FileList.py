@@ -91,8 +91,8 @@ class FileList(ListWidget):
     # --- listing -------------------------------------------------------------------------
 
     def devices(self):
-        if FileList.DEVICES is not None:
-            return [_with_slash(d) for d in FileList.DEVICES]
+        if self.DEVICES is not None:
+            return [_with_slash(d) for d in self.DEVICES]
         found = [box("/")]
         media = box("/media/")
         try:

@@ -94,3 +94,14 @@ class ListWidget(GUIComponent):
     # drawing
     def rowTexts(self):
         return [row[0] if isinstance(row, (tuple, list)) else str(row) for row in self.list]
+
+    def pageSize(self):
+        if self.instance is None:
+            return 10
+        return max(1, self.instance.size().height() // (self.l.getItemSize().height() or 30))
+
+    def visibleRows(self):
+        """Texts of the page that holds the selection, and the selection's place among them."""
+        index, page = self.getSelectionIndex(), self.pageSize()
+        first = index - index % page
+        return self.rowTexts()[first:first + page], index - first
