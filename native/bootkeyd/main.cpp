@@ -1,0 +1,3 @@
+#include "bootkeyd.h"
+
+int main() { return bootkeyd_main(); }

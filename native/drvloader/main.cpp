@@ -1,0 +1,3 @@
+#include "loader.h"
+
+int main() { return drvloader_main(); }
