@@ -96,7 +96,23 @@ void init(py::object self, py::object session) {
     }
 }
 
-void layout_finished(py::object self) {
+// Hooks are called by the host: an error escaping them would restart the receiver's UI, so it
+// is logged behind the plugin's name and the steps already done stay done.
+template <class F>
+void hook_boundary(const char* where, F&& f) {
+    std::string what;
+    try {
+        f();
+        return;
+    } catch (py::error_already_set& e) {
+        what = e.what();
+    } catch (std::exception& e) {
+        what = e.what();
+    }
+    kiv::host::log(py::str(g("_PLUGIN_NAME")).cast<std::string>() + " - KIVmain." + where + ": " + what);
+}
+
+void layout_steps(const py::object& self) {
     self.attr("SOURCELIST") = item(self, "list_left");
     self.attr("TARGETLIST") = item(self, "list_right");
     self.attr("ACTIVE_LIST") = item(self, "list_left");
@@ -116,6 +132,10 @@ void layout_finished(py::object self) {
         self.attr("cacheDialog").attr("start")(7000, T("Skin Info"), text, "information", false);
     }
     item(self, "anim").attr("instance").attr("hide")();
+}
+
+void layout_finished(py::object self) {
+    hook_boundary("layoutFinished", [&] { layout_steps(self); });
 }
 
 // Box form of a pane's folder for the configuration (None stays None).
@@ -155,13 +175,8 @@ void release_dialogs(const py::object& self) {
 }
 
 void on_close(py::object self) {
-    try {
-        save_pane_folders(self);
-    } catch (...) {
-        release_dialogs(self);
-        throw;
-    }
-    release_dialogs(self);
+    hook_boundary("__onClose", [&] { save_pane_folders(self); });
+    hook_boundary("__onClose", [&] { release_dialogs(self); });
 }
 
 }  // namespace

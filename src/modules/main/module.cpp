@@ -82,7 +82,7 @@ void bind_names(py::module_& m) {
     bind(m, "Label", kiv::host::from("Components.Label", "Label"));
     bind(m, "MoviePlayer", kiv::host::from("Screens.InfoBar", "MoviePlayer"));
     // 11: image library (picture size of a file)
-    bind(m, "Image", kiv::host::from("PIL", "Image"));
+    bind(m, "Image", import("PIL.Image"));  // a submodule: `from PIL import Image`
     // 12: file system and environment, threads, clock, command runner
     for (const char* mod : {"os", "threading", "time", "subprocess"}) bind(m, mod, import(mod));
     // 13: host core

@@ -1,0 +1,253 @@
+"""KIVmain's construction: start folders, rclone preparation and mounting, maps, layout, close."""
+import os
+
+import pytest
+
+import hostsim
+from fresh import run_fresh
+
+import Plugins.SystemPlugins.FileManagerKIV.main as main
+from Plugins.SystemPlugins.FileManagerKIV import mount
+from Components.config import config
+
+FM = config.plugins.filemanagerkiv
+DIALOGS = ["cacheDialog", "cacheDialogPopUP", "cacheDialogFileInfo", "cacheDialogArchiverViewer",
+           "cacheDialogDownload"]
+
+
+@pytest.fixture(autouse=True)
+def no_mount_failure():
+    yield
+    mount.fail = None
+
+
+def real(host, box_path):
+    return None if box_path is None else host.root.map(box_path)
+
+
+# ---------------------------------------------------------------- start folders
+
+HDD = "/dev/sda1 /media/hdd ext4 rw,relatime 0 0\n"
+
+
+@pytest.mark.parametrize("value,mounts,folder,expected", [
+    ("/home/root/", "", "/home/root/", "/home/root/"),
+    ("/home/root/gone/", "", None, None),
+    ("/media/hdd/movie/", HDD, "/media/hdd/movie/", "/media/hdd/movie/"),
+    # an unplugged disk leaves an empty folder on the root file system
+    ("/media/hdd/movie/", "rootfs / rootfs rw 0 0\n", "/media/hdd/movie/", None),
+    ("/media/hdd2/", HDD, "/media/hdd2/", None),
+    ("/media/My Disk/", "/dev/sdb1 /media/My\\040Disk vfat rw 0 0\n", "/media/My Disk/", "/media/My Disk/"),
+    ("/net/NAS/", None, "/net/NAS/", None),          # no mount table to read
+    ("/media/hdd/missing/", HDD, "/media/hdd/", None),
+    (None, HDD, None, None),
+])
+def test_start_folders(host, value, mounts, folder, expected):
+    if mounts is not None:
+        host.root.write("/proc/mounts", mounts)
+    if folder:
+        host.root.mkdir(folder)
+    FM.LeftPath.value = value
+    FM.RightPath.value = value
+    screen = host.open(main.KIVmain)
+    for attr, pane in (("_LEFT_PATH", "list_left"), ("_RIGHT_PATH", "list_right")):
+        assert getattr(screen, attr) == real(host, expected)
+        # None reaches the pane, which then shows the device list
+        assert screen[pane].getCurrentDirectory() == real(host, expected)
+
+
+def test_unreadable_entries_fall_back(host, monkeypatch):
+    host.root.mkdir("/home/root/")
+    for entry in ("LeftPath", "RightPath", "truncatePath"):
+        monkeypatch.delattr(FM, entry)
+    screen = host.open(main.KIVmain)
+    assert screen._LEFT_PATH == screen._RIGHT_PATH == host.root.map("/home/root/")
+    assert screen._TRUNCATE_PATH is False
+
+
+def test_unreadable_entry_without_the_fallback_folder(host, monkeypatch):
+    monkeypatch.delattr(FM, "LeftPath")
+    host.root.mkdir("/media/hdd/")
+    host.root.write("/proc/mounts", HDD)
+    FM.RightPath.value = "/media/hdd/"
+    FM.truncatePath.value = True
+    screen = host.open(main.KIVmain)
+    assert screen._LEFT_PATH is None
+    assert screen._RIGHT_PATH == host.root.map("/media/hdd/")
+    assert screen._TRUNCATE_PATH is True
+
+
+# ---------------------------------------------------------------- rclone
+
+@pytest.mark.parametrize("rclone,conf,mounted", [(True, True, True), (True, False, False),
+                                                 (False, True, False)])
+def test_sources_are_mounted_only_with_rclone_and_its_configuration(host, rclone, conf, mounted):
+    if rclone:
+        host.root.write("/usr/bin/rclone", "")
+    if conf:
+        host.root.write("/home/root/.config/rclone/rclone.conf", "[NAS]\ntype = sftp\n")
+    host.root.mkdir("/home/root/")
+    host.open(main.KIVmain)
+    assert len(host.events("outside.mount.mount")) == (1 if mounted else 0)
+
+
+def test_a_failing_mount_is_logged_and_the_screen_opens(host, capsys):
+    host.root.write("/usr/bin/rclone", "")
+    host.root.write("/home/root/.config/rclone/rclone.conf", "[NAS]\ntype = sftp\npass = secret-word\n")
+    host.root.mkdir("/home/root/")
+    mount.fail = "remote unreachable"
+    screen = host.open(main.KIVmain)
+    assert host.top() is screen
+    assert screen._LEFT_PATH == host.root.map("/home/root/")
+    out = capsys.readouterr().out
+    assert "FileManagerKIV - mounting the network sources failed: RuntimeError: remote unreachable" in out
+    assert "secret-word" not in out
+
+
+@pytest.mark.parametrize("fm3,fm,rclone,link,line", [
+    (None, "file", True, True, "FileManagerKIV - fusermount3 symlink created"),
+    ("file", "file", True, False, None),
+    (None, None, True, False, None),
+    (None, "file", False, False, None),
+    ("dangling", "file", True, False,
+     "FileManagerKIV - failed to create fusermount3 symlink: File exists"),
+])
+def test_fusermount3_link(host, capsys, fm3, fm, rclone, link, line):
+    if rclone:
+        host.root.write("/usr/bin/rclone", "")
+    if fm:
+        host.root.write("/usr/bin/fusermount", "")
+    fm3_path = host.root.map("/usr/bin/fusermount3")
+    if fm3 == "file":
+        host.root.write("/usr/bin/fusermount3", "")
+    elif fm3 == "dangling":
+        os.makedirs(os.path.dirname(fm3_path), exist_ok=True)
+        os.symlink("/nowhere/fusermount", fm3_path)
+    host.root.mkdir("/home/root/")
+    host.open(main.KIVmain)
+    if link:
+        assert os.path.islink(fm3_path)
+        assert os.path.realpath(fm3_path) == os.path.realpath(host.root.map("/usr/bin/fusermount"))
+    elif fm3 is None:
+        assert not os.path.lexists(fm3_path)
+    logged = [ln for ln in capsys.readouterr().out.splitlines() if "fusermount" in ln]
+    assert logged == ([line] if line else [])
+
+
+# ---------------------------------------------------------------- maps and layout
+
+MAIN_KEYS = {"ok": "ok", "cancel": "cancel", "blue": "About", "menu": "Menu", "right": "keyRight",
+             "left": "keyLeft", "up": "keyUp", "down": "keyDown", "nextBouquet": "pageDown",
+             "prevBouquet": "pageUp", "upUp": "pageUp", "downUp": "pageDown", "pageUp": "pageUp",
+             "pageDown": "pageDown", "info": "Info", "yellow": "restartMe"}
+DIALOG_MAPS = {"dialogactions": ("KIVdialogResponse", "KIVdialogStop"),
+               "dialog_popup_menu": ("KIVdialogPopUpMenuResponse", "KIVdialogPopUpMenuStop"),
+               "dialog_file_info": ("KIVdialogFileInfoStop", "KIVdialogFileInfoStop"),
+               "dialog_archive_viewer": ("KIVdialogArchiverViewerStop", "KIVdialogArchiverViewerStop")}
+
+
+@pytest.fixture
+def screen(host):
+    host.root.mkdir("/home/root/")
+    return host.open(main.KIVmain)
+
+
+def test_key_maps(screen):
+    actions = screen["actions"]
+    assert actions.contexts == ["OkCancelActions", "EPGSelectActions", "WizardActions",
+                                "ColorActions", "NumberActions", "MenuActions",
+                                "MoviePlayerActions", "KeyboardInputActions", "SetupActions"]
+    assert actions.prio == -1 and actions.enabled
+    assert list(actions.actions) == list(MAIN_KEYS)
+    for key, method in MAIN_KEYS.items():
+        assert actions.actions[key] == getattr(screen, method), key
+    for name, (ok, cancel) in DIALOG_MAPS.items():
+        m = screen[name]
+        assert (m.contexts, m.prio, m.enabled) == (["OkCancelActions"], 0, False), name
+        assert m.actions == {"ok": getattr(screen, ok), "cancel": getattr(screen, cancel)}
+
+
+def test_after_layout(host, screen):
+    assert screen.skinName == "FileManagerKIV"
+    assert screen.SOURCELIST is screen.ACTIVE_LIST is screen["list_left"]
+    assert screen.TARGETLIST is screen["list_right"]
+    assert screen.AKTIVNALISTA == "left" and screen.png1 == "copy.png"
+    assert screen.getTitle() == "FileManagerKIV"
+    assert hostsim.pixmap_of(screen["arrow"]).endswith("/skin/images/left-right.png")
+    assert not screen["anim"].instance.isVisible()
+    assert screen["info"].getText() == ""
+    # the five hosted dialogs, made once with the screen and left hidden
+    made = [e for e in host.events("screen.instantiate") if e.owner is screen]
+    assert [id(e.screen) for e in made] == [id(getattr(screen, a)) for a in DIALOGS]
+    assert [e.cls for e in made] == [main.KIVMessage, main.KIVpopUpMenu, main.FileInfo,
+                                     main.ArchiveViewer, main.KIVWorkingTicker]
+    assert not screen.cacheDialog.Shown
+
+
+def _skin_notice_on_a_narrow_desktop():
+    import hostsim as hs
+    import Plugins.SystemPlugins.FileManagerKIV.main as m
+    host = hs.start()
+    host.root.mkdir("/home/root/")
+    screen = host.open(m.KIVmain)
+    dlg = screen.cacheDialog
+    assert dlg.Shown
+    assert dlg["imgname"].getText() == "Skin Info"
+    assert dlg["message"].getText() == ("For the best view of FileManagerKIV "
+                                        "please install some of FullHD skins")
+    # shown without the hosted-dialog switching: the screen keeps its keys
+    assert screen["actions"].enabled and not screen["dialogactions"].enabled
+    assert not screen["anim"].instance.isVisible()
+    host.advance(6999)
+    assert dlg.Shown
+    host.advance(1)
+    assert not dlg.Shown
+
+
+def test_skin_notice_below_1920():
+    run_fresh(_skin_notice_on_a_narrow_desktop, {"KIV_DESKTOP": "1919x1080"})
+
+
+# ---------------------------------------------------------------- close
+
+@pytest.mark.parametrize("remember", [True, False, "missing"])
+def test_close_stores_both_folders_and_releases_the_dialogs(host, monkeypatch, remember):
+    host.root.write("/proc/mounts", HDD)
+    host.root.mkdir("/media/hdd/movie/")
+    host.root.mkdir("/home/root/")
+    FM.LeftPath.value = "/home/root/"
+    FM.RightPath.value = "/media/hdd/"
+    if remember == "missing":
+        monkeypatch.delattr(FM, "savePositonOnList")
+    else:
+        FM.savePositonOnList.value = remember
+    screen = host.open(main.KIVmain)
+    dialogs = [getattr(screen, a) for a in DIALOGS]
+    host.press("RIGHT")
+    assert screen.AKTIVNALISTA == "right"
+    screen["list_right"].changeDir(host.root.map("/media/hdd/movie/"))
+    saved_before = len(host.events("config.save"))
+    screen.close()
+    host.run_pending()
+    assert host.stack()[-1] is not screen
+    saves = host.events("config.save")[saved_before:]
+    if remember is False:
+        assert (FM.LeftPath.value, FM.RightPath.value) == ("/home/root/", "/media/hdd/")
+        assert saves == []
+    else:
+        # stored in the box form the configuration keeps
+        assert (FM.LeftPath.value, FM.RightPath.value) == ("/home/root/", "/media/hdd/movie/")
+        assert [e.path for e in saves] == ["config.plugins.filemanagerkiv.LeftPath",
+                                           "config.plugins.filemanagerkiv.RightPath"]
+    # screens are dicts: compare them by identity
+    assert [id(e.screen) for e in host.events("dialog.delete")] == [id(d) for d in dialogs]
+    assert not {id(d) for d in host.dialogs()} & {id(d) for d in dialogs}
+
+
+def test_close_stores_the_device_list_as_none(host):
+    FM.LeftPath.value = None
+    FM.RightPath.value = None
+    screen = host.open(main.KIVmain)
+    screen.close()
+    host.run_pending()
+    assert (FM.LeftPath.value, FM.RightPath.value) == (None, None)
