@@ -122,3 +122,25 @@ def _load_without_a_skin():
 @pytest.mark.parametrize("missing", ["kivmain_1080.xml", "kivmediainfo_1080.xml"])
 def test_a_missing_skin_file_fails_the_load(missing):
     run_fresh(_load_without_a_skin, {"MISSING_SKIN": missing})
+
+
+@pytest.mark.parametrize("cls,widgets", [
+    ("KIVmain", {"list_left", "list_right", "arrow", "info", "leftPath", "rightPath", "anim"}),
+    ("KIVPreviewTextFile", {"list", "key_red", "key_green", "key_yellow", "key_blue"}),
+    ("KIVPreviewImageFile", {"mBackdrop", "pic_left", "pic_right", "name", "count"}),
+    ("KIVMediaInfo", {"details", "key_red", "key_green", "key_yellow", "key_blue"}),
+])
+def test_each_skin_places_the_widgets_of_its_screen(cls, widgets):
+    import xml.etree.ElementTree as ET
+    import Plugins.SystemPlugins.FileManagerKIV.main as main
+    screen = ET.fromstring(getattr(main, cls).skin)
+    assert screen.tag == "screen"
+    assert {w.get("name") for w in screen.iter("widget")} == widgets
+    for w in screen.iter("widget"):
+        x, y = (int(v) for v in w.get("position").split(","))
+        width, height = (int(v) for v in w.get("size").split(","))
+        if w.get("name") != "anim":       # parked off screen until the marquee places it
+            assert 0 <= x and x + width <= 1920 and 0 <= y and y + height <= 1080, w.get("name")
+        if w.get("name") in ("list_left", "list_right"):
+            # the marquee lays its label over the selected row at a fixed 80-pixel pitch
+            assert w.get("itemHeight") == "80" and height % 80 == 0
