@@ -20,6 +20,8 @@ struct Call {
 // Forgets calls, scripted results, IR events and every registered or allocated region.
 void hisdk_sim_reset();
 std::vector<hisdk_sim::Call> hisdk_sim_calls();
+// Forgets only the calls so far (memory, scripts and events stay).
+void hisdk_sim_clear_calls();
 // Names of the calls so far, in order (a shorthand for order checks).
 std::vector<std::string> hisdk_sim_call_names();
 

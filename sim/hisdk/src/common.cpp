@@ -416,6 +416,11 @@ std::vector<hisdk_sim::Call> hisdk_sim_calls() {
     return st().calls;
 }
 
+void hisdk_sim_clear_calls() {
+    std::lock_guard<std::mutex> l(st().mu);
+    st().calls.clear();
+}
+
 std::vector<std::string> hisdk_sim_call_names() {
     std::vector<std::string> n;
     for (auto& c : hisdk_sim_calls()) n.push_back(c.name);
