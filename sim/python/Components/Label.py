@@ -1,0 +1,47 @@
+from enigma import eLabel
+
+from Components.GUIComponent import GUIComponent
+from hostsim import core
+
+
+class Label(GUIComponent):
+    GUI_WIDGET = eLabel
+
+    def __init__(self, text=""):
+        GUIComponent.__init__(self)
+        self.message = text
+
+    def setText(self, text):
+        core.check_thread("Label.setText")
+        self.message = text
+        if self.instance is not None:
+            self.instance.setText(self.message or "")
+
+    def getText(self):
+        return self.message
+
+    text = property(getText, setText)
+
+    def postWidgetCreate(self, instance):
+        instance.setText(self.message or "")
+
+    def getSize(self):
+        s = self.instance.calculateSize()
+        return (s.width(), s.height())
+
+
+class LabelConditional(Label):
+    def __init__(self, text="", withTimer=True):
+        Label.__init__(self, text)
+
+
+class BlinkingLabel(Label):
+    pass
+
+
+class MultiColorLabel(Label):
+    def setForegroundColorNum(self, n):
+        pass
+
+    def setBackgroundColorNum(self, n):
+        pass

@@ -1,0 +1,19 @@
+class Source:
+    """Base of sources: entries that renderers of the skin show."""
+
+    def __init__(self):
+        self.changed_callbacks = []
+        self.downstream_elements = []
+
+    def changed(self, what=None):
+        for fn in list(self.changed_callbacks):
+            fn(what)
+
+    def execBegin(self):
+        pass
+
+    def execEnd(self):
+        pass
+
+    def destroy(self):
+        pass

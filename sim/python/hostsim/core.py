@@ -1,0 +1,316 @@
+"""Process-wide state of the stand-in host: the main loop on a virtual clock, the event log,
+errors and warnings, the thread check and the translator.
+
+Nothing here imports a host module, so every host module can import this one.
+"""
+import collections
+import heapq
+import itertools
+import os
+import sys
+import threading
+import time
+import traceback
+import weakref
+
+
+class LoopStorm(RuntimeError):
+    """Work keeps arriving at one virtual instant (for example a repeating 0 ms timer)."""
+
+
+MAX_ROUNDS = 10000
+
+
+# ---------------------------------------------------------------- event log, errors, warnings
+
+class Event:
+    """One record of the event log: a kind and named fields (also readable as ev["field"])."""
+
+    __slots__ = ("kind", "fields")
+
+    def __init__(self, kind, fields):
+        self.kind = kind
+        self.fields = fields
+
+    def __getattr__(self, name):
+        try:
+            return self.fields[name]
+        except KeyError:
+            raise AttributeError(f"event {self.kind!r} has no field {name!r}") from None
+
+    def __getitem__(self, name):
+        return self.fields[name]
+
+    def get(self, name, default=None):
+        return self.fields.get(name, default)
+
+    def __repr__(self):
+        inner = ", ".join(f"{k}={v!r}" for k, v in self.fields.items())
+        return f"<{self.kind} {inner}>"
+
+
+class Problem(str):
+    """An error or warning: its text, with the traceback (if any) and kind attached."""
+
+    def __new__(cls, text, tb="", kind="error"):
+        p = super().__new__(cls, text)
+        p.traceback = tb
+        p.kind = kind
+        return p
+
+    @property
+    def text(self):
+        return str(self)
+
+
+class Records:
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.events = []
+        self.errors = []
+        self.warnings = []
+
+    def clear(self):
+        with self.lock:
+            self.events.clear()
+            self.errors.clear()
+            self.warnings.clear()
+
+
+RECORDS = Records()
+
+
+def record(kind, **fields):
+    with RECORDS.lock:
+        RECORDS.events.append(Event(kind, fields))
+
+
+def events(kind=None):
+    """The event log; `kind` selects one kind ("pixmap.load") or a family ("screen")."""
+    with RECORDS.lock:
+        evs = list(RECORDS.events)
+    if kind is None:
+        return evs
+    return [e for e in evs if e.kind == kind or e.kind.startswith(kind + ".")]
+
+
+def warn(text):
+    p = Problem(text, "", "warning")
+    with RECORDS.lock:
+        RECORDS.warnings.append(p)
+        RECORDS.events.append(Event("warning", {"text": p, "traceback": ""}))
+    print("[hostsim] WARNING:", text, file=sys.stderr)
+    return p
+
+
+def error(text, tb="", kind="error"):
+    p = Problem(text, tb, kind)
+    with RECORDS.lock:
+        RECORDS.errors.append(p)
+        RECORDS.events.append(Event("error", {"text": p, "traceback": tb, "fatal": kind == "fatal"}))
+    return p
+
+
+def report_exception(where, kind="error"):
+    """Records the exception being handled, printing the traceback as a receiver's log would."""
+    etype, value, tb = sys.exc_info()
+    text = "".join(traceback.format_exception(etype, value, tb))
+    sys.stderr.write(f"[hostsim] exception in {where}:\n{text}")
+    return error(f"{where}: {etype.__name__}: {value}", text, kind)
+
+
+def call_guarded(fn, *args, where=None):
+    """Calls product code the way the host does: an escaping exception is recorded, not raised.
+    Returns (ok, result)."""
+    try:
+        return True, fn(*args)
+    except Exception:
+        report_exception(where or _name_of(fn))
+        return False, None
+
+
+def _name_of(fn):
+    name = getattr(fn, "__qualname__", None) or getattr(fn, "__name__", None)
+    return name or repr(fn)
+
+
+def take_errors():
+    with RECORDS.lock:
+        out = list(RECORDS.errors)
+        RECORDS.errors.clear()
+    return out
+
+
+def take_warnings():
+    with RECORDS.lock:
+        out = list(RECORDS.warnings)
+        RECORDS.warnings.clear()
+    return out
+
+
+# ---------------------------------------------------------------- threads
+
+MAIN = {"thread": threading.main_thread()}
+
+
+def on_main_thread():
+    return threading.current_thread() is MAIN["thread"]
+
+
+def check_thread(call):
+    """Host entry points call this: work from a worker thread still happens, as on a receiver,
+    but leaves a warning."""
+    if not on_main_thread():
+        warn(f"host call from thread {threading.current_thread().name}: {call}")
+
+
+# ---------------------------------------------------------------- translation
+
+TRANSLATION = {"mode": "identity"}
+
+
+def translate(text):
+    if TRANSLATION["mode"] == "mark" and isinstance(text, str) and text:
+        return "\u00ab" + text + "\u00bb"
+    return text
+
+
+# ---------------------------------------------------------------- KIV_ROOT
+
+def kiv_root():
+    return os.environ.get("KIV_ROOT", "").rstrip("/")
+
+
+def map_path(box_path):
+    """A box-absolute path on this machine: KIV_ROOT + path (device files stay as they are)."""
+    if box_path in ("/dev/null", "/dev/zero"):
+        return box_path
+    return kiv_root() + box_path
+
+
+# ---------------------------------------------------------------- main loop
+
+class Loop:
+    """Posted calls and timers on a virtual clock of integer milliseconds.
+
+    At one instant: posted calls in posting order, then timers due at or before the instant by
+    due time and arming order; repeated until nothing is left."""
+
+    def __init__(self):
+        self.now = 0
+        self._cond = threading.Condition()
+        self._posted = collections.deque()
+        self._timers = []           # heap of (due, seq, weakref to timer, generation)
+        self._seq = itertools.count()
+        self._depth = 0
+
+    # posting (any thread)
+    def post(self, fn, *args, where=None):
+        with self._cond:
+            self._posted.append((fn, args, where))
+            self._cond.notify_all()
+
+    def _arm(self, timer, due):
+        gen = next(self._seq)
+        heapq.heappush(self._timers, (due, gen, weakref.ref(timer), gen))
+        return gen
+
+    def clear(self):
+        with self._cond:
+            self._posted.clear()
+        self._timers.clear()
+
+    def _next_due(self):
+        while self._timers:
+            due, _, ref, gen = self._timers[0]
+            t = ref()
+            if t is None or t._gen != gen:
+                heapq.heappop(self._timers)
+                continue
+            return due
+        return None
+
+    def pending(self):
+        with self._cond:
+            if self._posted:
+                return True
+        due = self._next_due()
+        return due is not None and due <= self.now
+
+    def run_instant(self):
+        rounds = 0
+        while True:
+            did = False
+            while True:
+                with self._cond:
+                    if not self._posted:
+                        break
+                    fn, args, where = self._posted.popleft()
+                did = True
+                call_guarded(fn, *args, where=where or ("posted call " + _name_of(fn)))
+            due_now = []
+            while True:
+                due = self._next_due()
+                if due is None or due > self.now:
+                    break
+                due_now.append(heapq.heappop(self._timers))
+            for _, _, ref, gen in due_now:
+                t = ref()
+                if t is not None and t._gen == gen:
+                    did = True
+                    t._fire()
+            if not did:
+                return
+            rounds += 1
+            if rounds > MAX_ROUNDS:
+                raise LoopStorm(f"more than {MAX_ROUNDS} rounds of work at {self.now} ms")
+
+    def advance(self, ms):
+        target = self.now + int(ms)
+        self.run_instant()
+        while True:
+            due = self._next_due()
+            if due is None or due > target:
+                break
+            self.now = max(self.now, due)
+            self.run_instant()
+        self.now = target
+        self.run_instant()
+
+    def wait_for_post(self, seconds):
+        with self._cond:
+            if not self._posted:
+                self._cond.wait(seconds)
+
+    def run_until(self, pred, timeout=5.0, step_ms=0):
+        end = time.monotonic() + timeout
+        while True:
+            self.run_instant()
+            if pred():
+                return
+            if time.monotonic() > end:
+                raise TimeoutError(f"condition not met within {timeout} s")
+            self.wait_for_post(0.01)
+            if step_ms:
+                self.advance(step_ms)
+
+    def run_realtime(self, tick=None, stop=lambda: False, slice_s=0.02):
+        """Virtual time follows the real clock; `tick()` runs between slices (keyboard input)."""
+        start_real = time.monotonic()
+        start_virtual = self.now
+        while not stop():
+            target = start_virtual + int((time.monotonic() - start_real) * 1000)
+            if target > self.now:
+                self.advance(target - self.now)
+            else:
+                self.run_instant()
+            if tick is not None:
+                tick()
+            due = self._next_due()
+            wait = slice_s
+            if due is not None:
+                wait = max(0.0, min(wait, (due - self.now) / 1000.0))
+            self.wait_for_post(wait)
+
+
+LOOP = Loop()

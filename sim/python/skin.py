@@ -1,0 +1,227 @@
+"""Stand-in skin engine: finds a screen's skin, gives the window and every widget its geometry,
+and parses the few attributes that matter for layout and text measurement."""
+import os
+import xml.etree.ElementTree as ET
+
+from hostsim import core
+
+
+class SkinError(Exception):
+    pass
+
+
+# Screens of files given to loadSkin and the host's own screens, by name.
+dom_screens = {}
+# Colours named by loaded skins.
+colorNames = {}
+
+_BUILTIN_COLORS = {
+    "black": 0x000000, "white": 0xFFFFFF, "red": 0xFF0000, "green": 0x00FF00, "blue": 0x0000FF,
+    "yellow": 0xFFFF00, "grey": 0x808080, "transparent": 0xFF000000, "background": 0x000000,
+    "foreground": 0xFFFFFF,
+}
+
+
+def parseColor(text):
+    import enigma
+    if text.startswith("#"):
+        try:
+            return enigma.gRGB(int(text[1:], 16))
+        except ValueError:
+            raise SkinError(f"color {text!r} must be #aarrggbb") from None
+    if text in colorNames:
+        return colorNames[text]
+    if text in _BUILTIN_COLORS:
+        return enigma.gRGB(_BUILTIN_COLORS[text])
+    raise SkinError(f"color {text!r} must be #aarrggbb or a known colour name")
+
+
+def loadSkin(name, scope=None):
+    path = name
+    if not os.path.isabs(path):
+        from Tools.Directories import resolveFilename, SCOPE_SKIN
+        path = resolveFilename(scope if scope is not None else SCOPE_SKIN, name)
+    core.record("skin.load", path=path, alias=None)
+    try:
+        root = ET.parse(path).getroot()
+    except (OSError, ET.ParseError) as e:
+        core.warn(f"skin file {path} not loaded: {e}")
+        return
+    for c in root.iter("color"):
+        if c.get("name") and c.get("value"):
+            try:
+                colorNames[c.get("name")] = parseColor(c.get("value"))
+            except SkinError:
+                pass
+    for s in root.iter("screen"):
+        if s.get("name"):
+            dom_screens[s.get("name")] = s
+
+
+def _screens_of(text):
+    try:
+        root = ET.fromstring(text.strip())
+    except ET.ParseError as e:
+        raise SkinError(f"skin does not parse: {e}") from None
+    if root.tag == "screen":
+        return [root]
+    return list(root.iter("screen"))
+
+
+def names_of(screen):
+    n = getattr(screen, "skinName", None) or type(screen).__name__
+    return [n] if isinstance(n, str) else list(n)
+
+
+def find_skin(screen):
+    """(element, matched name) for a screen; SkinError when no skin fits."""
+    names = names_of(screen)
+    for n in names:
+        if n in dom_screens:
+            return dom_screens[n], n
+    text = screen.__dict__.get("skin")
+    if text is None:
+        text = getattr(type(screen), "skin", None)
+    if text:
+        elems = _screens_of(text)
+        for n in names:
+            for e in elems:
+                if e.get("name") == n:
+                    return e, n
+        if elems:
+            return elems[0], elems[0].get("name") or names[0]
+    raise SkinError(f"screen {names} not found")
+
+
+# ---------------------------------------------------------------- geometry
+
+def _coord(text, parent_extent, own_extent):
+    text = text.strip()
+    if text == "center":
+        return (parent_extent - own_extent) // 2
+    if text.startswith("e"):
+        return parent_extent + int(text[1:] or 0)
+    if text.startswith("c"):
+        return parent_extent // 2 + int(text[1:] or 0)
+    return int(text)
+
+
+def _size(text, parent):
+    if text is None:
+        return parent
+    w, h = text.split(",")
+    return (_coord(w, parent[0], 0), _coord(h, parent[1], 0))
+
+
+def _pos(text, parent, own):
+    if text is None:
+        return (0, 0)
+    parts = text.split(",")
+    if len(parts) == 1:
+        parts = parts * 2
+    return (_coord(parts[0], parent[0], own[0]), _coord(parts[1], parent[1], own[1]))
+
+
+def _font_size(text):
+    if not text:
+        return 20
+    try:
+        return int(text.split(";")[1])
+    except (IndexError, ValueError):
+        return 20
+
+
+def _truthy(text):
+    return text is not None and text.strip().lower() in ("1", "on", "yes", "true")
+
+
+def apply(screen):
+    """Lays the screen out; returns (matched skin name, onLayoutFinish applet codes)."""
+    import enigma
+    from Components.GUIComponent import GUIComponent
+
+    elem, matched = find_skin(screen)
+    desk = enigma.getDesktop(0).size()
+    desktop = (desk.width(), desk.height())
+    win_size = _size(elem.get("size"), desktop)
+    win = enigma.eWindow()
+    win._size = win_size
+    win._pos = _pos(elem.get("position"), desktop, win_size)
+    title = elem.get("title")
+    screen.instance = win
+    label = type(screen).__name__
+    named = set()
+    renderers = []
+    for w in elem.findall("widget"):
+        size = _size(w.get("size"), win_size)
+        pos = _pos(w.get("position"), win_size, size)
+        name = w.get("name")
+        if name is not None:
+            named.add(name)
+            comp = dict.get(screen, name)
+            if comp is None:
+                core.warn(f"widget {name} in skin of screen {label} names no component")
+                continue
+            if not isinstance(comp, GUIComponent):
+                continue
+            cls = getattr(comp, "GUI_WIDGET", None) or enigma.eWidget
+            inst = cls(win)
+            inst._size, inst._pos = size, pos
+            _apply_attributes(inst, w)
+            comp._hs_attach(inst)
+            _apply_late_attributes(inst, w)
+            continue
+        source = w.get("source")
+        if source is None:
+            continue
+        if source.startswith("global.") or source == "session.CurrentService":
+            src = None
+        else:
+            src = dict.get(screen, source)
+            if src is None:
+                core.warn(f"source {source} in skin of screen {label} names no component")
+                continue
+        render = w.get("render") or ""
+        inst = (enigma.eListbox if render == "Listbox" else enigma.eLabel)(win)
+        inst._size, inst._pos = size, pos
+        _apply_attributes(inst, w)
+        renderers.append((source, render, inst))
+        if src is not None and hasattr(src, "_hs_render"):
+            src._hs_render(render, inst)
+    screen.__dict__["_hs_renderers"] = renderers
+    for name, comp in dict.items(screen):
+        if isinstance(comp, GUIComponent) and name not in named:
+            core.warn(f"component {name} not found in skin of screen {label}")
+    applets = [a.text or "" for a in elem.findall("applet") if a.get("type") == "onLayoutFinish"]
+    return matched, title, applets
+
+
+def _apply_attributes(inst, w):
+    import enigma
+    font = w.get("font")
+    if isinstance(inst, enigma.eLabel):
+        inst._font_size = _font_size(font)
+        if _truthy(w.get("noWrap")) or _truthy(w.get("nowrap")):
+            inst._nowrap = True
+    if isinstance(inst, enigma.eListbox) and w.get("itemHeight"):
+        try:
+            inst._item_height = int(w.get("itemHeight"))
+        except ValueError:
+            pass
+    for a in ("foregroundColor", "backgroundColor", "halign", "valign", "transparent"):
+        if w.get(a) is not None:
+            inst.attrs[a] = w.get(a)
+    if w.get("zPosition"):
+        try:
+            inst._z = int(w.get("zPosition"))
+        except ValueError:
+            pass
+
+
+def _apply_late_attributes(inst, w):
+    import enigma
+    pix = w.get("pixmap")
+    if pix and isinstance(inst, enigma.ePixmap) and os.path.isabs(pix):
+        p = enigma.loadPNG(pix)
+        if p is not None:
+            inst.pixmap = p

@@ -1,0 +1,41 @@
+import os
+import sys
+
+import pytest
+
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+IMAGE_PY = os.path.join(REPO, "build", "image", "usr", "lib", "enigma2", "python")
+SIM_BIN = os.path.join(REPO, "build", "sim", "bin")
+
+if IMAGE_PY not in sys.path:
+    sys.path.insert(0, IMAGE_PY)
+
+
+def _format(problems):
+    out = []
+    for p in problems:
+        out.append(f"  {p.kind}: {p}")
+        if p.traceback:
+            out.append("    " + p.traceback.rstrip().replace("\n", "\n    "))
+    return "\n".join(out)
+
+
+@pytest.fixture
+def host(tmp_path, monkeypatch):
+    """The started stand-in host, reset, with a KIV_ROOT of the test's own. Errors and warnings
+    that the test leaves untaken fail it at teardown."""
+    import hostsim
+    root = tmp_path / "root"
+    root.mkdir()
+    monkeypatch.setenv("KIV_ROOT", str(root))
+    monkeypatch.setenv("PATH", SIM_BIN + os.pathsep + os.environ.get("PATH", ""))
+    monkeypatch.setenv("KIV_SIM_TOOL_LOG", str(tmp_path / "tools.log"))
+    monkeypatch.setenv("KIV_SIM_TOOL_SCRIPT", str(tmp_path / "tool-scripts"))
+    h = hostsim.start()
+    h.reset()
+    yield h
+    errors, warnings = h.teardown_problems()
+    h.reset()
+    if errors or warnings:
+        pytest.fail("stand-in host problems left untaken:\n" + _format(errors + warnings),
+                    pytrace=False)
