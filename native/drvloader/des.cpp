@@ -80,7 +80,7 @@ void permute(ElemType* data, const int (&table)[N]) {
 
 void key_bits(const char* keyStr, ElemType bits[64]) {
     ElemType key[8] = {0};
-    if (keyStr) std::strncpy(reinterpret_cast<char*>(key), keyStr, 8);
+    if (keyStr) std::memcpy(key, keyStr, strnlen(keyStr, 8));  // the first 8 bytes, no terminator
     Char8ToBit64(key, bits);
 }
 

@@ -186,8 +186,12 @@ TEST_F(Bootkeyd, PlatformSetUpOrderAndMessages) {
         EXPECT_GT(ir - names.begin(), logo - names.begin());
         auto calls = hisdk_sim_calls();
         for (auto& call : calls) {
-            if (call.name == "HI_UNF_KEYLED_SelectType") EXPECT_EQ(call.args, std::vector<int64_t>{4});
-            if (call.name == "HI_UNF_LED_Display") EXPECT_EQ(call.args, std::vector<int64_t>{0});
+            if (call.name == "HI_UNF_KEYLED_SelectType") {
+                EXPECT_EQ(call.args, std::vector<int64_t>{4});
+            }
+            if (call.name == "HI_UNF_LED_Display") {
+                EXPECT_EQ(call.args, std::vector<int64_t>{0});
+            }
         }
     }
     std::string one_per_case;

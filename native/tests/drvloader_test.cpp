@@ -294,7 +294,7 @@ TEST_F(DrvloaderFlow, FailuresSkipTheStepsThatDependOnThem) {
         EXPECT_EQ(code, 0);
         for (auto& s : c.present) EXPECT_NE(out.find(s), std::string::npos) << out;
         for (auto& s : c.absent) EXPECT_EQ(out.find(s), std::string::npos) << out;
-        if (std::string(c.name) != "script fails") EXPECT_FALSE(fs::exists(root.path() / "insmod-ran"));
+        EXPECT_EQ(fs::exists(root.path() / "insmod-ran"), std::string(c.name) == "script fails");
         expect_clean();
     }
 }

@@ -210,10 +210,11 @@ bool run_fill(const Op& op) {
     const kiv_tde_rect& r = op.dst_rect;
     int64_t x0 = std::max<int64_t>(0, r.x), x1 = std::min<int64_t>(D.w, int64_t(r.x) + r.width);
     int64_t y0 = std::max<int64_t>(0, r.y), y1 = std::min<int64_t>(D.h, int64_t(r.y) + r.height);
-    for (int64_t y = y0; y < y1; ++y) {
-        uint8_t* row = D.p + y * D.stride;
-        for (int64_t x = x0; x < x1; ++x) std::memcpy(row + x * 4, &op.color, 4);
-    }
+    if (x0 >= x1 || y0 >= y1) return true;
+    // One line by pixels, the others as copies of it.
+    uint8_t* first = D.p + y0 * D.stride + x0 * 4;
+    for (int64_t x = 0; x < x1 - x0; ++x) std::memcpy(first + x * 4, &op.color, 4);
+    for (int64_t y = y0 + 1; y < y1; ++y) std::memcpy(D.p + y * D.stride + x0 * 4, first, size_t(x1 - x0) * 4);
     return true;
 }
 
