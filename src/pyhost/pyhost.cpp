@@ -1,6 +1,7 @@
 #include "pyhost/pyhost.h"
 
 #include <atomic>
+#include <cstdio>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -18,22 +19,25 @@ std::set<std::string>& started_modules() {
 }
 }  // namespace
 
-ModuleStart::ModuleStart(const char* name) : name_(name) {
-    if (started_modules().count(name_)) {
-        throw py::import_error("Module '" + name_ +
-                               "' has already been imported. Re-initialisation is not supported.");
+bool module_may_start(const char* name) {
+    if (started_modules().count(name)) {
+        std::string msg = std::string("Module '") + name +
+                          "' has already been imported. Re-initialisation is not supported.";
+        PyErr_SetString(PyExc_ImportError, msg.c_str());
+        return false;
     }
-    py::object vi = py::module_::import("sys").attr("version_info");
-    int major = vi.attr("major").cast<int>();
-    int minor = vi.attr("minor").cast<int>();
+    // The running interpreter, not the headers this was compiled with.
+    int major = 0, minor = 0;
+    std::sscanf(Py_GetVersion(), "%d.%d", &major, &minor);
     if (major != 3 || minor != 13) {
-        std::string msg = "Module '" + name_ + "' is built for Python 3.13, running on Python " +
+        std::string msg = std::string("Module '") + name + "' is built for Python 3.13, running on Python " +
                           std::to_string(major) + "." + std::to_string(minor);
-        if (PyErr_WarnEx(PyExc_RuntimeWarning, msg.c_str(), 1) != 0) throw py::error_already_set();
+        if (PyErr_WarnEx(PyExc_RuntimeWarning, msg.c_str(), 1) != 0) return false;
     }
+    return true;
 }
 
-void ModuleStart::done() { started_modules().insert(name_); }
+void module_started(const char* name) { started_modules().insert(name); }
 
 // ---------------------------------------------------------------- imports
 

@@ -19,27 +19,35 @@ namespace py = pybind11;
 
 // ---------------------------------------------------------------- module start
 
-// Refuses a second initialisation of the module in this process and warns when the running
-// interpreter is not the receiver's 3.13. `done()` latches the guard: a load that failed part
-// way can be tried again.
-class ModuleStart {
-public:
-    explicit ModuleStart(const char* name);
-    void done();
-
-private:
-    std::string name_;
-};
+// Before anything of the module is made: refuses a second initialisation in this process and
+// warns when the running interpreter is not the receiver's 3.13. Returns false with the
+// Python error set when the load must stop.
+bool module_may_start(const char* name);
+// After the body ran: from now on a further initialisation is refused. A load that failed part
+// way never gets here, so it can be tried again.
+void module_started(const char* name);
 
 #define KIV_STR_(x) #x
 #define KIV_STR(x) KIV_STR_(x)
+#define KIV_CAT_(a, b) a##b
+#define KIV_CAT(a, b) KIV_CAT_(a, b)
 
 // Defines PyInit_<KIV_MODULE_NAME> (set by kiv_add_module) around `body(py::module_&)`.
-#define KIV_MODULE(body)                                       \
-    PYBIND11_MODULE(KIV_MODULE_NAME, kiv_module_) {            \
-        ::kiv::host::ModuleStart kiv_start_(KIV_STR(KIV_MODULE_NAME)); \
-        body(kiv_module_);                                     \
-        kiv_start_.done();                                     \
+// The refusal comes before the module object is made, so nothing of the loaded module is
+// touched by a second call.
+#define KIV_MODULE(body)                                                                       \
+    static ::pybind11::module_::module_def kiv_module_def_;                                    \
+    extern "C" PYBIND11_EXPORT PyObject* KIV_CAT(PyInit_, KIV_MODULE_NAME)() {                 \
+        if (!::kiv::host::module_may_start(KIV_STR(KIV_MODULE_NAME))) return nullptr;          \
+        PYBIND11_ENSURE_INTERNALS_READY                                                        \
+        auto kiv_module_ = ::pybind11::module_::create_extension_module(                       \
+            KIV_STR(KIV_MODULE_NAME), nullptr, &kiv_module_def_);                              \
+        try {                                                                                  \
+            body(kiv_module_);                                                                 \
+            ::kiv::host::module_started(KIV_STR(KIV_MODULE_NAME));                             \
+            return kiv_module_.ptr();                                                          \
+        }                                                                                      \
+        PYBIND11_CATCH_INIT_EXCEPTIONS                                                         \
     }
 
 // ---------------------------------------------------------------- imports

@@ -25,15 +25,17 @@ def local(y, mo, d, h=0, mi=0, s=0):
     return int(time.mktime((y, mo, d, h, mi, s, 0, 0, -1)))
 
 
-@pytest.mark.parametrize("date,hm,expected", [
-    (local(2026, 6, 15, 18, 45, 17), [7, 5], local(2026, 6, 15, 7, 5)),
-    (local(2026, 1, 1, 0, 0, 1), [23, 59], local(2026, 1, 1, 23, 59)),
-    (local(2026, 12, 31, 23, 59, 59), [0, 0], local(2026, 12, 31, 0, 0)),
-    (local(2026, 10, 25, 12, 0) + 0.75, [1, 30], local(2026, 10, 25, 1, 30)),   # summer time ends
+@pytest.mark.parametrize("date,extra,hm,expected", [
+    ((2026, 6, 15, 18, 45, 17), 0, [7, 5], (2026, 6, 15, 7, 5)),
+    ((2026, 1, 1, 0, 0, 1), 0, [23, 59], (2026, 1, 1, 23, 59)),
+    ((2026, 12, 31, 23, 59, 59), 0, [0, 0], (2026, 12, 31, 0, 0)),
+    ((2026, 10, 25, 12, 0), 0.75, [1, 30], (2026, 10, 25, 1, 30)),   # summer time ends that day
 ])
-def test_timestamp_of_day_and_time(host, date, hm, expected):
+def test_timestamp_of_day_and_time(host, date, extra, hm, expected):
+    # the zone is fixed by the fixture, so local times are computed here, not at collection
+    expected = local(*expected)
     dlg = host.open(JBClockentry)
-    ts = dlg.getTimestamp(date, hm)
+    ts = dlg.getTimestamp(local(*date) + extra, hm)
     assert ts == expected and isinstance(ts, int)
     assert time.localtime(ts).tm_sec == 0
     host.answer((False,), JBClockentry)

@@ -11,8 +11,15 @@ def dlg(host):
     host.session.deleteDialog(d)
 
 
+BACKGROUNDS = ("grey.png", "red.png")   # laid by the skin, not by the dialog
+
+
+def icon_loads(host):
+    return [e for e in host.events("pixmap.load") if not e.path.endswith(BACKGROUNDS)]
+
+
 def loaded(host):
-    return [e.path.rsplit("/", 1)[1] for e in host.events("pixmap.load")]
+    return [e.path.rsplit("/", 1)[1] for e in icon_loads(host)]
 
 
 @pytest.mark.parametrize("duration,countdown,hides_at", [
@@ -125,7 +132,7 @@ def test_red_flag_and_icon(host, dlg):
     dlg.start(-1, "Error", "Broken", "error", True)
     assert dlg["red"].visible
     assert loaded(host)[-1] == "error.png"
-    assert all(e.cached for e in host.events("pixmap.load"))
+    assert all(e.cached for e in icon_loads(host))
     dlg.start(-1, "Info", "Fine", "information", False)
     assert not dlg["red"].visible
     assert loaded(host)[-1] == "information.png"

@@ -11,7 +11,9 @@ def _question_icon_for_desktop():
     host = hostsim.start()
     d = host.session.instantiateDialog(KIVMessage)
     d.start(-1, "Q", "?", "question", False, True)
-    names = [os.path.basename(e.path) for e in host.events("pixmap.load")]
+    names = [os.path.basename(e.path) for e in host.events("pixmap.load")
+             if "/images/message/" in e.path and "wait" not in e.path]
+    names = [n for n in names if n not in ("grey.png", "red.png")]
     assert names == [os.environ["EXPECTED_ICON"]], names
 
 
