@@ -3,7 +3,6 @@ size, absent plugins, environment read at import)."""
 import inspect
 import os
 import subprocess
-import sys
 import tempfile
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))

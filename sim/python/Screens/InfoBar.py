@@ -1,4 +1,9 @@
+import skin
+from Components.ActionMap import ActionMap
+from Components.ServiceEventTracker import InfoBarBase
+from Screens.InfoBarGenerics import InfoBarSeek
 from Screens.Screen import Screen
+from hostsim import core
 
 
 class InfoBar(Screen):
@@ -9,3 +14,39 @@ class InfoBar(Screen):
     def __init__(self, session):
         Screen.__init__(self, session)
         InfoBar.instance = self
+
+
+class MoviePlayer(Screen, InfoBarBase, InfoBarSeek):
+    """Plays the given service; on close the service that played before plays again."""
+
+    def __init__(self, session, service, slist=None, lastservice=None):
+        Screen.__init__(self, session)
+        InfoBarBase.__init__(self, steal_current_service=True)
+        InfoBarSeek.__init__(self, actionmap="InfobarSeekActions")
+        self.skinName = "MoviePlayer"
+        self.servicelist = slist
+        nav = session.nav
+        self.lastservice = lastservice or nav.getCurrentlyPlayingServiceOrGroup()
+        self["actions"] = ActionMap(["MoviePlayerActions", "MovieSelectionActions"],
+                                    {"leavePlayer": self.leavePlayer, "movieList": self.showMovies})
+        nav.playService(service)
+        self.cur_service = service
+        self.onClose.append(self.__onClose)
+
+    def __onClose(self):
+        self.session.nav.playService(self.lastservice)
+
+    def leavePlayer(self):
+        self.close()
+
+    def doEofInternal(self, playing):
+        self.close()
+
+    def showMovies(self):
+        core.record("movieplayer.showMovies", screen=self)
+
+
+skin.dom_screens["MoviePlayer"] = skin._screens_of("""
+<screen name="MoviePlayer" position="0,e-180" size="e,180" title="MoviePlayer">
+    <widget source="Title" render="Label" position="20,10" size="1000,40"/>
+</screen>""")[0]

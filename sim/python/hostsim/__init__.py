@@ -128,6 +128,7 @@ class Host:
         self.loop = core.LOOP
         self.root = Root()
         self.tools = Tools()
+        self.console = Console()
         self.av = {"scale": (1, 1)}
         self.branding = {}
         self._baseline_threads = set(threading.enumerate())
@@ -268,6 +269,10 @@ class Host:
         from Components.config import STORE
         return STORE
 
+    def console_mode(self, mode):
+        if mode != "record":
+            raise NotImplementedError("the Console stand-in only records for now")
+
     def config_policy(self, out_of_choices="default"):
         from Components.config import POLICY
         if out_of_choices not in ("default", "keep"):
@@ -291,6 +296,9 @@ class Host:
         self.av["scale"] = (1, 1)
         self.branding.clear()
         self.root._mark = {}
+        from Screens import Console as _console
+        del _console.SCRIPTS[:]
+        self.session.nav._reset(_live_service())
         core.RECORDS.clear()
 
     def teardown_problems(self):
@@ -316,6 +324,21 @@ def _hide_absent():
         sys.modules[n] = None
 
 
+def _live_service():
+    from enigma import eServiceReference
+    ref = eServiceReference(LIVE_SERVICE)
+    ref.setName("Stand-in TV")
+    return ref
+
+
+class Console:
+    """The host Console screen's scripted outcomes."""
+
+    def script(self, pattern, status=0, output=""):
+        from Screens import Console as _c
+        _c.script(pattern, status, output)
+
+
 def start():
     """Starts the stand-in host once per interpreter (the calling thread becomes the main
     loop's thread); later calls return the same Host."""
@@ -331,6 +354,9 @@ def start():
     s = _session.Session()
     _session.SESSION = s
     _HOST = Host(s)
+    from hostsim.nav import Navigation
+    s.nav = Navigation()
+    s.nav.playService(_live_service())
     s.infobar = s._push_root(InfoBar)
     _HOST.run_pending()
     return _HOST

@@ -1,0 +1,51 @@
+"""Service events for screens (first version: the active-infobar stack only)."""
+
+
+class InfoBarBase:
+    onInfoBarOpened = []
+    onInfoBarClosed = []
+
+    @staticmethod
+    def connectInfoBarOpened(fnc):
+        if fnc not in InfoBarBase.onInfoBarOpened:
+            InfoBarBase.onInfoBarOpened.append(fnc)
+
+    @staticmethod
+    def disconnectInfoBarOpened(fnc):
+        if fnc in InfoBarBase.onInfoBarOpened:
+            InfoBarBase.onInfoBarOpened.remove(fnc)
+
+    def __init__(self, steal_current_service=False):
+        self.steal_current_service = steal_current_service
+        ServiceEventTracker.setActiveInfoBar(self)
+        self.onClose.append(lambda: ServiceEventTracker.popActiveInfoBar(self))
+
+
+class ServiceEventTracker:
+    """Keeps the event map of a screen until that screen closes."""
+    InfoBarStack = []
+
+    def __init__(self, screen, eventmap):
+        self.screen = screen
+        self.eventmap = eventmap
+        TRACKERS.append(self)
+        screen.onClose.append(self._drop)
+
+    def _drop(self):
+        if self in TRACKERS:
+            TRACKERS.remove(self)
+
+    @staticmethod
+    def setActiveInfoBar(infobar, old=None, new=None):
+        ServiceEventTracker.InfoBarStack.append(infobar)
+
+    @staticmethod
+    def popActiveInfoBar(infobar=None):
+        st = ServiceEventTracker.InfoBarStack
+        for i in range(len(st) - 1, -1, -1):
+            if st[i] is infobar or infobar is None:
+                del st[i]
+                return
+
+
+TRACKERS = []
