@@ -47,7 +47,16 @@ void module_started(const char* name);
             ::kiv::host::module_started(KIV_STR(KIV_MODULE_NAME));                             \
             return kiv_module_.ptr();                                                          \
         }                                                                                      \
-        PYBIND11_CATCH_INIT_EXCEPTIONS                                                         \
+        catch (::pybind11::error_already_set & e) { /* the importer gets the step's error */  \
+            e.restore();                                                                       \
+            return nullptr;                                                                    \
+        } catch (::pybind11::builtin_exception & e) {                                          \
+            e.set_error();                                                                     \
+            return nullptr;                                                                    \
+        } catch (const std::exception& e) {                                                    \
+            PyErr_SetString(PyExc_ImportError, e.what());                                      \
+            return nullptr;                                                                    \
+        }                                                                                      \
     }
 
 // ---------------------------------------------------------------- imports
