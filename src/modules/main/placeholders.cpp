@@ -1,6 +1,7 @@
 // PLACEHOLDERS. Methods of the file actions and the viewer screens, which land with their own
 // subsystems. Each one only logs that it was called, with the argument names and defaults the
-// callers rely on, so that the key maps and the module's class shapes are complete meanwhile.
+// callers rely on, so that the key maps and the module's class shapes are complete meanwhile;
+// the two answer handlers also end their dialog.
 // The subsystem that implements a group removes it here and defines the same function (or the
 // same method names, registered after these) in its own file.
 #include <string>
@@ -43,8 +44,21 @@ void placeholder_screen(const py::object& self, const py::object& session, const
 
 void add_file_action_placeholders(ClassBuilder& c) {
     const char* K = "KIVmain";
-    c.def("KIVdialogResponse", stub<>(K, "KIVdialogResponse"));
-    c.def("KIVdialogPopUpMenuResponse", stub<>(K, "KIVdialogPopUpMenuResponse"));
+    // The answer handlers end their dialog already, so that OK never leaves the screen's keys
+    // switched off; what a "yes" or a chosen row sets off lands with the file actions.
+    c.def("KIVdialogResponse", [K](O self) {
+        note(K, "KIVdialogResponse");
+        self.attr("KIVdialogStop")();
+    });
+    c.def("KIVdialogPopUpMenuResponse", [K](O self) {
+        for (const char* a : {"popup_response", "popup_response1", "popup_response2"}) self.attr(a) = "";
+        py::sequence row = self.attr("cacheDialogPopUP").attr("response")();
+        const char* names[] = {"popup_response", "popup_response1", "popup_response2"};
+        for (size_t i = 0; i < 3 && i < row.size(); ++i)
+            self.attr(names[i]) = py::str(row[i]).attr("lower")();
+        self.attr("KIVdialogPopUpMenuStop")();
+        note(K, "KIVdialogPopUpMenuResponse");
+    });
     py::list pre;
     pre.append("");
     for (char ch : std::string("KMGTPEZY")) pre.append(std::string(1, ch) + "i");
