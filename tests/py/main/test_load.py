@@ -111,11 +111,10 @@ def _load_without_a_skin():
     shutil.copytree(settings._PLUGIN_PATH, copy, ignore=shutil.ignore_patterns("*.so", "__pycache__"))
     os.remove(os.path.join(copy, "skin", os.environ["MISSING_SKIN"]))
     settings._PLUGIN_PATH = copy
-    with _pytest.raises(ImportError) as failed:
+    # the importer gets the failing step's own error
+    with _pytest.raises(FileNotFoundError) as failed:
         importlib.import_module("Plugins.SystemPlugins.FileManagerKIV.main")
-    cause = failed.value.__cause__
-    assert isinstance(cause, FileNotFoundError)
-    assert cause.filename.endswith("/skin/" + os.environ["MISSING_SKIN"])
+    assert failed.value.filename.endswith("/skin/" + os.environ["MISSING_SKIN"])
     assert "Plugins.SystemPlugins.FileManagerKIV.main" not in sys.modules
 
 
