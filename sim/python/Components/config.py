@@ -194,7 +194,7 @@ class choicesList:
         if isinstance(choices, dict):
             pairs = list(choices.items())
         else:
-            pairs = [tuple(c) if isinstance(c, (tuple, list)) else (c, c) for c in choices]
+            pairs = [tuple(c) if isinstance(c, (tuple, list)) else (c, str(c)) for c in choices]
         self.choices = [(p[0], p[1] if len(p) > 1 else p[0]) for p in pairs]
 
     def __len__(self):

@@ -23,6 +23,11 @@ class _AnyAction(dict):
         return self._handler
 
 
+class _AllContexts(list):
+    def __contains__(self, name):
+        return True
+
+
 class MessageBox(Screen):
     TYPE_YESNO = 0
     TYPE_INFO = 1
@@ -60,7 +65,7 @@ class MessageBox(Screen):
                  "upRepeated": self.up, "downRepeated": self.down,
                  "leftRepeated": self.left, "rightRepeated": self.right}, -1)
             if close_on_any_key:
-                self["anykey"] = ActionMap(["MsgBoxActions"], _AnyAction(self.alwaysOK), -2)
+                self["anykey"] = ActionMap(_AllContexts(["MsgBoxActions"]), _AnyAction(self.alwaysOK), -2)
         self.timer = enigma.eTimer()
         self.timer.callback.append(self.timeoutCallback)
         self.onClose.append(self.timer.stop)

@@ -76,15 +76,15 @@ class Session:
         if below is not None:
             self._exec_end(below)
             self.in_exec = False
+        made = lambda x: core.record("screen.open", cls=cls, args=args, kwargs=kwargs,
+                                     with_callback=with_callback, screen=x)
         try:
-            x = self._construct(cls, args, kwargs)
+            x = self._construct(cls, args, kwargs, made)
         except BaseException:
             if below is not None:
                 self.in_exec = True
                 self._exec_begin(below, first=False)
             raise
-        core.record("screen.open", cls=cls, args=args, kwargs=kwargs,
-                    with_callback=with_callback, screen=x)
         self._stack.append(_Entry(x, callback, with_callback))
         self.in_exec = True
         if self._exec_begin(x, first=True) and self.current_dialog is x and x.__dict__.get("execing"):
@@ -93,7 +93,7 @@ class Session:
         self._maybe_script(x)
         return x
 
-    def _construct(self, cls, args, kwargs):
+    def _construct(self, cls, args, kwargs, made=None):
         import skin
         slot = [None]
         self._constructing.append(slot)
@@ -106,6 +106,8 @@ class Session:
         finally:
             self._constructing.remove(slot)
         self._basics(x)
+        if made is not None:
+            made(x)
         try:
             matched, title, applets = skin.apply(x)
         except Exception:
@@ -229,11 +231,11 @@ class Session:
                 break
         if owner is None:
             owner = self.current_dialog
-        x = self._construct(screen, arguments, kwargs)
+        made = lambda x: core.record("screen.instantiate", cls=screen, args=arguments,
+                                     kwargs=kwargs, owner=owner, screen=x)
+        x = self._construct(screen, arguments, kwargs, made)
         x.__dict__["_hs_hosted"] = True
         self._dialogs.append([x, owner])
-        core.record("screen.instantiate", cls=screen, args=arguments, kwargs=kwargs,
-                    owner=owner, screen=x)
         return x
 
     def deleteDialog(self, screen):

@@ -1,0 +1,219 @@
+"""Screen stack, hook order, close rules and hosted dialogs."""
+import pytest
+
+from Components.ActionMap import ActionMap
+from Components.Label import Label
+from Screens.InfoBar import InfoBar
+from Screens.Screen import Screen
+
+HOOKS = ("onLayoutFinish", "onExecBegin", "onFirstExecBegin", "onShow", "onShown", "onExecEnd",
+         "onHide", "onClose")
+
+
+class Probe(Screen):
+    skin = """<screen name="Probe" position="center,center" size="400,200" title="Probe title">
+        <widget name="label" position="10,10" size="380,40"/></screen>"""
+
+    def __init__(self, session, log, close_in_init=None, fail=False):
+        Screen.__init__(self, session)
+        self.log = log
+        self["label"] = Label("x")
+        self["actions"] = ActionMap(["OkCancelActions"], {"ok": lambda: log.append("ok")}, -1)
+        for h in HOOKS:
+            getattr(self, h).append(lambda h=h: log.append(h))
+        if fail:
+            raise ValueError("broken constructor")
+        if close_in_init is not None:
+            self.close(close_in_init)
+
+
+def test_hook_order_through_open_cover_uncover_close(host):
+    log = []
+    a = host.open(Probe, log)
+    assert log == ["onLayoutFinish", "onExecBegin", "onFirstExecBegin", "onShow", "onShown"]
+    assert host.top() is a and a.execing and a.shown and a.instance.isVisible()
+    del log[:]
+    blog = []
+    b = host.open(Probe, blog)
+    assert log == ["onExecEnd"]                         # covered, not hidden
+    assert a.instance.isVisible()
+    del log[:]
+    host.press("OK")
+    assert blog == ["onLayoutFinish", "onExecBegin", "onFirstExecBegin", "onShow", "onShown", "ok"]
+    assert log == []                                    # only the top screen's map was bound
+    b.close()
+    host.run_pending()
+    assert log == ["onExecBegin", "onShown"]            # uncovered: no onShow, no first exec
+    del log[:]
+    results = []
+    clog = []
+    c = host.open_with_callback(lambda *r: results.append(r), Probe, clog)
+    c.close(1, "two")
+    assert clog[-1] == "onExecEnd" and "onClose" not in clog   # the rest comes a round later
+    host.run_pending()
+    assert clog[-3:] == ["onExecEnd", "onHide", "onClose"]
+    assert results == [(1, "two")]
+    assert [e.retval for e in host.events("screen.callback")] == [(1, "two")]
+    host.answer(None, Probe)
+    assert host.stack() == [host.session.infobar]
+    assert isinstance(host.session.infobar, InfoBar)
+
+
+def test_closed_screen_is_cleared(host):
+    s = host.open(Probe, [])
+    label = s["label"]
+    host.answer(None, Probe)
+    with pytest.raises(KeyError):
+        s["label"]
+    with pytest.raises(AttributeError):
+        s.log
+    assert label.instance is None
+
+
+def test_close_in_constructor_closes_right_after_opening(host):
+    results = []
+    s = host.open_with_callback(results.append, Probe, [], close_in_init="early")
+    assert results == ["early"]
+    assert host.stack() == [host.session.infobar]
+    assert [e.kind for e in host.events("screen")] == ["screen.open", "screen.layout",
+                                                        "screen.close", "screen.callback"]
+    assert host.events("screen.layout")[0].screen is s
+
+
+def test_constructor_error_is_fatal_and_restores_the_screen_below(host):
+    log = []
+    a = host.open(Probe, log)
+    del log[:]
+    with pytest.raises(ValueError):
+        host.open(Probe, [], fail=True)
+    assert host.top() is a and a.execing
+    assert log == ["onExecEnd", "onExecBegin"]
+    (err,) = host.take_errors()
+    assert err.kind == "fatal" and "broken constructor" in err
+    host.press("OK")
+    assert log[-1] == "ok"
+    host.answer(None)
+
+
+def test_close_rules(host):
+    a = host.open(Probe, [])
+    b = host.open(Probe, [])
+    with pytest.raises(AssertionError):
+        host.session.close(a)
+    assert len(host.take_errors()) == 1
+    b.close()
+    with pytest.raises(RuntimeError, match="modal open"):
+        host.session.open(Probe, [])       # a close is under way
+    b.close()                              # not executing any more: kept pending, no effect
+    host.run_pending()
+    assert host.top() is a
+    a.close()
+    host.session.close(a)                  # session left exec: warning only
+    assert host.take_warnings() == ["close after exec!"]
+    host.run_pending()
+
+
+def test_pending_close_of_a_covered_screen_takes_effect_when_uncovered(host):
+    results = []
+    a = host.open_with_callback(results.append, Probe, [])
+    b = host.open(Probe, [])
+    a.close("from below")
+    host.run_pending()
+    assert host.top() is b and results == []
+    host.answer(None)
+    assert host.top() is host.session.infobar and results == ["from below"]
+
+
+def test_scripted_answer_after_the_openers_code(host):
+    order = []
+
+    class Opener(Probe):
+        def ask(self):
+            self.session.openWithCallback(lambda v: order.append(("answer", v)), Probe, [])
+            order.append("after open")
+    o = host.open(Opener, [])
+    host.script(Probe, 42)
+    o.ask()
+    host.run_pending()
+    assert order == ["after open", ("answer", 42)]
+    assert host.top() is o
+    o.close()
+    host.run_pending()
+
+
+def test_show_hide_rules(host):
+    log = []
+    s = host.open(Probe, log)
+    del log[:]
+    s.show()                               # already shown once: nothing
+    s.hide()
+    s.hide()
+    s.shown = True                         # a screen may write shown itself
+    s.hide()
+    s.show()
+    assert log == ["onHide", "onHide", "onShow"]
+    host.answer(None)
+
+
+def test_title_from_skin_unless_set_before(host):
+    class Titled(Probe):
+        def __init__(self, session, log, title=None):
+            Probe.__init__(self, session, log)
+            if title:
+                self.setTitle(title)
+    a = host.open(Titled, [])
+    assert a.getTitle() == "Probe title" and a.instance.getTitle() == "Probe title"
+    a.setTitle("later")
+    assert a["Title"].text == "later" and a.instance.getTitle() == "later"
+    b = host.open(Titled, [], title="mine")
+    assert b.getTitle() == "mine"
+    host.answer(None)
+    host.answer(None)
+
+
+def test_hosted_dialog(host):
+    class Owner(Probe):
+        def __init__(self, session, log):
+            Probe.__init__(self, session, log)
+            self.dlg = session.instantiateDialog(Probe, [])
+    o = host.open(Owner, [])
+    dlg = o.dlg
+    assert host.dialogs(o) == [dlg] and dlg not in host.stack()
+    assert not dlg.instance.isVisible() and dlg.shown and not dlg.execing
+    assert dlg.log == ["onLayoutFinish"]
+    host.press("OK")
+    assert dlg.log == ["onLayoutFinish"]   # its map is not begun by the host
+    dlg["actions"].prio = -2                # before the owner's map
+    dlg["actions"].execBegin()
+    host.press("OK")
+    assert dlg.log[-1] == "ok"
+    dlg.show()
+    assert dlg.instance.isVisible() and dlg.log[-1] == "onShow"
+    dlg.close()                            # never executes: only a pending close
+    host.answer(None, Owner)
+    assert host.dialogs() == [dlg]         # outlives its owner
+    host.session.deleteDialog(dlg)
+    with pytest.raises(AttributeError):
+        dlg.log
+    assert host.dialogs() == []
+    assert [e.kind for e in host.events() if e.kind == "dialog.delete"] == ["dialog.delete"]
+
+
+def test_pending_close_never_taken_is_reported_at_teardown(host):
+    dlg = host.session.instantiateDialog(Probe, [])
+    dlg.close()
+    errors, warnings = host.teardown_problems()
+    assert errors == [] and len(warnings) == 1 and "pending close" in warnings[0]
+    host.session.deleteDialog(dlg)
+
+
+def test_subclass_that_never_runs_screen_init(host):
+    class Bare(Screen):
+        skin = """<screen name="Bare" size="100,100"/>"""
+
+        def __init__(self, session):
+            self.onLayoutFinish.append(lambda: None)
+    s = host.open(Bare)
+    assert "Title" in s and s.session is host.session and s.execing
+    assert repr(s).endswith(".Bare'>") and bool(s)
+    host.answer(None)

@@ -1,0 +1,124 @@
+"""Skin lookup, geometry, text metrics and applets."""
+import pytest
+
+import skin
+from Components.Label import Label
+from Components.Pixmap import Pixmap
+from Screens.Screen import Screen
+from hostsim import text_size
+
+
+def screen_with(host, skin_text, entries=("w",), skin_name=None):
+    class S(Screen):
+        pass
+    S.skin = skin_text
+
+    def init(self, session):
+        Screen.__init__(self, session)
+        if skin_name:
+            self.skinName = skin_name
+        for n in entries:
+            self[n] = Label("")
+    S.__init__ = init
+    return host.open(S)
+
+
+@pytest.mark.parametrize("screen_attrs,widget_attrs,win,widget", [
+    ('position="center,center" size="400,200"', 'position="10,20" size="100,30"',
+     (760, 440, 400, 200), (10, 20, 100, 30)),
+    ('size="400,200"', 'position="center,e-40" size="e-20,30"', (0, 0, 400, 200), (10, 160, 380, 30)),
+    ('position="100,50" size="400,200"', 'position="c+10,c-20" size="50,50"',
+     (100, 50, 400, 200), (210, 80, 50, 50)),
+    ('', 'position="0,0"', (0, 0, 1920, 1080), (0, 0, 1920, 1080)),
+])
+def test_geometry(host, screen_attrs, widget_attrs, win, widget):
+    s = screen_with(host, f'<screen name="S" {screen_attrs}><widget name="w" {widget_attrs}/></screen>')
+    geo = lambda i: (i.position().x(), i.position().y(), i.size().width(), i.size().height())
+    assert geo(s.instance) == win
+    assert geo(s["w"].instance) == widget
+    host.answer(None)
+
+
+def test_skin_lookup_order(host):
+    skin.dom_screens["FromRegistry"] = skin._screens_of('<screen name="FromRegistry" size="11,11"/>')[0]
+    text = '<skin><screen name="First" size="22,22"/><screen name="Second" size="33,33"/></skin>'
+    try:
+        cases = [(["Missing", "FromRegistry"], 11), ("Second", 33), ("Unknown", 22)]
+        for name, width in cases:
+            s = screen_with(host, text, entries=(), skin_name=name)
+            assert s.instance.size().width() == width
+            host.answer(None)
+    finally:
+        del skin.dom_screens["FromRegistry"]
+
+
+def test_no_skin_is_fatal(host):
+    with pytest.raises(skin.SkinError):
+        screen_with(host, None, entries=())
+    (err,) = host.take_errors()
+    assert err.kind == "fatal"
+
+
+def test_missing_widgets_are_reported(host):
+    s = screen_with(host, '<screen name="S" size="10,10"><widget name="ghost" size="1,1"/></screen>')
+    assert sorted(host.take_warnings()) == ["component w not found in skin of screen S",
+                                            "widget ghost in skin of screen S names no component"]
+    assert s["w"].instance is None
+    host.answer(None)
+
+
+@pytest.mark.parametrize("text,font,width,wrap,size", [
+    ("", 20, 500, True, (0, 0)),
+    ("abc", 20, 0, True, (30, 24)),
+    ("abc", 27, 0, True, (42, 33)),
+    ("line1\nline22\n", 22, 0, True, (66, 81)),        # trailing newline: a last empty line
+    ("aaaa bbbb cccc", 20, 100, True, (90, 48)),       # 10 per row: "aaaa bbbb" / "cccc"
+    ("abcdefghijkl", 20, 50, True, (50, 72)),          # no blank: cut after 5
+    ("abcdefghijkl", 20, 50, False, (120, 24)),
+])
+def test_text_metrics(text, font, width, wrap, size):
+    assert text_size(text, font, width, wrap) == size
+
+
+def test_label_measures_in_its_widget(host):
+    s = screen_with(host, '<screen name="S" size="400,400"><widget name="w" size="100,50" font="Regular;20"/></screen>')
+    w = s["w"]
+    w.setText("aaaa bbbb cccc")
+    assert w.getSize() == (90, 48)
+    import enigma
+    w.instance.resize(enigma.eSize(200, 50))
+    assert w.getSize() == (140, 24)
+    w.instance.setNoWrap(1)
+    w.setText("x" * 30)
+    assert w.getSize() == (300, 24)
+    host.answer(None)
+
+
+def test_label_before_layout():
+    lab = Label(None)
+    assert lab.getText() is None and lab.visible
+    lab.hide()
+    assert not lab.visible
+    with pytest.raises(AttributeError):
+        lab.getSize()
+
+
+def test_applet_and_pixmap_attribute(host, tmp_path):
+    from hostsim import write_png, pixmap_of
+    pic = write_png(str(tmp_path / "p.png"), 3, 2)
+
+    class S(Screen):
+        skin = f"""<screen name="S" size="300,300">
+            <widget name="pic" size="10,10" pixmap="{pic}"/>
+            <widget name="rel" size="10,10" pixmap="skin_default/x.png"/>
+            <applet type="onLayoutFinish">self.applet_saw = (self.instance.size().width(), eSize(1, 2).height())</applet>
+        </screen>"""
+
+        def __init__(self, session):
+            Screen.__init__(self, session)
+            self["pic"] = Pixmap()
+            self["rel"] = Pixmap()
+    s = host.open(S)
+    assert s.applet_saw == (300, 2)
+    assert pixmap_of(s["pic"]) == pic and pixmap_of(s["rel"]) is None
+    host.answer(None)
