@@ -81,7 +81,8 @@ def test_switching_panes(host, fm, keys, side):
     active, other = (right, left) if side == "right" else (left, right)
     assert fm.AKTIVNALISTA == side
     assert fm.ACTIVE_LIST is active and fm.SOURCELIST is active and fm.TARGETLIST is other
-    # Only the active pane shows its selection: the down key moves it, not the other one.
+    # Only the active pane shows its selection, and the down key moves that one.
+    assert active.instance._selection_enabled and not other.instance._selection_enabled
     before = other.getSelectionIndex()
     host.press("DOWN")
     assert active.getSelectionIndex() == 1 and other.getSelectionIndex() == before
