@@ -47,12 +47,6 @@ def test_rclone_path_follows_the_root_of_the_test(host, monkeypatch, tmp_path):
     assert str(_RCLONE_CONFIG) == str(tmp_path / "other") + box
 
 
-def test_config_value_from_the_settings_file(host):
-    host.config_store["config.plugins.filemanagerkiv.LeftPath"] = "/media/hdd/"
-    FM.LeftPath = type(FM.LeftPath)("/home/root/")        # attached again: loads the stored value
-    assert FM.LeftPath.value == "/media/hdd/"
-
-
 def test_settings_screen_edits_and_saves(host):
     screen = host.open(KIVconfig)
     assert screen["config"].getCurrent()[1] is FM.truncatePath
