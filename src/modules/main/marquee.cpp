@@ -154,8 +154,9 @@ void add_marquee(ClassBuilder& c) {
                 if (k >= size) k = 0;
                 self.attr("anim_index") = k;
                 self.attr("anim_timer").attr("start")(kStepMs, true);
-            } catch (py::error_already_set& e) {
-                kiv::host::log(std::string("FileManagerKIV - animate_text: ") + e.what());
+            } catch (std::exception& e) {
+                std::string what = e.what();
+                kiv::host::log(py::str(g("_PLUGIN_NAME")).cast<std::string>() + " - animate_text: " + what);
             }
         },
         py::arg("vrti") = false, py::arg("text") = "");
