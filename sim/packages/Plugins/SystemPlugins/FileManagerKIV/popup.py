@@ -22,6 +22,7 @@ class KIVpopUpMenu(Screen):
         Screen.__init__(self, session)
         self.Shown = False
         self.text_in_rows = []
+        self.geometry = None        # (x, y, width, height) of the last start
         self["menu"] = ListWidget([], enableWrapAround=True)
         self["actions"] = ActionMap(["OkCancelActions", "DirectionActions"],
                                     {"up": self.up, "down": self.down}, -1)
