@@ -4,6 +4,7 @@ import os
 import pytest
 
 from Components.config import config
+from Screens.VirtualKeyBoard import VirtualKeyBoard
 from enigma import eServiceReference
 
 from Plugins.SystemPlugins.FileManagerKIV import mount as rCloud
@@ -11,7 +12,7 @@ from Plugins.SystemPlugins.FileManagerKIV import settings
 from Plugins.SystemPlugins.FileManagerKIV.mp.mp import MediaPlayer
 from Plugins.SystemPlugins.FileManagerKIV.pack.packinstall import InstallSomething
 from Plugins.SystemPlugins.FileManagerKIV.restart import restartModule
-from Plugins.SystemPlugins.FileManagerKIV.services import AddEditServices
+from Plugins.SystemPlugins.FileManagerKIV.services import AddEditServices, read_config
 from Plugins.SystemPlugins.FileManagerKIV.settings import KIVconfig, _RCLONE_CONFIG
 
 FM = config.plugins.filemanagerkiv
@@ -94,13 +95,44 @@ def test_mount_failure(host, fail, raised):
     ({}, {"newMount": True, "mountName": None}),
     ({"newMount": False, "mountName": "gdrive"}, {"newMount": False, "mountName": "gdrive"}),
 ])
-def test_services_editor(host, kwargs, fields):
+def test_services_editor_opens_and_leaves_without_writing(host, kwargs, fields):
+    host.root.write("/home/root/.config/rclone/rclone.conf", RCLONE)
     screen = host.open(AddEditServices, **kwargs)
     [ev] = host.events("outside.services.AddEditServices")
     assert ev.fields == fields
     assert ("gdrive" in screen["text"].getText()) is (not fields["newMount"])
     host.press("EXIT")
     assert len(host.stack()) == 1
+    assert host.root.read("/home/root/.config/rclone/rclone.conf") == RCLONE
+
+
+def test_services_editor_adds_a_source_marked_as_its_own(host):
+    host.root.write("/home/root/.config/rclone/rclone.conf", RCLONE)
+    host.open(AddEditServices)
+    host.script(VirtualKeyBoard, "box")
+    host.press("OK")                                     # name
+    host.press("DOWN"), host.press("RIGHT")              # type: sftp
+    host.press("DOWN")
+    host.script(VirtualKeyBoard, "10.0.0.9")
+    host.press("OK")                                     # host
+    host.press("GREEN")
+    assert len(host.stack()) == 1
+    parser = read_config(_RCLONE_CONFIG)
+    assert parser.sections() == ["gdrive", "plain", "nas", "box"]
+    assert dict(parser.items("box")) == {"type": "sftp", "host": "10.0.0.9", "user": "",
+                                         "pass": "", "vendor": "other"}
+
+
+def test_services_editor_edits_and_renames_a_source(host):
+    host.root.write("/home/root/.config/rclone/rclone.conf", RCLONE)
+    screen = host.open(AddEditServices, newMount=False, mountName="nas")
+    assert screen.kind.value == "sftp"
+    host.script(VirtualKeyBoard, "nas2")
+    host.press("OK")
+    host.press("GREEN")
+    parser = read_config(_RCLONE_CONFIG)
+    assert parser.sections() == ["gdrive", "plain", "nas2"]
+    assert parser.get("nas2", "vendor") == "other"
 
 
 def test_restart_screen(host):
