@@ -162,6 +162,17 @@ void save_pane_folders(const py::object& self) {
     fm_entry("RightPath").attr("save")();
 }
 
+// A timer left running in a dialog (the message dialog's countdown runs on after a notice is
+// stopped) would fire into the deleted dialog.
+void stop_timers(const py::object& dlg) {
+    py::object timer_cls = g("eTimer");
+    py::object attrs = py::getattr(dlg, "__dict__", py::none());
+    if (attrs.is_none()) return;
+    for (auto kv : py::dict(attrs)) {
+        if (py::isinstance(kv.second, timer_cls)) kv.second.attr("stop")();
+    }
+}
+
 // The hosted dialogs die with the screen that made them, whatever became of the saving.
 void release_dialogs(const py::object& self) {
     py::object session = self.attr("session");
@@ -170,6 +181,7 @@ void release_dialogs(const py::object& self) {
         py::object dlg = py::getattr(self, attr, py::none());
         if (dlg.is_none()) continue;
         self.attr(attr) = py::none();
+        stop_timers(dlg);
         session.attr("deleteDialog")(dlg);
     }
 }

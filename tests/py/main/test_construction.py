@@ -208,6 +208,25 @@ def test_skin_notice_below_1920():
     run_fresh(_skin_notice_on_a_narrow_desktop, {"KIV_DESKTOP": "1919x1080"})
 
 
+def _closing_while_the_notice_counts_down():
+    import hostsim as hs
+    import Plugins.SystemPlugins.FileManagerKIV.main as m
+    host = hs.start()
+    host.root.mkdir("/home/root/")
+    screen = host.open(m.KIVmain)
+    dlg = screen.cacheDialog
+    host.advance(2000)
+    host.press("EXIT")                     # stops the notice, its countdown runs on
+    assert not dlg.Shown and host.top() is screen
+    host.press("EXIT")                     # closes the screen and deletes its dialogs
+    assert host.top() is not screen
+    host.advance(10000)                    # nothing of the deleted dialog fires (checked on exit)
+
+
+def test_closing_while_the_notice_counts_down():
+    run_fresh(_closing_while_the_notice_counts_down, {"KIV_DESKTOP": "1280x720"})
+
+
 # ---------------------------------------------------------------- close
 
 @pytest.mark.parametrize("remember", [True, False, "missing"])
