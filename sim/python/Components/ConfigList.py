@@ -38,7 +38,6 @@ class ConfigList(GUIComponent):
         return self._list
 
     def setList(self, lst):
-        core.check_thread("ConfigList.list")
         self._list = lst
         self.l.setList(lst)
         if self.instance is None:

@@ -52,18 +52,20 @@ class GUIComponent:
 
     # visibility
     def show(self):
-        core.check_thread(type(self).__name__ + ".show")
         self._hs_visible = True
         if self.instance is not None:
             self.instance.show()
+        else:
+            core.check_thread(type(self).__name__ + ".show")
         for fn in list(self.onVisibilityChange):
             fn(True)
 
     def hide(self):
-        core.check_thread(type(self).__name__ + ".hide")
         self._hs_visible = False
         if self.instance is not None:
             self.instance.hide()
+        else:
+            core.check_thread(type(self).__name__ + ".hide")
         for fn in list(self.onVisibilityChange):
             fn(False)
 

@@ -12,10 +12,11 @@ class Label(GUIComponent):
         self.message = text
 
     def setText(self, text):
-        core.check_thread("Label.setText")
         self.message = text
         if self.instance is not None:
-            self.instance.setText(self.message or "")
+            self.instance.setText(self.message or "")      # the instance checks the thread
+        else:
+            core.check_thread("Label.setText")
 
     def getText(self):
         return self.message

@@ -33,11 +33,12 @@ class ScrollLabel(GUIComponent):
         return max(0, len(rows) - self._page())
 
     def setText(self, text, showBottom=False):
-        core.check_thread("ScrollLabel.setText")
         self.message = text
         self.offset = self._last_offset() if showBottom else 0
         if self.instance is not None:
             self.instance.setText(self.message or "")
+        else:
+            core.check_thread("ScrollLabel.setText")
 
     def appendText(self, text, showBottom=True):
         self.setText((self.message or "") + text, showBottom)

@@ -6,13 +6,14 @@ from Screens.Screen import Screen
 from hostsim import core
 
 
-class InfoBar(Screen):
-    """The root screen the session starts with."""
+class InfoBar(Screen, InfoBarBase):
+    """The root screen the session starts with; the bottom of the active-infobar stack."""
     instance = None
     skin = """<screen name="InfoBar" position="0,0" size="e,e" flags="wfNoBorder"/>"""
 
     def __init__(self, session):
         Screen.__init__(self, session)
+        InfoBarBase.__init__(self)
         InfoBar.instance = self
 
 

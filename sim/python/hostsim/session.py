@@ -285,6 +285,10 @@ class Session:
         self._constructing.clear()
         self._scripts.clear()
         GRAVEYARD.clear()
+        from Components import ServiceEventTracker as _set
+        del _set.ServiceEventTracker.InfoBarStack[1:]
+        root_screen = self._stack[0].screen if self._stack else None
+        _set.TRACKERS[:] = [t for t in _set.TRACKERS if t.screen is root_screen]
         self.mediaplayer = None
         keys.clear()
         self.in_exec = True

@@ -1,0 +1,31 @@
+"""The interactive simulator: keyboard decoding and what it draws."""
+import os
+import subprocess
+import sys
+
+import pytest
+
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
+sys.path.insert(0, os.path.join(REPO, "sim"))
+import run  # noqa: E402
+
+
+@pytest.mark.parametrize("data,keys", [
+    ("\x1b[A\x1b[B\x1b[C\x1b[D", ["UP", "DOWN", "RIGHT", "LEFT"]),
+    ("\x1bOP\x1bOQ\x1b[13~\x1b[14~", ["RED", "GREEN", "YELLOW", "BLUE"]),
+    ("\x1b[5~\x1b[6~", ["PAGE+", "PAGE-"]),
+    ("\r\x1b\x7f", ["OK", "EXIT", "EXIT"]),
+    ("mi09q", ["MENU", "INFO", "0", "9", "QUIT"]),
+    ("\x1b[99~x", []),
+])
+def test_keyboard_to_remote_keys(data, keys):
+    assert run.split_keys(data) == keys
+
+
+def test_snapshot_shows_the_screens(tmp_path):
+    r = subprocess.run(["/usr/bin/python3", os.path.join(REPO, "sim", "run.py"), "--root", str(tmp_path),
+                        "--snapshot", "0"], capture_output=True, text=True, timeout=60, cwd=REPO)
+    assert r.returncode == 0, r.stderr
+    lines = r.stdout.splitlines()
+    assert lines[:6] == ["== InfoBar", "== MessageBox - Stand-in host (top)",
+                         "  text: Is the stand-in host running?", "  list:", "    > Yes", "      No"]
