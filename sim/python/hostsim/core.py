@@ -211,24 +211,31 @@ class Loop:
             self._cond.notify_all()
 
     def _arm(self, timer, due):
-        gen = next(self._seq)
-        heapq.heappush(self._timers, (due, gen, weakref.ref(timer), gen))
-        return gen
+        with self._cond:
+            gen = next(self._seq)
+            heapq.heappush(self._timers, (due, gen, weakref.ref(timer), gen))
+            return gen
 
     def clear(self):
+        """Cancels every posted call and armed timer (the timers report inactive)."""
         with self._cond:
             self._posted.clear()
-        self._timers.clear()
+            for _, _, ref, gen in self._timers:
+                t = ref()
+                if t is not None and t._gen == gen:
+                    t._gen = None
+            self._timers.clear()
 
     def _next_due(self):
-        while self._timers:
-            due, _, ref, gen = self._timers[0]
-            t = ref()
-            if t is None or t._gen != gen:
-                heapq.heappop(self._timers)
-                continue
-            return due
-        return None
+        with self._cond:
+            while self._timers:
+                due, _, ref, gen = self._timers[0]
+                t = ref()
+                if t is None or t._gen != gen:
+                    heapq.heappop(self._timers)
+                    continue
+                return due
+            return None
 
     def pending(self):
         with self._cond:
@@ -249,11 +256,12 @@ class Loop:
                 did = True
                 call_guarded(fn, *args, where=where or ("posted call " + _name_of(fn)))
             due_now = []
-            while True:
-                due = self._next_due()
-                if due is None or due > self.now:
-                    break
-                due_now.append(heapq.heappop(self._timers))
+            with self._cond:
+                while True:
+                    due = self._next_due()
+                    if due is None or due > self.now:
+                        break
+                    due_now.append(heapq.heappop(self._timers))
             for _, _, ref, gen in due_now:
                 t = ref()
                 if t is not None and t._gen == gen:

@@ -165,3 +165,18 @@ def test_geometry_values_take_integers_only():
     for bad in [lambda: enigma.ePoint(1.5, 2), lambda: enigma.eSize(10, 2.0)]:
         with pytest.raises(TypeError):
             bad()
+
+
+def test_reset_cancels_timers_and_posted_calls(host):
+    ran = []
+    t = enigma.eTimer()
+    t.callback.append(lambda: ran.append("timer"))
+    t.start(10)
+    core.LOOP.post(lambda: ran.append("post"))
+    host.reset()
+    assert not t.isActive()
+    host.advance(100)
+    assert ran == []
+    t.start(10, True)                  # a kept timer can be armed again
+    host.advance(10)
+    assert ran == ["timer"]
