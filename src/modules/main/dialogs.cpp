@@ -30,7 +30,7 @@ void switch_back(const py::object& self, const char* map_name, const py::object&
 
 }  // namespace
 
-void add_dialogs(ClassBuilder& c) {
+void add_message_dialog(ClassBuilder& c) {
     c.def(
         "KIVdialogStart",
         [](py::object self, py::object duration, py::object title, py::object message,
@@ -44,6 +44,10 @@ void add_dialogs(ClassBuilder& c) {
     c.def("KIVdialogStop", [](py::object self) {
         switch_back(self, "dialogactions", self.attr("cacheDialog"));
     });
+}
+
+void add_dialogs(ClassBuilder& c) {
+    add_message_dialog(c);
 
     c.def(
         "KIVdialogPopUpMenuStart",

@@ -21,6 +21,9 @@ inline py::str T(const char* text) { return kiv::host::tr(g("_"), text); }
 void add_construction(ClassBuilder& c);   // __init__, layoutFinished, __onClose
 void add_configuration(ClassBuilder& c);  // _ensure_rclone_fuse, dajConfig, is_mounted_safe, config
 void add_dialogs(ClassBuilder& c);        // KIVdialog*Start / *Stop
+// KIVdialogStart / KIVdialogStop alone, for any screen that hosts a KIVMessage in `cacheDialog`
+// with the maps `actions` and `dialogactions` (KIVmain, the text viewer).
+void add_message_dialog(ClassBuilder& c);
 void add_navigation(ClassBuilder& c);     // keys, ok, cancel, doRefresh, path labels
 void add_marquee(ClassBuilder& c);        // start_animate, sleep_animate, animate_text
 void add_maintenance(ClassBuilder& c);    // About, version, update, restart, execute ...
