@@ -66,16 +66,28 @@ def _rows_of(widget):
     if not isinstance(content, enigma._Content):
         return None
     rows = content._list or []
+    sel = content.getCurrentSelectionIndex() if rows else -1
     out = []
-    for row in rows:
+    for i, row in enumerate(rows):
         if isinstance(row, (tuple, list)):
             if len(row) > 1 and hasattr(row[1], "getText"):
-                out.append("%s: %s" % (row[0], row[1].getText()))
+                out.append("%s: %s" % (row[0], _element_text(row[1], i == sel)))
             else:
                 out.append(str(row[0]) if row else "")
         else:
             out.append(str(row))
-    return out, content.getCurrentSelectionIndex() if rows else -1
+    return out, sel
+
+
+def _element_text(element, selected):
+    """A configuration value; on the selected row the digit under the edit marker in [ ]."""
+    text = element.getText()
+    multi = element.getMulti(selected) if selected and hasattr(element, "getMulti") else None
+    if multi and multi[0] == "mtext" and multi[2]:
+        p = multi[2][0]
+        if 0 <= p < len(text):
+            text = text[:p] + "[" + text[p] + "]" + text[p + 1:]
+    return text
 
 
 def _describe(name, value):

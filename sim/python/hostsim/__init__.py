@@ -30,6 +30,11 @@ def pixmap_of(widget):
     return getattr(pix, "path", None)
 
 
+def scroll_offset(widget):
+    """First text row a ScrollLabel shows."""
+    return widget.offset
+
+
 def text_of(widget):
     """What a text widget shows."""
     inst = getattr(widget, "instance", None)
