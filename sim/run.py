@@ -90,7 +90,16 @@ def _element_text(element, selected):
     return text
 
 
-def _describe(name, value):
+def _outside(value, window):
+    inst = getattr(value, "instance", None)
+    if inst is None or window is None or not hasattr(inst, "position"):
+        return False
+    p, s, w = inst.position(), inst.size(), window.size()
+    return (p.x() + s.width() <= 0 or p.y() + s.height() <= 0
+            or p.x() >= w.width() or p.y() >= w.height())
+
+
+def _describe(name, value, window=None):
     """Lines for one entry of a screen, or [] for entries a viewer does not see."""
     from Components.ActionMap import ActionMap
     from Components.GUIComponent import GUIComponent
@@ -98,6 +107,8 @@ def _describe(name, value):
     if isinstance(value, ActionMap) or name == "Title":
         return []
     mark = "" if _visible(value) else " [hidden]"
+    if _outside(value, window):
+        mark += " [outside]"
     listed = _rows_of(value)
     if listed is not None:
         rows, sel = listed
@@ -140,7 +151,7 @@ def render(host):
         for name, value in dict.items(scr):
             if isinstance(value, Source) and name not in rendered:
                 continue            # a source only shows through a renderer of the skin
-            lines.extend(_describe(name, value))
+            lines.extend(_describe(name, value, scr.instance))
     lines.append("")
     lines.append("time %d s | arrows Enter Esc m i F1-F4 0-9 PgUp/PgDn, q quits"
                  % (core.LOOP.now // 1000))
