@@ -65,6 +65,14 @@ void init(py::object self, py::object session) {
     bindings["up"] = self.attr("KeyUp");
     bindings["down"] = self.attr("KeyDown");
     set("actions", G->action_map(contexts, bindings, -1));
+    // A countdown still running when the host deletes the dialog must not tick into it.
+    py::object weak = py::module_::import("weakref").attr("ref")(self);
+    self.attr("onClose").attr("append")(py::cpp_function([weak]() {
+        py::object me = weak();
+        if (me.is_none()) return;
+        for (const char* t : {"timer", "timer1", "spinerTimer"})
+            if (py::hasattr(me, t)) me.attr(t).attr("stop")();
+    }));
 }
 
 void layout(py::object self) {

@@ -167,3 +167,14 @@ def test_close_timer_hides_without_host_stop(host, dlg):
     host.advance(100)
     assert dlg.Shown is False
     assert not dlg.shown
+
+
+def test_deleted_dialog_stops_its_timers(host):
+    d = host.session.instantiateDialog(KIVMessage)
+    d.start(7000, "Note", "Counting", "animation")
+    host.advance(1000)
+    timers = (d.timer, d.timer1, d.spinerTimer)
+    host.session.deleteDialog(d)
+    host.run_pending()
+    assert not any(t.isActive() for t in timers)
+    host.advance(10000)   # nothing ticks into the deleted dialog (the fixture fails on errors)
