@@ -7,8 +7,9 @@ REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 IMAGE_PY = os.path.join(REPO, "build", "image", "usr", "lib", "enigma2", "python")
 SIM_BIN = os.path.join(REPO, "build", "sim", "bin")
 
-if IMAGE_PY not in sys.path:
-    sys.path.insert(0, IMAGE_PY)
+if IMAGE_PY in sys.path:
+    sys.path.remove(IMAGE_PY)
+sys.path.insert(0, IMAGE_PY)
 
 
 def _format(problems):
