@@ -26,7 +26,7 @@ class MenuList(GUIComponent):
             instance.selectionChanged.remove(self.selectionChanged)
 
     def selectionChanged(self):
-        for fn in list(self.onSelectionChanged):
+        for fn in list(self.__dict__.get("onSelectionChanged", ())):
             fn()
 
     def getCurrent(self):
@@ -47,7 +47,7 @@ class MenuList(GUIComponent):
             return
         box = eListbox()
         box._size = (0, 10 * self.l._row_height())
-        box.setWrapAround(self.enableWrapAround)
+        box.setWrapAround(self.__dict__.get("enableWrapAround", False))
         box.setContent(self.l)
         box.moveSelection(direction)
         self.l._listbox = None

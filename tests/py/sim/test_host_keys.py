@@ -127,3 +127,36 @@ def test_menu_list_without_a_widget_moves_its_own_cursor():
     m.down()
     assert m.getSelectionIndex() == 0
     assert MenuList([]).getCurrent() is None
+
+
+def test_list_subclass_that_wires_its_own_widget(host):
+    from enigma import eListbox, eListboxPythonMultiContent
+    from Components.GUIComponent import GUIComponent
+
+    class Extras(MenuList):                      # runs only GUIComponent.__init__
+        GUI_WIDGET = eListbox
+
+        def __init__(self, rows):
+            GUIComponent.__init__(self)
+            self.l = eListboxPythonMultiContent()
+            self.l.setList(rows)
+
+        def postWidgetCreate(self, instance):
+            instance.setContent(self.l)
+
+    class S(Screen):
+        skin = """<screen name="S" size="100,100"><widget name="x" size="100,90"/></screen>"""
+
+        def __init__(self, session):
+            Screen.__init__(self, session)
+            self["x"] = Extras([("a",), ("b",), ("c",)])
+    bare = Extras([1, 2])
+    bare.down()
+    assert bare.getSelectionIndex() == 1
+    s = host.open(S)
+    s["x"].down()
+    s["x"].down()
+    assert (s["x"].getSelectionIndex(), s["x"].getSelectedIndex(), s["x"].getCurrent()) == (2, 2, ("c",))
+    host.press("UP")
+    assert s["x"].getCurrent() == ("b",)
+    host.answer(None)
