@@ -104,7 +104,10 @@ class Session:
             core.report_exception(f"constructor of {getattr(cls, '__name__', cls)}", kind="fatal")
             raise
         finally:
-            self._constructing.remove(slot)
+            for i in range(len(self._constructing) - 1, -1, -1):
+                if self._constructing[i] is slot:
+                    del self._constructing[i]
+                    break
         self._basics(x)
         if made is not None:
             made(x)
