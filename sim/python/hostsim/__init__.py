@@ -1,5 +1,26 @@
 """Test driver of the stand-in host: starts the host once per interpreter and hands out the
-`Host` object through which tests open screens, press keys, move the clock and read records."""
+`Host` object through which tests open screens, press keys, move the clock and read records.
+
+    host = hostsim.start()            # once per interpreter; the `host` fixture does it
+    host.open(cls, *a, **kw)          # session.open + run_pending; returns the screen
+    host.open_with_callback(cb, cls, *a, **kw)
+    host.press("OK"), host.press("UP", long=True), host.send("leavePlayer", context=None)
+    host.advance(ms), host.run_pending(), host.run_until(pred, timeout=5.0, step_ms=0)
+    host.join_threads(name=None)
+    host.top(), host.stack(), host.dialogs(owner=None)
+    host.answer(value, cls=None), host.script(cls, value)
+    host.events(kind=None)            # "pixmap.load", or a family such as "screen"
+    host.commands()                   # fake-tool calls: {"tool", "argv", "cwd", "source"}
+    host.take_errors(), host.take_warnings()
+    host.root                         # KIV_ROOT: write(), read(), mkdir(), map(), mark(), changes()
+    host.tools.script(tool, rules), host.console.script(pattern, status, output)
+    host.translation("mark"), host.config_store[path] = text, host.config_policy(...)
+    host.av, host.branding            # AVSwitch state, boxbranding answers by function name
+    host.reset()
+
+Helpers: set_desktop(w, h), text_size(text, font_size, width, wrap), map_path(box_path),
+pixmap_of(widget), scroll_offset(widget), write_png/write_gif/write_bmp/write_jpeg(path, w, h).
+"""
 import json
 import os
 import threading
