@@ -26,7 +26,7 @@ SIM_BIN = os.path.join(REPO, "build", "sim", "bin")
 sys.path.insert(0, IMAGE_PY)
 
 SCENARIOS = {}
-DEFAULT_SCENARIO = "messagebox"
+DEFAULT_SCENARIO = "filemanager"
 
 
 def scenario(name):
@@ -48,6 +48,48 @@ def demo_messagebox(host):
                           type=MessageBox.TYPE_INFO, timeout=5)
     host.session.openWithCallback(answered, MessageBox, "Is the stand-in host running?",
                                   title="Stand-in host")
+
+
+@scenario("filemanager")
+def demo_filemanager(host):
+    """The file manager over this machine's folders: the home folder stands in for the box's
+    /home/root/, and the whole machine is one storage place under /media/."""
+    root = os.environ["KIV_ROOT"]
+    links = {os.path.join(root, "home", "root"): os.path.expanduser("~"),
+             os.path.join(root, "media", "machine"): "/"}
+    for link, target in links.items():
+        os.makedirs(os.path.dirname(link), exist_ok=True)
+        if not os.path.lexists(link):
+            os.symlink(target, link)
+    from Plugins.SystemPlugins.FileManagerKIV.main import KIVmain
+    host.session.open(KIVmain)
+
+
+@scenario("clock")
+def demo_clock(host):
+    """The time-input dialog; the confirmed time shows in the message dialog with a countdown,
+    then the question comes again."""
+    from enigma import eTimer
+    from Plugins.Extensions.tManager.clockentry import JBClockentry
+    from Plugins.SystemPlugins.FileManagerKIV.KIVMessage import KIVMessage
+
+    message = host.session.instantiateDialog(KIVMessage)
+    again = eTimer()
+
+    def ask():
+        host.session.openWithCallback(answered, JBClockentry)
+
+    def answered(result):
+        if len(result) > 1 and result[0]:
+            text = "Confirmed time: " + time.strftime("%H:%M", time.localtime(result[1]))
+            message.start(8000, "Time input", text, "information")
+        else:
+            message.start(8000, "Time input", "No time was chosen.", "error")
+        again.start(8000, True)
+
+    again.callback.append(ask)
+    demo_clock.keep = (message, again)   # the loop holds timers weakly
+    ask()
 
 
 # ---------------------------------------------------------------- what a viewer sees

@@ -221,6 +221,11 @@ def _apply_attributes(inst, w):
 def _apply_late_attributes(inst, w):
     import enigma
     pix = w.get("pixmap")
+    box_plugins = "/usr/lib/enigma2/python/Plugins/"
+    if pix and pix.startswith(box_plugins):
+        # plugin pictures live where the imported plugin code is, as with SCOPE_PLUGINS
+        from Tools.Directories import SCOPE_PLUGINS, resolveFilename
+        pix = resolveFilename(SCOPE_PLUGINS, pix[len(box_plugins):])
     if pix and isinstance(inst, enigma.ePixmap) and os.path.isabs(pix):
         p = enigma.loadPNG(pix)
         if p is not None:

@@ -22,10 +22,29 @@ def test_keyboard_to_remote_keys(data, keys):
     assert run.split_keys(data) == keys
 
 
+def snapshot(tmp_path, demo, ms=0):
+    return subprocess.run(["/usr/bin/python3", os.path.join(REPO, "sim", "run.py"), "--root", str(tmp_path),
+                           "--demo", demo, "--snapshot", str(ms)],
+                          capture_output=True, text=True, timeout=60, cwd=REPO)
+
+
 def test_snapshot_shows_the_screens(tmp_path):
-    r = subprocess.run(["/usr/bin/python3", os.path.join(REPO, "sim", "run.py"), "--root", str(tmp_path),
-                        "--snapshot", "0"], capture_output=True, text=True, timeout=60, cwd=REPO)
+    r = snapshot(tmp_path, "messagebox")
     assert r.returncode == 0, r.stderr
     lines = r.stdout.splitlines()
     assert lines[:6] == ["== InfoBar", "== MessageBox - Stand-in host (top)",
                          "  text: Is the stand-in host running?", "  list:", "    > Yes", "      No"]
+
+
+def test_file_manager_is_the_default_and_browses_this_machine(tmp_path):
+    r = subprocess.run(["/usr/bin/python3", os.path.join(REPO, "sim", "run.py"), "--root", str(tmp_path),
+                        "--snapshot", "0"], capture_output=True, text=True, timeout=60, cwd=REPO)
+    assert r.returncode == 0, r.stderr
+    assert "== KIVmain - FileManagerKIV (top)" in r.stdout
+    assert os.path.realpath(tmp_path / "media" / "machine") == "/"
+
+
+def test_clock_demo_opens_the_time_input(tmp_path):
+    r = snapshot(tmp_path, "clock")
+    assert r.returncode == 0, r.stderr
+    assert "== JBClockentry - Time input (top)" in r.stdout
