@@ -130,12 +130,18 @@ py::object config_element(const std::string& dotted) {
 
 // ---------------------------------------------------------------- threads
 
-namespace {
-
 bool on_main_thread() {
     py::object threading = py::module_::import("threading");
     return threading.attr("current_thread")().is(threading.attr("main_thread")());
 }
+
+bool truthy(const py::handle& o) {
+    int r = PyObject_IsTrue(o.ptr());
+    if (r < 0) throw py::error_already_set();
+    return r == 1;
+}
+
+namespace {
 
 void run_logged(const std::function<void()>& fn, const char* where) {
     try {

@@ -127,6 +127,22 @@ py::str decode_utf8(const std::string& bytes);
 // Box path mapped under KIV_ROOT.
 inline std::string box(std::string_view p) { return kiv::paths::box(p); }
 
+// Python truth of a value, as `if value:` would see it.
+bool truthy(const py::handle& o);
+
+// Host boundary (key handlers, timers, hooks): an escaping error would restart the receiver's
+// whole UI, so it is logged behind `prefix` and the steps already done stay done.
+template <class F>
+void guarded(const std::string& prefix, F&& f) {
+    try {
+        f();
+    } catch (py::error_already_set& e) {
+        log(prefix + e.what());
+    } catch (std::exception& e) {
+        log(prefix + e.what());
+    }
+}
+
 // ---------------------------------------------------------------- commands
 
 struct CommandResult {
@@ -144,6 +160,8 @@ using kiv::shell::quote;
 py::object config_element(const std::string& dotted);
 
 // ---------------------------------------------------------------- threads
+
+bool on_main_thread();
 
 // Starts a named Python thread running `fn` (called with the GIL held; release it around
 // blocking work with py::gil_scoped_release).

@@ -14,8 +14,6 @@ namespace {
 namespace fs = std::filesystem;
 using kiv::host::box;
 
-std::string plugin_name() { return py::str(g("_PLUGIN_NAME")); }
-
 py::object fm_entry(const char* name) {
     return g("config").attr("plugins").attr("filemanagerkiv").attr(name);
 }

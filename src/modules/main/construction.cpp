@@ -96,20 +96,10 @@ void init(py::object self, py::object session) {
     }
 }
 
-// Hooks are called by the host: an error escaping them would restart the receiver's UI, so it
-// is logged behind the plugin's name and the steps already done stay done.
+// Hooks are called by the host: errors are logged behind the plugin's name.
 template <class F>
 void hook_boundary(const char* where, F&& f) {
-    std::string what;
-    try {
-        f();
-        return;
-    } catch (py::error_already_set& e) {
-        what = e.what();
-    } catch (std::exception& e) {
-        what = e.what();
-    }
-    kiv::host::log(py::str(g("_PLUGIN_NAME")).cast<std::string>() + " - KIVmain." + where + ": " + what);
+    kiv::host::guarded(plugin_name() + " - KIVmain." + where + ": ", std::forward<F>(f));
 }
 
 void layout_steps(const py::object& self) {

@@ -14,6 +14,15 @@ using kiv::host::ClassBuilder;
 // are read through it at call time.
 py::module_& module();
 inline py::object g(const char* name) { return module().attr(name); }
+// The plugin's display name, for log lines ("FileManagerKIV" if settings cannot say).
+std::string plugin_name();
+// A host callback of KIVmain: errors are logged as "<plugin> - <where>: <error>".
+template <class F>
+void guarded(const char* where, F&& f) {
+    kiv::host::guarded(plugin_name() + " - " + where + ": ", std::forward<F>(f));
+}
+using kiv::host::on_main_thread;
+using kiv::host::truthy;
 // Translation through the package's `_`.
 inline py::str T(const char* text) { return kiv::host::tr(g("_"), text); }
 

@@ -17,35 +17,6 @@ namespace {
 // Host name of the image's file server; KIV_IMAGE_SERVER points elsewhere (a test server).
 constexpr const char* kDefaultImageServer = "tarne2.com";
 
-bool truthy(const py::handle& o) {
-    int r = PyObject_IsTrue(o.ptr());
-    if (r < 0) throw py::error_already_set();
-    return r == 1;
-}
-
-std::string plugin_name() {
-    try {
-        return py::str(g("_PLUGIN_NAME"));
-    } catch (...) {
-        return "FileManagerKIV";
-    }
-}
-
-// A key or dialog callback is the host's boundary: errors are logged, not raised into the UI.
-template <class F>
-void guarded(const char* where, F&& f) {
-    std::string what;
-    try {
-        f();
-        return;
-    } catch (py::error_already_set& e) {
-        what = e.what();
-    } catch (std::exception& e) {
-        what = e.what();
-    }
-    kiv::host::log(plugin_name() + " - " + where + ": " + what);
-}
-
 std::string fs_bytes(const py::handle& text) {
     return py::module_::import("os").attr("fsencode")(text).cast<std::string>();
 }

@@ -12,17 +12,6 @@ constexpr long kFirstStepMs = 800;
 constexpr long kStepMs = 80;
 const char* const kGap = "          ";
 
-bool truthy(const py::handle& o) {
-    int r = PyObject_IsTrue(o.ptr());
-    if (r < 0) throw py::error_already_set();
-    return r == 1;
-}
-
-bool on_main_thread() {
-    py::object threading = py::module_::import("threading");
-    return threading.attr("current_thread")().is(threading.attr("main_thread")());
-}
-
 py::object anim_instance(const py::object& self) { return self[py::str("anim")].attr("instance"); }
 
 long limit_of(const py::object& self) {

@@ -11,6 +11,14 @@ py::module_* the_module = nullptr;  // leaked on purpose: outlives every screen 
 
 py::module_& module() { return *the_module; }
 
+std::string plugin_name() {
+    try {
+        return py::str(g("_PLUGIN_NAME"));
+    } catch (py::error_already_set&) {
+        return "FileManagerKIV";
+    }
+}
+
 }  // namespace kiv::fm
 
 namespace {

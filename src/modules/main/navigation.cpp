@@ -6,38 +6,6 @@
 namespace kiv::fm {
 namespace {
 
-bool truthy(const py::handle& o) {
-    int r = PyObject_IsTrue(o.ptr());
-    if (r < 0) throw py::error_already_set();
-    return r == 1;
-}
-
-bool on_main_thread() {
-    py::object threading = py::module_::import("threading");
-    return threading.attr("current_thread")().is(threading.attr("main_thread")());
-}
-
-// A key handler is the host's boundary: an escaping error would restart the whole UI on a
-// receiver, so it is logged and the steps already done stay done.
-template <class F>
-void guarded(const char* where, F&& f) {
-    std::string what;
-    try {
-        f();
-        return;
-    } catch (py::error_already_set& e) {
-        what = e.what();
-    } catch (std::exception& e) {
-        what = e.what();
-    }
-    std::string name = "FileManagerKIV";
-    try {
-        name = py::str(g("_PLUGIN_NAME"));
-    } catch (...) {
-    }
-    kiv::host::log(name + " - " + where + ": " + what);
-}
-
 py::object item(const py::object& self, const char* name) { return self[py::str(name)]; }
 
 py::str join(const py::str& a, const char* b) { return py::str(a.attr("__add__")(py::str(b))); }
