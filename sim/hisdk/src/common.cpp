@@ -349,14 +349,6 @@ int32_t ir_next(int32_t* status, uint64_t* raw, char* proto, uint32_t size, uint
 using namespace hisdk_sim::internal;
 using hisdk_sim::Call;
 
-namespace {
-int32_t simple_call(const char* name, std::initializer_list<int64_t> args = {}) {
-    record(make_call(name, args));
-    int64_t code = 0;
-    return scripted(name, &code) ? static_cast<int32_t>(code) : 0;
-}
-}  // namespace
-
 extern "C" {
 
 int32_t HI_SYS_Init(void) { return simple_call("HI_SYS_Init"); }

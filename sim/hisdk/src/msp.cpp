@@ -7,14 +7,6 @@
 using namespace hisdk_sim::internal;
 using hisdk_sim::Call;
 
-namespace {
-int32_t simple_call(const char* name, std::initializer_list<int64_t> args = {}) {
-    record(make_call(name, args));
-    int64_t code = 0;
-    return scripted(name, &code) ? static_cast<int32_t>(code) : 0;
-}
-}  // namespace
-
 extern "C" {
 
 int32_t HI_UNF_MCE_Init(void* attr) {

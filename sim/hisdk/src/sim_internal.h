@@ -38,4 +38,11 @@ int32_t tde_end_job(int32_t job);
 // Remote control queue.
 int32_t ir_next(int32_t* status, uint64_t* raw, char* proto, uint32_t size, uint32_t timeout_ms);
 
+// A call with no records: recorded, and its scripted result (0 by default).
+inline int32_t simple_call(const char* name, std::initializer_list<int64_t> args = {}) {
+    record(make_call(name, args));
+    int64_t code = 0;
+    return scripted(name, &code) ? static_cast<int32_t>(code) : 0;
+}
+
 }  // namespace hisdk_sim::internal
