@@ -124,3 +124,15 @@ def test_second_module_name_is_the_same_dialog(host):
     host.open_with_callback(lambda r: results.append(r), Second, ConfigClock(default=local(2026, 5, 5, 4, 3)))
     host.press("EXIT")
     assert results == [(False,)]
+
+
+def test_time_typed_with_the_keys(host):
+    t = ConfigClock(default=local(2026, 3, 2, 21, 15))
+    dlg, results = open_dialog(host, t)
+    for key in ("0", "7", "3", "0"):
+        host.press(key)
+    host.press("OK")
+    (res,), = results
+    today = time.localtime()
+    assert res == (True, local(today.tm_year, today.tm_mon, today.tm_mday, 7, 30))
+    assert saved_and_cancelled(host) == ([[7, 30]], [])
