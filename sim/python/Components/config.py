@@ -600,6 +600,8 @@ def getConfigListEntry(*args):
 
 config = ConfigSubsection()
 config.__dict__["_hs_path"] = "config"
+# The host's own section for plugins exists before any plugin is imported.
+config.plugins = ConfigSubsection()
 
 
 class _ConfigFile:

@@ -307,7 +307,8 @@ class Host:
 
     # ------------------------------------------------------------ reset
     def reset(self):
-        """Back to the state after start, keeping every host object in place."""
+        """Back to the state after start, keeping every host object in place; outside
+        package stand-ins reset their own scripted state through `on_reset`."""
         from Components import config as _config
         from Tools import LoadPixmap as _lp
         self.session._reset()
@@ -325,6 +326,8 @@ class Host:
         from Screens import Console as _console
         del _console.SCRIPTS[:]
         self.session.nav._reset(_live_service())
+        for fn in list(RESET_HOOKS):
+            fn()
         core.RECORDS.clear()
 
     def teardown_problems(self):
@@ -334,9 +337,18 @@ class Host:
         return core.take_errors(), core.take_warnings()
 
 
+RESET_HOOKS = []
+
+
+def on_reset(fn):
+    """Registers `fn()` to run at every `host.reset()` (state a stand-in lets tests script)."""
+    RESET_HOOKS.append(fn)
+    return fn
+
+
 def _declare_host_config():
     from Components.config import config, ConfigSubsection, ConfigInteger, ConfigText
-    config.plugins = ConfigSubsection()
+    # config.plugins is made with the tree: plugins imported before the start keep their sections
     config.misc = ConfigSubsection()
     config.misc.startCounter = ConfigInteger(0)
     config.skin = ConfigSubsection()

@@ -163,3 +163,11 @@ def test_media_player_playlist(host):
         ("outside.mp.addFile", ref.toString()), ("outside.mp.playServiceRefEntry", ref.toString())]
     assert mp["filelist"].rowTexts() == ["> Film"]
     host.press("EXIT")
+
+
+def test_scripted_state_is_cleared_at_reset(host):
+    from Plugins.SystemPlugins.FileManagerKIV import mount, ticker
+    mount.fail = "no network"
+    ticker.hold = True
+    host.reset()
+    assert mount.fail is None and ticker.hold is False

@@ -14,6 +14,14 @@ def record(module, call, **fields):
         _core.record("outside.%s.%s" % (module, call), **fields)
 
 
+def reset_with_host(fn):
+    """Runs `fn()` at every reset of the host, so scripted state starts clean in each test."""
+    if _core is not None:
+        import hostsim
+        hostsim.on_reset(fn)
+    return fn
+
+
 def box(path):
     """Real path of a box path under the current KIV_ROOT."""
     if _core is not None:
@@ -69,10 +77,6 @@ class BoxPath(os.PathLike):
 
 
 def plugins_section():
-    """`config.plugins`. The stand-in host declares it when it starts, and an import of the
-    package can come first (test collection), so the host is started here when needed."""
+    """`config.plugins`, the host's section for plugins."""
     from Components.config import config
-    if _core is not None and not hasattr(config, "plugins"):
-        import hostsim
-        hostsim.start()
     return config.plugins

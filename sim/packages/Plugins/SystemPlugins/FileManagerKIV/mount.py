@@ -1,6 +1,6 @@
 # Mounting of the rclone remotes. Nothing is mounted here: the calls are recorded, and a test
 # makes mounting fail by setting `fail` (an exception, an exception class or a message).
-from ._outside import record
+from ._outside import record, reset_with_host
 
 fail = None
 mounted = []
@@ -31,6 +31,7 @@ def unmount(path):
         mounted.remove(path)
 
 
+@reset_with_host
 def reset():
     global fail
     fail = None

@@ -12,7 +12,7 @@ from Screens.Screen import Screen
 from enigma import eTimer
 
 from . import _
-from ._outside import record
+from ._outside import record, reset_with_host
 
 isWorking = False
 hold = False
@@ -37,6 +37,7 @@ def release():
         _lock.notify_all()
 
 
+@reset_with_host
 def reset():
     global isWorking, last_error
     release()
