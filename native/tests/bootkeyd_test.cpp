@@ -237,8 +237,13 @@ TEST(BootkeydProcess, StartsTheTimerTaskAndStaysResident) {
         }
         return n;
     };
-    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
-    while (zombie_children() > 0 && std::chrono::steady_clock::now() < deadline)
+    // The task may still be finishing when its log line appears: give the once-a-second reaping
+    // a full tick and a half before looking.
+    auto now = std::chrono::steady_clock::now();
+    auto earliest = now + std::chrono::milliseconds(1500);
+    deadline = now + std::chrono::seconds(5);
+    while ((std::chrono::steady_clock::now() < earliest || zombie_children() > 0) &&
+           std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(zombie_children(), 0);
     EXPECT_EQ(::kill(pid, 0), 0) << "the daemon must stay resident";
