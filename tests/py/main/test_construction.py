@@ -77,6 +77,25 @@ def test_unreadable_entry_without_the_fallback_folder(host, monkeypatch):
     assert screen._TRUNCATE_PATH is True
 
 
+def test_left_folder_is_settled_before_the_right_entry_is_read(host, monkeypatch):
+    host.root.write("/proc/mounts", HDD)
+    host.root.mkdir("/media/hdd/")
+    FM.LeftPath.value = "/media/hdd/"
+    FM.RightPath.value = "/media/usb/"
+    steps = []
+
+    class Probe(main.KIVmain):
+        def is_mounted_safe(self, path):
+            steps.append(("mount test", path))
+            return main.KIVmain.is_mounted_safe(self, path)
+
+    read_right = FM.RightPath.getValue
+    monkeypatch.setattr(FM.RightPath, "getValue", lambda: steps.append("right read") or read_right())
+    screen = host.open(Probe)
+    assert steps == [("mount test", "/media/hdd/"), "right read", ("mount test", "/media/usb/")]
+    assert screen._LEFT_PATH == host.root.map("/media/hdd/") and screen._RIGHT_PATH is None
+
+
 # ---------------------------------------------------------------- rclone
 
 @pytest.mark.parametrize("rclone,conf,mounted", [(True, True, True), (True, False, False),
@@ -195,8 +214,12 @@ def _skin_notice_on_a_narrow_desktop():
     assert dlg["imgname"].getText() == "Skin Info"
     assert dlg["message"].getText() == ("For the best view of FileManagerKIV "
                                         "please install some of FullHD skins")
+    assert hs.pixmap_of(dlg["pic"]).endswith("/message/information2.png")
+    assert not dlg["red"].instance.isVisible()
     # shown without the hosted-dialog switching: the screen keeps its keys
-    assert screen["actions"].enabled and not screen["dialogactions"].enabled
+    assert screen["actions"].enabled
+    assert not any(screen[m].enabled for m in ("dialogactions", "dialog_popup_menu",
+                                               "dialog_file_info", "dialog_archive_viewer"))
     assert not screen["anim"].instance.isVisible()
     host.advance(6999)
     assert dlg.Shown
@@ -246,9 +269,12 @@ def test_close_stores_both_folders_and_releases_the_dialogs(host, monkeypatch, r
     assert screen.AKTIVNALISTA == "right"
     screen["list_right"].changeDir(host.root.map("/media/hdd/movie/"))
     saved_before = len(host.events("config.save"))
+    active_after_hook = []
+    screen.onClose.append(lambda: active_after_hook.append(screen.AKTIVNALISTA))
     screen.close()
     host.run_pending()
     assert host.stack()[-1] is not screen
+    assert active_after_hook == ["left"]
     saves = host.events("config.save")[saved_before:]
     if remember is False:
         assert (FM.LeftPath.value, FM.RightPath.value) == ("/home/root/", "/media/hdd/")
