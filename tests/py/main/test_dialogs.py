@@ -126,3 +126,15 @@ def test_popup_list_defaults_are_one_list(screen, host):
     starts = host.events("outside.popup.start")
     assert [(e.rows, e.text_in_rows, e.width, e.width_offset) for e in starts] == [
         (1, [], 0, 0), (2, [("A", "a"), ("B", "b")], "auto", 250)]
+
+
+@pytest.mark.parametrize("key", ["OK", "EXIT"])
+def test_a_message_that_hides_itself_keeps_the_maps_until_a_key(host, screen, key):
+    screen.KIVdialogStart(3000, "Done", "Copied", ikona="information")
+    host.advance(3000)
+    assert not screen.cacheDialog.Shown
+    # no flag of the screen's own notices the timed hide
+    assert states(screen, "dialogactions") == SHOWN
+    host.press(key)
+    assert states(screen, "dialogactions") == HIDDEN
+    assert host.top() is screen
