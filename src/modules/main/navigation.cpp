@@ -153,7 +153,13 @@ void add_truncate_path(py::module_& m) {
         [](py::object path, py::object label) -> py::object {
             // Anything but a text fails at the first step and comes back as it was given.
             if (!py::isinstance<py::str>(path)) return path;
-            std::string raw = path.attr("encode")("utf-8", "surrogateescape").cast<std::string>();
+            std::string raw;
+            try {
+                raw = path.attr("encode")("utf-8", "surrogateescape").cast<std::string>();
+            } catch (py::error_already_set&) {
+                // A lone surrogate no file name can hold: shown whole, without its trailing "/".
+                return path.attr("rstrip")("/");
+            }
             auto width = [&] { return label.attr("instance").attr("size")().attr("width")().cast<int>(); };
             // getStringSize: the label itself measures, so it is left holding the last text.
             auto get_string_size = [&](const std::string& text) {

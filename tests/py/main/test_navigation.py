@@ -284,6 +284,7 @@ def test_truncate_path_never_fails(fm):
     assert main.truncatePath(None, fm["leftPath"]) is None
     undecodable = os.fsdecode(b"/media/hdd/\xff\xfe")   # a name that is not UTF-8
     assert main.truncatePath(undecodable, fm["leftPath"]) == undecodable
+    assert main.truncatePath("/media/\ud800/", fm["leftPath"]) == "/media/\ud800"   # lone surrogate
 
 
 def test_labels_shortened_when_the_setting_is_on(host):
