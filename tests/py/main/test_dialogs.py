@@ -117,15 +117,22 @@ def test_question_keys_reach_the_dialog_then_the_answer_handler(host, screen, mo
     assert answers == ["No"]
 
 
-def test_popup_list_defaults_are_one_list(screen, host):
+def test_popup_list_defaults_are_one_list(screen, host, monkeypatch):
+    handed = []
+    start = screen.cacheDialogPopUP.start
+    monkeypatch.setattr(screen.cacheDialogPopUP, "start",
+                        lambda *args: handed.append(args[1]) or start(*args))
     screen.KIVdialogPopUpMenuStart()
     screen.KIVdialogPopUpMenuStop()
+    screen.KIVdialogPopUpMenuStart()
+    screen.KIVdialogPopUpMenuStop()
+    assert handed[0] is handed[1]
     screen.KIVdialogPopUpMenuStart(rows=2, text_in_rows=[("A", "a"), ("B", "b")], height=70,
                                    width="auto", pos_left="center", pos_top="center",
                                    width_offset=250)
     starts = host.events("outside.popup.start")
     assert [(e.rows, e.text_in_rows, e.width, e.width_offset) for e in starts] == [
-        (1, [], 0, 0), (2, [("A", "a"), ("B", "b")], "auto", 250)]
+        (1, [], 0, 0), (1, [], 0, 0), (2, [("A", "a"), ("B", "b")], "auto", 250)]
 
 
 @pytest.mark.parametrize("key", ["OK", "EXIT"])
