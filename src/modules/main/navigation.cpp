@@ -137,7 +137,10 @@ void add_navigation(ClassBuilder& c) {
             long ms = static_cast<long>(py::float_(seconds).cast<double>() * 1000);
             if (ms < 1) ms = 1;
             py::object timer = g("eTimer")();
-            timer.attr("callback").attr("append")(self.attr("doRefresh"));
+            // A pane that fails on a later pass ends in the log, not in the main loop.
+            timer.attr("callback").attr("append")(py::cpp_function([self] {
+                guarded("doRefresh", [&] { self.attr("doRefresh")(); });
+            }));
             if (py::hasattr(self, "_auto_refresh_timer")) self.attr("_auto_refresh_timer").attr("stop")();
             self.attr("_auto_refresh_timer") = timer;
             py::object hook = self.attr(stop_name.c_str());

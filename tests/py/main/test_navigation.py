@@ -242,6 +242,17 @@ def test_auto_refresh_is_a_timer_that_ends_with_the_screen(host, fm):
     assert refreshes(host)[mark:] == []
 
 
+def test_auto_refresh_pass_that_fails_is_logged(host, fm, capsys):
+    fm.doRefresh(1, True)
+    def broken():
+        raise OSError("pane gone")
+    fm["list_left"].refresh = broken
+    capsys.readouterr()
+    host.advance(1000)
+    out = capsys.readouterr().out
+    assert "doRefresh: " in out and "pane gone" in out
+
+
 # ---------------------------------------------------------------- shortened labels
 
 def char_width(label):
