@@ -7,6 +7,7 @@ import textwrap
 import pytest
 
 from Components.config import config
+from hostsim import pixmap_of
 from Screens.MessageBox import MessageBox
 from Plugins.SystemPlugins.FileManagerKIV import main
 from Plugins.SystemPlugins.FileManagerKIV.restart import restartModule
@@ -46,6 +47,7 @@ def test_about_shows_the_installed_version(host, fm, stdout, version):
     assert dlg.Shown
     assert dlg["imgname"].getText() == "FileManager-KIV"
     assert dlg["message"].getText() == "v. %s\nTarnE2 - 2025" % version
+    assert not dlg.pitanje and os.path.basename(pixmap_of(dlg["pic"])).startswith("information")
     assert VERSION_QUERY in opkg_calls(host)
     host.press("EXIT")                                 # the information goes away
     assert not dlg.Shown

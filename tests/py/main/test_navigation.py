@@ -8,6 +8,7 @@ import pytest
 from Components.config import config
 from Components.Label import Label
 from enigma import eSize
+from hostsim import pixmap_of
 from Plugins.SystemPlugins.FileManagerKIV import main
 
 FM = config.plugins.filemanagerkiv
@@ -180,6 +181,7 @@ def test_ok_on_add_source_without_rclone_asks_to_install_it(host, device_list):
     assert dlg["message"].getText() == (
         "It seems you do not have rclone library installed. Proceed with install? "
         "After install please restart enigma2.")
+    assert dlg.pitanje and os.path.basename(pixmap_of(dlg["pic"])).startswith("question")
     assert device_list.popup_response1 == "install_rclone"
     assert host.events("outside.popup.start") == []
 
