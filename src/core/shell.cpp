@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 extern char** environ;
 
@@ -27,8 +28,12 @@ std::string quote(std::string_view word) {
 Result run(const std::string& line) {
     Result r;
     int out[2], err[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return r;
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        r.failure = std::string("cannot make a pipe: ") + std::strerror(errno);
+        return r;
+    }
     if (pipe2(err, O_CLOEXEC) != 0) {
+        r.failure = std::string("cannot make a pipe: ") + std::strerror(errno);
         close(out[0]);
         close(out[1]);
         return r;
@@ -45,6 +50,7 @@ Result run(const std::string& line) {
     close(out[1]);
     close(err[1]);
     if (rc != 0) {
+        r.failure = std::string("cannot start /bin/sh: ") + std::strerror(rc);
         close(out[0]);
         close(err[0]);
         return r;

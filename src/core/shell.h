@@ -8,12 +8,15 @@ namespace kiv::shell {
 std::string quote(std::string_view word);
 
 struct Result {
-    int status = -1;   // exit code, 128 + signal when killed, -1 when the shell could not start
-    std::string out;   // raw standard output
-    std::string err;   // raw standard error
+    int status = -1;       // exit code, 128 + signal when killed, -1 when the shell could not start
+    std::string out;       // raw standard output
+    std::string err;       // raw standard error
+    std::string failure;   // why the line could not run at all ("" when it ran)
+    bool started() const { return failure.empty(); }
 };
 
-// Runs `/bin/sh -c line` with the caller's environment and collects both streams.
+// Runs `/bin/sh -c line` with the caller's environment and collects both streams. A line that
+// cannot start (too long for the kernel, no shell) comes back with status -1 and a reason.
 Result run(const std::string& line);
 
 }  // namespace kiv::shell

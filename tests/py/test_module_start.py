@@ -13,6 +13,7 @@ MODULES = [
     ("Plugins.SystemPlugins.FileManagerKIV.KIVMessage", "KIVMessage"),
     ("Plugins.Extensions.tManager.clockentry", "clockentry"),
     ("Plugins.Extensions.tManager.clockentry2", "clockentry2"),
+    ("Plugins.SystemPlugins.FileManagerKIV.main", "main"),
 ]
 
 
@@ -42,23 +43,28 @@ def test_second_initialisation_is_refused(dotted, name):
             "Re-initialisation is not supported.") in r.stdout
 
 
-def test_failed_first_load_can_be_retried():
-    r = run_child("""
+@pytest.mark.parametrize("dotted,cls,missing", [
+    ("Plugins.SystemPlugins.FileManagerKIV.KIVMessage", "KIVMessage", "Tools.LoadPixmap"),
+    ("Plugins.Extensions.tManager.clockentry", "JBClockentry", "Components.ConfigList"),
+    ("Plugins.SystemPlugins.FileManagerKIV.main", "KIVmain", "Screens.VirtualKeyBoard"),
+])
+def test_failed_first_load_can_be_retried(dotted, cls, missing):
+    r = run_child(f"""
         import importlib, sys, warnings
         warnings.simplefilter("ignore")
-        import Tools.LoadPixmap
-        saved = sys.modules["Tools.LoadPixmap"]
-        sys.modules["Tools.LoadPixmap"] = None   # the host module is missing
+        import {missing}
+        saved = sys.modules[{missing!r}]
+        sys.modules[{missing!r}] = None   # the host module is missing
         try:
-            importlib.import_module("Plugins.SystemPlugins.FileManagerKIV.KIVMessage")
+            importlib.import_module({dotted!r})
         except ImportError:
             print("FIRST FAILED")
-        sys.modules["Tools.LoadPixmap"] = saved
-        m = importlib.import_module("Plugins.SystemPlugins.FileManagerKIV.KIVMessage")
-        print("SECOND", m.KIVMessage.__name__)
+        sys.modules[{missing!r}] = saved
+        m = importlib.import_module({dotted!r})
+        print("SECOND", m.{cls}.__name__)
     """)
     assert r.returncode == 0, r.stderr
-    assert "FIRST FAILED" in r.stdout and "SECOND KIVMessage" in r.stdout
+    assert "FIRST FAILED" in r.stdout and f"SECOND {cls}" in r.stdout
 
 
 @pytest.mark.skipif(sys.version_info[:2] == (3, 13), reason="the receiver's interpreter")

@@ -35,6 +35,8 @@ def test_class_from_several_bases_with_methods():
     assert hasattr(cls, "_KIVprobe__onClose") and not hasattr(cls, "__onClose")
     obj._KIVprobe__onClose()
     assert obj.closed is True
+    # a second definition must say that it replaces the first
+    assert obj.answer() == 2
 
     class Sub(cls):
         def hello(self):
@@ -44,10 +46,48 @@ def test_class_from_several_bases_with_methods():
 
 def test_commands_quote_and_decode(tmp_path):
     name = str(tmp_path / "it's a $(file)")
-    status, out, err = probe.run("printf 'x\\377y' > %s; cat %s; echo oops >&2; exit 4"
-                                 % (probe.quote(name), probe.quote(name)))
-    assert (status, out, err) == (4, "x\ufffdy", "oops\n")
+    status, out, err, failure = probe.run("printf 'x\\377y' > %s; cat %s; echo oops >&2; exit 4"
+                                          % (probe.quote(name), probe.quote(name)))
+    assert (status, out, err, failure) == (4, "x\ufffdy", "oops\n", "")
     assert os.path.exists(name)
+
+
+def test_a_line_that_cannot_start_says_why():
+    # one argument longer than the kernel takes: not the same as a line that printed nothing
+    status, out, err, failure = probe.run("true " + "x" * 200000)
+    assert status == -1 and (out, err) == ("", "")
+    assert "Argument list too long" in failure
+
+
+@pytest.mark.parametrize("how", ["twice", "replace-unknown"])
+def test_a_method_is_defined_once_unless_replaced(how):
+    mod = types.ModuleType("Plugins.Probe.bad")
+    with pytest.raises(RuntimeError, match="Bad.[xy]"):
+        probe.define_badly(mod, how)
+
+
+def test_handlers_log_where_plain_methods_raise(capsys):
+    mod = types.ModuleType("Plugins.Probe.mod")
+    cls = probe.make_class(mod, "KIVprobe", (BaseA,))
+    with pytest.raises(RuntimeError, match="plain method failed"):
+        cls().fails()
+    assert cls(first=1).key() == 0            # a handler's own result goes back to the host
+    assert cls().key() is None                # a failure is logged and the key counts as taken
+    assert "pyhost_probe - KIVprobe.key: RuntimeError: handler failed" in capsys.readouterr().out
+
+
+def test_file_names_are_bytes_both_ways(tmp_path):
+    raw = b"Fotografije \xe8\xe6 '$(x)'\n"      # Latin-1 on a FAT stick, a quote, a newline
+    name = os.fsdecode(raw)
+    assert probe.path_round_trip(name) == (raw, name)
+    assert probe.path_round_trip(raw) == (raw, name)
+    path = os.path.join(os.fsencode(str(tmp_path)), raw)
+    with open(path, "wb") as f:
+        f.write(b"ok")
+    assert probe.read_file(os.fsdecode(path)) == b"ok"
+    with pytest.raises(FileNotFoundError) as e:
+        probe.read_file(os.fsdecode(path) + "-missing")
+    assert e.value.errno == 2 and e.value.filename == os.fsdecode(path) + "-missing"
 
 
 def test_box_paths_follow_kiv_root(host, monkeypatch):

@@ -1,42 +1,58 @@
 // Exposes the host-class layer to the Python tests.
+#include "core/files.h"
 #include "pyhost/pyhost.h"
 
 namespace {
 namespace py = pybind11;
+namespace host = kiv::host;
 
 void body(py::module_& m) {
     m.def("run", [](const std::string& line) {
-        auto r = kiv::host::run(line);
-        return py::make_tuple(r.status, r.out, r.err);
+        auto r = host::run(line);
+        return py::make_tuple(r.status, r.out, r.err, r.failure);
     });
-    m.def("quote", [](const std::string& w) { return kiv::host::quote(w); });
-    m.def("box", [](const std::string& p) { return kiv::host::box(p); });
-    m.def("log", [](const std::string& line) { kiv::host::log(line); });
+    m.def("quote", [](const std::string& w) { return host::quote(w); });
+    m.def("box", [](const std::string& p) { return host::box(p); });
+    m.def("log", [](const std::string& line) { host::log(line); });
     // A worker named `name` computes on its own thread and posts `callback(value)`.
     m.def("post_from_thread", [](const std::string& name, py::object callback, py::object value) {
-        return kiv::host::start_thread(name, [callback, value]() {
-            kiv::host::post([callback, value]() { callback(value); });
-        });
+        return host::start_thread(name, [callback, value]() { host::post([callback, value]() { callback(value); }); });
     });
-    m.def("track_screen", [](py::object screen) { kiv::host::track_screen(screen); });
+    // Posts `callback()` from the calling thread (any thread).
+    m.def("post", [](py::object callback) { host::post([callback]() { callback(); }); });
+    m.def("track_screen", [](py::object screen) { host::track_screen(screen); });
     m.def("post_to_from_thread", [](py::object screen, py::object callback) {
-        return kiv::host::start_thread("probe", [screen, callback]() {
-            kiv::host::post_to(screen, [callback]() { callback(); });
-        });
+        return host::start_thread("probe", [screen, callback]() { host::post_to(screen, [callback]() { callback(); }); });
     });
+    // File names through the Path type, both ways, and a C++ file error on the way out.
+    m.def("path_round_trip", [](host::Path p) { return py::make_tuple(py::bytes(p.bytes), p); });
+    m.def("read_file", [](host::Path p) { return py::bytes(kiv::files::read_file(p.bytes)); });
     m.def("make_class", [](py::module_ mod, const char* name, py::tuple bases) {
-        kiv::host::ClassBuilder c(mod, name, bases);
-        c.attr("skin", py::str("<screen/>"));
-        c.def("__init__", [](py::object self, py::object first) {
-            self.attr("first") = first;
-        }, py::arg("first") = py::none());
-        c.def("rows", [](py::object, py::object rows) { return rows; },
-              py::arg("rows") = py::list());
-        c.def("defaults", [](py::object, int seconds, const std::string& u) {
-            return py::make_tuple(seconds, u);
-        }, py::arg("seconds") = 1, py::arg("u") = "B");
-        c.def_private("__onClose", [](py::object self) { self.attr("closed") = true; });
+        host::ClassBuilder c(mod, name, bases);
+        c.skin("<screen/>");
+        c.def("__init__", [](py::object self, py::object first) { self.attr("first") = first; },
+              py::arg("first") = py::none())
+            .def("rows", [](py::object, py::object rows) { return rows; }, py::arg("rows") = py::list())
+            .def("defaults", [](py::object, int seconds, const std::string& u) { return py::make_tuple(seconds, u); },
+                 py::arg("seconds") = 1, py::arg("u") = "B")
+            .def("__onClose", [](py::object self) { self.attr("closed") = true; })
+            .def("fails", [](py::object) { throw std::runtime_error("plain method failed"); })
+            .handler("key", [](py::object self) -> int {
+                if (self.attr("first").is_none()) throw std::runtime_error("handler failed");
+                return 0;
+            })
+            .def("answer", [](py::object) { return 1; })
+            .replace("answer", [](py::object) { return 2; });
         return c.cls();
+    });
+    // The once-only rule: ("twice" | "replace-unknown") raises at class creation.
+    m.def("define_badly", [](py::module_ mod, const std::string& how) {
+        host::ClassBuilder c(mod, "Bad", {});
+        c.def("x", [](py::object) {});
+        if (how == "twice")
+            c.def("x", [](py::object) {});
+        else
+            c.replace("y", [](py::object) {});
     });
 }
 

@@ -1,160 +1,139 @@
 // KIVMessage: the file manager's message and yes/no dialog, hosted by its screens.
-#include <fstream>
-#include <sstream>
-
 #include "pyhost/pyhost.h"
 
 namespace {
 namespace py = pybind11;
-using kiv::host::ClassBuilder;
+namespace host = kiv::host;
+using host::ClassBuilder;
+using host::entry;
 
-struct Globals {
-    py::object tr;  // the package's `_`
-    py::object label, pixmap, action_map, etimer, epoint, esize, load_pixmap, screen;
+// Read once at load; lives as long as the interpreter.
+struct Settings {
+    py::object translate;  // the package's `_`
     std::string plugin_path, skin_path;
     int screen_width = 0, screen_height = 0;
 };
-Globals* G = nullptr;  // leaked: lives as long as the interpreter
+Settings* settings = nullptr;
 
-py::object W(const py::object& self, const char* name) { return self.attr("__getitem__")(name); }
+py::str tr(const char* text) { return host::tr(settings->translate, text); }
 
-py::object load_picture(const std::string& path) {
-    return G->load_pixmap(path, py::arg("cached") = true);
+py::object picture(const std::string& path) {
+    return host::global("LoadPixmap")(py::arg("path") = path, py::arg("cached") = true);
 }
 
-std::string read_skin(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        errno = errno ? errno : ENOENT;
-        PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
-        throw py::error_already_set();
-    }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void init(py::object self, py::object session) {
-    G->screen.attr("__init__")(self, session);
+void construct(py::object self, py::object session) {
+    host::global("Screen").attr("__init__")(self, session);
     self.attr("skinName") = "KIVMessage2";
     self.attr("session") = session;
-    auto set = [&](const char* n, py::object w) { self.attr("__setitem__")(n, w); };
-    for (const char* n : {"imgname", "message", "timer", "button0", "button1", "marker"})
-        set(n, G->label(""));
-    for (const char* n : {"red", "grey", "pic"}) set(n, G->pixmap());
+    host::put(self, {{"imgname", host::label()},
+                     {"message", host::label()},
+                     {"timer", host::label()},
+                     {"button0", host::label()},
+                     {"button1", host::label()},
+                     {"marker", host::label()},
+                     {"red", host::pixmap()},
+                     {"grey", host::pixmap()},
+                     {"pic", host::pixmap()}});
     self.attr("Shown") = false;
     self.attr("pitanje") = false;
     self.attr("button_index") = 0;
     self.attr("odgovor") = "";
     self.attr("curr") = 1;
-    const std::pair<const char*, const char*> timers[] = {
-        {"timer", "stop"}, {"timer1", "timerTick"}, {"spinerTimer", "showNextSpinner"}};
-    for (auto [attr, cb] : timers) {
-        py::object t = G->etimer();
-        t.attr("callback").attr("append")(self.attr(cb));
-        self.attr(attr) = t;
-    }
-    py::list contexts;
-    for (const char* c : {"OkCancelActions", "EPGSelectActions", "WizardActions", "ColorActions",
-                          "NumberActions", "MenuActions", "MoviePlayerActions", "SetupActions"})
-        contexts.append(c);
-    py::dict bindings;
-    bindings["ok"] = self.attr("response");
-    bindings["left"] = self.attr("KeyLeft");
-    bindings["right"] = self.attr("KeyRight");
-    bindings["up"] = self.attr("KeyUp");
-    bindings["down"] = self.attr("KeyDown");
-    set("actions", G->action_map(contexts, bindings, -1));
-    // A countdown still running when the host deletes the dialog must not tick into it.
-    py::object weak = py::module_::import("weakref").attr("ref")(self);
-    self.attr("onClose").attr("append")(py::cpp_function([weak]() {
-        py::object me = weak();
-        if (me.is_none()) return;
-        for (const char* t : {"timer", "timer1", "spinerTimer"})
-            if (py::hasattr(me, t)) me.attr(t).attr("stop")();
-    }));
+    self.attr("timer") = host::timer(self, "stop");
+    self.attr("timer1") = host::timer(self, "timerTick");
+    self.attr("spinerTimer") = host::timer(self, "showNextSpinner");
+    host::actions(self, "actions", host::ActionMap,
+                  {"OkCancelActions", "EPGSelectActions", "WizardActions", "ColorActions", "NumberActions",
+                   "MenuActions", "MoviePlayerActions", "SetupActions"},
+                  {{"ok", "response"}, {"left", "KeyLeft"}, {"right", "KeyRight"}, {"up", "KeyUp"}, {"down", "KeyDown"}},
+                  -1);
+    self.attr("onClose").attr("append")(self.attr("_KIVMessage__stopTimers"));
 }
 
-void layout(py::object self) {
+// A countdown still running when the host deletes the dialog must not tick into it.
+void stop_timers(py::object self) {
+    for (const char* t : {"timer", "timer1", "spinerTimer"})
+        if (py::hasattr(self, t)) self.attr(t).attr("stop")();
+}
+
+// Size from the measured text height, buttons below it, centred on the desktop.
+void lay_out(const py::object& self) {
     const int offset = 32;
-    auto size_of = [](const py::object& w) { return w.attr("instance").attr("size")(); };
-    int naslov_height = size_of(W(self, "imgname")).attr("height")().cast<int>();
-    py::object message = W(self, "message");
-    int h = py::tuple(message.attr("getSize")())[1].cast<int>();
-    int message_width = size_of(message).attr("width")().cast<int>();
-    message.attr("instance").attr("resize")(G->esize(message_width, h + offset));
-    py::object win = self.attr("instance");
-    int form_width = win.attr("size")().attr("width")().cast<int>();
-    bool yes_no = py::bool_(self.attr("pitanje"));
-    int button_height = yes_no ? size_of(W(self, "button0")).attr("height")().cast<int>() : 0;
-    int height = h <= 55 ? naslov_height + button_height + 4 * offset
-                         : naslov_height + h + button_height + 3 * offset;
-    win.attr("resize")(G->esize(form_width, height));
-    int form_height = win.attr("size")().attr("height")().cast<int>();
-    for (const char* n : {"red", "grey"})
-        W(self, n).attr("instance").attr("resize")(G->esize(form_width, form_height));
+    const int title_height = host::size_of(entry(self, "imgname")).height;
+    py::object message = entry(self, "message");
+    const int text_height = py::tuple(message.attr("getSize")())[1].cast<int>();
+    host::resize(message, host::size_of(message).width, text_height + offset);
+    const int form_width = host::size_of(self).width;
+    const bool yes_no = host::truthy(self.attr("pitanje"));
+    const int button_height = yes_no ? host::size_of(entry(self, "button0")).height : 0;
+    const int height = text_height <= 55 ? title_height + button_height + 4 * offset
+                                         : title_height + text_height + button_height + 3 * offset;
+    host::resize(self, form_width, height);
+    const int form_height = host::size_of(self).height;
+    for (const char* n : {"red", "grey"}) host::resize(entry(self, n), form_width, form_height);
     if (yes_no) {
-        int y = naslov_height + h + 2 * offset;
-        W(self, "button0").attr("instance").attr("move")(G->epoint(160, y));
-        W(self, "button1").attr("instance").attr("move")(G->epoint(450, y));
-        W(self, "marker").attr("instance").attr("move")(G->epoint(160, y));
+        const int y = title_height + text_height + 2 * offset;
+        host::move(entry(self, "button0"), 160, y);
+        host::move(entry(self, "button1"), 450, y);
+        host::move(entry(self, "marker"), 160, y);
     } else {
-        for (const char* n : {"button0", "button1", "marker"})
-            W(self, n).attr("instance").attr("move")(G->epoint(-500, -500));
+        for (const char* n : {"button0", "button1", "marker"}) host::move(entry(self, n), -500, -500);
     }
-    win.attr("move")(G->epoint((G->screen_width - form_width) / 2,
-                               (G->screen_height - form_height) / 2));
+    host::move(self, (settings->screen_width - form_width) / 2, (settings->screen_height - form_height) / 2);
 }
 
-void start(py::object self, py::object trajanje, py::object naslov, py::object tekst,
-           py::object ikona, py::object red, py::object yes_no) {
+void show_icon(const py::object& self, const py::object& icon) {
+    py::object pic = entry(self, "pic");
+    if (!icon.is_none() && py::str(icon).cast<std::string>() == "animation") {
+        host::show(pic);
+        self.attr("spinerTimer").attr("start")(50, false);
+        return;
+    }
+    // A spinner left running by an earlier message would paint over this icon.
+    self.attr("spinerTimer").attr("stop")();
+    if (icon.is_none()) {
+        host::hide(pic);
+        return;
+    }
+    std::string name = py::str(icon);
+    if (settings->screen_width < 1920) name += "2";
+    host::show(pic);
+    host::set_pixmap(pic, picture(settings->skin_path + "/images/message/" + name + ".png"));
+}
+
+void start(py::object self, py::object duration, py::object title, py::object text, py::object icon, py::object red,
+           py::object yes_no) {
     self.attr("pitanje") = yes_no;
-    if (py::bool_(yes_no)) {
-        W(self, "button0").attr("setText")(kiv::host::tr(G->tr, "Yes"));
-        W(self, "button1").attr("setText")(kiv::host::tr(G->tr, "No"));
-        py::object answer = W(self, "button0").attr("getText")();
+    if (host::truthy(yes_no)) {
+        host::set_text(entry(self, "button0"), tr("Yes"));
+        host::set_text(entry(self, "button1"), tr("No"));
+        py::object answer = host::text_of(entry(self, "button0"));
         self.attr("odgovor") = answer;
-        W(self, "marker").attr("setText")(answer);
+        host::set_text(entry(self, "marker"), answer);
         self.attr("button_index") = 0;
     }
-    W(self, "timer").attr("hide")();
+    host::hide(entry(self, "timer"));
     self.attr("show")();
     self.attr("Shown") = true;
-    long duration = py::int_(trajanje).cast<long>();
-    if (duration >= 0) {
-        self.attr("timer").attr("start")(duration, true);
-        if (duration >= 5000) {
-            W(self, "timer").attr("show")();
-            self.attr("initTimeout")(duration / 1000);
+    const long ms = py::int_(duration).cast<long>();
+    if (ms >= 0) {
+        self.attr("timer").attr("start")(ms, true);
+        if (ms >= 5000) {
+            host::show(entry(self, "timer"));
+            self.attr("initTimeout")(ms / 1000);
         } else {
-            W(self, "timer").attr("hide")();
+            host::hide(entry(self, "timer"));
         }
     }
-    W(self, "imgname").attr("setText")(naslov);
-    W(self, "message").attr("setText")(tekst);
-    W(self, "red").attr("hide")();
-    py::object pic = W(self, "pic");
-    if (!ikona.is_none() && py::str(ikona).cast<std::string>() == "animation") {
-        pic.attr("show")();
-        self.attr("spinerTimer").attr("start")(50, false);
-    } else {
-        // A spinner left running by an earlier message would paint over this icon.
-        self.attr("spinerTimer").attr("stop")();
-        if (ikona.is_none()) {
-            pic.attr("hide")();
-        } else {
-            std::string name = py::str(ikona);
-            if (G->screen_width < 1920) name += "2";
-            pic.attr("show")();
-            pic.attr("instance").attr("setPixmap")(
-                load_picture(G->skin_path + "/images/message/" + name + ".png"));
-        }
-    }
-    if (py::bool_(red))
-        W(self, "red").attr("show")();
+    host::set_text(entry(self, "imgname"), title);
+    host::set_text(entry(self, "message"), text);
+    host::hide(entry(self, "red"));
+    show_icon(self, icon);
+    if (host::truthy(red))
+        host::show(entry(self, "red"));
     else
-        W(self, "red").attr("hide")();
-    layout(self);
+        host::hide(entry(self, "red"));
+    lay_out(self);
 }
 
 void stop(py::object self) {
@@ -164,11 +143,11 @@ void stop(py::object self) {
     self.attr("spinerTimer").attr("stop")();
 }
 
+// The answer as a text; a text lets OK go on to the host screen's dialog map.
 py::object response(py::object self) {
     try {
-        if (!py::bool_(self.attr("pitanje"))) return py::str("");
-        int idx = self.attr("button_index").cast<int>();
-        self.attr("odgovor") = idx == 0 ? "Yes" : "No";
+        if (!host::truthy(self.attr("pitanje"))) return py::str("");
+        self.attr("odgovor") = self.attr("button_index").cast<int>() == 0 ? "Yes" : "No";
         return self.attr("odgovor");
     } catch (py::error_already_set&) {
         return py::str("");
@@ -178,26 +157,30 @@ py::object response(py::object self) {
 }
 
 // Moves the selection one button to the left (step -1) or right (+1).
-void select(py::object self, int step) {
-    int bound = step < 0 ? 0 : 1;
-    int idx = self.attr("button_index").cast<int>();
-    if ((step < 0 && idx < 0) || (step > 0 && idx > 1)) {
+void select(const py::object& self, int step) {
+    const int bound = step < 0 ? 0 : 1;
+    int index = self.attr("button_index").cast<int>();
+    if ((step < 0 && index < 0) || (step > 0 && index > 1)) {
         self.attr("button_index") = bound;
         return;
     }
-    idx += step;
-    self.attr("button_index") = idx;
-    std::string name = "button" + std::to_string(idx);
-    if (!py::bool_(self.attr("__contains__")(name))) {
+    index += step;
+    self.attr("button_index") = index;
+    const std::string name = "button" + std::to_string(index);
+    if (!host::truthy(self.attr("__contains__")(name))) {
         self.attr("button_index") = bound;
         return;
     }
-    py::object button = W(self, name.c_str());
-    py::object marker = W(self, "marker");
-    marker.attr("setText")(button.attr("getText")());
-    py::object pos = button.attr("instance").attr("position")();
-    marker.attr("instance").attr("move")(G->epoint(pos.attr("x")(), pos.attr("y")()));
+    py::object button = entry(self, name.c_str());
+    py::object marker = entry(self, "marker");
+    host::set_text(marker, host::text_of(button));
+    const host::Point at = host::position_of(button);
+    host::move(marker, at.x, at.y);
 }
+
+void key_left(py::object self) { select(self, -1); }
+void key_right(py::object self) { select(self, +1); }
+void key_nothing(py::object) {}
 
 void init_timeout(py::object self, py::object timeout) {
     self.attr("timeout") = timeout;
@@ -207,65 +190,62 @@ void init_timeout(py::object self, py::object timeout) {
     }
 }
 
+void start_timer(py::object self) { self.attr("timer1").attr("start")(1000, false); }
+
 void timer_tick(py::object self) {
-    long left = py::int_(self.attr("timeout")).cast<long>() - 1;
+    const long left = py::int_(self.attr("timeout")).cast<long>() - 1;
     self.attr("timeout") = left;
-    W(self, "timer").attr("setText")("(" + std::to_string(left) + ")");
+    host::set_text(entry(self, "timer"), py::str("(" + std::to_string(left) + ")"));
     if (left == 0) self.attr("timer1").attr("stop")();
 }
 
-void next_spinner(py::object self) {
-    int curr = self.attr("curr").cast<int>() + 1;
-    if (curr >= 15) curr = 1;
-    self.attr("curr") = curr;
-    W(self, "pic").attr("instance").attr("setPixmap")(
-        load_picture(G->plugin_path + "/skin/images/message/wait" + std::to_string(curr) + ".png"));
+void next_spinner_frame(py::object self) {
+    int frame = self.attr("curr").cast<int>() + 1;
+    if (frame >= 15) frame = 1;
+    self.attr("curr") = frame;
+    host::set_pixmap(entry(self, "pic"),
+                     picture(settings->plugin_path + "/skin/images/message/wait" + std::to_string(frame) + ".png"));
 }
 
 void body(py::module_& m) {
-    auto* g = new Globals;
-    py::module_ package = py::module_::import(kiv::host::package_of(m).c_str());
-    g->tr = package.attr("_");
-    g->plugin_path = py::str(kiv::host::import_relative(m, ".settings").attr("_PLUGIN_PATH"));
-    g->screen = kiv::host::from("Screens.Screen", "Screen");
-    g->label = kiv::host::from("Components.Label", "Label");
-    g->pixmap = kiv::host::from("Components.Pixmap", "Pixmap");
-    g->action_map = kiv::host::from("Components.ActionMap", "ActionMap");
-    g->load_pixmap = kiv::host::from("Tools.LoadPixmap", "LoadPixmap");
-    py::module_ enigma = py::module_::import("enigma");
-    g->etimer = enigma.attr("eTimer");
-    g->epoint = enigma.attr("ePoint");
-    g->esize = enigma.attr("eSize");
-    g->skin_path = g->plugin_path + "/skin";
-    py::object size = enigma.attr("getDesktop")(0).attr("size")();
-    g->screen_width = size.attr("width")().cast<int>();
-    g->screen_height = size.attr("height")().cast<int>();
-    m.attr("_") = g->tr;
-    m.attr("_PLUGIN_PATH") = g->plugin_path;
-    m.attr("skin_path") = g->skin_path;
-    m.attr("screen_width") = g->screen_width;
-    m.attr("screen_height") = g->screen_height;
+    host::bind_from(m, "Screens.Screen", {"Screen"});
+    host::bind_from(m, "Components.Label", {"Label"});
+    host::bind_from(m, "Components.Pixmap", {"Pixmap"});
+    host::bind_from(m, "Components.ActionMap", {"ActionMap"});
+    host::bind_from(m, "Tools.LoadPixmap", {"LoadPixmap"});
+    host::bind_from(m, "enigma", {"eTimer", "ePoint", "eSize", "getDesktop"});
+    auto* s = new Settings;
+    s->translate = py::module_::import(host::package_of(m).c_str()).attr("_");
+    s->plugin_path = py::str(host::import_relative(m, ".settings").attr("_PLUGIN_PATH"));
+    s->skin_path = s->plugin_path + "/skin";
+    py::object desktop = host::global("getDesktop")(0).attr("size")();
+    s->screen_width = desktop.attr("width")().cast<int>();
+    s->screen_height = desktop.attr("height")().cast<int>();
+    m.attr("_") = s->translate;
+    m.attr("_PLUGIN_PATH") = s->plugin_path;
+    m.attr("skin_path") = s->skin_path;
+    m.attr("screen_width") = s->screen_width;
+    m.attr("screen_height") = s->screen_height;
+    py::object plugin_settings = host::import_relative(m, ".settings");
+    host::set_log_name([plugin_settings] { return std::string(py::str(plugin_settings.attr("_PLUGIN_NAME"))); });
 
-    std::string skinfile = g->skin_path + "/kivmessage2_1080.xml";
-    std::string skin = read_skin(skinfile);
-    G = g;
-
-    ClassBuilder c(m, "KIVMessage", {g->screen});
-    c.attr("skinfile", py::str(skinfile));
-    c.attr("skin", kiv::host::decode_utf8(skin));
-    c.def("__init__", &init, py::arg("session"));
-    c.def("start", &start, py::arg("trajanje"), py::arg("naslov"), py::arg("tekst"),
-          py::arg("ikona") = py::none(), py::arg("red") = false, py::arg("YesNo") = false);
-    c.def("stop", &stop);
-    c.def("response", &response);
-    c.def("KeyLeft", [](py::object self) { select(self, -1); });
-    c.def("KeyRight", [](py::object self) { select(self, +1); });
-    c.def("KeyUp", [](py::object) {});
-    c.def("KeyDown", [](py::object) {});
-    c.def("initTimeout", &init_timeout, py::arg("timeout"));
-    c.def("startTimer", [](py::object self) { self.attr("timer1").attr("start")(1000, false); });
-    c.def("timerTick", &timer_tick);
-    c.def("showNextSpinner", &next_spinner);
+    ClassBuilder c(m, "KIVMessage", {host::global("Screen")});
+    c.skin_file(s->skin_path + "/kivmessage2_1080.xml");
+    settings = s;
+    c.def("__init__", &construct, py::arg("session"))
+        .handler("__stopTimers", &stop_timers)
+        .def("start", &start, py::arg("trajanje"), py::arg("naslov"), py::arg("tekst"), py::arg("ikona") = py::none(),
+             py::arg("red") = false, py::arg("YesNo") = false)
+        .def("stop", &stop)
+        .handler("response", &response)
+        .handler("KeyLeft", &key_left)
+        .handler("KeyRight", &key_right)
+        .handler("KeyUp", &key_nothing)
+        .handler("KeyDown", &key_nothing)
+        .def("initTimeout", &init_timeout, py::arg("timeout"))
+        .def("startTimer", &start_timer)
+        .handler("timerTick", &timer_tick)
+        .handler("showNextSpinner", &next_spinner_frame);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 namespace {
 namespace py = pybind11;
-using kiv::host::ClassBuilder;
+namespace host = kiv::host;
+using host::ClassBuilder;
+using host::entry;
 
 constexpr const char* kSkin =
     "<screen name=\"JBClockentry\" position=\"center,center\" size=\"400,200\" title=\"Time input\">\n"
@@ -20,47 +22,35 @@ constexpr const char* kSkin =
     "  <widget name=\"config\" position=\"10,40\" size=\"380,150\" />\n"
     "</screen>";
 
-struct Globals {
-    py::object screen, config_list_screen, config_clock, config_date_time, entry, number_action_map,
-        label, pixmap;
-};
-Globals* G = nullptr;
-
-py::str T(const char* text) { return kiv::host::tr(kiv::host::builtin_translator(), text); }
+py::str tr(const char* text) { return host::tr(host::builtin_translator(), text); }
 
 double now() { return py::module_::import("time").attr("time")().cast<double>(); }
 
-void init(py::object self, py::object session, py::object config_time, py::object config_date) {
-    G->screen.attr("__init__")(self, session);
-    self.attr("__setitem__")("oktext", G->label(T("OK")));
-    self.attr("__setitem__")("canceltext", G->label(T("Cancel")));
-    self.attr("__setitem__")("ok", G->pixmap());
-    self.attr("__setitem__")("cancel", G->pixmap());
+void construct(py::object self, py::object session, py::object config_time, py::object config_date) {
+    host::global("Screen").attr("__init__")(self, session);
+    host::put(self, {{"oktext", host::label(tr("OK"))},
+                     {"canceltext", host::label(tr("Cancel"))},
+                     {"ok", host::pixmap()},
+                     {"cancel", host::pixmap()}});
     self.attr("createConfig")(config_date, config_time);
-    py::list contexts;
-    contexts.append("SetupActions");
-    py::dict bindings;
-    bindings["ok"] = self.attr("keySelect");
-    bindings["save"] = self.attr("keyGo");
-    bindings["cancel"] = self.attr("keyCancel");
-    self.attr("__setitem__")("actions", G->number_action_map(contexts, bindings, -2));
+    host::actions(self, "actions", host::NumberActionMap, {"SetupActions"},
+                  {{"ok", "keySelect"}, {"save", "keyGo"}, {"cancel", "keyCancel"}}, -2);
     self.attr("list") = py::list();
-    G->config_list_screen.attr("__init__")(self, self.attr("list"));
-    self.attr("createSetup")(self.attr("__getitem__")("config"));
+    host::global("ConfigListScreen").attr("__init__")(self, self.attr("list"));
+    self.attr("createSetup")(entry(self, "config"));
 }
 
 void create_config(py::object self, py::object conf_date, py::object conf_time) {
     int mask = 0;
-    if (py::bool_(conf_time))
+    if (host::truthy(conf_time))
         mask |= 1;
     else
-        conf_time = G->config_clock(py::arg("default") = now());
-    if (py::bool_(conf_date))
+        conf_time = host::global("ConfigClock")(py::arg("default") = now());
+    if (host::truthy(conf_date))
         mask |= 2;
     else
-        conf_date = G->config_date_time(py::arg("default") = now(),
-                                        py::arg("formatstring") = T("%d.%B %Y"),
-                                        py::arg("increment") = 86400);
+        conf_date = host::global("ConfigDateTime")(py::arg("default") = now(), py::arg("formatstring") = tr("%d.%B %Y"),
+                                                  py::arg("increment") = 86400);
     self.attr("save_mask") = mask;
     self.attr("clockentry_date") = conf_date;
     self.attr("clockentry_time") = conf_time;
@@ -68,7 +58,7 @@ void create_config(py::object self, py::object conf_date, py::object conf_time) 
 
 void create_setup(py::object self, py::object configlist) {
     py::list rows;
-    rows.append(G->entry(T("Time"), self.attr("clockentry_time")));
+    rows.append(host::global("getConfigListEntry")(tr("Time"), self.attr("clockentry_time")));
     self.attr("list") = rows;
     configlist.attr("list") = rows;
     configlist.attr("l").attr("setList")(rows);
@@ -89,47 +79,44 @@ long long timestamp(py::object date, py::object mytime) {
     return static_cast<long long>(std::mktime(&tm));
 }
 
+void key_select(py::object self) { self.attr("keyGo")(); }
+
 void key_go(py::object self) {
     py::object ts = self.attr("getTimestamp")(self.attr("clockentry_date").attr("value"),
                                              self.attr("clockentry_time").attr("value"));
-    int mask = self.attr("save_mask").cast<int>();
+    const int mask = self.attr("save_mask").cast<int>();
     if (mask & 1) self.attr("clockentry_time").attr("save")();
     if (mask & 2) self.attr("clockentry_date").attr("save")();
     self.attr("close")(py::make_tuple(true, ts));
 }
 
 void key_cancel(py::object self) {
-    int mask = self.attr("save_mask").cast<int>();
+    const int mask = self.attr("save_mask").cast<int>();
     if (mask & 1) self.attr("clockentry_time").attr("cancel")();
     if (mask & 2) self.attr("clockentry_date").attr("cancel")();
     self.attr("close")(py::make_tuple(false));
 }
 
-void body(py::module_& m) {
-    auto* g = new Globals;
-    g->screen = kiv::host::from("Screens.Screen", "Screen");
-    py::module_ config = py::module_::import("Components.config");
-    g->config_clock = config.attr("ConfigClock");
-    g->config_date_time = config.attr("ConfigDateTime");
-    g->entry = config.attr("getConfigListEntry");
-    g->number_action_map = kiv::host::from("Components.ActionMap", "NumberActionMap");
-    g->config_list_screen = kiv::host::from("Components.ConfigList", "ConfigListScreen");
-    g->label = kiv::host::from("Components.Label", "Label");
-    g->pixmap = kiv::host::from("Components.Pixmap", "Pixmap");
-    G = g;
+long long get_timestamp(py::object, py::object date, py::object mytime) { return timestamp(date, mytime); }
 
-    ClassBuilder c(m, "JBClockentry", {g->screen, g->config_list_screen});
-    c.attr("skin", py::str(kSkin));
-    c.def("__init__", &init, py::arg("session"), py::arg("config_time") = py::none(),
-          py::arg("config_date") = py::none());
-    c.def("createConfig", &create_config, py::arg("conf_date"), py::arg("conf_time"));
-    c.def("createSetup", &create_setup, py::arg("configlist"));
-    c.def("keySelect", [](py::object self) { self.attr("keyGo")(); });
-    c.def("getTimestamp", [](py::object, py::object date, py::object mytime) {
-        return timestamp(date, mytime);
-    }, py::arg("date"), py::arg("mytime"));
-    c.def("keyGo", &key_go);
-    c.def("keyCancel", &key_cancel);
+void body(py::module_& m) {
+    host::bind_from(m, "Screens.Screen", {"Screen"});
+    host::bind_from(m, "Components.config", {"ConfigClock", "ConfigDateTime", "getConfigListEntry"});
+    host::bind_from(m, "Components.ActionMap", {"NumberActionMap"});
+    host::bind_from(m, "Components.ConfigList", {"ConfigListScreen"});
+    host::bind_from(m, "Components.Label", {"Label"});
+    host::bind_from(m, "Components.Pixmap", {"Pixmap"});
+
+    ClassBuilder c(m, "JBClockentry", {host::global("Screen"), host::global("ConfigListScreen")});
+    c.skin(kSkin);
+    c.def("__init__", &construct, py::arg("session"), py::arg("config_time") = py::none(),
+          py::arg("config_date") = py::none())
+        .def("createConfig", &create_config, py::arg("conf_date"), py::arg("conf_time"))
+        .def("createSetup", &create_setup, py::arg("configlist"))
+        .handler("keySelect", &key_select)
+        .def("getTimestamp", &get_timestamp, py::arg("date"), py::arg("mytime"))
+        .handler("keyGo", &key_go)
+        .handler("keyCancel", &key_cancel);
 }
 
 }  // namespace

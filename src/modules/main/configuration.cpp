@@ -1,22 +1,17 @@
 // KIVmain: rclone preparation, network-source mounting, start folders and the settings screen.
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <system_error>
 
-#include "core/fm_mounts.h"
+#include "core/filemanager/mounts.h"
+#include "core/files.h"
 #include "core/paths.h"
 #include "main.h"
 
 namespace kiv::fm {
 namespace {
 namespace fs = std::filesystem;
-using kiv::host::box;
-
-py::object fm_entry(const char* name) {
-    return g("config").attr("plugins").attr("filemanagerkiv").attr(name);
-}
+using host::box;
 
 bool exists(const std::string& path) {
     std::error_code ec;
@@ -32,52 +27,44 @@ void ensure_rclone_fuse(py::object) {
     // Relative, so the link resolves inside whatever root the tree is mounted at.
     fs::create_symlink("fusermount", box("/usr/bin/fusermount3"), ec);
     if (!ec)
-        kiv::host::log(plugin_name() + " - fusermount3 symlink created");
+        host::log(plugin_name() + " - fusermount3 symlink created");
     else
-        kiv::host::log(plugin_name() + " - failed to create fusermount3 symlink: " + ec.message());
-}
-
-std::string error_text(py::error_already_set& e) {
-    std::string type = py::str(e.type().attr("__name__"));
-    std::string value = e.value() ? std::string(py::str(e.value())) : std::string();
-    return value.empty() ? type : type + ": " + value;
+        host::log(plugin_name() + " - failed to create fusermount3 symlink: " + ec.message());
 }
 
 // A configured start folder, as the pane takes it: None when it is missing or lies under a
 // mount prefix that has nothing mounted. The configuration keeps box paths.
-py::object start_folder(const py::object& self, const char* entry) {
+py::object start_folder(const py::object& self, const char* name) {
     py::object value;
     try {
-        value = fm_entry(entry).attr("getValue")();
+        value = fm_setting(name).attr("getValue")();
     } catch (py::error_already_set&) {
         value = py::str("/home/root/");
     }
     if (value.is_none()) return value;
-    std::string folder = kiv::fm_mounts::to_box(py::str(value).cast<std::string>(), kiv::paths::root());
-    if (kiv::fm_mounts::under_mount_prefix(folder) &&
-        !py::bool_(self.attr("is_mounted_safe")(folder)))
+    const std::string folder = kiv::filemanager::to_box(host::fs_bytes(py::str(value)), kiv::paths::root());
+    if (kiv::filemanager::under_mount_prefix(folder) && !truthy(self.attr("is_mounted_safe")(host::fs_str(folder))))
         return py::none();
-    std::string real = box(folder);
+    const std::string real = box(folder);
     std::error_code ec;
     if (!fs::is_directory(real, ec)) return py::none();
-    return py::str(real);
+    return host::fs_str(real);
 }
 
-void daj_config(py::object self) {
-    py::object file_exists = g("fileExists");
-    if (py::bool_(file_exists(box("/usr/bin/rclone"))) &&
-        py::bool_(file_exists(g("_RCLONE_CONFIG")))) {
+void read_settings(py::object self) {
+    py::object file_exists = global("fileExists");
+    if (truthy(file_exists(box("/usr/bin/rclone"))) && truthy(file_exists(global("_RCLONE_CONFIG")))) {
         // A source that cannot be mounted must not keep the file manager from opening.
         try {
-            g("rCloud").attr("mount")();
+            global("rCloud").attr("mount")();
         } catch (py::error_already_set& e) {
-            kiv::host::log(plugin_name() + " - mounting the network sources failed: " + error_text(e));
+            host::log(plugin_name() + " - mounting the network sources failed: " + host::describe(e));
         }
     }
     self.attr("_LEFT_PATH") = start_folder(self, "LeftPath");
     self.attr("_RIGHT_PATH") = start_folder(self, "RightPath");
     try {
-        self.attr("_TRUNCATE_PATH") = fm_entry("truncatePath").attr("value");
+        self.attr("_TRUNCATE_PATH") = fm_setting("truncatePath").attr("value");
     } catch (py::error_already_set&) {
         self.attr("_TRUNCATE_PATH") = false;
     }
@@ -86,15 +73,10 @@ void daj_config(py::object self) {
 bool is_mounted_safe(py::object, py::object path) {
     if (path.is_none()) return false;
     try {
-        std::string p = kiv::fm_mounts::to_box(py::str(path).cast<std::string>(), kiv::paths::root());
+        const std::string p = kiv::filemanager::to_box(host::fs_bytes(py::str(path)), kiv::paths::root());
         if (p.empty() || p == "None") return false;
         if (p == "/") return true;
-        std::ifstream in(box("/proc/mounts"), std::ios::binary);
-        if (!in) return false;
-        std::ostringstream text;
-        text << in.rdbuf();
-        if (in.bad()) return false;
-        return kiv::fm_mounts::is_mounted(p, text.str());
+        return kiv::filemanager::is_mounted(p, kiv::files::read_file(box("/proc/mounts")));
     } catch (py::error_already_set&) {
         return false;
     } catch (std::exception&) {
@@ -102,15 +84,15 @@ bool is_mounted_safe(py::object, py::object path) {
     }
 }
 
-void open_settings(py::object self) { self.attr("session").attr("open")(g("KIVconfig")); }
+void open_settings(py::object self) { self.attr("session").attr("open")(global("KIVconfig")); }
 
 }  // namespace
 
 void add_configuration(ClassBuilder& c) {
-    c.def("is_mounted_safe", &is_mounted_safe, py::arg("path"));
-    c.def("dajConfig", &daj_config);
-    c.def("config", &open_settings);
-    c.def("_ensure_rclone_fuse", &ensure_rclone_fuse);
+    c.def("is_mounted_safe", &is_mounted_safe, py::arg("path"))
+        .def("dajConfig", &read_settings)
+        .def("config", &open_settings)
+        .def("_ensure_rclone_fuse", &ensure_rclone_fuse);
 }
 
 }  // namespace kiv::fm

@@ -1,30 +1,35 @@
 // Module `main`: the file manager's screens. The class KIVmain is one Python class whose
-// methods come from several sources: each adds its own through one registration function,
-// called from the module body in module.cpp. Later subsystems (viewers, file actions) add
-// their methods the same way, replacing the placeholders by defining the same names again.
+// methods come from several sources: each adds its own table of methods through one
+// registration function, called from the module body in module.cpp. Later subsystems (viewers,
+// file actions) add theirs the same way and delete the placeholders they replace.
 #pragma once
 
 #include "pyhost/pyhost.h"
 
 namespace kiv::fm {
 namespace py = pybind11;
-using kiv::host::ClassBuilder;
+namespace host = kiv::host;
+using host::ClassBuilder;
+using host::entry;
+using host::global;  // the module's globals (`config`, `_PLUGIN_NAME`, `FileList` ...), read at call time
+using host::Path;
+using host::truthy;
 
-// The loaded module; its globals (`_`, `config`, `_PLUGIN_NAME`, `config_INI`, `FileList` ...)
-// are read through it at call time.
-py::module_& module();
-inline py::object g(const char* name) { return module().attr(name); }
-// The plugin's display name, for log lines ("FileManagerKIV" if settings cannot say).
+// The plugin's display name, the module's log name ("FileManagerKIV" if settings cannot say).
 std::string plugin_name();
-// A host callback of KIVmain: errors are logged as "<plugin> - <where>: <error>".
-template <class F>
-void guarded(const char* where, F&& f) {
-    kiv::host::guarded(plugin_name() + " - " + where + ": ", std::forward<F>(f));
-}
-using kiv::host::on_main_thread;
-using kiv::host::truthy;
 // Translation through the package's `_`.
-inline py::str T(const char* text) { return kiv::host::tr(g("_"), text); }
+inline py::str tr(const char* text) { return host::tr(global("_"), text); }
+// An entry of config.plugins.filemanagerkiv.
+py::object fm_setting(const char* name);
+
+// Called off the main loop (a worker of the file actions), a method that touches widgets or maps
+// is made again by the main loop: `if (!on_main_loop(self, [=] { ... })) return;`.
+template <class F>
+bool on_main_loop(const py::object& self, F&& again) {
+    if (host::on_main_thread()) return true;
+    host::post_to(self, std::forward<F>(again));
+    return false;
+}
 
 // KIVmain, by concern.
 void add_construction(ClassBuilder& c);   // __init__, layoutFinished, __onClose
@@ -33,9 +38,9 @@ void add_dialogs(ClassBuilder& c);        // KIVdialog*Start / *Stop
 // KIVdialogStart / KIVdialogStop alone, for any screen that hosts a KIVMessage in `cacheDialog`
 // with the maps `actions` and `dialogactions` (KIVmain, the text viewer).
 void add_message_dialog(ClassBuilder& c);
-void add_navigation(ClassBuilder& c);     // keys, ok, cancel, doRefresh, path labels
-void add_marquee(ClassBuilder& c);        // start_animate, sleep_animate, animate_text
-void add_maintenance(ClassBuilder& c);    // About, version, update, restart, execute ...
+void add_navigation(ClassBuilder& c);   // keys, ok, cancel, doRefresh, path labels
+void add_marquee(ClassBuilder& c);      // start_animate, sleep_animate, animate_text
+void add_maintenance(ClassBuilder& c);  // About, version, update, restart, execute ...
 // Methods owned by the file actions and viewers, bound by the key maps: placeholders that log
 // one line until those land.
 void add_file_action_placeholders(ClassBuilder& c);
@@ -48,5 +53,10 @@ void add_media_info(ClassBuilder& c);     // KIVMediaInfo
 
 // Module function truncatePath(path, label), defined on the module.
 void add_truncate_path(py::module_& m);
+
+// The shell runner of the file manager's screens: standard output when the line exits with 0;
+// otherwise the line and the error output go to the log and the error output (or, for a line that
+// could not start, the reason) is returned.
+py::str execute(const Path& line);
 
 }  // namespace kiv::fm

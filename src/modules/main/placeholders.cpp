@@ -2,8 +2,8 @@
 // subsystems. Each one only logs that it was called, with the argument names and defaults the
 // callers rely on, so that the key maps and the module's class shapes are complete meanwhile;
 // the two answer handlers also end their dialog.
-// The subsystem that implements a group removes it here and defines the same function (or the
-// same method names, registered after these) in its own file.
+// The subsystem that implements a group removes it here and defines the same function in its own
+// file; a name left defined here as well fails the import.
 #include <string>
 
 #include "main.h"
@@ -12,8 +12,7 @@ namespace kiv::fm {
 namespace {
 
 void note(const char* cls, const char* method) {
-    std::string name = py::str(g("_PLUGIN_NAME"));
-    kiv::host::log(name + " - " + cls + "." + method + ": placeholder, not implemented yet");
+    host::log(plugin_name() + " - " + cls + "." + method + ": placeholder, not implemented yet");
 }
 
 // A placeholder method taking `N` arguments besides the object.
@@ -23,19 +22,14 @@ auto stub(const char* cls, const char* method) {
 }
 using O = py::object;
 
-py::object item(const py::object& o, const char* name) { return o.attr("__getitem__")(name); }
-void set_item(const py::object& o, const char* name, py::object w) {
-    o.attr("__setitem__")(name, std::move(w));
-}
-
 // Placeholder constructor of a viewer: the screen with the entries its skin names, closed at
 // once (the close takes effect when the host starts it).
 void placeholder_screen(const py::object& self, const py::object& session, const char* cls,
                         std::initializer_list<const char*> labels,
                         std::initializer_list<const char*> pixmaps) {
-    g("Screen").attr("__init__")(self, session);
-    for (const char* n : labels) set_item(self, n, g("Label")(""));
-    for (const char* n : pixmaps) set_item(self, n, g("Pixmap")());
+    global("Screen").attr("__init__")(self, session);
+    for (const char* n : labels) host::put(self, {{n, host::label()}});
+    for (const char* n : pixmaps) host::put(self, {{n, host::pixmap()}});
     note(cls, "__init__");
     self.attr("close")();
 }
@@ -46,11 +40,11 @@ void add_file_action_placeholders(ClassBuilder& c) {
     const char* K = "KIVmain";
     // The answer handlers end their dialog already, so that OK never leaves the screen's keys
     // switched off; what a "yes" or a chosen row sets off lands with the file actions.
-    c.def("KIVdialogResponse", [K](O self) {
+    c.handler("KIVdialogResponse", [K](O self) {
         note(K, "KIVdialogResponse");
         self.attr("KIVdialogStop")();
     });
-    c.def("KIVdialogPopUpMenuResponse", [K](O self) {
+    c.handler("KIVdialogPopUpMenuResponse", [K](O self) {
         for (const char* a : {"popup_response", "popup_response1", "popup_response2"}) self.attr(a) = "";
         py::sequence row = self.attr("cacheDialogPopUP").attr("response")();
         const char* names[] = {"popup_response", "popup_response1", "popup_response2"};
@@ -64,7 +58,7 @@ void add_file_action_placeholders(ClassBuilder& c) {
     for (char ch : std::string("KMGTPEZY")) pre.append(std::string(1, ch) + "i");
     c.def("human_size", stub<O, O, O, O, O>(K, "human_size"), py::arg("n"), py::arg("pow") = 0,
           py::arg("b") = 1024, py::arg("u") = "B", py::arg("pre") = pre);
-    c.def("Menu", stub<>(K, "Menu"));
+    c.handler("Menu", stub<>(K, "Menu"));
     c.def("renameItem", stub<>(K, "renameItem"));
     c.def("renameReturn", stub<O>(K, "renameReturn"), py::arg("vrati"));
     c.def("mk_dir", stub<>(K, "mk_dir"));
@@ -78,7 +72,7 @@ void add_file_action_placeholders(ClassBuilder& c) {
     c.def("addFile", stub<O, O, O>(K, "addFile"), py::arg("file"), py::arg("doPlay") = false,
           py::arg("naslov") = "");
     c.def("_which_player", stub<>(K, "_which_player"));
-    c.def("Info", stub<>(K, "Info"));
+    c.handler("Info", stub<>(K, "Info"));
     c.def("extract", stub<O, O>(K, "extract"), py::arg("filename"), py::arg("target"));
     c.def("run_after", stub<>(K, "run_after"));
 }
@@ -91,7 +85,7 @@ void add_preview_text(ClassBuilder& c) {
             placeholder_screen(self, session, K, {"list", "key_red", "key_green", "key_yellow", "key_blue"}, {});
         },
         py::arg("session"), py::arg("filename"));
-    c.def_private("__onClose", stub<>(K, "__onClose"));
+    c.def("__onClose", stub<>(K, "__onClose"));
     c.def("cancel", stub<>(K, "cancel"));
     c.def("openFile", stub<O>(K, "openFile"), py::arg("fx"));
     c.def("editLine", stub<>(K, "editLine"));
@@ -105,7 +99,7 @@ void add_preview_text(ClassBuilder& c) {
           py::arg("title"), py::arg("message"), py::arg("ikona") = "question",
           py::arg("red") = false, py::arg("YesNo") = false);
     c.def("KIVdialogStop", stub<>(K, "KIVdialogStop"));
-    c.def("KIVdialogResponse", stub<>(K, "KIVdialogResponse"));
+    c.handler("KIVdialogResponse", stub<>(K, "KIVdialogResponse"));
 }
 
 void add_preview_image(ClassBuilder& c) {
@@ -132,7 +126,7 @@ void add_tube_player(ClassBuilder& c) {
     c.def(
         "__init__",
         [K](O self, O session, O service) {
-            g("MoviePlayer").attr("__init__")(self, session, service);
+            global("MoviePlayer").attr("__init__")(self, session, service);
             note(K, "__init__");
             self.attr("close")();
         },

@@ -1,8 +1,8 @@
-#include "core/fm_mounts.h"
+#include "core/filemanager/mounts.h"
 
 #include <gtest/gtest.h>
 
-using namespace kiv::fm_mounts;
+using namespace kiv::filemanager;
 
 namespace {
 
@@ -46,13 +46,6 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(IsMountedTable, EmptyTableMountsNothingButRoot) {
     EXPECT_FALSE(is_mounted("/home/root/", ""));
     EXPECT_TRUE(is_mounted("/", ""));
-}
-
-TEST(MountPoints, DecodesEscapesAndSkipsShortLines) {
-    auto points = mount_points("a /x\\011y t\nonlyone\n b  /z\\134w t o 0 0\n");
-    ASSERT_EQ(points.size(), 2u);
-    EXPECT_EQ(points[0], "/x\ty");
-    EXPECT_EQ(points[1], "/z\\w");
 }
 
 TEST(UnderMountPrefix, OnlyTheFourPrefixes) {

@@ -1,14 +1,10 @@
-// Mount-table checks of the file manager: is a folder on a mounted file system?
+// Mount rules of the file manager: is a folder on a mounted file system, and the box form of a
+// path of this machine.
 #pragma once
 #include <string>
 #include <string_view>
-#include <vector>
 
-namespace kiv::fm_mounts {
-
-// Mount points of a /proc/mounts text, second field of each line, with the kernel's octal
-// escapes ("\040" for a blank) decoded. Lines with fewer than two fields are skipped.
-std::vector<std::string> mount_points(std::string_view mounts_text);
+namespace kiv::filemanager {
 
 // True when `path` begins with one of the prefixes under which removable and network file
 // systems are mounted ("/media/", "/mnt/", "/net/", "/run/").
@@ -23,4 +19,4 @@ bool is_mounted(std::string_view path, std::string_view mounts_text);
 // front when the path lies inside it; any other path is returned as it is.
 std::string to_box(std::string_view path, std::string_view root);
 
-}  // namespace kiv::fm_mounts
+}  // namespace kiv::filemanager

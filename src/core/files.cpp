@@ -1,0 +1,142 @@
+#include "core/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+namespace kiv::files {
+
+FsError::FsError(int err, std::string path)
+    : std::system_error(err, std::generic_category(), path), path_(std::move(path)) {
+    text_ = "[Errno " + std::to_string(err) + "] " + std::strerror(err) + ": '" + path_ + "'";
+}
+
+void fail(const std::string& path) { throw FsError(errno, path); }
+
+namespace {
+
+struct Fd {
+    int fd;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+}  // namespace
+
+std::string read_file(const std::string& path) {
+    Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (f.fd < 0) fail(path);
+    std::string data;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(f.fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail(path);
+        }
+        if (n == 0) break;
+        data.append(buf, static_cast<size_t>(n));
+    }
+    return data;
+}
+
+std::string read_file_or_empty(const std::string& path) {
+    try {
+        return read_file(path);
+    } catch (const FsError& e) {
+        if (e.error_number() == ENOENT) return {};
+        throw;
+    }
+}
+
+std::string folder_of(std::string_view path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) return {};
+    if (slash == 0) return "/";
+    return std::string(path.substr(0, slash));
+}
+
+std::string resolve_links(const std::string& path) {
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX), '\0');
+        ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
+        if (n < 0) fail(current);
+        target.resize(static_cast<size_t>(n));
+        if (target.empty() || target[0] != '/') {
+            std::string dir = folder_of(current);
+            target = dir.empty() ? target : (dir == "/" ? "/" + target : dir + "/" + target);
+        }
+        current = target;
+    }
+    throw FsError(ELOOP, path);
+}
+
+void replace_file(const std::string& path, std::string_view content, unsigned new_mode) {
+    const std::string target = resolve_links(path);
+    const std::string dir = folder_of(target);
+    const size_t slash = target.rfind('/');
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string tmp = (dir.empty() ? std::string() : (dir == "/" ? dir : dir + "/")) + "." + base + ".XXXXXX";
+
+    struct stat st {};
+    const bool had_original = ::stat(target.c_str(), &st) == 0;
+
+    int fd = ::mkstemp(tmp.data());
+    if (fd < 0) fail(tmp);
+    auto abandon = [&](const std::string& what) {
+        int e = errno;
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        throw FsError(e, what);
+    };
+    for (size_t done = 0; done < content.size();) {
+        ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            abandon(tmp);
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::fchmod(fd, had_original ? (st.st_mode & 07777) : new_mode) != 0) abandon(tmp);
+    // Only root may give a file away; anyone else keeps what the file system allows.
+    if (had_original && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
+        ::fchown(fd, st.st_uid, st.st_gid) != 0 && errno != EPERM)
+        abandon(tmp);
+    if (::fsync(fd) != 0) abandon(tmp);
+    if (::close(fd) != 0) {
+        int e = errno;
+        ::unlink(tmp.c_str());
+        throw FsError(e, tmp);
+    }
+    if (::rename(tmp.c_str(), target.c_str()) != 0) {
+        int e = errno;
+        ::unlink(tmp.c_str());
+        throw FsError(e, target);
+    }
+}
+
+void make_folders(const std::string& folder) {
+    std::string running;
+    size_t start = folder.empty() || folder[0] != '/' ? 0 : 1;
+    while (start <= folder.size()) {
+        size_t slash = folder.find('/', start);
+        std::string piece = folder.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        running += (running.empty() && (folder.empty() || folder[0] != '/')) ? piece : "/" + piece;
+        struct stat st {};
+        if (!piece.empty() && ::stat(running.c_str(), &st) != 0 && ::mkdir(running.c_str(), 0777) != 0 &&
+            errno != EEXIST)
+            fail(running);
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+}
+
+}  // namespace kiv::files

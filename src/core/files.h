@@ -1,0 +1,50 @@
+// Files as the box's tools see them: whole reads, replacing a file without ever leaving it half
+// written, and making folders. Failures throw FsError, which carries the path (the Python side
+// turns it into OSError with errno, text and file name).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace kiv::files {
+
+class FsError : public std::system_error {
+public:
+    FsError(int err, std::string path);
+    const std::string& path() const { return path_; }
+    int error_number() const { return code().value(); }
+    // As Python words it: "[Errno 2] No such file or directory: '/x'".
+    const char* what() const noexcept override { return text_.c_str(); }
+
+private:
+    std::string path_;
+    std::string text_;
+};
+
+// Throws FsError(errno, path).
+[[noreturn]] void fail(const std::string& path);
+
+// The whole file. Throws FsError.
+std::string read_file(const std::string& path);
+// As read_file, but a missing file gives "".
+std::string read_file_or_empty(const std::string& path);
+
+// The file a path names once symbolic links are followed (as far as they lead; a link to a
+// missing file gives that file's path). A relative link counts from the link's folder.
+std::string resolve_links(const std::string& path);
+
+// Writes `content` through a temporary file in the target's folder, renamed over it, so a reader
+// sees the old file or the new one and a failure leaves the old one untouched. A symbolic link
+// is followed and its target replaced (the link stays). The target keeps its mode, owner and
+// group; a new file gets `new_mode`. Throws FsError.
+void replace_file(const std::string& path, std::string_view content, unsigned new_mode = 0600);
+
+// Creates the missing levels of `folder` from the root down (mode 0777 under the umask); the
+// first level that cannot be made throws FsError naming that level.
+void make_folders(const std::string& folder);
+
+// Folder part of a path: "/a/b/c" -> "/a/b", "c" -> "", "/c" -> "/".
+std::string folder_of(std::string_view path);
+
+}  // namespace kiv::files

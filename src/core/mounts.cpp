@@ -1,0 +1,48 @@
+#include "core/mounts.h"
+
+#include "core/text.h"
+
+namespace kiv::mounts {
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+bool is_octal(char c) { return c >= '0' && c <= '7'; }
+
+}  // namespace
+
+std::string decode_escapes(std::string_view field) {
+    std::string out;
+    out.reserve(field.size());
+    for (size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() &&
+            is_octal(field[i + 1]) && is_octal(field[i + 2]) && is_octal(field[i + 3])) {
+            int v = (field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0');
+            out.push_back(static_cast<char>(v));
+            i += 3;
+        } else {
+            out.push_back(field[i]);
+        }
+    }
+    return out;
+}
+
+std::vector<Mount> parse(std::string_view table) {
+    std::vector<Mount> out;
+    for (std::string_view line : text::Lines(table)) {
+        std::vector<std::string_view> fields;
+        for (size_t i = 0; i < line.size() && fields.size() < 4;) {
+            while (i < line.size() && is_blank(line[i])) ++i;
+            size_t start = i;
+            while (i < line.size() && !is_blank(line[i])) ++i;
+            if (i > start) fields.push_back(line.substr(start, i - start));
+        }
+        if (fields.size() < 2) continue;
+        Mount m{decode_escapes(fields[0]), decode_escapes(fields[1]), "", ""};
+        if (fields.size() > 2) m.type = std::string(fields[2]);
+        if (fields.size() > 3) m.options = std::string(fields[3]);
+        out.push_back(std::move(m));
+    }
+    return out;
+}
+
+}  // namespace kiv::mounts

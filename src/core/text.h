@@ -1,0 +1,60 @@
+// Text helpers for byte strings that hold UTF-8 (or whatever a file name holds): code points as
+// Python's surrogate-escaping decoder would see them, splitting, trimming and lines.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kiv::text {
+
+// Splits UTF-8 text into code points; a byte that does not start a valid sequence counts as
+// one unit, as Python's surrogateescape decoding would see it.
+std::vector<std::string_view> code_points(std::string_view s);
+
+// Number of code points, as Python's len() of the decoded text.
+size_t length(std::string_view s);
+
+// Python's s[start:] on the decoded text (start counted in code points, clamped).
+std::string_view tail(std::string_view s, size_t start);
+
+// Every piece between `sep`, empty pieces kept ("a//b" gives "a", "", "b").
+std::vector<std::string> split(std::string_view s, char sep);
+
+// Without leading and trailing white space (" \t\r\n\v\f").
+std::string_view trim(std::string_view s);
+
+bool starts_with(std::string_view s, std::string_view prefix);
+
+// The lines of a text, each without its "\n"; a final line without "\n" counts, an empty text
+// has no lines. Use: for (std::string_view line : Lines(text)) ...
+class Lines {
+public:
+    explicit Lines(std::string_view text) : text_(text) {}
+    class iterator {
+    public:
+        iterator(std::string_view text, size_t pos) : text_(text), pos_(pos) { find_end(); }
+        std::string_view operator*() const { return text_.substr(pos_, end_ - pos_); }
+        iterator& operator++() {
+            pos_ = end_ < text_.size() ? end_ + 1 : text_.size();
+            find_end();
+            return *this;
+        }
+        bool operator!=(const iterator& o) const { return pos_ != o.pos_; }
+
+    private:
+        void find_end() {
+            size_t e = text_.find('\n', pos_);
+            end_ = e == std::string_view::npos ? text_.size() : e;
+        }
+        std::string_view text_;
+        size_t pos_, end_ = 0;
+    };
+    iterator begin() const { return {text_, 0}; }
+    iterator end() const { return {text_, text_.size()}; }
+
+private:
+    std::string_view text_;
+};
+
+}  // namespace kiv::text

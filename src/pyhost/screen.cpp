@@ -1,0 +1,82 @@
+#include "pyhost/screen.h"
+
+#include <string>
+
+#include "pyhost/boundary.h"
+
+namespace kiv::host {
+
+void put(const py::object& screen, std::initializer_list<std::pair<const char*, py::object>> entries) {
+    for (const auto& [name, component] : entries) screen.attr("__setitem__")(name, component);
+}
+
+py::object entry(const py::object& screen, const char* name) { return screen.attr("__getitem__")(name); }
+
+py::object label(const py::object& text) { return py::module_::import("Components.Label").attr("Label")(text); }
+
+py::object pixmap() { return py::module_::import("Components.Pixmap").attr("Pixmap")(); }
+
+py::object static_text(const py::object& text) {
+    return py::module_::import("Components.Sources.StaticText").attr("StaticText")(text);
+}
+
+py::object actions(const py::object& screen, const char* entry_name, MapKind kind,
+                   std::initializer_list<const char*> contexts, std::initializer_list<Binding> bindings, int prio) {
+    py::module_ maps = py::module_::import("Components.ActionMap");
+    py::dict handlers;
+    for (const auto& b : bindings) handlers[b.action] = screen.attr(b.method);
+    py::object map;
+    if (kind == HelpableActionMap) {
+        py::object context_arg;
+        if (contexts.size() == 1) {
+            context_arg = py::str(*contexts.begin());
+        } else {
+            py::list l;
+            for (const char* c : contexts) l.append(c);
+            context_arg = l;
+        }
+        map = maps.attr("HelpableActionMap")(screen, context_arg, handlers, prio);
+    } else {
+        py::list l;
+        for (const char* c : contexts) l.append(c);
+        map = maps.attr(kind == NumberActionMap ? "NumberActionMap" : "ActionMap")(l, handlers, prio);
+    }
+    screen.attr("__setitem__")(entry_name, map);
+    return map;
+}
+
+py::object timer(const py::object& screen, const char* method) {
+    py::object t = py::module_::import("enigma").attr("eTimer")();
+    py::object bound = screen.attr(method);
+    std::string where = std::string(py::str(py::type::of(screen).attr("__name__"))) + "." + method;
+    t.attr("callback").attr("append")(py::cpp_function([bound, where] { guarded(where, [&] { bound(); }); }));
+    return t;
+}
+
+void set_text(const py::object& widget, const py::object& text) { widget.attr("setText")(text); }
+py::object text_of(const py::object& widget) { return widget.attr("getText")(); }
+void show(const py::object& widget) { widget.attr("show")(); }
+void hide(const py::object& widget) { widget.attr("hide")(); }
+
+Size size_of(const py::object& widget) {
+    py::object s = widget.attr("instance").attr("size")();
+    return {s.attr("width")().cast<int>(), s.attr("height")().cast<int>()};
+}
+
+Point position_of(const py::object& widget) {
+    py::object p = widget.attr("instance").attr("position")();
+    return {p.attr("x")().cast<int>(), p.attr("y")().cast<int>()};
+}
+
+py::object point(int x, int y) { return py::module_::import("enigma").attr("ePoint")(x, y); }
+py::object size(int width, int height) { return py::module_::import("enigma").attr("eSize")(width, height); }
+
+void move(const py::object& widget, int x, int y) { widget.attr("instance").attr("move")(point(x, y)); }
+void resize(const py::object& widget, int width, int height) {
+    widget.attr("instance").attr("resize")(size(width, height));
+}
+void set_pixmap(const py::object& widget, const py::object& pixmap) {
+    widget.attr("instance").attr("setPixmap")(pixmap);
+}
+
+}  // namespace kiv::host

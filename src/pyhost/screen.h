@@ -1,0 +1,73 @@
+// What every screen does with the host: its entries (widgets, sources, key maps), its key maps
+// as tables, timers that call its methods, and the small set of widget calls that every screen
+// makes. A host call is spelt once, here.
+//
+//     host::put(self, {{"oktext", host::label(tr("OK"))}, {"ok", host::pixmap()}});
+//     host::actions(self, "actions", host::ActionMap, {"SetupActions"},
+//                   {{"ok", "keySelect"}, {"cancel", "keyCancel"}}, -2);
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include <initializer_list>
+#include <utility>
+
+namespace kiv::host {
+namespace py = pybind11;
+
+// ---------------------------------------------------------------- entries
+
+// Sets screen[name] = component for each row, in the order given.
+void put(const py::object& screen, std::initializer_list<std::pair<const char*, py::object>> entries);
+// screen[name]; a missing entry raises KeyError.
+py::object entry(const py::object& screen, const char* name);
+
+// Host components, created empty or with the given text.
+py::object label(const py::object& text = py::str(""));
+py::object pixmap();
+py::object static_text(const py::object& text = py::str(""));
+
+// ---------------------------------------------------------------- key maps
+
+enum MapKind { ActionMap, NumberActionMap, HelpableActionMap };
+
+struct Binding {
+    const char* action;
+    const char* method;  // a method of the screen
+};
+
+// Makes the map of `kind` over `contexts` with `bindings` and priority `prio` and stores it as
+// screen[entry]; returns it. A helpable map names the screen as its parent.
+py::object actions(const py::object& screen, const char* entry, MapKind kind,
+                   std::initializer_list<const char*> contexts, std::initializer_list<Binding> bindings,
+                   int prio = 0);
+
+// ---------------------------------------------------------------- timers
+
+// A host timer whose one callback calls screen.<method>() through the host boundary.
+py::object timer(const py::object& screen, const char* method);
+
+// ---------------------------------------------------------------- widget calls
+
+struct Size {
+    int width, height;
+};
+struct Point {
+    int x, y;
+};
+
+void set_text(const py::object& widget, const py::object& text);
+py::object text_of(const py::object& widget);
+void show(const py::object& widget);  // the component's show/hide (also remembered before layout)
+void hide(const py::object& widget);
+// Geometry of a laid-out widget or screen (its `instance`).
+Size size_of(const py::object& widget);
+Point position_of(const py::object& widget);
+void move(const py::object& widget, int x, int y);
+void resize(const py::object& widget, int width, int height);
+void set_pixmap(const py::object& widget, const py::object& pixmap);
+// The host's geometry values.
+py::object point(int x, int y);
+py::object size(int width, int height);
+
+}  // namespace kiv::host
