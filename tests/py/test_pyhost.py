@@ -144,3 +144,35 @@ def _post_without_pump():
 def test_fallback_timer_without_message_pump():
     run_fresh(_post_without_pump, {"KIV_SIM_NO_MSGPUMP": "1",
                                    "PROBE_DIR": os.path.dirname(probe.__file__)})
+
+
+def _plain_thread_posts_every_10_ms():
+    # A thread that is none of ours keeps handing work to the main loop while the loop runs: no
+    # post may be lost and neither side may wait for the other.
+    import threading
+    import time
+    import hostsim
+    sys.path.insert(0, os.environ["PROBE_DIR"])
+    import pyhost_probe
+    host = hostsim.start()
+    seen = []
+    pyhost_probe.post(lambda: seen.append(0))          # first post from the main loop arms the wake-up
+    host.run_until(lambda: seen, step_ms=50)
+
+    def chatter():
+        for i in range(1, 201):
+            pyhost_probe.post(lambda i=i: seen.append(i))
+            time.sleep(0.01)
+    t = threading.Thread(target=chatter, name="chatter")
+    t.start()
+    host.run_until(lambda: len(seen) == 201, timeout=20, step_ms=50)
+    t.join()
+    assert seen == list(range(201))
+
+
+@pytest.mark.parametrize("pump", [True, False])
+def test_posts_from_a_plain_thread_all_arrive(pump):
+    env = {"PROBE_DIR": os.path.dirname(probe.__file__)}
+    if not pump:
+        env["KIV_SIM_NO_MSGPUMP"] = "1"
+    run_fresh(_plain_thread_posts_every_10_ms, env)

@@ -296,3 +296,43 @@ def test_close_stores_the_device_list_as_none(host):
     screen.close()
     host.run_pending()
     assert (FM.LeftPath.value, FM.RightPath.value) == (None, None)
+
+
+def test_a_folder_name_that_is_not_utf8_goes_all_the_way(host):
+    # FAT sticks keep Latin-1 names: every path call of the screen must carry the bytes unchanged.
+    host.root.write("/proc/mounts", "/dev/sdb1 /media/usb vfat rw 0 0\n")
+    raw_folder = b"/media/usb/Fotografije \xe8 ljeto/"
+    folder = os.fsdecode(raw_folder)
+    real_folder = os.path.join(os.fsencode(host.root.path), raw_folder.lstrip(b"/"))
+    os.makedirs(real_folder)
+    long_name = b"Izlet na more s prijateljima u kolovozu \xe8\xe6 (dugi naziv).jpg"
+    open(os.path.join(real_folder, long_name), "wb").close()
+    host.root.mkdir("/home/root/")
+    FM.LeftPath.value = folder
+    FM.RightPath.value = "/home/root/"
+    FM.truncatePath.value = True
+    screen = host.open(main.KIVmain)
+    assert os.fsencode(screen["list_left"].getCurrentDirectory()) == real_folder
+    host.press("DOWN")                                   # the long name scrolls
+    host.advance(850)
+    assert os.fsencode(screen["anim"].getText()).startswith(long_name)
+    host.press("RIGHT")
+    host.press("LEFT")
+    screen.close()
+    host.run_pending()
+    assert os.fsencode(FM.LeftPath.value) == raw_folder
+    assert FM.RightPath.value == "/home/root/"
+
+
+def test_closing_with_a_dialog_up_gives_its_keys_back(host):
+    host.root.mkdir("/home/root/")
+    screen = host.open(main.KIVmain)
+    dialog = screen.cacheDialog
+    screen.KIVdialogStart(-1, "Title", "Text", YesNo=True)
+    own_map = dialog["actions"]
+    assert own_map.exec_active
+    screen.close()
+    host.run_pending()
+    assert not own_map.exec_active                     # a deleted dialog's map must not take keys
+    assert host.top() is not screen
+    assert host.press("OK") is None or host.top() is not screen

@@ -145,3 +145,20 @@ def test_a_message_that_hides_itself_keeps_the_maps_until_a_key(host, screen, ke
     host.press(key)
     assert states(screen, "dialogactions") == HIDDEN
     assert host.top() is screen
+
+
+@pytest.mark.parametrize("start,args,map_name,dialog_attr,handed,stop", PAIRS)
+def test_a_worker_call_is_made_by_the_main_loop(host, screen, start, args, map_name, dialog_attr, handed, stop):
+    # The folder-size worker shows and hides the message dialog from its own thread.
+    import threading
+    positional, keywords = args
+    before = states(screen, map_name)
+    worker = threading.Thread(target=lambda: getattr(screen, start)(*positional, **keywords), name="size")
+    worker.start()
+    worker.join()
+    assert states(screen, map_name) == before            # nothing touched off the main loop
+    host.run_until(lambda: states(screen, map_name) == SHOWN)
+    worker = threading.Thread(target=getattr(screen, stop), name="size")
+    worker.start()
+    worker.join()
+    host.run_until(lambda: states(screen, map_name) == HIDDEN)

@@ -74,6 +74,13 @@ def test_execute(fm, capsys, cmd, result, logged):
     assert ("Error: failed to execute command: " + cmd in out) is logged
 
 
+def test_execute_of_a_line_that_cannot_start_says_why(fm, capsys):
+    capsys.readouterr()
+    line = "true " + "x" * 200000                       # longer than the kernel takes for one argument
+    assert "Argument list too long" in fm.execute(line)
+    assert "Error: failed to execute command: true xxx" in capsys.readouterr().out
+
+
 def test_execute_blocks_until_the_command_ends(fm, tmp_path):
     marker = tmp_path / "done"
     fm.execute("sleep 0.2; touch '%s'" % marker)
@@ -149,6 +156,39 @@ def test_rewrite_keeps_other_remotes_and_the_mode(host, fm, monkeypatch, capsys)
     assert os.listdir(os.path.dirname(conf_path())) == [os.path.basename(conf_path())]
     out = capsys.readouterr().out
     assert "SECRET-TOKEN" not in out and "S3cr%t" not in out
+
+
+def test_rewrite_through_a_link_keeps_the_link_owner_and_group(host, fm, monkeypatch):
+    monkeypatch.setenv("KIV_IMAGE_SERVER", "images.test")
+    real = os.path.join(os.environ["KIV_ROOT"], "media/hdd/rclone.conf")
+    os.makedirs(os.path.dirname(real))
+    with open(real, "w") as f:
+        f.write("[nas]\ntype = sftp\n\n")
+    os.chmod(real, 0o600)
+    if os.geteuid() == 0:
+        os.chown(real, 4321, 8765)
+    os.makedirs(os.path.dirname(conf_path()), exist_ok=True)
+    os.symlink(real, conf_path())
+    fm.writeTarne2rCloud()
+    assert os.path.islink(conf_path())                  # the link stays and the real file follows
+    with open(real) as f:
+        assert f.read().startswith("[nas]\ntype = sftp\n\n[Tarne2 Images]\n")
+    st = os.stat(real)
+    assert stat.S_IMODE(st.st_mode) == 0o600
+    if os.geteuid() == 0:
+        assert (st.st_uid, st.st_gid) == (4321, 8765)
+
+
+def test_an_encrypted_configuration_is_left_untouched(host, fm, capsys):
+    armoured = "# Encrypted rclone configuration File\n\nRCLONE_ENCRYPT_V0:\nq83bFGt8Zb3kKNzj0ho=\n"
+    os.makedirs(os.path.dirname(conf_path()), exist_ok=True)
+    with open(conf_path(), "w") as f:
+        f.write(armoured)
+    capsys.readouterr()
+    fm.writeTarne2rCloud()
+    with open(conf_path()) as f:
+        assert f.read() == armoured
+    assert "writeTarne2rCloud: the rclone configuration is encrypted" in capsys.readouterr().out
 
 
 def test_folder_that_cannot_be_made_is_logged_and_the_write_fails(host, fm, capsys, monkeypatch):
