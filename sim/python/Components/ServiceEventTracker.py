@@ -1,4 +1,5 @@
 """Service events for screens (first version: the active-infobar stack only)."""
+from hostsim import core
 
 
 class InfoBarBase:
@@ -49,3 +50,13 @@ class ServiceEventTracker:
 
 
 TRACKERS = []
+
+
+@core.on_reset
+def _reset():
+    """Only the root screen's infobar and trackers stay."""
+    from hostsim import session as _session
+    s = _session.SESSION
+    root = s._stack[0][0] if s is not None and s._stack else None
+    ServiceEventTracker.InfoBarStack[:] = [b for b in ServiceEventTracker.InfoBarStack[:1] if b is root]
+    TRACKERS[:] = [t for t in TRACKERS if t.screen is root]
