@@ -20,6 +20,9 @@ class _AnyAction(dict):
     def __contains__(self, name):
         return True
 
+    def __bool__(self):
+        return True
+
     def __missing__(self, name):
         return self._handler
 
