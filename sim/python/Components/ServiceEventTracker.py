@@ -19,7 +19,7 @@ class InfoBarBase:
     def __init__(self, steal_current_service=False):
         self.steal_current_service = steal_current_service
         ServiceEventTracker.setActiveInfoBar(self)
-        self.onClose.append(lambda: ServiceEventTracker.popActiveInfoBar(self))
+        self.onClose.append(ServiceEventTracker.popActiveInfoBar)
 
 
 class ServiceEventTracker:
@@ -41,12 +41,11 @@ class ServiceEventTracker:
         ServiceEventTracker.InfoBarStack.append(infobar)
 
     @staticmethod
-    def popActiveInfoBar(infobar=None):
+    def popActiveInfoBar():
+        """Pops the top of the stack, whichever infobar closes (the root one stays)."""
         st = ServiceEventTracker.InfoBarStack
-        for i in range(len(st) - 1, -1, -1):
-            if st[i] is infobar or infobar is None:
-                del st[i]
-                return
+        if len(st) > 1:
+            st.pop()
 
 
 TRACKERS = []
