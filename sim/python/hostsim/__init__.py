@@ -16,7 +16,8 @@
     host.root                         # KIV_ROOT: write(), read(), mkdir(), map(), mark(), changes()
     host.tools.script(tool, rules), host.console.script(pattern, status, output)
     host.translation("mark"), host.config_store[path] = text, host.config_policy(...)
-    host.av, host.branding            # AVSwitch state, boxbranding answers by function name
+    host.av, host.branding            # AVSwitch state ("output_aspect"), boxbranding answers
+    hostsim.HostCrash                 # raised when product code lets an exception into the host
     host.reset()
 
 Helpers: set_desktop(w, h), text_size(text, font_size, width, wrap), map_path(box_path),

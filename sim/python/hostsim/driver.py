@@ -360,7 +360,6 @@ def start():
     import enigma  # noqa: F401  (installs the built-in _)
     from hostsim import session as _session
     from Screens.InfoBar import InfoBar
-    import Tools.LoadPixmap, Components.config, Components.AVSwitch, boxbranding  # noqa: E401,F401 (their resets)
     core.MAIN["thread"] = threading.current_thread()
     _hide_absent()
     _declare_host_config()
