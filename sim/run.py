@@ -306,6 +306,7 @@ def main(argv=None):
     prepare_environment(args.root)
     import hostsim
     host = hostsim.start()
+    hostsim.core.EXPECTING["depth"] += 1     # a crash is shown under "problems"; the run goes on
     SCENARIOS[args.demo](host)
     host.run_pending()
     if args.snapshot is not None:

@@ -1,4 +1,5 @@
 """Box and image identity; tests override answers through host.branding[<function name>]."""
+from hostsim import core
 
 DEFAULTS = {
     "getImageVersion": "6.5", "getImageDistro": "tarne2", "getImageBuild": "001",
@@ -9,12 +10,17 @@ DEFAULTS = {
 }
 
 
+# Answers that a test set, by function name; emptied at every reset.
+ANSWERS = {}
+
+
+@core.on_reset
+def _reset():
+    ANSWERS.clear()
+
+
 def _answer(name):
-    import hostsim
-    h = hostsim.host()
-    if h is not None and name in h.branding:
-        return h.branding[name]
-    return DEFAULTS[name]
+    return ANSWERS.get(name, DEFAULTS[name])
 
 
 def getImageVersion():

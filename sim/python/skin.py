@@ -160,8 +160,8 @@ def apply(screen):
             named.add(name)
             comp = dict.get(screen, name)
             if comp is None:
-                core.warn(f"widget {name} in skin of screen {label} names no component")
-                continue
+                raise SkinError(f"component with name '{name}' was not found in skin of "
+                                f"screen '{matched}'!")
             if not isinstance(comp, GUIComponent):
                 continue
             cls = getattr(comp, "GUI_WIDGET", None) or enigma.eWidget
@@ -179,8 +179,7 @@ def apply(screen):
         else:
             src = dict.get(screen, source)
             if src is None:
-                core.warn(f"source {source} in skin of screen {label} names no component")
-                continue
+                raise SkinError(f"source '{source}' was not found in screen '{matched}'!")
         render = w.get("render") or ""
         inst = (enigma.eListbox if render == "Listbox" else enigma.eLabel)(win)
         inst._size, inst._pos = size, pos
@@ -194,6 +193,14 @@ def apply(screen):
             core.warn(f"component {name} not found in skin of screen {label}")
     applets = [a.text or "" for a in elem.findall("applet") if a.get("type") == "onLayoutFinish"]
     return matched, title, applets
+
+
+def run_applet(screen, code):
+    """Runs an onLayoutFinish applet with `self` bound to the screen and the names of enigma."""
+    import enigma
+    env = {k: v for k, v in vars(enigma).items() if not k.startswith("__")}
+    env["self"] = screen
+    exec(compile(code.strip(), f"<applet of {type(screen).__name__}>", "exec"), env)
 
 
 def _apply_attributes(inst, w):

@@ -1,73 +1,90 @@
-"""Key maps. A map receives actions only while it is enabled and exec-begun."""
+"""Key maps, as the host has them. A map receives actions only while it is enabled and
+exec-begun; it then has one binding per context. `destroy()` does nothing: a map that was begun
+and never ended stays bound after its screen or dialog is gone."""
 from hostsim import core
 from hostsim import keys
 
 
 class ActionMap:
     def __init__(self, contexts=None, actions=None, prio=0):
-        self.contexts = contexts if contexts is not None else []
-        self.actions = actions if actions is not None else {}
+        self.actions = actions if actions else {}
+        self.contexts = contexts if contexts else []
         self.prio = prio
-        self.enabled = True
+        self.bound = False
         self.exec_active = False
-        self._hs_bound = False
-        self._hs_destroyed = False
-        self._hs_bind_seq = 0
-
-    def _hs_update(self):
-        want = self.enabled and self.exec_active and not self._hs_destroyed
-        if want and not self._hs_bound:
-            self._hs_bound = True
-            keys.bind(self)
-        elif not want and self._hs_bound:
-            self._hs_bound = False
-            keys.unbind(self)
+        self.enabled = True
 
     def setEnabled(self, enabled):
         core.check_thread("ActionMap.setEnabled")
-        self.enabled = bool(enabled)
-        self._hs_update()
+        self.enabled = enabled
+        self.checkBind()
 
     def doBind(self):
-        self._hs_update()
+        if not self.bound:
+            keys.bind(self)
+            self.bound = True
 
     def doUnbind(self):
-        self._hs_update()
+        if self.bound:
+            keys.unbind(self)
+            self.bound = False
+
+    def checkBind(self):
+        if self.exec_active and self.enabled:
+            self.doBind()
+        else:
+            self.doUnbind()
 
     def execBegin(self):
         core.check_thread("ActionMap.execBegin")
         self.exec_active = True
-        self._hs_update()
+        self.checkBind()
 
     def execEnd(self):
         core.check_thread("ActionMap.execEnd")
         self.exec_active = False
-        self._hs_update()
+        self.checkBind()
+
+    def action(self, context, action):
+        if action in self.actions:
+            res = self.actions[action]()
+            if res is not None:
+                return res
+            return 1
+        return 0
 
     def destroy(self):
-        self._hs_destroyed = True
-        self._hs_update()
-
-    def action(self, contexts, action):
-        res = self.actions[action]()
-        return 1 if res is None else res
+        pass
 
 
 class NumberActionMap(ActionMap):
     def action(self, contexts, action):
-        if action in "0123456789" and len(action) == 1:
+        if action in ("0", "1", "2", "3", "4", "5", "6", "7", "8", "9") and action in self.actions:
             res = self.actions[action](int(action))
-        else:
-            res = self.actions[action]()
-        return 1 if res is None else res
+            if res is not None:
+                return res
+            return 1
+        return ActionMap.action(self, contexts, action)
 
 
 class HelpableActionMap(ActionMap):
+    """Handlers may come as (function, help text) pairs; the help goes to the parent's list."""
+
     def __init__(self, parent, contexts, actions=None, prio=0, description=None):
+        if isinstance(contexts, str):
+            contexts = [contexts]
         plain = {}
+        helps = []
         for name, handler in (actions or {}).items():
-            plain[name] = handler[0] if isinstance(handler, (tuple, list)) else handler
-        ActionMap.__init__(self, [contexts] if isinstance(contexts, str) else contexts, plain, prio)
+            if isinstance(handler, (tuple, list)):
+                plain[name] = handler[0]
+                helps.append((name, handler[1] if len(handler) > 1 else ""))
+            else:
+                plain[name] = handler
+        ActionMap.__init__(self, contexts, plain, prio)
+        help_list = getattr(parent, "helpList", None)
+        if isinstance(help_list, list):
+            help_list.append((self, contexts[0] if contexts else "", helps))
 
 
 class HelpableNumberActionMap(NumberActionMap, HelpableActionMap):

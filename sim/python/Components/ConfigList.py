@@ -23,12 +23,13 @@ class ConfigList(GUIComponent):
         self.l.setList(list)
 
     def postWidgetCreate(self, instance):
+        instance.selectionChanged.get().append(self.selectionChanged)
         instance.setContent(self.l)
-        instance.selectionChanged.append(self.selectionChanged)
+        instance.setWrapAround(True)
 
     def preWidgetRemove(self, instance):
-        if self.selectionChanged in instance.selectionChanged:
-            instance.selectionChanged.remove(self.selectionChanged)
+        instance.selectionChanged.get().remove(self.selectionChanged)
+        instance.setContent(None)
 
     def selectionChanged(self):
         for fn in list(self.onSelectionChanged):
@@ -54,10 +55,6 @@ class ConfigList(GUIComponent):
     def setCurrentIndex(self, index):
         if self.instance is not None:
             self.instance.moveSelectionTo(index)
-        else:
-            n = len(self._list)
-            self.l._index = max(0, min(int(index), n - 1)) if n else 0
-            self.selectionChanged()
 
     def handleKey(self, key):
         cur = self.getCurrent()

@@ -1,4 +1,6 @@
-"""Base of widgets: an entry of a screen that the skin engine gives an instance."""
+"""Base of widgets: an entry of a screen that the skin engine gives an instance. As on the host,
+`destroy()` (run when its screen closes) clears the component's attributes: a widget is
+unusable after its screen closed."""
 from enigma import eWidget, ePoint, eSize
 
 from hostsim import core
@@ -11,7 +13,6 @@ class GUIComponent:
         self.instance = None
         self.onVisibilityChange = []
         self.skinAttributes = None
-        self._hs_visible = True
 
     # life cycle, called by the screen and the skin engine
     def execBegin(self):
@@ -27,7 +28,7 @@ class GUIComponent:
         pass
 
     def destroy(self):
-        pass
+        self.__dict__.clear()
 
     def postWidgetCreate(self, instance):
         pass
@@ -39,9 +40,10 @@ class GUIComponent:
         self._hs_attach(self.GUI_WIDGET(parent))
 
     def GUIdelete(self):
-        inst = self.__dict__.get("instance")
+        inst = self.instance
+        self.preWidgetRemove(inst)
         if inst is not None:
-            self.preWidgetRemove(inst)
+            inst._hs_remove()
         self.instance = None
 
     def _hs_attach(self, instance):
@@ -52,7 +54,7 @@ class GUIComponent:
 
     # visibility
     def show(self):
-        self._hs_visible = True
+        self.__dict__["_hs_visible"] = True
         if self.instance is not None:
             self.instance.show()
         else:
@@ -61,7 +63,7 @@ class GUIComponent:
             fn(True)
 
     def hide(self):
-        self._hs_visible = False
+        self.__dict__["_hs_visible"] = False
         if self.instance is not None:
             self.instance.hide()
         else:

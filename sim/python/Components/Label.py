@@ -12,6 +12,7 @@ class Label(GUIComponent):
         self.message = text
 
     def setText(self, text):
+        # OE-A shows None as "" (OpenPLi would show "None")
         self.message = text
         if self.instance is not None:
             self.instance.setText(self.message or "")      # the instance checks the thread

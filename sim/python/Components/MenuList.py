@@ -1,5 +1,5 @@
-"""Plain list widget. Every move goes through the native list when it exists, else through the
-content's own cursor, so subclasses that wire the widget themselves keep working."""
+"""Plain list widget. Every move goes through the native list; before the screen is laid out
+there is none, and moves do nothing (the host's MenuList)."""
 from enigma import eListbox, eListboxPythonStringContent
 
 from Components.GUIComponent import GUIComponent
@@ -19,14 +19,14 @@ class MenuList(GUIComponent):
     def postWidgetCreate(self, instance):
         instance.setContent(self.l)
         instance.setWrapAround(self.enableWrapAround)
-        instance.selectionChanged.append(self.selectionChanged)
+        instance.selectionChanged.get().append(self.selectionChanged)
 
     def preWidgetRemove(self, instance):
-        if self.selectionChanged in instance.selectionChanged:
-            instance.selectionChanged.remove(self.selectionChanged)
+        instance.setContent(None)
+        instance.selectionChanged.get().remove(self.selectionChanged)
 
     def selectionChanged(self):
-        for fn in list(self.__dict__.get("onSelectionChanged", ())):
+        for fn in list(self.onSelectionChanged):
             fn()
 
     def getCurrent(self):
@@ -42,24 +42,13 @@ class MenuList(GUIComponent):
         self.l.setList(self.list)
 
     def _move(self, direction):
+        # before layout there is no native list: nothing moves, as on the host
         if self.instance is not None:
             self.instance.moveSelection(direction)
-            return
-        box = eListbox()
-        box._size = (0, 10 * self.l._row_height())
-        box.setWrapAround(self.__dict__.get("enableWrapAround", False))
-        box.setContent(self.l)
-        box.moveSelection(direction)
-        self.l._listbox = None
-        self.selectionChanged()
 
     def moveToIndex(self, idx):
         if self.instance is not None:
             self.instance.moveSelectionTo(idx)
-        else:
-            n = self.l._count()
-            self.l._index = max(0, min(int(idx), n - 1)) if n else 0
-            self.selectionChanged()
 
     def count(self):
         return self.l._count()

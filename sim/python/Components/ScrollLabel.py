@@ -33,10 +33,13 @@ class ScrollLabel(GUIComponent):
         return max(0, len(rows) - self._page())
 
     def setText(self, text, showBottom=False):
+        if not isinstance(text, str):
+            # the host hands the text to the native label, which takes a string only
+            raise TypeError(f"ScrollLabel.setText expects a string, got {type(text).__name__}")
         self.message = text
         self.offset = self._last_offset() if showBottom else 0
         if self.instance is not None:
-            self.instance.setText(self.message or "")
+            self.instance.setText(self.message)
         else:
             core.check_thread("ScrollLabel.setText")
 

@@ -1,4 +1,5 @@
 """Service events for screens (first version: the active-infobar stack only)."""
+from hostsim import core
 
 
 class InfoBarBase:
@@ -18,7 +19,7 @@ class InfoBarBase:
     def __init__(self, steal_current_service=False):
         self.steal_current_service = steal_current_service
         ServiceEventTracker.setActiveInfoBar(self)
-        self.onClose.append(lambda: ServiceEventTracker.popActiveInfoBar(self))
+        self.onClose.append(ServiceEventTracker.popActiveInfoBar)
 
 
 class ServiceEventTracker:
@@ -40,12 +41,21 @@ class ServiceEventTracker:
         ServiceEventTracker.InfoBarStack.append(infobar)
 
     @staticmethod
-    def popActiveInfoBar(infobar=None):
+    def popActiveInfoBar():
+        """Pops the top of the stack, whichever infobar closes (the root one stays)."""
         st = ServiceEventTracker.InfoBarStack
-        for i in range(len(st) - 1, -1, -1):
-            if st[i] is infobar or infobar is None:
-                del st[i]
-                return
+        if len(st) > 1:
+            st.pop()
 
 
 TRACKERS = []
+
+
+@core.on_reset
+def _reset():
+    """Only the root screen's infobar and trackers stay."""
+    from hostsim import session as _session
+    s = _session.SESSION
+    root = s._stack[0][0] if s is not None and s._stack else None
+    ServiceEventTracker.InfoBarStack[:] = [b for b in ServiceEventTracker.InfoBarStack[:1] if b is root]
+    TRACKERS[:] = [t for t in TRACKERS if t.screen is root]

@@ -380,10 +380,8 @@ class ConfigClock(ConfigElement):
     a digit replaces the digit under the marker and moves the marker right; the hour is then
     limited to 23 and the minute to 59. HOME/END put the marker on the first/last digit."""
 
-    def __init__(self, default=None):
+    def __init__(self, default):
         ConfigElement.__init__(self)
-        if default is None:
-            default = time.time()
         self.default_timestamp = default
         t = time.localtime(default)
         self.default = [t.tm_hour, t.tm_min]
@@ -463,12 +461,11 @@ class ConfigSubsection:
         self.__dict__["_hs_path"] = None
 
     def __setattr__(self, name, value):
-        if isinstance(value, (ConfigElement, ConfigSubsection, ConfigSubList)):
-            self.content.items[name] = value
-            if self._hs_path is not None:
-                value._hs_attach(self._hs_path + "." + name)
-        else:
-            self.__dict__[name] = value
+        assert isinstance(value, (ConfigSubsection, ConfigElement, ConfigSubList, ConfigSubDict)), \
+            "ConfigSubsections can only store ConfigSubsections, ConfigSubLists, ConfigSubDicts or ConfigElements"
+        self.content.items[name] = value
+        if self._hs_path is not None:
+            value._hs_attach(self._hs_path + "." + name)
 
     def __getattr__(self, name):
         items = self.__dict__["content"].items
@@ -640,3 +637,12 @@ class _ConfigFile:
 
 
 configfile = _ConfigFile()
+
+
+@core.on_reset
+def _reset():
+    """Declared elements go back to their defaults; the tree and its declarations stay."""
+    for e in config._hs_elements():
+        e._hs_reset()
+    STORE.clear()
+    POLICY["out_of_choices"] = "default"

@@ -10,6 +10,11 @@ from hostsim import core
 SCRIPTS = []     # [compiled pattern, status, output]
 
 
+@core.on_reset
+def _reset():
+    del SCRIPTS[:]
+
+
 def script(pattern, status=0, output=""):
     SCRIPTS.append([re.compile(pattern), status, output])
 

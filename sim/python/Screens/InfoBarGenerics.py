@@ -6,7 +6,7 @@ from hostsim import core
 class InfoBarSeek:
     SEEK_STATE_PLAY = (0, 0, 0, ">")
     SEEK_STATE_PAUSE = (1, 0, 0, "||")
-    SEEK_STATE_EOF = (0, 0, 0, "END")
+    SEEK_STATE_EOF = (1, 0, 0, "END")
 
     def __init__(self, actionmap="InfobarSeekActions"):
         self.seekstate = self.SEEK_STATE_PLAY

@@ -7,6 +7,7 @@ from Components.Label import Label
 from Components.MenuList import MenuList
 from Components.Sources.StaticText import StaticText
 from Screens.Screen import Screen
+from hostsim import keys
 
 
 class _AnyAction(dict):
@@ -19,13 +20,11 @@ class _AnyAction(dict):
     def __contains__(self, name):
         return True
 
+    def __bool__(self):
+        return True
+
     def __missing__(self, name):
         return self._handler
-
-
-class _AllContexts(list):
-    def __contains__(self, name):
-        return True
 
 
 class MessageBox(Screen):
@@ -52,10 +51,11 @@ class MessageBox(Screen):
         self["Text"] = StaticText(text)
         self.list = []
         if type == self.TYPE_YESNO:
-            self.list = [(_("Yes"), True), (_("No"), False)]
+            if default:
+                self.list = [(_("Yes"), True), (_("No"), False)]
+            else:
+                self.list = [(_("No"), False), (_("Yes"), True)]
         self["list"] = MenuList(self.list)
-        if type == self.TYPE_YESNO and not default:
-            self["list"].moveToIndex(1)
         self.setTitle(windowTitle or title or _(self.TITLES.get(type, "Message")))
         if enable_input:
             self["actions"] = ActionMap(
@@ -65,7 +65,8 @@ class MessageBox(Screen):
                  "upRepeated": self.up, "downRepeated": self.down,
                  "leftRepeated": self.left, "rightRepeated": self.right}, -1)
             if close_on_any_key:
-                self["anykey"] = ActionMap(_AllContexts(["MsgBoxActions"]), _AnyAction(self.alwaysOK), -2)
+                self["anykey"] = ActionMap([c for c in keys.KEYMAP if c != "ListboxActions"],
+                                           _AnyAction(self.alwaysOK), -2)
         self.timer = enigma.eTimer()
         self.timer.callback.append(self.timeoutCallback)
         self.onClose.append(self.timer.stop)

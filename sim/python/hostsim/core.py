@@ -119,13 +119,53 @@ def report_exception(where, kind="error"):
     return error(f"{where}: {etype.__name__}: {value}", text, kind)
 
 
-def call_guarded(fn, *args, where=None):
-    """Calls product code the way the host does: an escaping exception is recorded, not raised.
+class HostCrash(Exception):
+    """An exception escaped from product code into the host's main loop (a key handler, timer,
+    pump or signal callback, a hook): on a receiver that ends the UI with a crash screen."""
+
+
+# Depth of `expect_crash` blocks; crashes inside one are recorded and taken by the block.
+EXPECTING = {"depth": 0}
+
+
+def crash(where):
+    """The exception being handled escaped into the host: recorded as a crash, and raised to
+    the test as HostCrash unless the test declared that it expects one."""
+    etype, value, tb = sys.exc_info()
+    text = "".join(traceback.format_exception(etype, value, tb))
+    sys.stderr.write(f"[hostsim] exception in {where} (a crash screen on a receiver):\n{text}")
+    if getattr(value, "_hs_recorded", False):
+        p = None                      # already recorded where it arose (a fatal constructor)
+    else:
+        p = error(f"{where}: {etype.__name__}: {value}", text, "crash")
+    if EXPECTING["depth"] == 0:
+        raise HostCrash(f"the receiver's UI would crash: {etype.__name__}: {value} escaped "
+                        f"from {where} (use host.expect_crash() if the test means it)") from value
+    return p
+
+
+def fatal(exc, where):
+    """A screen's constructor or skin failed: the host restarts its UI. Recorded as a fatal
+    error; the exception goes on to the caller of open."""
+    text = traceback.format_exc()
+    sys.stderr.write(text)
+    p = error(f"{where}: {type(exc).__name__}: {exc}", text, "fatal")
+    try:
+        exc._hs_recorded = True
+    except AttributeError:
+        pass
+    return p
+
+
+def call_host(fn, *args, where=None):
+    """Calls product code the way the host does; an escaping exception is a crash.
     Returns (ok, result)."""
     try:
         return True, fn(*args)
+    except HostCrash:
+        raise
     except Exception:
-        report_exception(where or _name_of(fn))
+        crash(where or _name_of(fn))
         return False, None
 
 
@@ -148,6 +188,24 @@ def take_warnings():
     return out
 
 
+# ---------------------------------------------------------------- reset
+
+RESETS = []
+
+
+def on_reset(fn):
+    """Registers `fn()` to run at every reset of the host: each stand-in module and package
+    stand-in puts its own state back to its defaults (objects stay in place)."""
+    if fn not in RESETS:
+        RESETS.append(fn)
+    return fn
+
+
+def run_resets():
+    for fn in list(RESETS):
+        fn()
+
+
 # ---------------------------------------------------------------- threads
 
 MAIN = {"thread": threading.main_thread()}
@@ -167,6 +225,11 @@ def check_thread(call):
 # ---------------------------------------------------------------- translation
 
 TRANSLATION = {"mode": "identity"}
+
+
+@on_reset
+def _reset_translation():
+    TRANSLATION["mode"] = "identity"
 
 
 def translate(text):
@@ -254,7 +317,7 @@ class Loop:
                         break
                     fn, args, where = self._posted.popleft()
                 did = True
-                call_guarded(fn, *args, where=where or ("posted call " + _name_of(fn)))
+                call_host(fn, *args, where=where or ("posted call " + _name_of(fn)))
             due_now = []
             with self._cond:
                 while True:

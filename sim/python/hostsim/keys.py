@@ -1,111 +1,292 @@
-"""The action-map registry, the remote's keymap and key dispatch."""
+"""The remote's keymap, per context, the registry of bound action maps and key dispatch.
+
+Part of the engine: it knows no host module. An action map binds itself (`bind(m)`) with one
+binding per context, as the host's `eActionMap.bindAction` does; the map object needs `prio`,
+`contexts` and `action(context, action)`. A native list binds its own context the same way.
+
+**Keymap.** `KEYMAP[context]` lists `(remote key, flags, action)` rows as the receiver's keymap
+file does: a key produces, for every context that maps it, that context's action. Flags: "m" a
+press (make), "r" the repeats of a held key, "l" a long press, "b" the release (break).
+`host.press(key)` produces the press; `host.press(key, long=True)` one repeat of a held key.
+Long-press and release actions ("upUp", "downUp", "redlong", ...) come from no key here: tests
+send them with `host.send(action)`. Notable rows: RED is "cancel" in SetupActions and "red" in
+ColorActions; OK is "ok" in OkCancelActions, WizardActions, SetupActions and MsgBoxActions; EXIT
+is "cancel" in OkCancelActions, SetupActions and MsgBoxActions and "back" in WizardActions.
+
+**Dispatch** (the host's `eActionMap::keyPressed`): bindings are ordered by priority (lower
+first) and, among equal priorities, by the order they were bound; the list of calls, one per
+(binding, action of the key in that binding's context), is made before the first call. The
+calls then run until one gives a non-zero integer: `ActionMap.action` turns a handler's None
+into 1, any other non-integer counts as 0. So a handler that gives 0 or a text runs once for
+each context of its map that maps the key. An exception that escapes is a crash (core.crash).
+"""
 import itertools
 
 from hostsim import core
 
-BOUND = []
+# (context, remote key, flags, action); digits, directions and colour keys are added below.
+_ROWS = [
+    ("OkCancelActions", "OK", "m", "ok"),
+    ("OkCancelActions", "EXIT", "m", "cancel"),
+
+    ("MsgBoxActions", "OK", "m", "ok"),
+    ("MsgBoxActions", "EXIT", "m", "cancel"),
+    ("MsgBoxActions", "OK", "l", "alwaysOK"),
+
+    ("SetupActions", "OK", "m", "ok"),
+    ("SetupActions", "EXIT", "m", "cancel"),
+    ("SetupActions", "RED", "m", "cancel"),
+    ("SetupActions", "GREEN", "m", "save"),
+    ("SetupActions", "LEFT", "mr", "left"),
+    ("SetupActions", "RIGHT", "mr", "right"),
+    ("SetupActions", "MENU", "m", "menu"),
+    ("SetupActions", "PREVIOUS", "mr", "deleteBackward"),
+    ("SetupActions", "NEXT", "mr", "deleteForward"),
+
+    ("WizardActions", "OK", "m", "ok"),
+    ("WizardActions", "EXIT", "m", "back"),
+    ("WizardActions", "UP", "mr", "up"),
+    ("WizardActions", "DOWN", "mr", "down"),
+    ("WizardActions", "LEFT", "mr", "left"),
+    ("WizardActions", "RIGHT", "mr", "right"),
+
+    ("DirectionActions", "UP", "mr", "up"),
+    ("DirectionActions", "DOWN", "mr", "down"),
+    ("DirectionActions", "LEFT", "mr", "left"),
+    ("DirectionActions", "RIGHT", "mr", "right"),
+    ("DirectionActions", "UP", "r", "upRepeated"),
+    ("DirectionActions", "DOWN", "r", "downRepeated"),
+    ("DirectionActions", "LEFT", "r", "leftRepeated"),
+    ("DirectionActions", "RIGHT", "r", "rightRepeated"),
+    ("DirectionActions", "UP", "b", "upUp"),
+    ("DirectionActions", "DOWN", "b", "downUp"),
+    ("DirectionActions", "LEFT", "b", "leftUp"),
+    ("DirectionActions", "RIGHT", "b", "rightUp"),
+
+    ("ColorActions", "RED", "m", "red"),
+    ("ColorActions", "GREEN", "m", "green"),
+    ("ColorActions", "YELLOW", "m", "yellow"),
+    ("ColorActions", "BLUE", "m", "blue"),
+    ("ColorActions", "RED", "l", "redlong"),
+    ("ColorActions", "GREEN", "l", "greenlong"),
+    ("ColorActions", "YELLOW", "l", "yellowlong"),
+    ("ColorActions", "BLUE", "l", "bluelong"),
+
+    ("ShortcutActions", "RED", "m", "red"),
+    ("ShortcutActions", "GREEN", "m", "green"),
+    ("ShortcutActions", "YELLOW", "m", "yellow"),
+    ("ShortcutActions", "BLUE", "m", "blue"),
+
+    ("MenuActions", "MENU", "m", "menu"),
+
+    ("HelpActions", "HELP", "m", "displayHelp"),
+
+    ("EPGSelectActions", "INFO", "m", "info"),
+    ("EPGSelectActions", "EPG", "m", "epg"),
+    ("EPGSelectActions", "CH+", "m", "nextBouquet"),
+    ("EPGSelectActions", "CH-", "m", "prevBouquet"),
+    ("EPGSelectActions", "NEXT", "m", "nextService"),
+    ("EPGSelectActions", "PREVIOUS", "m", "prevService"),
+    ("EPGSelectActions", "GREEN", "m", "timerAdd"),
+    ("EPGSelectActions", "0", "m", "input_date_time"),
+
+    ("ChannelSelectBaseActions", "CH+", "m", "nextBouquet"),
+    ("ChannelSelectBaseActions", "CH-", "m", "prevBouquet"),
+    ("ChannelSelectBaseActions", "NEXT", "m", "nextMarker"),
+    ("ChannelSelectBaseActions", "PREVIOUS", "m", "prevMarker"),
+
+    ("KeyboardInputActions", "LEFT", "mr", "left"),
+    ("KeyboardInputActions", "RIGHT", "mr", "right"),
+    ("KeyboardInputActions", "HOME", "m", "home"),
+    ("KeyboardInputActions", "PAGE+", "mr", "pageUp"),
+    ("KeyboardInputActions", "PAGE-", "mr", "pageDown"),
+
+    ("InputActions", "LEFT", "mr", "left"),
+    ("InputActions", "RIGHT", "mr", "right"),
+
+    ("VirtualKeyboardActions", "TEXT", "m", "showVirtualKeyboard"),
+
+    ("MoviePlayerActions", "STOP", "m", "leavePlayer"),
+    ("MoviePlayerActions", "EXIT", "m", "leavePlayerOnExit"),
+    ("MoviePlayerActions", "PVR", "m", "movieList"),
+
+    ("MovieSelectionActions", "MENU", "m", "contextMenu"),
+    ("MovieSelectionActions", "INFO", "m", "showEventInfo"),
+
+    ("MediaPlayerActions", "PLAY", "m", "play"),
+    ("MediaPlayerActions", "PAUSE", "m", "pause"),
+    ("MediaPlayerActions", "STOP", "m", "stop"),
+    ("MediaPlayerActions", "NEXT", "m", "next"),
+    ("MediaPlayerActions", "PREVIOUS", "m", "previous"),
+    ("MediaPlayerActions", "MENU", "m", "menu"),
+    ("MediaPlayerActions", "SUBTITLE", "m", "subtitles"),
+    ("MediaPlayerActions", "CH+", "m", "chplus"),
+    ("MediaPlayerActions", "CH-", "m", "chminus"),
+    ("MediaPlayerActions", "PAGE+", "m", "pageUp"),
+    ("MediaPlayerActions", "PAGE-", "m", "pageDown"),
+
+    ("InfobarActions", "PVR", "m", "showMovies"),
+    ("InfobarActions", "RADIO", "m", "showRadio"),
+    ("InfobarActions", "TV", "m", "showTv"),
+
+    ("InfobarTeletextActions", "TEXT", "m", "startTeletext"),
+    ("InfobarSubtitleSelectionActions", "SUBTITLE", "m", "subtitleSelection"),
+    ("InfobarAudioSelectionActions", "AUDIO", "m", "audioSelection"),
+
+    ("GlobalActions", "VOL+", "mr", "volumeUp"),
+    ("GlobalActions", "VOL-", "mr", "volumeDown"),
+    ("GlobalActions", "MUTE", "m", "volumeMute"),
+    ("GlobalActions", "POWER", "m", "power_down"),
+
+    ("TimerEditActions", "RED", "m", "delete"),
+    ("TimerEditActions", "OK", "m", "ok"),
+    ("TimerEditActions", "EXIT", "m", "cancel"),
+
+    # native lists (eListbox binds this context itself)
+    ("ListboxActions", "UP", "mr", "moveUp"),
+    ("ListboxActions", "DOWN", "mr", "moveDown"),
+    ("ListboxActions", "LEFT", "mr", "pageUp"),
+    ("ListboxActions", "RIGHT", "mr", "pageDown"),
+]
+for _ctx in ("InfobarSeekActions", "MediaPlayer2SeekActions"):
+    _ROWS += [(_ctx, "PLAYPAUSE", "m", "playpauseService"), (_ctx, "PLAY", "m", "unPauseService"),
+              (_ctx, "PAUSE", "m", "pauseService"), (_ctx, "FF", "m", "seekFwd"),
+              (_ctx, "REW", "m", "seekBack")]
+    _ROWS += [(_ctx, d, "m", "seekdef:" + d) for d in "134679"]
+for _ctx in ("NumberActions", "SetupActions", "InputActions"):
+    _ROWS += [(_ctx, d, "m", d) for d in "0123456789"]
+
+# context -> [(key, flags, action)]
+KEYMAP = {}
+for _ctx, _key, _flags, _action in _ROWS:
+    KEYMAP.setdefault(_ctx, []).append((_key, _flags, _action))
+
+REMOTE_KEYS = ["OK", "EXIT", "UP", "DOWN", "LEFT", "RIGHT", "RED", "GREEN", "YELLOW", "BLUE",
+               "MENU", "INFO", "EPG", "HOME", "TEXT", "HELP", "CH+", "CH-", "PAGE+", "PAGE-",
+               "NEXT", "PREVIOUS", "PLAYPAUSE", "PLAY", "PAUSE", "STOP", "FF", "REW", "AUDIO",
+               "SUBTITLE", "VOL+", "VOL-", "MUTE", "PVR", "TV", "RADIO", "POWER"] + list("0123456789")
+
+
+def remote_key(key):
+    k = str(key).upper().replace("\u2212", "-")
+    if k not in REMOTE_KEYS:
+        raise KeyError(f"unknown remote key {key!r}; known: {', '.join(REMOTE_KEYS)}")
+    return k
+
+
+def actions_in(context, key, flag="m"):
+    """The actions a key event produces in one context, in keymap order."""
+    return [a for k, flags, a in KEYMAP.get(context, ()) if k == key and flag in flags]
+
+
+def key_actions(key, flag="m"):
+    """{context: [actions]} for a key event over every context of the keymap."""
+    k = remote_key(key)
+    out = {}
+    for ctx in KEYMAP:
+        found = actions_in(ctx, k, flag)
+        if found:
+            out[ctx] = found
+    return out
+
+
+def query(context, action):
+    """True when some key produces `action` in `context` (the host's queryKeyBinding)."""
+    return any(a == action for _, _, a in KEYMAP.get(context, ()))
+
+
+# ---------------------------------------------------------------- bindings
+
+class _Binding:
+    __slots__ = ("prio", "seq", "context", "target")
+
+    def __init__(self, prio, seq, context, target):
+        self.prio, self.seq, self.context, self.target = prio, seq, context, target
+
+
+BINDINGS = []
 _SEQ = itertools.count()
 
-# key -> [(action, context the action is limited to, or None)]
-KEYMAP = {
-    "OK": [("ok", None)],
-    "EXIT": [("cancel", None), ("back", None)],
-    "RED": [("red", "ColorActions")],
-    "GREEN": [("green", "ColorActions"), ("save", "SetupActions")],
-    "YELLOW": [("yellow", "ColorActions")],
-    "BLUE": [("blue", "ColorActions")],
-    "MENU": [("menu", None)],
-    "INFO": [("info", None)],
-    "EPG": [("epg", None)],
-    "HOME": [("home", None)],
-    "TEXT": [("startTeletext", None)],
-    "CH+": [("nextBouquet", None), ("chplus", None)],
-    "CH-": [("prevBouquet", None), ("chminus", None)],
-    "PAGE+": [("pageUp", None)],
-    "PAGE-": [("pageDown", None)],
-    "PLAYPAUSE": [("playpauseService", None)],
-    "PLAY": [("unPauseService", None)],
-    "PAUSE": [("pauseService", None)],
-    "STOP": [("stop", None)],
-    "FF": [("seekFwd", None)],
-    "REW": [("seekBack", None)],
-    "AUDIO": [("audioSelection", None)],
-    "SUBTITLE": [("subtitleSelection", None)],
-    "VOL+": [("volumeUp", None)],
-    "VOL-": [("volumeDown", None)],
-    "MUTE": [("volumeMute", None)],
-    "PVR": [("movieList", None)],
-}
-for _d in "0123456789":
-    KEYMAP[_d] = [(_d, None)]
-DIRECTIONS = ("UP", "DOWN", "LEFT", "RIGHT")
+
+def bind(target, contexts=None, prio=None):
+    """Binds `target` (an action map, or a native list) in each of its contexts."""
+    for ctx in (target.contexts if contexts is None else contexts):
+        BINDINGS.append(_Binding(target.prio if prio is None else prio, next(_SEQ), ctx, target))
 
 
-def key_actions(key, long=False):
-    k = str(key).upper().replace("\u2212", "-")
-    if k in DIRECTIONS:
-        return [(k.lower() + ("Repeated" if long else ""), None)]
-    if k not in KEYMAP:
-        raise KeyError(f"unknown remote key {key!r}; known: {', '.join(list(KEYMAP) + list(DIRECTIONS))}")
-    return KEYMAP[k]
+def unbind(target):
+    BINDINGS[:] = [b for b in BINDINGS if b.target is not target]
 
 
-def bind(m):
-    m._hs_bind_seq = next(_SEQ)
-    BOUND.append(m)
-
-
-def unbind(m):
-    try:
-        BOUND.remove(m)
-    except ValueError:
-        pass
+def is_bound(target):
+    return any(b.target is target for b in BINDINGS)
 
 
 def clear():
-    for m in list(BOUND):
-        m._hs_bound = False
-    BOUND.clear()
+    del BINDINGS[:]
+
+
+@core.on_reset
+def _reset():
+    clear()
 
 
 def handled(result):
-    """The host's reading of a handler result: None or a non-zero integer stops the key."""
-    if result is None:
-        return True
-    if isinstance(result, int):
-        return result != 0
-    return False
+    """The host's reading of a result: a non-zero integer (booleans included) stops the key."""
+    return isinstance(result, int) and result != 0
 
 
-def dispatch(actions):
-    """Offers the actions to the bound maps by priority; returns the map that took the key."""
-    for m in sorted(BOUND, key=lambda m: (m.prio, m._hs_bind_seq)):
-        if not m._hs_bound:
+def _ordered():
+    return sorted(BINDINGS, key=lambda b: (b.prio, b.seq))
+
+
+def dispatch_key(key, flag="m"):
+    """Dispatches a key event; returns (target that took the key or None, [(context, action)]
+    calls made)."""
+    k = remote_key(key)
+    calls = []
+    for b in _ordered():
+        for action in actions_in(b.context, k, flag):
+            calls.append((b.target, b.context, action))
+    return _run(calls, f"key {k}")
+
+
+def dispatch_action(action, context=None):
+    """Offers one action: in `context` only, or once to each bound target that has it."""
+    calls = []
+    seen = set()
+    for b in _ordered():
+        if context is not None and b.context != context:
             continue
-        for action, ctx in actions:
-            if action not in m.actions:
+        if context is None:
+            if id(b.target) in seen or not _has(b.target, action):
                 continue
-            if ctx is not None and ctx not in m.contexts:
-                continue
-            try:
-                res = m.action(ctx, action)
-            except Exception:
-                core.report_exception(f"action {action!r} of {owner_name(m) or type(m).__name__}")
-                return m
-            if handled(res):
-                return m
-            break
-    return None
+            seen.add(id(b.target))
+        calls.append((b.target, b.context, action))
+    return _run(calls, f"action {action}")
 
 
-def owner_name(obj):
-    """"<screen class>.<entry>" for an entry of a live screen or hosted dialog."""
-    from hostsim import session as _s
-    sess = _s.SESSION
-    if sess is None:
-        return None
-    for scr in sess._all_screens():
-        for name, value in dict.items(scr):
-            if value is obj:
-                return f"{type(scr).__name__}.{name}"
-    return None
+def _has(target, action):
+    acts = getattr(target, "actions", None)
+    if acts is None:
+        return True
+    try:
+        return action in acts
+    except Exception:
+        return False
+
+
+def _run(calls, what):
+    made = []
+    for target, ctx, action in calls:
+        made.append((ctx, action))
+        try:
+            res = target.action(ctx, action)
+        except core.HostCrash:
+            raise
+        except Exception:
+            core.crash(f"{what}: {ctx}/{action} of {type(target).__name__}")
+            return target, made
+        if handled(res):
+            return target, made
+    return None, made

@@ -1,8 +1,19 @@
-"""The session: the screen stack, open and close with their hook order, hosted dialogs."""
+"""The session: the screen stack with the host's open and close order, and hosted dialogs.
+
+Part of the engine: it knows no host module. It drives screens through their own life-cycle
+methods (`applySkin`, `execBegin`, `execEnd`, `show`, `hide`, `doClose`), as the host's session
+does:
+
+- open X over C: C exec-ends and hides (onHide); X is made and laid out; X exec-begins
+  (onExecBegin, onFirstExecBegin, maps bound, onShown) and is shown (onShow).
+- close of X: X exec-ends and hides at once; a round later X closes (onClose, widgets
+  destroyed, attributes cleared), C exec-begins and is shown again if it was shown when
+  covered, then X's callback runs.
+- The screen gets `callback`, `returnValue` and `isTmp` as attributes.
+"""
 import sys
 
 from hostsim import core
-from hostsim import keys
 
 SESSION = None
 GRAVEYARD = []      # attributes of closed screens: their timers may still fire
@@ -19,25 +30,9 @@ def note_constructing(screen):
                 return
 
 
-def _hooks(screen, name):
-    from Screens.Screen import _run_hooks
-    _run_hooks(screen, name)
-
-
-def _entries(screen):
-    return list(dict.values(screen))
-
-
-class _Entry:
-    __slots__ = ("screen", "callback", "with_callback")
-
-    def __init__(self, screen, callback, with_callback):
-        self.screen, self.callback, self.with_callback = screen, callback, with_callback
-
-
 class Session:
     def __init__(self):
-        self._stack = []
+        self._stack = []            # [(screen, shown when covered)], the current one last
         self._dialogs = []          # [screen, owner]
         self._constructing = []
         self._scripts = []          # [cls, value]
@@ -52,130 +47,85 @@ class Session:
     # read-only views
     @property
     def current_dialog(self):
-        return self._stack[-1].screen if self._stack else None
+        return self._stack[-1][0] if self._stack else None
 
     @property
     def dialog_stack(self):
-        return [e.screen for e in self._stack[:-1]]
+        return [e[0] for e in self._stack[:-1]]
 
     def _all_screens(self):
-        return [e.screen for e in self._stack] + [d[0] for d in self._dialogs]
+        return [e[0] for e in self._stack] + [d[0] for d in self._dialogs]
+
+    # ------------------------------------------------------------ exec begin / end
+    def _exec_begin(self, do_show=True):
+        self.in_exec = True
+        c = self.current_dialog
+        c.execBegin()
+        if c is self.current_dialog and do_show:
+            c.show()
+
+    def _exec_end(self):
+        self.in_exec = False
+        c = self.current_dialog
+        c.execEnd()
+        c.hide()
 
     # ------------------------------------------------------------ open
     def open(self, screen, *arguments, **kwargs):
-        return self._open(None, False, screen, arguments, kwargs)
-
-    def openWithCallback(self, callback, screen, *arguments, **kwargs):
-        return self._open(callback, True, screen, arguments, kwargs)
-
-    def _open(self, callback, with_callback, cls, args, kwargs):
         core.check_thread("session.open")
-        if self._stack and not self.in_exec:
+        if len(self._stack) > 1 and not self.in_exec:
             raise RuntimeError("modal open are allowed only from a screen which is modal!")
+        record = lambda x: core.record("screen.open", cls=screen, args=arguments, kwargs=kwargs,
+                                       with_callback=False, screen=x)
         below = self.current_dialog
         if below is not None:
-            self._exec_end(below)
-            self.in_exec = False
-        made = lambda x: core.record("screen.open", cls=cls, args=args, kwargs=kwargs,
-                                     with_callback=with_callback, screen=x)
+            self._stack[-1] = (below, below.shown)
+            self._exec_end()
         try:
-            x = self._construct(cls, args, kwargs, made)
+            dlg = self._instantiate(screen, arguments, kwargs, record)
         except BaseException:
             if below is not None:
-                self.in_exec = True
-                self._exec_begin(below, first=False)
+                self._exec_begin(do_show=self._stack[-1][1])
             raise
-        self._stack.append(_Entry(x, callback, with_callback))
-        self.in_exec = True
-        if self._exec_begin(x, first=True) and self.current_dialog is x and x.__dict__.get("execing"):
-            x.show()
-            _hooks(x, "onShown")
-        self._maybe_script(x)
-        return x
+        self._stack.append((dlg, True))
+        dlg.isTmp = True
+        dlg.callback = None
+        self._exec_begin()
+        self._maybe_script(dlg)
+        return dlg
 
-    def _construct(self, cls, args, kwargs, made=None):
-        import skin
+    def openWithCallback(self, callback, screen, *arguments, **kwargs):
+        dlg = self.open(screen, *arguments, **kwargs)
+        for e in reversed(core.events("screen.open")):
+            if e.screen is dlg:
+                e.fields["with_callback"] = True
+                break
+        dlg.callback = callback
+        return dlg
+
+    def _instantiate(self, cls, args, kwargs, made=None):
         slot = [None]
         self._constructing.append(slot)
         try:
             x = cls(self, *args, **kwargs)
-        except Exception:
+        except Exception as e:
             sys.stderr.write("EXCEPTION IN DIALOG INIT CODE, ABORTING:\n")
-            core.report_exception(f"constructor of {getattr(cls, '__name__', cls)}", kind="fatal")
+            core.fatal(e, f"constructor of {getattr(cls, '__name__', cls)}")
             raise
         finally:
             for i in range(len(self._constructing) - 1, -1, -1):
                 if self._constructing[i] is slot:
                     del self._constructing[i]
                     break
-        self._basics(x)
         if made is not None:
             made(x)
         try:
-            matched, title, applets = skin.apply(x)
-        except Exception:
+            x.applySkin()
+        except Exception as e:
             sys.stderr.write("EXCEPTION IN DIALOG INIT CODE, ABORTING:\n")
-            core.report_exception(f"skin of {type(x).__name__}", kind="fatal")
+            core.fatal(e, f"skin of {type(x).__name__}")
             raise
-        core.record("screen.layout", screen=x, skin_name=matched)
-        if title and not x.__dict__.get("_hs_title_set"):
-            x["Title"].text = core.translate(title)
-            x.instance.setTitle(x["Title"].text)
-        _hooks(x, "onLayoutFinish")
-        for code in applets:
-            self._run_applet(x, code)
         return x
-
-    def _basics(self, x):
-        from Components.Sources.StaticText import StaticText
-        d = x.__dict__
-        d.setdefault("session", self)
-        if "Title" not in x:
-            dict.__setitem__(x, "Title", StaticText())
-
-    def _run_applet(self, x, code):
-        import enigma
-        env = {k: v for k, v in vars(enigma).items() if not k.startswith("__")}
-        env["self"] = x
-        try:
-            exec(compile(code.strip(), f"<applet of {type(x).__name__}>", "exec"), env)
-        except Exception:
-            core.report_exception(f"onLayoutFinish applet of {type(x).__name__}")
-
-    # ------------------------------------------------------------ exec begin / end
-    def _exec_begin(self, x, first):
-        """Returns False when a pending close took effect instead."""
-        d = x.__dict__
-        if "_hs_pending_close" in d:
-            retval = d.pop("_hs_pending_close")
-            d["execing"] = True
-            self.close(x, *retval)
-            return False
-        for fn in list(d.get("onExecBegin") or []):
-            core.call_guarded(fn, where=f"{type(x).__name__}.onExecBegin hook {core._name_of(fn)}")
-            if self.current_dialog is not x and not d.get("stand_alone"):
-                return True
-        if first:
-            lst = d.get("onFirstExecBegin") or []
-            todo = list(lst)
-            del lst[:]
-            for fn in todo:
-                core.call_guarded(fn, where=f"{type(x).__name__}.onFirstExecBegin hook {core._name_of(fn)}")
-                if self.current_dialog is not x and not d.get("stand_alone"):
-                    return True
-        for v in _entries(x):
-            if hasattr(v, "execBegin"):
-                core.call_guarded(v.execBegin, where=f"execBegin of {type(v).__name__}")
-        d["execing"] = True
-        return True
-
-    def _exec_end(self, x):
-        d = x.__dict__
-        for v in _entries(x):
-            if hasattr(v, "execEnd"):
-                core.call_guarded(v.execEnd, where=f"execEnd of {type(v).__name__}")
-        d["execing"] = False
-        _hooks(x, "onExecEnd")
 
     # ------------------------------------------------------------ close
     def close(self, screen, *retval):
@@ -184,45 +134,26 @@ class Session:
             core.warn("close after exec!")
             return
         if screen is not self.current_dialog:
-            try:
-                raise AssertionError(f"close of {screen!r}, which is not the current screen "
-                                     f"{self.current_dialog!r}")
-            except AssertionError:
-                core.report_exception("session.close")
-                raise
-        self._exec_end(screen)
-        self.in_exec = False
-        core.LOOP.post(self._finish_close, screen, retval, where=f"close of {type(screen).__name__}")
+            raise AssertionError(f"close of {screen!r}, which is not the current screen "
+                                 f"{self.current_dialog!r}")
+        screen.returnValue = retval
+        core.LOOP.post(self._process_delay, where=f"close of {type(screen).__name__}")
+        self._exec_end()
 
-    def _finish_close(self, x, retval):
-        entry = next(e for e in self._stack if e.screen is x)
-        x.hide()
-        _hooks(x, "onClose")
-        self._destroy(x)
-        self._stack.remove(entry)
-        core.record("screen.close", screen=x, retval=retval)
-        below = self.current_dialog
-        if below is not None:
-            self.in_exec = True
-            if self._exec_begin(below, first=False) and self.current_dialog is below:
-                below.show()
-                _hooks(below, "onShown")
-        if entry.with_callback:
+    def _process_delay(self):
+        x = self.current_dialog
+        callback = x.__dict__.get("callback")
+        retval = x.returnValue
+        tmp = x.__dict__.get("isTmp", True)
+        if tmp:
+            x.doClose()
+            core.record("screen.close", screen=x, retval=retval)
+        self._stack.pop()
+        if self._stack:
+            self._exec_begin(do_show=self._stack[-1][1])
+        if callback is not None:
             core.record("screen.callback", screen=x, retval=retval)
-            core.call_guarded(entry.callback, *retval,
-                              where=f"callback of {type(x).__name__}")
-
-    def _destroy(self, x):
-        from Components.GUIComponent import GUIComponent
-        for v in _entries(x):
-            if isinstance(v, GUIComponent):
-                core.call_guarded(v.GUIdelete, where=f"preWidgetRemove of {type(v).__name__}")
-            if hasattr(v, "destroy"):
-                core.call_guarded(v.destroy, where=f"destroy of {type(v).__name__}")
-        GRAVEYARD.append((list(dict.values(x)), list(x.__dict__.values())))
-        dict.clear(x)
-        x.__dict__.clear()
-        x.__dict__["_hs_closed"] = True
+            callback(*retval)
 
     # ------------------------------------------------------------ hosted dialogs
     def instantiateDialog(self, screen, *arguments, **kwargs):
@@ -236,23 +167,16 @@ class Session:
             owner = self.current_dialog
         made = lambda x: core.record("screen.instantiate", cls=screen, args=arguments,
                                      kwargs=kwargs, owner=owner, screen=x)
-        x = self._construct(screen, arguments, kwargs, made)
+        x = self._instantiate(screen, arguments, kwargs, made)
         x.__dict__["_hs_hosted"] = True
         self._dialogs.append([x, owner])
         return x
 
     def deleteDialog(self, screen):
         core.check_thread("session.deleteDialog")
-        for i, (d, _) in enumerate(self._dialogs):
-            if d is screen:
-                del self._dialogs[i]
-                break
-        else:
-            core.warn(f"deleteDialog of {screen!r}, which is no live hosted dialog")
-            return
         screen.hide()
-        _hooks(screen, "onClose")
-        self._destroy(screen)
+        screen.doClose()
+        self._dialogs[:] = [d for d in self._dialogs if d[0] is not screen]
         core.record("dialog.delete", screen=screen)
 
     # ------------------------------------------------------------ scripted answers
@@ -264,45 +188,45 @@ class Session:
                 return
 
     def _scripted_close(self, x, value):
-        if not x.__dict__.get("_hs_closed") and self.current_dialog is x:
+        if "_hs_closed" not in x.__dict__ and self.current_dialog is x:
             x.close(value)
 
     # ------------------------------------------------------------ start and reset
     def _push_root(self, cls):
-        x = self._construct(cls, (), {})
-        self._stack.append(_Entry(x, None, False))
-        self.in_exec = True
-        self._exec_begin(x, first=True)
-        x.show()
-        _hooks(x, "onShown")
+        x = self._instantiate(cls, (), {})
+        self._stack.append((x, True))
+        x.isTmp = False
+        x.callback = None
+        self._exec_begin()
         return x
 
     def _reset(self):
-        from Components.ActionMap import ActionMap
-        for scr in [e.screen for e in self._stack[1:]] + [d[0] for d in self._dialogs]:
-            for v in _entries(scr):
-                if isinstance(v, ActionMap):
-                    v.destroy()
+        """Discards every screen above the root and every hosted dialog (their maps too) and
+        puts the root back into exec."""
+        from hostsim import keys
         del self._stack[1:]
         self._dialogs.clear()
         self._constructing.clear()
         self._scripts.clear()
         GRAVEYARD.clear()
-        from Components import ServiceEventTracker as _set
-        del _set.ServiceEventTracker.InfoBarStack[1:]
-        root_screen = self._stack[0].screen if self._stack else None
-        _set.TRACKERS[:] = [t for t in _set.TRACKERS if t.screen is root_screen]
         self.mediaplayer = None
-        keys.clear()
-        self.in_exec = True
+        self.in_exec = False
         if self._stack:
-            root = self._stack[0].screen
-            root.__dict__.pop("_hs_pending_close", None)
-            for v in _entries(root):
-                if isinstance(v, ActionMap) and v.exec_active:
-                    v._hs_update()
-            if not root.__dict__.get("execing"):
-                self._exec_begin(root, first=False)
+            root = self._stack[0][0]
+            root.execEnd()              # its maps unbind
+            keys.clear()
+            root.__dict__["close_on_next_exec"] = None
+            self._stack[0] = (root, True)
+            self._exec_begin()
+        else:
+            keys.clear()
 
     def pending_closes(self):
-        return [s for s in self._all_screens() if "_hs_pending_close" in s.__dict__]
+        return [s for s in self._all_screens()
+                if s.__dict__.get("close_on_next_exec") is not None]
+
+
+@core.on_reset
+def _reset():
+    if SESSION is not None:
+        SESSION._reset()

@@ -93,10 +93,15 @@ def test_skins_are_the_files_read_whole():
             assert klass.skin == f.read()
 
 
-def test_get_scale_is_the_frame_buffer_scale(host):
+@pytest.mark.parametrize("output_aspect,ratio", [((16, 9), 1.0), ((4, 3), 0.75)])
+def test_get_scale_is_the_frame_buffer_scale(host, output_aspect, ratio):
+    # the host gives large fixed-point pairs; only their ratio means anything
     import Plugins.SystemPlugins.FileManagerKIV.main as main
-    host.av["scale"] = (3, 2)
-    assert tuple(main.getScale()) == (3, 2)
+    from Components.AVSwitch import AVSwitch
+    host.av["output_aspect"] = output_aspect
+    scale = tuple(main.getScale())
+    assert scale == AVSwitch().getFramebufferScale()
+    assert scale[0] / scale[1] == ratio
 
 
 def _load_without_a_skin():

@@ -103,11 +103,13 @@ def test_box_identity_and_video_switch(host):
     assert (boxbranding.getBoxType(), boxbranding.getImageVersion()) == ("korvan4k", "6.5")
     host.branding["getImageVersion"] = "7.1"
     assert boxbranding.getImageVersion() == "7.1"
-    assert AVSwitch().getFramebufferScale() == (1, 1)
-    host.av["scale"] = (3, 2)
+    assert AVSwitch().getFramebufferScale() == (17280, 17280)     # 16:9 output, 1920x1080
+    host.av["output_aspect"] = (4, 3)
     AVSwitch().setAspectRatio(2)
-    assert AVSwitch().getFramebufferScale() == (3, 2) and AVSwitch().getAspectRatioSetting() == 2
+    assert AVSwitch().getFramebufferScale() == (4320, 5760) and AVSwitch().getAspectRatioSetting() == 2
     assert [e.value for e in host.events("av.aspect")] == [2]
+    host.reset()
+    assert boxbranding.getImageVersion() == "6.5" and AVSwitch().getOutputAspect() == (16, 9)
 
 
 def test_fake_opkg_records_and_follows_its_script(host):
@@ -147,7 +149,7 @@ def test_picture_decoder(host, tmp_path):
     host.run_pending()
     assert got == [p] and dec.getData().__deref__().size == (5, 6)
     gone = enigma.ePicLoad()
-    gone.PictureData.append(lambda path: got.append("dropped"))
+    gone.PictureData.get().append(lambda path: got.append("dropped"))
     gone.startDecode(p)
     del gone
     host.run_pending()

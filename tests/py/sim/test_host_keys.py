@@ -1,15 +1,11 @@
-"""Key dispatch: binding, priorities, the keymap's contexts, handler results, native lists."""
+"""Key dispatch: the keymap per context, bindings by priority, handler results, crashes, native
+lists."""
 import pytest
 
+import hostsim
 from Components.ActionMap import ActionMap, NumberActionMap
 from Components.MenuList import MenuList
 from Screens.Screen import Screen
-
-
-def bound(*maps):
-    for m in maps:
-        m.execBegin()
-    return maps
 
 
 @pytest.fixture
@@ -17,10 +13,11 @@ def maps():
     made = []
     yield made
     for m in made:
-        m.destroy()
+        m.execEnd()
 
 
 def make(maps, log, name, contexts, actions, prio=0, cls=ActionMap):
+    """A begun map whose handlers log (name, action) and give the result named in `actions`."""
     m = cls(contexts, {a: (lambda a=a, r=r: log.append((name, a)) or r) for a, r in actions.items()}, prio)
     maps.append(m)
     m.execBegin()
@@ -39,11 +36,51 @@ def test_handler_result_decides_whether_the_key_goes_on(host, maps, result, goes
     assert log == ([("front", "ok"), ("back", "ok")] if goes_on else [("front", "ok")])
 
 
+ALL = ("ok", "cancel", "back", "red", "green", "save", "nextBouquet", "chplus", "pageDown", "5",
+       "info", "up", "upRepeated", "seekFwd", "menu", "leavePlayerOnExit")
+
+
+@pytest.mark.parametrize("key,long,contexts,expected", [
+    ("RED", False, ["SetupActions", "ColorActions"], ["cancel", "red"]),
+    ("RED", False, ["ColorActions", "SetupActions"], ["red", "cancel"]),
+    ("RED", False, ["OkCancelActions", "DirectionActions"], []),
+    ("GREEN", False, ["SetupActions", "ColorActions"], ["save", "green"]),
+    ("OK", False, ["OkCancelActions", "WizardActions", "SetupActions", "MsgBoxActions", "ColorActions"],
+     ["ok"] * 4),
+    ("EXIT", False, ["OkCancelActions", "WizardActions", "MoviePlayerActions"],
+     ["cancel", "back", "leavePlayerOnExit"]),
+    ("CH+", False, ["EPGSelectActions", "MediaPlayerActions"], ["nextBouquet", "chplus"]),
+    ("PAGE-", False, ["KeyboardInputActions"], ["pageDown"]),
+    ("5", False, ["NumberActions", "SetupActions", "OkCancelActions"], ["5", "5"]),
+    ("INFO", False, ["OkCancelActions", "EPGSelectActions"], ["info"]),
+    ("MENU", False, ["MenuActions", "SetupActions"], ["menu", "menu"]),
+    ("UP", False, ["DirectionActions", "WizardActions"], ["up", "up"]),
+    ("UP", True, ["DirectionActions"], ["up", "upRepeated"]),
+    ("UP", False, ["OkCancelActions", "ColorActions"], []),
+    ("FF", False, ["InfobarSeekActions", "MediaPlayer2SeekActions"], ["seekFwd", "seekFwd"]),
+])
+def test_a_key_gives_each_context_its_own_action(host, maps, key, long, contexts, expected):
+    log = []
+    make(maps, log, "m", contexts, {a: 0 for a in ALL})      # 0: the key goes on to every context
+    host.press(key, long=long)
+    assert [a for _, a in log] == expected
+
+
+def test_a_handler_giving_none_runs_once_and_contexts_come_in_the_maps_order(host, maps):
+    log = []
+    make(maps, log, "once", ["OkCancelActions", "WizardActions", "SetupActions"], {"ok": None}, -1)
+    make(maps, log, "later", ["OkCancelActions"], {"ok": None})
+    host.press("OK")
+    assert log == [("once", "ok")]
+    (ev,) = host.events("key")
+    assert ev.calls == [("OkCancelActions", "ok")]
+
+
 def test_priority_binding_order_and_enable(host, maps):
     log = []
-    a = make(maps, log, "a", [], {"ok": 0}, prio=0)
-    b = make(maps, log, "b", [], {"ok": 0}, prio=0)
-    make(maps, log, "c", [], {"ok": 0}, prio=-2)
+    a = make(maps, log, "a", ["OkCancelActions"], {"ok": 0}, prio=0)
+    b = make(maps, log, "b", ["OkCancelActions"], {"ok": 0}, prio=0)
+    make(maps, log, "c", ["OkCancelActions"], {"ok": 0}, prio=-2)
     host.press("OK")
     assert [n for n, _ in log] == ["c", "a", "b"]
     a.execEnd()
@@ -59,38 +96,63 @@ def test_priority_binding_order_and_enable(host, maps):
     assert [n for n, _ in log] == ["c"]
 
 
-@pytest.mark.parametrize("key,contexts,expected", [
-    ("RED", ["OkCancelActions"], []),
-    ("RED", ["ColorActions"], ["red"]),
-    ("GREEN", ["SetupActions"], ["save"]),
-    ("GREEN", ["ColorActions", "SetupActions"], ["green"]),
-    ("EXIT", ["OkCancelActions"], ["cancel"]),
-    ("CH+", [], ["nextBouquet"]),
-    ("PAGE-", [], ["pageDown"]),
-])
-def test_keymap_contexts(host, maps, key, contexts, expected):
+def test_the_calls_of_a_key_are_fixed_before_the_first_one_runs(host, maps):
     log = []
-    make(maps, log, "m", contexts, {a: None for a in ("red", "green", "save", "cancel", "back",
-                                                      "nextBouquet", "chplus", "pageDown")})
-    host.press(key)
-    assert [a for _, a in log] == expected
+    back = make(maps, log, "back", ["OkCancelActions"], {"ok": None})
+
+    def front_ok():
+        log.append(("front", "ok"))
+        back.execEnd()                 # unbound now, but this key still reaches it
+        return 0
+    front = ActionMap(["OkCancelActions"], {"ok": front_ok}, -1)
+    maps.append(front)
+    front.execBegin()
+    host.press("OK")
+    assert log == [("front", "ok"), ("back", "ok")]
+    host.press("OK")
+    assert log[-1] == ("front", "ok")
 
 
-def test_long_press_send_digits_and_errors(host, maps):
+def test_destroy_leaves_a_begun_map_bound(host, maps):
     log = []
-    make(maps, log, "m", [], {"upRepeated": None, "leavePlayer": None})
+    m = make(maps, log, "m", ["OkCancelActions"], {"ok": None})
+    m.destroy()
+    host.press("OK")
+    assert log == [("m", "ok")]
+
+
+def test_digits_send_and_unknown_keys(host, maps):
+    log = []
+    make(maps, log, "m", ["DirectionActions"], {"upUp": None, "leavePlayer": None})
     got = []
-    n = NumberActionMap([], {"5": got.append, "ok": lambda: 1 / 0}, -1)
+    n = NumberActionMap(["NumberActions"], {"5": got.append, "ok": lambda: None}, -1)
     maps.append(n)
     n.execBegin()
-    host.press("UP", long=True)
-    host.send("leavePlayer")
+    host.send("upUp")                  # release actions come from no key: tests send them
+    host.send("leavePlayer", context="DirectionActions")
     host.press("5")
-    assert log == [("m", "upRepeated"), ("m", "leavePlayer")] and got == [5]
-    assert host.press("OK") is n                       # an error counts as handled
-    assert len(host.take_errors()) == 1
+    assert log == [("m", "upUp"), ("m", "leavePlayer")] and got == [5]
+    assert host.send("leavePlayer", context="OkCancelActions") is None
     with pytest.raises(KeyError):
         host.press("NOSUCHKEY")
+
+
+def test_an_escaping_error_is_a_crash_unless_the_test_expects_it(host, maps):
+    log = []
+    n = NumberActionMap(["OkCancelActions"], {"ok": lambda: 1 / 0}, -1)
+    maps.append(n)
+    n.execBegin()
+    make(maps, log, "back", ["OkCancelActions"], {"ok": None})
+    with pytest.raises(hostsim.HostCrash, match="ZeroDivisionError.*OkCancelActions/ok"):
+        host.press("OK")
+    host.take_errors()
+    with host.expect_crash() as crashes:
+        assert host.press("OK") is n   # the crashing map ends the key
+    assert log == [] and len(crashes) == 1 and crashes[0].kind == "crash"
+    assert "ZeroDivisionError" in crashes[0].traceback
+    with pytest.raises(AssertionError, match="expected a crash"):
+        with host.expect_crash():
+            pass
 
 
 class ListScreen(Screen):
@@ -102,7 +164,7 @@ class ListScreen(Screen):
         self["menu"] = MenuList(rows, enableWrapAround=False)
 
 
-def test_unhandled_directions_move_the_top_screens_list(host):
+def test_unhandled_directions_move_the_shown_native_list(host):
     rows = [str(i) for i in range(8)]
     s = host.open(ListScreen, rows)
     menu = s["menu"]
@@ -117,15 +179,19 @@ def test_unhandled_directions_move_the_top_screens_list(host):
     host.press("UP")
     assert menu.getSelectionIndex() == 8
     assert host.events("key")[0].handled_by == "ListScreen.menu (list)"
+    menu.selectionEnabled(1)
+    cover = host.open(ListScreen, ["x", "y"])         # the covered screen is hidden: its list rests
+    host.press("DOWN")
+    assert menu.getSelectionIndex() == 8 and cover["menu"].getSelectionIndex() == 1
+    host.answer(None)
     host.answer(None)
 
 
-def test_menu_list_without_a_widget_moves_its_own_cursor():
+def test_menu_list_before_layout_does_not_move():
     m = MenuList(["a", "b", "c"], enableWrapAround=True)
-    m.up()
-    assert m.getCurrent() == "c" and m.getSelectedIndex() == 2
-    m.down()
-    assert m.getSelectionIndex() == 0
+    for move in (m.up, m.down, m.pageDown, lambda: m.moveToIndex(2)):
+        move()
+    assert m.getCurrent() == "a" and m.getSelectedIndex() == 0
     assert MenuList([]).getCurrent() is None
 
 
@@ -144,15 +210,15 @@ def test_list_subclass_that_wires_its_own_widget(host):
         def postWidgetCreate(self, instance):
             instance.setContent(self.l)
 
+        def preWidgetRemove(self, instance):
+            instance.setContent(None)
+
     class S(Screen):
         skin = """<screen name="S" size="100,100"><widget name="x" size="100,90"/></screen>"""
 
         def __init__(self, session):
             Screen.__init__(self, session)
             self["x"] = Extras([("a",), ("b",), ("c",)])
-    bare = Extras([1, 2])
-    bare.down()
-    assert bare.getSelectionIndex() == 1
     s = host.open(S)
     s["x"].down()
     s["x"].down()

@@ -67,33 +67,60 @@ def test_single_shot_is_inactive_in_its_callback_and_restart_rearms(host):
     assert seen == [False, False]
 
 
-def test_dropped_timer_and_dropped_connection_never_fire(host):
+def test_dropped_timer_never_fires(host):
     fired = []
     t = enigma.eTimer()
     t.callback.append(lambda: fired.append("dropped"))
     t.start(10, True)
     del t
     kept = enigma.eTimer()
-    conn = kept.timeout.connect(lambda: fired.append("connected"))
-    assert kept.timeout.get() is kept.callback
+    kept.timeout.get().append(lambda: fired.append("kept"))
     kept.start(10)
     host.advance(10)
-    assert fired == ["connected"]
-    del conn
-    host.advance(100)
-    assert fired == ["connected"]
+    assert fired == ["kept"]
 
 
-def test_callback_error_is_recorded_and_the_next_callback_runs(host):
-    ran = []
+@pytest.mark.parametrize("call,error", [
+    (lambda t: t.timeout.connect(lambda: None), AttributeError),   # no connect on this host
+    (lambda t: t.timeout.append(lambda: None), AttributeError),    # the signal is no list
+    (lambda t: t.start(1.5), TypeError),                           # integers only
+    (lambda t: t.start(100.0, True), TypeError),
+    (lambda t: t.start(100, singleShot=True), TypeError),          # no keywords
+    (lambda t: t.start(msec=100), TypeError),
+    (lambda t: t.start(), TypeError),
+    (lambda t: t.startLongTimer(0.5), TypeError),
+])
+def test_timer_call_shapes(call, error):
     t = enigma.eTimer()
-    t.callback.append(lambda: 1 / 0)
-    t.callback.append(lambda: ran.append(1))
-    t.start(5, True)
-    host.advance(5)
-    assert ran == [1]
-    (err,) = host.take_errors()
-    assert "ZeroDivisionError" in err and "ZeroDivisionError" in err.traceback
+    assert t.timeout.get() is t.callback and type(t.callback) is list
+    with pytest.raises(error):
+        call(t)
+    assert not t.isActive()
+
+
+@pytest.mark.parametrize("fire", ["timer", "pump", "post"])
+def test_an_error_escaping_a_callback_is_a_crash(host, fire):
+    ran = []
+
+    def boom():
+        raise ValueError("callback broke")
+    if fire == "timer":
+        t = enigma.eTimer()
+        t.callback.extend([lambda: boom(), lambda: ran.append(1)])
+        go = lambda: (t.start(5, True), host.advance(5))
+    elif fire == "pump":
+        pump = enigma.ePythonMessagePump()
+        pump.recv_msg.get().extend([lambda v: boom(), lambda v: ran.append(v)])
+        go = lambda: (pump.send(7), host.run_pending())
+    else:
+        go = lambda: (core.LOOP.post(boom), host.run_pending())
+    with pytest.raises(hostsim.HostCrash, match="ValueError: callback broke"):
+        go()
+    host.take_errors()
+    with host.expect_crash() as crashes:
+        go()
+    assert "callback broke" in crashes[0] and "ValueError" in crashes[0].traceback
+    assert ran == ([] if fire == "post" else [1 if fire == "timer" else 7])
 
 
 def test_zero_ms_repeating_timer_is_a_loop_storm(host):
@@ -108,6 +135,9 @@ def test_zero_ms_repeating_timer_is_a_loop_storm(host):
 def test_message_pump_delivers_worker_sends_on_the_main_loop(host):
     pump = enigma.ePythonMessagePump()
     got = []
+    assert not isinstance(pump.recv_msg, list) and not hasattr(pump.recv_msg, "connect")
+    with pytest.raises(TypeError):
+        pump.send(1.0)
     pump.recv_msg.get().append(lambda v: got.append((v, threading.current_thread() is threading.main_thread())))
     w = threading.Thread(target=lambda: [pump.send(i) for i in (3, 4)], name="sender")
     w.start()

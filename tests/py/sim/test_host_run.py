@@ -32,7 +32,8 @@ def test_snapshot_shows_the_screens(tmp_path):
     r = snapshot(tmp_path, "messagebox")
     assert r.returncode == 0, r.stderr
     lines = r.stdout.splitlines()
-    assert lines[:6] == ["== InfoBar", "== MessageBox - Stand-in host (top)",
+    # the covered root screen is hidden, as on the host
+    assert lines[:5] == ["== MessageBox - Stand-in host (top)",
                          "  text: Is the stand-in host running?", "  list:", "    > Yes", "      No"]
 
 

@@ -30,26 +30,31 @@ class Probe(Screen):
 def test_hook_order_through_open_cover_uncover_close(host):
     log = []
     a = host.open(Probe, log)
-    assert log == ["onLayoutFinish", "onExecBegin", "onFirstExecBegin", "onShow", "onShown"]
+    # onShown runs in execBegin, before show() and onShow
+    assert log == ["onLayoutFinish", "onExecBegin", "onFirstExecBegin", "onShown", "onShow"]
     assert host.top() is a and a.execing and a.shown and a.instance.isVisible()
+    assert (a.isTmp, a.callback) == (True, None)
     del log[:]
     blog = []
     b = host.open(Probe, blog)
-    assert log == ["onExecEnd"]                         # covered, not hidden
-    assert a.instance.isVisible()
+    assert log == ["onExecEnd", "onHide"]               # covered: hidden
+    assert not a.instance.isVisible()
     del log[:]
     host.press("OK")
-    assert blog == ["onLayoutFinish", "onExecBegin", "onFirstExecBegin", "onShow", "onShown", "ok"]
+    assert blog == ["onLayoutFinish", "onExecBegin", "onFirstExecBegin", "onShown", "onShow", "ok"]
     assert log == []                                    # only the top screen's map was bound
     b.close()
     host.run_pending()
-    assert log == ["onExecBegin", "onShown"]            # uncovered: no onShow, no first exec
+    assert log == ["onExecBegin", "onShown", "onShow"]  # uncovered: shown again, no first exec
+    assert a.instance.isVisible()
     del log[:]
     results = []
     clog = []
-    c = host.open_with_callback(lambda *r: results.append(r), Probe, clog)
+    cb = lambda *r: results.append(r)
+    c = host.open_with_callback(cb, Probe, clog)
     c.close(1, "two")
-    assert clog[-1] == "onExecEnd" and "onClose" not in clog   # the rest comes a round later
+    assert clog[-2:] == ["onExecEnd", "onHide"] and "onClose" not in clog   # onClose a round later
+    assert (c.returnValue, c.callback, c.isTmp) == ((1, "two"), cb, True)
     host.run_pending()
     assert clog[-3:] == ["onExecEnd", "onHide", "onClose"]
     assert results == [(1, "two")]
@@ -59,15 +64,20 @@ def test_hook_order_through_open_cover_uncover_close(host):
     assert isinstance(host.session.infobar, InfoBar)
 
 
-def test_closed_screen_is_cleared(host):
+@pytest.mark.parametrize("use,error", [
+    (lambda s, label: s["label"], KeyError),
+    (lambda s, label: s.log, AttributeError),
+    (lambda s, label: s.close(), AttributeError),           # closing a closed screen
+    (lambda s, label: s.execing, AttributeError),
+    (lambda s, label: label.instance, AttributeError),      # its widgets are destroyed
+    (lambda s, label: label.setText("late"), AttributeError),
+])
+def test_closed_screen_and_its_widgets_are_cleared(host, use, error):
     s = host.open(Probe, [])
     label = s["label"]
     host.answer(None, Probe)
-    with pytest.raises(KeyError):
-        s["label"]
-    with pytest.raises(AttributeError):
-        s.log
-    assert label.instance is None
+    with pytest.raises(error):
+        use(s, label)
 
 
 def test_close_in_constructor_closes_right_after_opening(host):
@@ -87,7 +97,7 @@ def test_constructor_error_is_fatal_and_restores_the_screen_below(host):
     with pytest.raises(ValueError):
         host.open(Probe, [], fail=True)
     assert host.top() is a and a.execing
-    assert log == ["onExecEnd", "onExecBegin"]
+    assert log == ["onExecEnd", "onHide", "onExecBegin", "onShown", "onShow"]
     (err,) = host.take_errors()
     assert err.kind == "fatal" and "broken constructor" in err
     host.press("OK")
@@ -100,7 +110,6 @@ def test_close_rules(host):
     b = host.open(Probe, [])
     with pytest.raises(AssertionError):
         host.session.close(a)
-    assert len(host.take_errors()) == 1
     b.close()
     with pytest.raises(RuntimeError, match="modal open"):
         host.session.open(Probe, [])       # a close is under way
@@ -192,11 +201,14 @@ def test_hosted_dialog(host):
     dlg.close()                            # never executes: only a pending close
     host.answer(None, Owner)
     assert host.dialogs() == [dlg]         # outlives its owner
+    dlg["actions"].execEnd()               # the owner ends the maps it began before deleting
     host.session.deleteDialog(dlg)
     with pytest.raises(AttributeError):
         dlg.log
     assert host.dialogs() == []
     assert [e.kind for e in host.events() if e.kind == "dialog.delete"] == ["dialog.delete"]
+    with pytest.raises(AttributeError):
+        host.session.deleteDialog(dlg)     # a second delete fails
 
 
 def test_pending_close_never_taken_is_reported_at_teardown(host):
@@ -217,3 +229,18 @@ def test_subclass_that_never_runs_screen_init(host):
     assert "Title" in s and s.session is host.session and s.execing
     assert repr(s).endswith(".Bare'>") and bool(s)
     host.answer(None)
+
+
+def test_a_deleted_dialog_whose_map_is_still_begun_keeps_taking_keys(host):
+    dlg = host.session.instantiateDialog(Probe, [])
+    dlg["actions"].execBegin()
+    dlg["actions"].prio = -5
+    host.session.deleteDialog(dlg)           # ActionMap.destroy does nothing on the host
+    host.press("OK")                         # the handler still runs: its closure kept the log
+    with host.expect_crash():
+        dlg2 = host.session.instantiateDialog(Probe, [])
+        dlg2["actions"].actions["ok"] = lambda: dlg2.log.append("ok")
+        dlg2["actions"].prio = -6
+        dlg2["actions"].execBegin()
+        host.session.deleteDialog(dlg2)
+        host.press("OK")                     # a cleared dialog: AttributeError, a crash

@@ -59,12 +59,20 @@ def test_no_skin_is_fatal(host):
     assert err.kind == "fatal"
 
 
-def test_missing_widgets_are_reported(host):
-    s = screen_with(host, '<screen name="S" size="10,10"><widget name="ghost" size="1,1"/></screen>')
-    assert sorted(host.take_warnings()) == ["component w not found in skin of screen S",
-                                            "widget ghost in skin of screen S names no component"]
+def test_a_component_missing_from_the_skin_is_reported(host):
+    s = screen_with(host, '<screen name="S" size="10,10"/>')
+    assert host.take_warnings() == ["component w not found in skin of screen S"]
     assert s["w"].instance is None
     host.answer(None)
+
+
+@pytest.mark.parametrize("element", ['<widget name="ghost" size="1,1"/>',
+                                     '<widget source="ghost" render="Label" size="1,1"/>'])
+def test_a_skin_widget_without_its_entry_makes_the_open_fail(host, element):
+    with pytest.raises(skin.SkinError, match="ghost"):
+        screen_with(host, f'<screen name="S" size="10,10"><widget name="w" size="1,1"/>{element}</screen>')
+    (err,) = host.take_errors()
+    assert err.kind == "fatal" and host.top() is host.session.infobar
 
 
 @pytest.mark.parametrize("text,font,width,wrap,size", [

@@ -15,5 +15,11 @@ class Source:
     def execEnd(self):
         pass
 
+    def onShow(self):
+        pass
+
+    def onHide(self):
+        pass
+
     def destroy(self):
         pass

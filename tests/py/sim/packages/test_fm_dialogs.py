@@ -53,13 +53,18 @@ def test_popup_width_and_position(host, popup, width, width_offset, pos, expecte
         assert (p.x(), p.y()) == expected_pos
 
 
-def test_popup_keys_move_the_mark_only_while_its_map_is_begun(host, popup):
+def test_popup_keys_move_the_mark_through_its_map_or_its_shown_list(host, popup):
     popup.start(4, ROWS, 60, 600, 0, 0, 0)
-    host.press("DOWN")                                   # map not begun: nothing moves
+    popup["menu"].selectionEnabled(0)
+    host.press("DOWN")                                   # map not begun, list switched off
     assert popup.response()[1] == "copy"
-    popup["actions"].execBegin()
-    host.press("DOWN")
+    popup["menu"].selectionEnabled(1)
+    assert host.press("DOWN") is popup["menu"].instance  # the shown native list takes it
     assert popup.response() == ("-", "", "")              # separators can be marked
+    host.press("UP")
+    popup["actions"].execBegin()
+    assert host.press("DOWN") is popup["actions"]
+    assert popup.response() == ("-", "", "")
     host.press("DOWN")
     assert popup.response() == ("Rename", "rename", "extra")
     host.press("UP"), host.press("UP"), host.press("UP")  # wraps

@@ -34,6 +34,20 @@ class Panes(Screen):
         self["list_right"] = FileList(right)
 
 
+class OnePane(Screen):
+    skin = """<screen name="OnePane" size="900,600">
+        <widget name="pane" position="0,0" size="900,600" itemHeight="30" /></screen>"""
+
+    def __init__(self, session, pane):
+        Screen.__init__(self, session)
+        self["pane"] = pane
+
+
+def laid_out(host, *args, **kwargs):
+    """A pane on an open screen: its moves need the native list, as on the host."""
+    return host.open(OnePane, FileList(*args, **kwargs))["pane"]
+
+
 @pytest.mark.parametrize("kwargs,rows", [
     ({}, ["..", "A/", "b/", "c/", "a.srt", "B.mkv", "z.txt"]),
     ({"showFiles": False}, ["..", "A/", "b/", "c/"]),
@@ -59,7 +73,7 @@ def test_folder_given_without_slash_reads_back_with_one(hdd):
     ("/media/hdd/", 5, "B.mkv", False),            # file: bare name
 ])
 def test_filename_forms(host, hdd, folder, index, name, can_descent):
-    pane = FileList(host.root.map(folder))
+    pane = laid_out(host, host.root.map(folder))
     pane.moveToIndex(index)
     expected = host.root.map(name) if name and name.startswith("/") else name
     assert pane.getFilename() == expected
@@ -102,7 +116,7 @@ def test_device_list(host, rclone, net_rows):
     host.root.write("/media/not-a-folder", "")
     if rclone is not None:
         host.root.write("/home/root/.config/rclone/rclone.conf", rclone)
-    pane = FileList(None)
+    pane = laid_out(host, None)
     names = []
     for i in range(len(pane.rowTexts())):
         pane.moveToIndex(i)
@@ -124,7 +138,7 @@ def test_devices_can_be_set(host, monkeypatch, tmp_path):
 
 
 def test_descent_and_back_up_to_the_device_list(host, hdd):
-    pane = FileList(None)
+    pane = laid_out(host, None)
     pane.moveToIndex(1)                          # /media/hdd/
     pane.descent()
     assert pane.getCurrentDirectory() == hdd
@@ -145,7 +159,7 @@ def test_descent_and_back_up_to_the_device_list(host, hdd):
 def test_network_source_is_entered_under_the_root(host):
     host.root.write("/home/root/.config/rclone/rclone.conf", RCLONE)
     host.root.mkdir("/net/gdrive/Docs")
-    pane = FileList(None)
+    pane = laid_out(host, None)
     pane.moveToIndex(1)
     assert pane.getFilename() == "/net/gdrive/"
     pane.descent()
@@ -157,7 +171,7 @@ def test_network_source_is_entered_under_the_root(host):
 
 
 def test_refresh_keeps_the_selected_name(host, hdd):
-    pane = FileList(hdd)
+    pane = laid_out(host, hdd)
     pane.moveToIndex(3)                          # c/
     os.mkdir(hdd + "B2")                         # sorts before c/
     pane.refresh()
@@ -205,14 +219,15 @@ def test_geometry_paging_and_native_keys(host, hdd):
     host.answer(None)
 
 
-def test_moves_before_layout_use_the_list_cursor(hdd):
+def test_moves_before_layout_do_nothing_and_after_it_clamp_or_wrap(host, hdd):
     pane = FileList(hdd)
-    pane.pageDown()
-    assert pane.getSelectionIndex() == 6         # clamped to the last row
-    pane.up()
+    for move in (pane.pageDown, pane.down, lambda: pane.moveToIndex(3)):
+        move()
+    assert pane.getSelectionIndex() == 0         # no native list yet, as on the host
+    pane = laid_out(host, hdd)
     pane.moveToIndex(99)
-    assert pane.getSelectionIndex() == 6
-    wrapping = FileList(hdd, enableWrapAround=True)
+    assert pane.getSelectionIndex() == 6         # clamped to the last row
+    wrapping = laid_out(host, hdd, enableWrapAround=True)
     wrapping.up()
     assert wrapping.getSelectionIndex() == 6
 

@@ -1,0 +1,190 @@
+"""Native lists: the list widget and its content objects."""
+import weakref
+
+from hostsim import core
+from hostsim import keys
+
+from enigma._geometry import eSize
+from enigma._signals import Signal, emit
+from enigma._widgets import eWidget
+
+
+class _Content:
+    """List content: keeps the caller's list object and the cursor of lists without a widget."""
+
+    def __init__(self):
+        self._list = []
+        self._index = 0
+        self._item_height = None
+        self._listbox = None
+        self._fonts = {}
+
+    def setList(self, lst):
+        core.check_thread("setList")
+        self._list = lst
+        self._clamp()
+        box = self._listbox() if self._listbox else None
+        if box is not None:
+            emit(box.selectionChanged.get(), where="selectionChanged callback")
+
+    def _clamp(self):
+        n = len(self._list) if self._list is not None else 0
+        self._index = max(0, min(self._index, n - 1)) if n else 0
+
+    def _count(self):
+        return len(self._list) if self._list is not None else 0
+
+    def getCurrentSelection(self):
+        if not self._count():
+            return None
+        self._clamp()
+        return self._list[self._index]
+
+    def getCurrentSelectionIndex(self):
+        self._clamp()
+        return self._index
+
+    def setItemHeight(self, h):
+        self._item_height = int(h)
+
+    def _row_height(self):
+        box = self._listbox() if self._listbox else None
+        if box is not None and box._item_height:
+            return box._item_height
+        return self._item_height or 30
+
+    def getItemSize(self):
+        box = self._listbox() if self._listbox else None
+        width = box._size[0] if box is not None else 0
+        return eSize(width, self._row_height())
+
+    def setFont(self, index, font):
+        self._fonts[index] = font
+
+    def invalidateEntry(self, index):
+        pass
+
+    def invalidate(self):
+        pass
+
+    def size(self):
+        return self._count()
+
+
+class eListboxPythonStringContent(_Content):
+    pass
+
+
+class eListboxPythonConfigContent(_Content):
+    def setSeperation(self, value):
+        pass
+
+    def setSlider(self, value):
+        pass
+
+
+class eListboxPythonMultiContent(_Content):
+    def setBuildFunc(self, fn):
+        self._build = fn
+
+    def setTemplate(self, tpl):
+        self._template = tpl
+
+
+class eListbox(eWidget):
+    moveUp, moveDown, moveTop, moveEnd, pageUp, pageDown, justCheck = 0, 1, 2, 3, 4, 5, 6
+
+    def __init__(self, parent=None):
+        super().__init__(parent)
+        self._content = None
+        self._wrap = False
+        self._selection_enabled = True
+        self._item_height = None
+        self.selectionChanged = Signal("eListbox.selectionChanged")
+        # The native list binds its own key context, as the host's eListbox does: created by
+        # the skin engine before the screen's maps are begun, it comes first among priority 0.
+        self.prio = 0
+        self.contexts = ["ListboxActions"]
+        keys.bind(self)
+
+    def setContent(self, content):
+        self._content = content
+        if content is not None:
+            content._listbox = weakref.ref(self)
+
+    def _hs_remove(self):
+        keys.unbind(self)
+
+    def _hs_shown(self):
+        w = self
+        while w is not None:
+            if not w._visible:
+                return False
+            w = w._parent
+        return True
+
+    def action(self, context, action):
+        """ListboxActions: a visible list with its selection on moves and takes the key."""
+        if not self._hs_shown() or not self._selection_enabled or self._content is None:
+            return 0
+        self.moveSelection({"moveUp": self.moveUp, "moveDown": self.moveDown,
+                            "pageUp": self.pageUp, "pageDown": self.pageDown}[action])
+        return 1
+
+    def setWrapAround(self, value):
+        self._wrap = bool(value)
+
+    def setSelectionEnable(self, value):
+        self._selection_enabled = bool(value)
+
+    def setItemHeight(self, h):
+        self._item_height = int(h)
+
+    def setScrollbarMode(self, mode):
+        pass
+
+    def getCurrentIndex(self):
+        return self._content.getCurrentSelectionIndex() if self._content else 0
+
+    def _page(self):
+        rh = self._content._row_height() if self._content else 30
+        return max(1, self._size[1] // rh) if rh else 1
+
+    def moveSelectionTo(self, index):
+        core.check_thread("eListbox.moveSelectionTo")
+        c = self._content
+        if c is None:
+            return
+        n = c._count()
+        c._index = max(0, min(int(index), n - 1)) if n else 0
+        emit(self.selectionChanged.get(), where="selectionChanged callback")
+
+    def moveSelection(self, direction):
+        core.check_thread("eListbox.moveSelection")
+        c = self._content
+        if c is None or direction == self.justCheck:
+            return
+        n = c._count()
+        if not n:
+            return
+        i = c.getCurrentSelectionIndex()
+        if direction == self.moveUp:
+            j = i - 1
+            j = (n - 1 if self._wrap else 0) if j < 0 else j
+        elif direction == self.moveDown:
+            j = i + 1
+            j = (0 if self._wrap else n - 1) if j >= n else j
+        elif direction == self.pageUp:
+            j = i - self._page()
+            j = (n - 1 if self._wrap and i == 0 else 0) if j < 0 else j
+        elif direction == self.pageDown:
+            j = i + self._page()
+            j = (0 if self._wrap and i == n - 1 else n - 1) if j >= n else j
+        elif direction == self.moveTop:
+            j = 0
+        elif direction == self.moveEnd:
+            j = n - 1
+        else:
+            return
+        c._index = j
+        emit(self.selectionChanged.get(), where="selectionChanged callback")

@@ -1,0 +1,380 @@
+"""The test driver: the `Host` object through which tests open screens, press keys, move the
+clock and read records, and `start()`. It drives the engine (core, session, keys) and reads
+the stand-in modules' own state; it holds none of that state itself."""
+import json
+import os
+import threading
+
+import contextlib
+
+from hostsim import core
+from hostsim.core import map_path
+
+LIVE_SERVICE = "1:0:19:2B66:3F3:1:C00000:0:0:0:"
+_HOST = None
+
+
+def set_desktop(width, height):
+    """Desktop size for later reads (modules read it at import)."""
+    import enigma
+    enigma.DESKTOP_SIZE[:] = [int(width), int(height)]
+
+
+def translate(text):
+    return core.translate(text)
+
+
+def pixmap_of(widget):
+    """Path of the picture a Pixmap widget shows, or None."""
+    inst = getattr(widget, "instance", None)
+    pix = getattr(inst, "pixmap", None)
+    return getattr(pix, "path", None)
+
+
+def scroll_offset(widget):
+    """First text row a ScrollLabel shows."""
+    return widget.offset
+
+
+def text_of(widget):
+    """What a text widget shows."""
+    inst = getattr(widget, "instance", None)
+    if inst is not None and hasattr(inst, "getText"):
+        return inst.getText()
+    return widget.getText()
+
+
+class Root:
+    """The KIV_ROOT folder of a test; paths given here are box paths."""
+
+    def __init__(self):
+        self._mark = {}
+
+    @property
+    def path(self):
+        return core.kiv_root()
+
+    def __str__(self):
+        return self.path
+
+    def __fspath__(self):
+        return self.path
+
+    def map(self, box_path):
+        return map_path(box_path)
+
+    def write(self, box_path, text="", mode=None):
+        p = map_path(box_path)
+        os.makedirs(os.path.dirname(p), exist_ok=True)
+        with open(p, "wb" if isinstance(text, bytes) else "w") as f:
+            f.write(text)
+        if mode is not None:
+            os.chmod(p, mode)
+        return p
+
+    def read(self, box_path):
+        with open(map_path(box_path)) as f:
+            return f.read()
+
+    def mkdir(self, box_path):
+        p = map_path(box_path)
+        os.makedirs(p, exist_ok=True)
+        return p
+
+    def exists(self, box_path):
+        return os.path.lexists(map_path(box_path))
+
+    def _scan(self):
+        out = {}
+        base = self.path
+        for d, dirs, files in os.walk(base):
+            for n in files + [x for x in dirs if os.path.islink(os.path.join(d, x))]:
+                full = os.path.join(d, n)
+                try:
+                    st = os.lstat(full)
+                except OSError:
+                    continue
+                out["/" + os.path.relpath(full, base)] = (st.st_mtime_ns, st.st_size)
+        return out
+
+    def mark(self):
+        self._mark = self._scan()
+
+    def changes(self):
+        """{"created": [...], "modified": [...], "removed": [...]} since mark(), as box paths."""
+        now = self._scan()
+        before = self._mark
+        return {"created": sorted(set(now) - set(before)),
+                "modified": sorted(p for p in now if p in before and now[p] != before[p]),
+                "removed": sorted(set(before) - set(now))}
+
+
+class Tools:
+    """Scripts the fake command-line tools through $KIV_SIM_TOOL_SCRIPT/<tool>.json."""
+
+    def script(self, tool, rules):
+        folder = os.environ.get("KIV_SIM_TOOL_SCRIPT")
+        if not folder:
+            raise RuntimeError("KIV_SIM_TOOL_SCRIPT is not set (use the host fixture)")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, tool + ".json"), "w") as f:
+            json.dump(rules, f)
+
+    def clear(self):
+        folder = os.environ.get("KIV_SIM_TOOL_SCRIPT")
+        if folder and os.path.isdir(folder):
+            for n in os.listdir(folder):
+                if n.endswith(".json"):
+                    os.remove(os.path.join(folder, n))
+
+
+class Host:
+    def __init__(self, session):
+        self.session = session
+        self.loop = core.LOOP
+        self.root = Root()
+        self.tools = Tools()
+        self.console = Console()
+        self._baseline_threads = set(threading.enumerate())
+
+    @property
+    def av(self):
+        """The video output's state (Components.AVSwitch): "output_aspect", "aspect"."""
+        from Components import AVSwitch
+        return AVSwitch.STATE
+
+    @property
+    def branding(self):
+        """boxbranding answers by function name."""
+        import boxbranding
+        return boxbranding.ANSWERS
+
+    # ------------------------------------------------------------ screens
+    def open(self, cls, *args, **kwargs):
+        x = self.session.open(cls, *args, **kwargs)
+        self.run_pending()
+        return x
+
+    def open_with_callback(self, callback, cls, *args, **kwargs):
+        x = self.session.openWithCallback(callback, cls, *args, **kwargs)
+        self.run_pending()
+        return x
+
+    def top(self):
+        return self.session.current_dialog
+
+    def stack(self):
+        return [e[0] for e in self.session._stack]
+
+    def dialogs(self, owner=None):
+        return [d for d, o in self.session._dialogs if owner is None or o is owner]
+
+    def answer(self, value, cls=None):
+        x = self.top()
+        if cls is not None:
+            assert isinstance(x, cls), f"current screen is {x!r}, not a {cls.__name__}"
+        x.close(value)
+        self.run_pending()
+
+    def script(self, cls, value):
+        self.session._scripts.append([cls, value])
+
+    # ------------------------------------------------------------ keys
+    def press(self, key, long=False):
+        """A remote key through the keymap (3.3): its press, or with `long` one repeat of the
+        held key. Returns the map (or native list) that took the key, or None."""
+        from hostsim import keys
+        target, calls = keys.dispatch_key(key, "r" if long else "m")
+        core.record("key", key=key, handled_by=self._owner_name(target), calls=calls)
+        self.run_pending()
+        return target
+
+    def send(self, action, context=None):
+        """One action, as if a key gave it in `context` (or to each bound map that has it)."""
+        from hostsim import keys
+        target, calls = keys.dispatch_action(action, context)
+        core.record("key", action=action, handled_by=self._owner_name(target), calls=calls)
+        self.run_pending()
+        return target
+
+    def _owner_name(self, target):
+        """"<screen class>.<entry>" of a map or list widget of a live screen or dialog."""
+        if target is None:
+            return None
+        for scr in self.session._all_screens():
+            for name, value in dict.items(scr):
+                if value is target or getattr(value, "__dict__", {}).get("instance") is target:
+                    suffix = " (list)" if value is not target else ""
+                    return f"{type(scr).__name__}.{name}{suffix}"
+        return type(target).__name__
+
+    @contextlib.contextmanager
+    def expect_crash(self):
+        """For a test that means to show a crash: exceptions that escape into the host inside
+        the block are recorded instead of failing the test; the block yields the list of them
+        and fails when none happened."""
+        seen = []
+        core.EXPECTING["depth"] += 1
+        try:
+            yield seen
+        finally:
+            core.EXPECTING["depth"] -= 1
+            kept = []
+            for p in core.take_errors():
+                (seen if p.kind in ("crash", "fatal") else kept).append(p)
+            with core.RECORDS.lock:
+                core.RECORDS.errors[:0] = kept
+        if not seen:
+            raise AssertionError("expected a crash of the host's UI, but nothing escaped")
+
+    # ------------------------------------------------------------ time
+    def advance(self, ms):
+        self.loop.advance(ms)
+
+    def run_pending(self):
+        self.loop.run_instant()
+
+    def run_until(self, pred, timeout=5.0, step_ms=0):
+        self.loop.run_until(pred, timeout, step_ms)
+
+    def join_threads(self, name=None, timeout=5.0):
+        import time as _time
+        end = _time.monotonic() + timeout
+        for t in threading.enumerate():
+            if t in self._baseline_threads or t is threading.current_thread():
+                continue
+            if name is not None and t.name != name:
+                continue
+            while t.is_alive():
+                t.join(0.01)
+                self.loop.run_instant()
+                if _time.monotonic() > end:
+                    raise TimeoutError(f"thread {t.name} still running after {timeout} s")
+        self.run_pending()
+
+    @property
+    def now(self):
+        return self.loop.now
+
+    # ------------------------------------------------------------ records
+    def events(self, kind=None):
+        return core.events(kind)
+
+    def commands(self):
+        out = []
+        for e in core.events():
+            if e.kind in ("container.execute", "console.command"):
+                out.append({"source": e.kind, "cmd": e.get("cmd")})
+        log = os.environ.get("KIV_SIM_TOOL_LOG")
+        if log and os.path.exists(log):
+            with open(log) as f:
+                for line in f:
+                    line = line.strip()
+                    if line:
+                        rec = json.loads(line)
+                        rec["source"] = "tool"
+                        out.append(rec)
+        return out
+
+    def take_errors(self):
+        return core.take_errors()
+
+    def take_warnings(self):
+        return core.take_warnings()
+
+    # ------------------------------------------------------------ settings
+    def translation(self, mode):
+        if mode not in ("identity", "mark"):
+            raise ValueError("translation mode is 'identity' or 'mark'")
+        core.TRANSLATION["mode"] = mode
+
+    @property
+    def config_store(self):
+        from Components.config import STORE
+        return STORE
+
+    def console_mode(self, mode):
+        if mode != "record":
+            raise NotImplementedError("the Console stand-in only records for now")
+
+    def config_policy(self, out_of_choices="default"):
+        from Components.config import POLICY
+        if out_of_choices not in ("default", "keep"):
+            raise ValueError("out_of_choices is 'default' or 'keep'")
+        POLICY["out_of_choices"] = out_of_choices
+
+    # ------------------------------------------------------------ reset
+    def reset(self):
+        """Back to the state after start, keeping every host object in place. Each stand-in
+        module (and package stand-in) registered its own reset with `core.on_reset`."""
+        self.loop.clear()
+        core.EXPECTING["depth"] = 0
+        core.run_resets()
+        self.root._mark = {}
+        core.RECORDS.clear()
+
+    def teardown_problems(self):
+        """Warnings for pending closes, then every untaken error and warning."""
+        for s in self.session.pending_closes():
+            core.warn(f"pending close of {s!r} never took effect")
+        return core.take_errors(), core.take_warnings()
+
+
+def _declare_host_config():
+    from Components.config import config, ConfigSubsection, ConfigInteger, ConfigText
+    # config.plugins is made with the tree: plugins imported before the start keep their sections
+    config.misc = ConfigSubsection()
+    config.misc.startCounter = ConfigInteger(0)
+    config.skin = ConfigSubsection()
+    config.skin.primary_skin = ConfigText("Corvel/skin.xml")
+
+
+def _hide_absent():
+    import sys
+    names = [n.strip() for n in os.environ.get("KIV_SIM_ABSENT", "").split(",") if n.strip()]
+    for n in names:
+        sys.modules[n] = None
+
+
+def _live_service():
+    from enigma import eServiceReference
+    ref = eServiceReference(LIVE_SERVICE)
+    ref.setName("Stand-in TV")
+    return ref
+
+
+class Console:
+    """The host Console screen's scripted outcomes."""
+
+    def script(self, pattern, status=0, output=""):
+        from Screens import Console as _c
+        _c.script(pattern, status, output)
+
+
+def start():
+    """Starts the stand-in host once per interpreter (the calling thread becomes the main
+    loop's thread); later calls return the same Host."""
+    global _HOST
+    if _HOST is not None:
+        return _HOST
+    import enigma  # noqa: F401  (installs the built-in _)
+    from hostsim import session as _session
+    from Screens.InfoBar import InfoBar
+    core.MAIN["thread"] = threading.current_thread()
+    _hide_absent()
+    _declare_host_config()
+    s = _session.Session()
+    _session.SESSION = s
+    _HOST = Host(s)
+    from hostsim.nav import Navigation
+    s.nav = Navigation()
+    s.nav.playService(_live_service())
+    core.on_reset(lambda: s.nav._reset(_live_service()))
+    s.infobar = s._push_root(InfoBar)
+    _HOST.run_pending()
+    return _HOST
+
+
+def host():
+    """The started Host, or None."""
+    return _HOST

@@ -1,0 +1,173 @@
+"""Host behaviours of widgets, configuration and the player mix-ins; each stand-in module's own
+reset; the shape of the engine and of `enigma`."""
+import pytest
+
+from fresh import run_fresh
+
+
+def _scroll_label_none():
+    from Components.ScrollLabel import ScrollLabel
+    ScrollLabel("").setText(None)
+
+
+def _label_instance_number():
+    from enigma import eLabel
+    eLabel().setText(5)
+
+
+def _label_instance_none():
+    from enigma import eLabel
+    eLabel().setText(None)
+
+
+def _plain_attribute_on_subsection():
+    from Components.config import ConfigSubsection
+    ConfigSubsection().plain = 1
+
+
+def _clock_without_default():
+    from Components.config import ConfigClock
+    ConfigClock()
+
+
+@pytest.mark.parametrize("call,error", [
+    (_scroll_label_none, TypeError),
+    (_label_instance_number, TypeError),
+    (_label_instance_none, TypeError),
+    (_plain_attribute_on_subsection, AssertionError),
+    (_clock_without_default, TypeError),
+])
+def test_calls_that_fail_on_the_host(call, error):
+    with pytest.raises(error):
+        call()
+
+
+def test_label_shows_none_as_empty_text(host):
+    from Components.Label import Label
+    from Screens.Screen import Screen
+
+    class S(Screen):
+        skin = """<screen name="S" size="100,100"><widget name="l" size="100,30"/></screen>"""
+
+        def __init__(self, session):
+            Screen.__init__(self, session)
+            self["l"] = Label(None)
+    s = host.open(S)
+    assert s["l"].instance.getText() == "" and s["l"].getText() is None
+    s["l"].setText("x")
+    s["l"].setText(None)
+    assert s["l"].instance.getText() == ""
+    host.answer(None)
+
+
+def test_seek_states():
+    from Screens.InfoBarGenerics import InfoBarSeek
+    assert (InfoBarSeek.SEEK_STATE_PLAY, InfoBarSeek.SEEK_STATE_PAUSE, InfoBarSeek.SEEK_STATE_EOF) == (
+        (0, 0, 0, ">"), (1, 0, 0, "||"), (1, 0, 0, "END"))
+
+
+def test_closing_any_infobar_pops_the_top_of_the_infobar_stack(host):
+    from Components.ServiceEventTracker import InfoBarBase, ServiceEventTracker
+    from Screens.Screen import Screen
+
+    class Bar(Screen, InfoBarBase):
+        skin = """<screen name="Bar" size="10,10"/>"""
+
+        def __init__(self, session):
+            Screen.__init__(self, session)
+            InfoBarBase.__init__(self)
+    stack = ServiceEventTracker.InfoBarStack
+    a = host.open(Bar)
+    b = host.open(Bar)
+    assert stack[-2:] == [a, b]
+    host.session.close(b)
+    host.run_pending()
+    assert stack[-1] is a and len(stack) == 2
+    host.reset()
+    assert stack == [host.session.infobar]
+
+
+def _set_av(host):
+    host.av["output_aspect"] = (4, 3)
+
+
+def _set_branding(host):
+    host.branding["getBoxType"] = "other"
+
+
+def _set_pixmap_cache(host):
+    from Tools import LoadPixmap
+    LoadPixmap.CACHE["x.png"] = object()
+
+
+def _set_console(host):
+    host.console.script("x", 1, "")
+
+
+def _set_config(host):
+    host.config_store["config.misc.startCounter"] = "3"
+    host.config_policy(out_of_choices="keep")
+    from Components.config import config
+    config.misc.startCounter.value = 9
+
+
+def _set_translation(host):
+    host.translation("mark")
+
+
+def _set_binding(host):
+    from Components.ActionMap import ActionMap
+    ActionMap(["OkCancelActions"], {"ok": lambda: None}, -9).execBegin()
+
+
+def _read(host):
+    import boxbranding
+    from Components import config as cfg
+    from Components.AVSwitch import AVSwitch
+    from Screens import Console
+    from Tools import LoadPixmap
+    from hostsim import keys
+    return {"av": AVSwitch().getOutputAspect(), "branding": boxbranding.getBoxType(),
+            "cache": dict(LoadPixmap.CACHE), "console": list(Console.SCRIPTS),
+            "config": (dict(cfg.STORE), cfg.POLICY["out_of_choices"], cfg.config.misc.startCounter.value),
+            "translation": _("Yes"),
+            "bindings": sorted(b.prio for b in keys.BINDINGS if b.prio == -9)}
+
+
+@pytest.mark.parametrize("change", [_set_av, _set_branding, _set_pixmap_cache, _set_console,
+                                    _set_config, _set_translation, _set_binding])
+def test_each_module_resets_its_own_state(host, change):
+    before = _read(host)
+    change(host)
+    assert _read(host) != before
+    host.reset()
+    assert _read(host) == before
+
+
+def _engine_imports_no_host_module():
+    import sys
+    import hostsim.core, hostsim.keys, hostsim.session, hostsim.nav  # noqa: E401,F401
+    host_modules = ("enigma", "skin", "boxbranding", "Screens", "Components", "Tools", "Plugins")
+    loaded = [n for n in sys.modules if n.split(".")[0] in host_modules]
+    assert loaded == [], loaded
+    import Components.ActionMap  # noqa: F401  (a key map needs only the key registry)
+    assert "Screens.Screen" not in sys.modules and "hostsim.session" in sys.modules
+    import Screens.Screen  # noqa: F401
+    import hostsim
+    assert hostsim.host() is None                  # nothing started the host
+
+
+def test_the_engine_stands_apart_from_the_host_modules():
+    run_fresh(_engine_imports_no_host_module)
+
+
+def test_enigma_keeps_its_import_face():
+    import enigma
+    names = ("eTimer", "ePythonMessagePump", "getDesktop", "eSize", "ePoint", "eRect", "gFont",
+             "gRGB", "eWidget", "eWindow", "eLabel", "ePixmap", "eSlider", "eListbox",
+             "eListboxPythonStringContent", "eListboxPythonConfigContent",
+             "eListboxPythonMultiContent", "loadPNG", "loadJPG", "ePicLoad", "eServiceReference",
+             "RT_HALIGN_LEFT", "RT_HALIGN_RIGHT", "RT_HALIGN_CENTER", "RT_VALIGN_TOP",
+             "RT_VALIGN_CENTER", "RT_VALIGN_BOTTOM", "RT_WRAP")
+    assert [n for n in names if not hasattr(enigma, n)] == []
+    from enigma import eTimer, eListbox  # noqa: F401
