@@ -245,7 +245,9 @@ def kiv_root():
 
 
 def map_path(box_path):
-    """A box-absolute path on this machine: KIV_ROOT + path (device files stay as they are)."""
+    """A box-absolute path on this machine: KIV_ROOT + path, the rule of the product's
+    kiv::paths::box. One difference: /dev/null and /dev/zero stay as they are, because the
+    stand-in hands them to real tools; the product maps every absolute path."""
     if box_path in ("/dev/null", "/dev/zero"):
         return box_path
     return kiv_root() + box_path

@@ -324,15 +324,20 @@ def test_a_folder_name_that_is_not_utf8_goes_all_the_way(host):
     assert FM.RightPath.value == "/home/root/"
 
 
-def test_closing_with_a_dialog_up_gives_its_keys_back(host):
+@pytest.mark.parametrize("start,args,attr,key", [
+    ("KIVdialogStart", (-1, "Title", "Text", "question", False, True), "cacheDialog", "LEFT"),
+    ("KIVdialogPopUpMenuStart", (2, [("a", "x"), ("b", "y")]), "cacheDialogPopUP", "UP"),
+])
+def test_closing_with_a_dialog_up_gives_its_keys_back(host, start, args, attr, key):
+    # A begun map stays bound after its dialog is deleted: the close hook must end it first, or
+    # the next key reaches a cleared dialog.
     host.root.mkdir("/home/root/")
     screen = host.open(main.KIVmain)
-    dialog = screen.cacheDialog
-    screen.KIVdialogStart(-1, "Title", "Text", YesNo=True)
-    own_map = dialog["actions"]
+    own_map = getattr(screen, attr)["actions"]
+    getattr(screen, start)(*args)
     assert own_map.exec_active
     screen.close()
     host.run_pending()
-    assert not own_map.exec_active                     # a deleted dialog's map must not take keys
+    assert not own_map.exec_active
     assert host.top() is not screen
-    assert host.press("OK") is None or host.top() is not screen
+    host.press(key)                                      # reaches no deleted dialog
