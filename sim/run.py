@@ -8,8 +8,8 @@ viewer would see. Keys act as the remote:
     Page Up / Down  PAGE+ / PAGE-             q            quit
 
 Usage: sim/run.py [--demo NAME] [--list] [--root DIR] [--snapshot MS]
-A scenario is a function registered with @scenario("name") that gets the host and opens the
-first screen.
+A scenario is a function registered with @scenario("name") in a module of sim/scenarios/ (one
+module per subsystem) that gets the host and opens the first screen.
 """
 import argparse
 import os
@@ -25,71 +25,10 @@ IMAGE_PY = os.path.join(REPO, "build", "image", "usr", "lib", "enigma2", "python
 SIM_BIN = os.path.join(REPO, "build", "sim", "bin")
 sys.path.insert(0, IMAGE_PY)
 
-SCENARIOS = {}
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from scenarios import SCENARIOS, load_all  # noqa: E402
+
 DEFAULT_SCENARIO = "filemanager"
-
-
-def scenario(name):
-    """Registers `fn(host)` as the starting scenario `name`."""
-    def register(fn):
-        SCENARIOS[name] = fn
-        return fn
-    return register
-
-
-# ---------------------------------------------------------------- scenarios
-
-@scenario("messagebox")
-def demo_messagebox(host):
-    from Screens.MessageBox import MessageBox
-
-    def answered(value):
-        host.session.open(MessageBox, "You answered %s. This closes in 5 seconds." % value,
-                          type=MessageBox.TYPE_INFO, timeout=5)
-    host.session.openWithCallback(answered, MessageBox, "Is the stand-in host running?",
-                                  title="Stand-in host")
-
-
-@scenario("filemanager")
-def demo_filemanager(host):
-    """The file manager over this machine's folders: the home folder stands in for the box's
-    /home/root/, and the whole machine is one storage place under /media/."""
-    root = os.environ["KIV_ROOT"]
-    links = {os.path.join(root, "home", "root"): os.path.expanduser("~"),
-             os.path.join(root, "media", "machine"): "/"}
-    for link, target in links.items():
-        os.makedirs(os.path.dirname(link), exist_ok=True)
-        if not os.path.lexists(link):
-            os.symlink(target, link)
-    from Plugins.SystemPlugins.FileManagerKIV.main import KIVmain
-    host.session.open(KIVmain)
-
-
-@scenario("clock")
-def demo_clock(host):
-    """The time-input dialog; the confirmed time shows in the message dialog with a countdown,
-    then the question comes again."""
-    from enigma import eTimer
-    from Plugins.Extensions.tManager.clockentry import JBClockentry
-    from Plugins.SystemPlugins.FileManagerKIV.KIVMessage import KIVMessage
-
-    message = host.session.instantiateDialog(KIVMessage)
-    again = eTimer()
-
-    def ask():
-        host.session.openWithCallback(answered, JBClockentry)
-
-    def answered(result):
-        if len(result) > 1 and result[0]:
-            text = "Confirmed time: " + time.strftime("%H:%M", time.localtime(result[1]))
-            message.start(8000, "Time input", text, "information")
-        else:
-            message.start(8000, "Time input", "No time was chosen.", "error")
-        again.start(8000, True)
-
-    again.callback.append(ask)
-    demo_clock.keep = (message, again)   # the loop holds timers weakly
-    ask()
 
 
 # ---------------------------------------------------------------- what a viewer sees
@@ -296,6 +235,7 @@ def main(argv=None):
     ap.add_argument("--snapshot", type=int, metavar="MS",
                     help="print the screen after MS virtual milliseconds and exit")
     args = ap.parse_args(argv)
+    load_all()
     if args.list:
         print("\n".join(sorted(SCENARIOS)))
         return 0

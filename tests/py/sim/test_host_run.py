@@ -37,12 +37,16 @@ def test_snapshot_shows_the_screens(tmp_path):
                          "  text: Is the stand-in host running?", "  list:", "    > Yes", "      No"]
 
 
-def test_file_manager_is_the_default_and_browses_this_machine(tmp_path):
+def test_file_manager_is_the_default_over_a_sandbox(tmp_path):
     r = subprocess.run(["/usr/bin/python3", os.path.join(REPO, "sim", "run.py"), "--root", str(tmp_path),
                         "--snapshot", "0"], capture_output=True, text=True, timeout=60, cwd=REPO)
     assert r.returncode == 0, r.stderr
     assert "== KIVmain - FileManagerKIV (top)" in r.stdout
-    assert os.path.realpath(tmp_path / "media" / "machine") == "/"
+    # nothing of this machine is reachable from the sandbox
+    for folder, _, names in os.walk(tmp_path):
+        for name in names:
+            assert not os.path.islink(os.path.join(folder, name))
+    assert os.path.isdir(tmp_path / "media" / "hdd")
 
 
 def test_clock_demo_opens_the_time_input(tmp_path):
