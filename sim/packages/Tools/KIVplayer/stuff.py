@@ -3,7 +3,7 @@ store, the reachability and stream checks and the WebVTT converter come with the
 screen's stage (S6)."""
 import json
 
-from ._outside import later, record
+from ._outside import later
 
 
 def simpleJsonReadValue(path, key):
@@ -25,7 +25,6 @@ def nestedJsonConfigWrite(path, master_key=None, lastPlayedPosition=None, percen
 
 
 def haveInternet(address, timeout=1):
-    record("stuff", "haveInternet", address=address, timeout=timeout)
     later("S6", "haveInternet")
 
 
