@@ -8,6 +8,19 @@
 
 namespace kiv::filemanager {
 
+bool detector_says_ascii(std::string_view data) {
+    if (data.empty()) return false;
+    // one pass over the bytes, branch-free so the compiler can widen it
+    unsigned char high = 0;
+    bool special = false;
+    for (unsigned char c : data) {
+        high |= c;
+        special |= (c == 0) | (c == 0x1b);
+    }
+    if ((high & 0x80) != 0 || special) return false;
+    return data.find("~{") == std::string_view::npos;
+}
+
 std::vector<LineSpan> split_lines(std::string_view text) {
     std::vector<LineSpan> lines;
     const char* base = text.data();

@@ -9,6 +9,12 @@
 
 namespace kiv::filemanager {
 
+// Whether the character-set detector can only answer "ascii" for `data`: it is not empty and
+// holds no byte above 0x7f (nor a byte-order mark), no NUL (UTF-16 and UTF-32 show in their
+// zeros) and no escape sequence start ("\x1b" or "~{"). The detector walks every byte of a large
+// file in Python before it says so.
+bool detector_says_ascii(std::string_view data);
+
 // One line of a text: its bytes without the line end, and whether a line end followed.
 struct LineSpan {
     size_t start;

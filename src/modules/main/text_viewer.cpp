@@ -60,6 +60,14 @@ std::string read_regular_file(const std::string& path) {
     return kiv::files::read_file(path);
 }
 
+// The "encoding" the module's bound detector names. For plain ASCII the real library can say
+// nothing else, but takes seconds over a large file to say it: its answer is given directly.
+py::object detect_encoding(const std::string& content, const py::bytes& data) {
+    py::object detector = global("chardet");
+    if (rows::detector_says_ascii(content) && detector.is(py::module_::import("chardet"))) return py::str("ascii");
+    return detector.attr("detect")(data)["encoding"];
+}
+
 // Shows why the file could not be read, once the screen is up.
 void notice_when_shown(py::object self, std::string reason) {
     auto pending = std::make_shared<bool>(true);
@@ -80,8 +88,9 @@ void open_file(py::object self, py::object name) {
     Path fx;
     try {
         fx = host::fs_bytes(name);
-        py::bytes data(read_regular_file(fx.bytes));
-        py::object encoding = global("chardet").attr("detect")(data)["encoding"];
+        const std::string content = read_regular_file(fx.bytes);
+        py::bytes data(content);
+        py::object encoding = detect_encoding(content, data);
         py::str text = data.attr("decode")(encoding.is_none() ? py::str(kDefaultEncoding) : encoding);
         py::list found = rows_of(text);
         if (py::len(found) == 0) return;  // an empty file: no rows, no title, nothing to say

@@ -78,6 +78,32 @@ def test_a_legacy_encoding_named_by_the_detector_is_decoded(host, open_text, mon
     assert screen.list == ["\u010cevap\u010di\n", "\u0161um\n"]
 
 
+@pytest.mark.parametrize("content", [
+    b"plain ascii\r\nlines ~ {\n",
+    b"HZ text ~{<:Ky2;S{#,~}\n",
+    "UTF-16 without a mark\n".encode("utf-16-le"),
+    "caf\u00e9 \u0161um \u20ac\n".encode(),
+    b"\xef\xbb\xbfmarked\n",
+])
+def test_the_encoding_is_what_the_real_detector_names(host, open_text, content):
+    import chardet
+    screen, path = open_text(content)
+    assert screen._encoding == chardet.detect(content)["encoding"]
+
+
+def test_a_replaced_detector_is_always_asked(host, open_text, monkeypatch):
+    asked = []
+
+    class Spy:
+        @staticmethod
+        def detect(data):
+            asked.append(data)
+            return {"encoding": "latin-1"}
+    monkeypatch.setattr(main, "chardet", Spy)
+    screen, path = open_text(b"plain\n")
+    assert asked == [b"plain\n"] and screen._encoding == "latin-1"
+
+
 def test_an_empty_file_shows_nothing_and_keys_do_nothing(host, open_text):
     screen, path = open_text(b"")
     assert screen.list == [] and screen.getTitle() == "" and screen.samoFileName == ""
