@@ -1,12 +1,13 @@
 """The viewers' starting scenarios of the simulator: a generated sample, or the file given."""
 import os
 import subprocess
+import sys
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 
 
 def snapshot(root, demo, *more):
-    r = subprocess.run(["/usr/bin/python3", os.path.join(REPO, "sim", "run.py"), "--root", str(root),
+    r = subprocess.run([sys.executable, os.path.join(REPO, "sim", "run.py"), "--root", str(root),
                         "--demo", demo, "--snapshot", "0", *more],
                        capture_output=True, text=True, timeout=120, cwd=REPO)
     assert r.returncode == 0, r.stderr
