@@ -110,16 +110,16 @@ py::str get_human_size(py::object, py::object size, py::object precision) {
         if (value == -1.0 && PyErr_Occurred()) throw py::error_already_set();
     } else {
         std::string type = py::str(py::type::handle_of(size).attr("__name__"));
-        throw py::type_error("'>=' not supported between instances of '" + type + "' and 'int'");
+        raise(PyExc_TypeError, "'>=' not supported between instances of '" + type + "' and 'int'");
     }
     // The precision stands in a format specification, so it is a whole number of digits.
     std::string spec;
     if (PyLong_Check(precision.ptr()) && !PyBool_Check(precision.ptr()))
         spec = py::str(precision);
     else
-        throw py::value_error("Invalid format specifier");
-    if (spec.front() == '-') throw py::value_error("Format specifier missing precision");
-    if (spec.size() > 9) throw py::value_error("Too many decimal digits in format string");
+        raise(PyExc_ValueError, "Invalid format specifier");
+    if (spec.front() == '-') raise(PyExc_ValueError, "Format specifier missing precision");
+    if (spec.size() > 9) raise(PyExc_ValueError, "Too many decimal digits in format string");
     const int digits = std::stoi(spec);
     return out(si::human_size(value, digits));
 }
@@ -217,7 +217,7 @@ void software(py::object self) {
     in.driver_date = driver ? *driver : text(global("getDriverDate")());
     in.python = text(about("getPythonVersionString"));
     try {
-        in.gstreamer = text(py::module_::import("enigma").attr("getGStreamerVersionString")());
+        in.gstreamer = text(import_name("enigma", "getGStreamerVersionString")());
     } catch (py::error_already_set& e) {
         if (!is_exception(e)) throw;
         host::log_error("KIVinfo.software", "GStreamer: " + host::describe(e));
@@ -228,7 +228,7 @@ void software(py::object self) {
     in.glibc = optional_text(about("getGlibcVersion"));
     py::object webif = py::str("");
     try {
-        webif = py::module_::import("Plugins.Extensions.OpenWebif.controllers.defaults").attr("OPENWEBIFVER");
+        webif = import_name("Plugins.Extensions.OpenWebif.controllers.defaults", "OPENWEBIFVER");
     } catch (py::error_already_set& e) {
         if (!is_exception(e)) throw;  // the web interface is not installed, or does not load
     }

@@ -38,10 +38,7 @@ py::str ip_method_text(const py::object& iface, si::Family family) {
     return out(initial);
 }
 
-[[noreturn]] void raise_not_an_address() {
-    PyErr_SetString(PyExc_OSError, "illegal IP address string passed to inet_pton");
-    throw py::error_already_set();
-}
+[[noreturn]] void raise_not_an_address() { raise(PyExc_OSError, "illegal IP address string passed to inet_pton"); }
 
 // `grep Version <control file>`, read directly: the lines a missing file gives are none.
 py::object package_version(const char* package) {
@@ -118,7 +115,7 @@ py::dict get_adapter_ipv6(py::object ifname) {
                 } catch (const si::NotAnAddress&) {
                     raise_not_an_address();
                 } catch (const si::BadPrefix& e) {
-                    throw py::value_error(e.what());
+                    raise(PyExc_ValueError, e.what());
                 }
             }
             if (found.addresses.empty()) {
@@ -160,7 +157,7 @@ py::object find_rootfssubdir(py::object file) {
 
 py::str read_startup(py::object file) {
     const std::string path = host::fs_bytes(file);
-    if (path.find('\0') != std::string::npos) throw py::value_error("embedded null byte");
+    if (path.find('\0') != std::string::npos) raise(PyExc_ValueError, "embedded null byte");
     std::string content;
     try {
         content = read_box_file(path);

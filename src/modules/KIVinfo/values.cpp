@@ -12,7 +12,7 @@ namespace kiv::info {
 std::string text(const py::handle& value) {
     if (!PyUnicode_Check(value.ptr())) {
         std::string type = py::str(py::type::handle_of(value).attr("__name__"));
-        throw py::type_error("can only concatenate str (not \"" + type + "\") to str");
+        raise(PyExc_TypeError, "can only concatenate str (not \"" + type + "\") to str");
     }
     return host::fs_bytes(value);
 }
@@ -27,14 +27,26 @@ sysinfo::Translate translator() {
     return [](std::string_view label) { return tr(label); };
 }
 
+void raise(PyObject* type, const std::string& message) {
+    PyErr_SetString(type, message.c_str());
+    throw py::error_already_set();
+}
+
+py::object import_name(const char* module, const char* name) {
+    py::module_ m = py::module_::import(module);
+    if (!py::hasattr(m, name))
+        raise(PyExc_ImportError, std::string("cannot import name '") + name + "' from '" + module + "'");
+    return m.attr(name);
+}
+
 std::vector<py::object> unpack4(const py::handle& value) {
     std::vector<py::object> items;
     for (auto item : py::iter(value)) {
-        if (items.size() == 4) throw py::value_error("too many values to unpack (expected 4)");
+        if (items.size() == 4) raise(PyExc_ValueError, "too many values to unpack (expected 4)");
         items.push_back(py::reinterpret_borrow<py::object>(item));
     }
     if (items.size() < 4)
-        throw py::value_error("not enough values to unpack (expected 4, got " + std::to_string(items.size()) + ")");
+        raise(PyExc_ValueError, "not enough values to unpack (expected 4, got " + std::to_string(items.size()) + ")");
     return items;
 }
 
