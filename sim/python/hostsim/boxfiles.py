@@ -1,7 +1,7 @@
 """What the host's own modules read from the box's files, under KIV_ROOT: the answers of
 `about`, `iNetwork`, `nimmanager`, `Tools.StbHardware` and the image converters when a test
 has not scripted them. An adapter whose entry under the root is this machine's own (the
-simulator links them) is asked of this machine's kernel for its IPv4 address and mask."""
+simulator links its entries) is asked of this machine's kernel for its IPv4 address and mask."""
 import fcntl
 import os
 import re
@@ -125,7 +125,7 @@ def mac_address(name):
 
 
 def _is_this_machines(name):
-    real = "/sys/class/net/" + name
+    real = "/sys/class/net/%s/address" % name
     try:
         return os.path.samefile(map_path(real), real)
     except OSError:
