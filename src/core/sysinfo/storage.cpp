@@ -5,8 +5,8 @@
 
 namespace kiv::sysinfo {
 
-std::set<std::string> block_filesystems(std::string_view proc_filesystems) {
-    std::set<std::string> types;
+FileSystems block_filesystems(std::string_view proc_filesystems) {
+    FileSystems types;
     for (std::string_view line : text::Lines(proc_filesystems)) {
         if (text::starts_with(line, "nodev")) continue;
         const std::string_view type = strip(line);
@@ -15,11 +15,8 @@ std::set<std::string> block_filesystems(std::string_view proc_filesystems) {
     return types;
 }
 
-std::vector<mounts::Mount> block_partitions(std::string_view mount_table, const std::set<std::string>& types) {
-    std::vector<mounts::Mount> out;
-    for (auto& m : mounts::parse(mount_table))
-        if (types.count(m.type)) out.push_back(std::move(m));
-    return out;
+std::vector<mounts::Mount> block_partitions(std::string_view mount_table, const FileSystems& types) {
+    return mounts::parse(mount_table, [&](std::string_view type) { return types.find(type) != types.end(); });
 }
 
 PartitionSplit split_partitions(const std::vector<DeviceAndMount>& partitions) {

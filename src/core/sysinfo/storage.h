@@ -2,6 +2,7 @@
 // and the name of the tuner configuration.
 #pragma once
 
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -12,11 +13,12 @@
 namespace kiv::sysinfo {
 
 // The file system types of /proc/filesystems that live on a block device (not marked "nodev").
-std::set<std::string> block_filesystems(std::string_view proc_filesystems);
+using FileSystems = std::set<std::string, std::less<>>;
+FileSystems block_filesystems(std::string_view proc_filesystems);
 
 // The mounted partitions of a mount table whose file system lives on a block device, in the
 // table's order, octal escapes decoded.
-std::vector<mounts::Mount> block_partitions(std::string_view mount_table, const std::set<std::string>& types);
+std::vector<mounts::Mount> block_partitions(std::string_view mount_table, const FileSystems& types);
 
 // The flash is the first partition mounted at "/" (its device; "/" when there is none). The
 // comparison runs with the flash found so far, so a later partition mounted at that device's

@@ -10,7 +10,7 @@ const char* kFilesystems = "nodev\tsysfs\nnodev\ttmpfs\nnodev\tproc\n\text4\n\tv
 
 TEST(Partitions, BlockFileSystemsOnlyInTableOrder) {
     const auto types = si::block_filesystems(kFilesystems);
-    EXPECT_EQ(types, (std::set<std::string>{"ext4", "vfat", "exfat", "squashfs"}));
+    EXPECT_EQ(types, (si::FileSystems{"ext4", "vfat", "exfat", "squashfs"}));
     const char* table =
         "/dev/root / ext4 rw,relatime 0 0\n"
         "proc /proc proc rw 0 0\n"
