@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Benchmark of the system-information screen: the storage page, rebuilt on every cursor move,
 over a mount table of 1,000 lines with 50 block devices, against reading that table and asking
-statvfs of the same 51 folders from Python. Goal: at most 2x. Run after ./kiv build."""
+statvfs of the same 51 folders from Python. Goal: at most 2x. Run after ./kiv build
+(KIV_BUILD names another build folder)."""
 import os
 import sys
 import tempfile
@@ -9,7 +10,8 @@ import time
 import warnings
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(REPO, "build", "image", "usr", "lib", "enigma2", "python"))
+BUILD = os.path.join(REPO, os.environ.get("KIV_BUILD") or "build")
+sys.path.insert(0, os.path.join(BUILD, "image", "usr", "lib", "enigma2", "python"))
 
 DISKS = 50
 LINES = 1000
