@@ -43,6 +43,9 @@ py::object current_service(const py::object& self);
 // The title and second line as texts ("" for anything else), for the trailer test.
 bool is_trailer_title(const py::object& self);
 
+// "Type: message" of any error a step raised, Python's or ours.
+std::string describe_error(const std::exception& e);
+
 // The log line of a start that failed, naming the source.
 void log_start_failure(const py::object& self, const char* method, const std::string& reason);
 

@@ -256,7 +256,7 @@ void read_skin_values(const py::object& self) {
         self.attr("internalSkin_context_menu_font_color") = colour;
         self.attr("internalSkin_context_menu_highlight_font_color") = highlight;
         return;
-    } catch (py::error_already_set&) {
+    } catch (const std::exception&) {
     }
     for (const char* a : {"internalSkin_button_x_offset", "internalSkin_button_y_offset", "internalSkin_context_menu_left",
                           "internalSkin_context_menu_top", "internalSkin_context_menu_x_offset",
@@ -287,7 +287,7 @@ void read_player_settings(const py::object& self) {
         self.attr("streamExistsTimeout") = stream_timeout;
         self.attr("checkIsWatchedConfig") = ask_resume;
         return;
-    } catch (py::error_already_set&) {
+    } catch (const std::exception&) {
     }
     self.attr("localSubsHasPrio") = true;
     self.attr("convertVTT") = true;

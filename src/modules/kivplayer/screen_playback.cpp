@@ -49,8 +49,8 @@ void play(py::object self) {
         self.attr("state") = self.attr("PLAYER_IDLE");
         self.attr("checkIsServiceStartedForReal_timer").attr("start")(1000, false);
         start_auto_hide(self, 6);
-    } catch (py::error_already_set& e) {
-        log_start_failure(self, "play", host::describe(e));
+    } catch (const std::exception& e) {
+        log_start_failure(self, "play", describe_error(e));
         self.attr("stopService")();
     }
 }
@@ -64,7 +64,7 @@ void load_start_subtitles(const py::object& self) {
             self.attr("loadSubs")(local, py::arg("newService") = false);
         else if (truthy(is_file(self.attr("subsPath"))))
             self.attr("loadSubs")(self.attr("subsPath"), py::arg("newService") = false);
-    } catch (py::error_already_set&) {
+    } catch (const std::exception&) {
         self.attr("subsPath") = py::none();
     }
 }
@@ -84,9 +84,9 @@ void check_started(py::object self) {
         self.attr("checkIsServiceStartedForReal_timer").attr("stop")();
         if (plays_broadcast_clip(self)) return;
         if (truthy(self.attr("checkIsWatchedConfig"))) self.attr("checkIsWatched_timer").attr("start")(200, false);
-    } catch (py::error_already_set& e) {
+    } catch (const std::exception& e) {
         self.attr("checkIsServiceStartedForReal_timer").attr("stop")();
-        log_start_failure(self, "__isServiceStartedForReal", host::describe(e));
+        log_start_failure(self, "__isServiceStartedForReal", describe_error(e));
         self.attr("stopService")();
     }
 }
@@ -116,9 +116,9 @@ py::object display_title_of(py::object self, py::object path) {
         ReleaseParse p{field_of(parse, "title"), field_of(parse, "season"), field_of(parse, "episode"),
                        field_of(parse, "year")};
         if (auto title = display_title(p)) return host::fs_str(*title);
-    } catch (py::error_already_set& e) {
+    } catch (const std::exception& e) {
         // a parser that fails keeps the title the player was opened with
-        host::log_error(where("PTN"), host::describe(e));
+        host::log_error(where("PTN"), describe_error(e));
     }
     return self.attr("title");
 }
@@ -167,7 +167,7 @@ void stop_service(py::object self, py::object reload_with) {
         });
         try {
             if (subtitles_loaded(self)) self.attr("exitSubs")();
-        } catch (py::error_already_set&) {
+        } catch (const std::exception&) {
         }
     }
     host::guarded(at, [&] { self.attr("close")(); });
