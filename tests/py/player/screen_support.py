@@ -47,10 +47,10 @@ def start(host, player, ms=STARTED_MS):
     return player
 
 
-def playing(host, kp, film, title="Film (2019)", **kwargs):
+def playing(host, kp, film, title="Film (2019)", *args, **kwargs):
     """A player playing `film` (scripted long), its start done and the resume check passed."""
     scripted(host, film)
-    p = open_player(host, kp, film, title, **kwargs)
+    p = open_player(host, kp, film, title, *args, **kwargs)
     start(host, p)
     host.advance(200)
     return p
