@@ -6,8 +6,11 @@ viewer would see. Keys act as the remote:
     Esc, Backspace  EXIT                      m / i        MENU / INFO
     F1 F2 F3 F4     RED GREEN YELLOW BLUE     0-9          digits
     Page Up / Down  PAGE+ / PAGE-             q            quit
+    p / s           PLAYPAUSE / STOP          e / t        EPG / TEXT
+    + / -           CH+ / CH-
 
-Usage: sim/run.py [--demo NAME] [--file PATH] [--list] [--root DIR] [--snapshot MS]
+Usage: sim/run.py [--demo NAME] [--file PATH] [--list] [--root DIR] [--snapshot MS] [PATH]
+(PATH, like --file, names the file a scenario opens.)
 A scenario is a function registered with @scenario("name") in a module of sim/scenarios/ (one
 module per subsystem) that gets the host and opens the first screen.
 """
@@ -155,6 +158,7 @@ KEYS = {
     "\x1b[[A": "RED", "\x1b[[B": "GREEN", "\x1b[[C": "YELLOW", "\x1b[[D": "BLUE",
     "\r": "OK", "\n": "OK", "\x7f": "EXIT", "\x08": "EXIT", "\x1b": "EXIT",
     "m": "MENU", "i": "INFO",
+    "p": "PLAYPAUSE", "s": "STOP", "e": "EPG", "t": "TEXT", "+": "CH+", "-": "CH-",
 }
 for _d in "0123456789":
     KEYS[_d] = _d
@@ -237,6 +241,7 @@ def main(argv=None):
     ap.add_argument("--list", action="store_true", help="list the scenarios")
     ap.add_argument("--root", help="KIV_ROOT folder (default build/sim/root)")
     ap.add_argument("--file", help="file a scenario opens (the viewers), instead of its sample")
+    ap.add_argument("path", nargs="?", help="the same as --file")
     ap.add_argument("--snapshot", type=int, metavar="MS",
                     help="print the screen after MS virtual milliseconds and exit")
     args = ap.parse_args(argv)
@@ -249,8 +254,8 @@ def main(argv=None):
               file=sys.stderr)
         return 2
     prepare_environment(args.root)
-    if args.file:
-        os.environ["KIV_DEMO_FILE"] = os.path.abspath(args.file)
+    if args.file or args.path:
+        os.environ["KIV_DEMO_FILE"] = os.path.abspath(args.file or args.path)
     import hostsim
     host = hostsim.start()
     hostsim.core.EXPECTING["depth"] += 1     # a crash is shown under "problems"; the run goes on
