@@ -1,3 +1,5 @@
+# The box's 32-bit ARM user space, with Debian's cross compiler. Its programs run here under
+# qemu-user, with the cross compiler's C library as the emulated root.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR arm)
 set(CMAKE_C_COMPILER arm-linux-gnueabihf-gcc)
@@ -5,3 +7,9 @@ set(CMAKE_CXX_COMPILER arm-linux-gnueabihf-g++)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+
+set(KIV_ARMHF_SYSROOT /usr/arm-linux-gnueabihf)
+find_program(KIV_QEMU_ARM qemu-arm)
+if(KIV_QEMU_ARM)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${KIV_QEMU_ARM})
+endif()
