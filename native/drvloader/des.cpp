@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -243,6 +244,19 @@ bool write_full(int fd, const uint8_t* data, size_t size) {
 // the next, which may go on where the other stopped since all three move the file offsets.
 enum class CopyWay { file_range, sendfile, read_write };
 
+// Since glibc 2.30 the wrapper is the bare system call (before, it copied in user space or did
+// not exist); older C libraries of an image's toolchain get the system call itself.
+ssize_t copy_range(int in, int out, size_t count) {
+#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 30)
+    return ::copy_file_range(in, nullptr, out, nullptr, count, 0);
+#elif defined(SYS_copy_file_range)
+    return ::syscall(SYS_copy_file_range, in, nullptr, out, nullptr, count, 0u);
+#else
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
 bool try_next_way(int err) { return err == ENOSYS || err == EXDEV || err == EINVAL || err == EOPNOTSUPP; }
 
 // Copies `length` bytes from `in` to `out`, both at offset `at`. False when the archive cannot be
@@ -261,7 +275,7 @@ bool copy_rest(int in, int out, off_t at, off_t length) {
         ssize_t n;
         switch (way) {
             case CopyWay::file_range:
-                n = ::copy_file_range(in, nullptr, out, nullptr, size_t(count), 0);
+                n = copy_range(in, out, size_t(count));
                 break;
             case CopyWay::sendfile:
                 n = ::sendfile(out, in, nullptr, size_t(count));

@@ -244,7 +244,10 @@ TEST_F(Bootkeyd, PlatformSetUpOrderAndMessages) {
 TEST(BootkeydMain, ResidentLoopReapsTheTimerTask) {
     pid_t child = fork();
     if (child == 0) _exit(0);
-    keep_alive(child, 3, 20000);
+    // Once the child has ended (left unreaped), one tick must reap it, however slow the machine.
+    siginfo_t info{};
+    ASSERT_EQ(waitid(P_PID, id_t(child), &info, WEXITED | WNOWAIT), 0);
+    keep_alive(child, 1, 1000);
     errno = 0;
     EXPECT_EQ(waitpid(child, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);

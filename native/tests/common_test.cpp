@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "common/boxpath.h"
 #include "common/shell.h"
@@ -12,16 +13,20 @@ using testutil::ScopedEnv;
 
 namespace {
 
-// What the shell makes of one word.
-std::string through_shell(const std::string& word) {
-    std::string line = "printf %s " + word;
+// What the shell makes of each word, in one shell run.
+std::vector<std::string> through_shell(const std::vector<std::string>& words) {
+    std::string line = "printf '%s\\n'";
+    for (auto& w : words) line += " " + w;
     FILE* p = ::popen(line.c_str(), "r");
     std::string out;
     char buf[256];
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
     ::pclose(p);
-    return out;
+    std::vector<std::string> got;
+    for (size_t start = 0, end; (end = out.find('\n', start)) != std::string::npos; start = end + 1)
+        got.push_back(out.substr(start, end - start));
+    return got;
 }
 
 }  // namespace
@@ -38,10 +43,12 @@ TEST(NativeShell, BoxPathsAreOneWordUnderAnyRoot) {
     }
     for (const char* root : {"", "/", "/tmp/plain", "/tmp/box dev", "/tmp/it's", "/tmp/a;touch x", "/tmp/$(id)`id`/"}) {
         ScopedEnv env("KIV_ROOT", root);
+        std::vector<std::string> words, expected;
         for (const char* p : paths) {
-            std::string word = kivnative::shell_box_path(p);
-            EXPECT_EQ(through_shell(word), kivnative::box_path(p)) << root << " " << p << " -> " << word;
+            words.push_back(kivnative::shell_box_path(p));
+            expected.push_back(kivnative::box_path(p));
         }
+        EXPECT_EQ(through_shell(words), expected) << root;
     }
 }
 
