@@ -139,7 +139,7 @@ inline uint32_t round_function(uint32_t right) {
     t |= t << 32;
     const auto& sp = kWords.sp;
     uint32_t a = sp[0][t & 63] | sp[1][(t >> 4) & 63], b = sp[2][(t >> 8) & 63] | sp[3][(t >> 12) & 63];
-    uint32_t c = sp[4][(t >> 16) & 63] | sp[5][(t >> 20) & 63], d = sp[6][(t >> 24) & 63] | sp[7][t >> 28 & 63];
+    uint32_t c = sp[4][(t >> 16) & 63] | sp[5][(t >> 20) & 63], d = sp[6][(t >> 24) & 63] | sp[7][(t >> 28) & 63];
     return (a | b) | (c | d);
 }
 
