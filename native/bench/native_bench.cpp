@@ -77,16 +77,15 @@ void bench_restore(const fs::path& disk, const fs::path& ram, const fs::path& re
             for (auto& v : data) v = rng();
             std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(size));
         }
-        const int rounds = mib == 1 ? 41 : mib == 16 ? 15 : 7;
+        const int rounds = mib == 1 ? 41 : mib == 16 ? 21 : 15;
         for (const Place& place : places) {
             double restore = 1e9, cp = 1e9;
-            // Interleaved in turns, best of each, every run to a new file, the files removed only
-            // afterwards: both meet the same machine, and neither pays for freeing the other's.
+            const std::string a = (place.dir / "dvbko.tar").string(), b = (place.dir / "copy").string();
+            auto time_restore = [&] { restore = std::min(restore, run_process({restore_step.string(), in.string(), a})); };
+            auto time_cp = [&] { cp = std::min(cp, run_process({"cp", in.string(), b})); };
+            // Best of each, in turns, each to a new file: both meet the same machine, and each
+            // goes first as often as the other.
             for (int r = 0; r < rounds; ++r) {
-                std::string a = (place.dir / ("dvbko.tar-" + std::to_string(r))).string();
-                std::string b = (place.dir / ("copy-" + std::to_string(r))).string();
-                auto time_restore = [&] { restore = std::min(restore, run_process({restore_step.string(), in.string(), a})); };
-                auto time_cp = [&] { cp = std::min(cp, run_process({"cp", in.string(), b})); };
                 if (r % 2) {
                     time_cp();
                     time_restore();
@@ -94,10 +93,8 @@ void bench_restore(const fs::path& disk, const fs::path& ram, const fs::path& re
                     time_restore();
                     time_cp();
                 }
-            }
-            for (int r = 0; r < rounds; ++r) {
-                fs::remove(place.dir / ("dvbko.tar-" + std::to_string(r)));
-                fs::remove(place.dir / ("copy-" + std::to_string(r)));
+                fs::remove(a);
+                fs::remove(b);
             }
             double mb = double(size) / 1e6;
             std::printf("%-8s %-22s %9.0f MB/s %9.0f MB/s   %.2fx (higher is better; goal >= %.1fx)\n",

@@ -239,7 +239,19 @@ bool write_full(int fd, const uint8_t* data, size_t size) {
     return true;
 }
 
-// Ways to copy the rest of the archive, fastest first. copy_file_range is newer than the box's
+bool pwrite_full(int fd, const uint8_t* data, size_t size, off_t at) {
+    while (size > 0) {
+        ssize_t n = ::pwrite(fd, data, size, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+        at += n;
+    }
+    return true;
+}
+
+// Ways to copy the archive, fastest first. copy_file_range is newer than the box's
 // kernel, sendfile is not; a way that these two files or this kernel do not offer hands over to
 // the next, which may go on where the other stopped since all three move the file offsets.
 enum class CopyWay { file_range, sendfile, read_write };
@@ -259,19 +271,15 @@ ssize_t copy_range(int in, int out, size_t count) {
 
 bool try_next_way(int err) { return err == ENOSYS || err == EXDEV || err == EINVAL || err == EOPNOTSUPP; }
 
-// Copies `length` bytes from `in` to `out`, both at offset `at`. False when the archive cannot be
+// Copies `length` bytes from `in` to `out` at their offsets. False when the archive cannot be
 // read, ends early, or the copy cannot be written.
-bool copy_rest(int in, int out, off_t at, off_t length) {
+bool copy_bytes(int in, int out, off_t length) {
     constexpr off_t kChunk = off_t(1) << 30;
     constexpr size_t kBuffer = size_t(1) << 17;
-    constexpr off_t kPage = 4096;
     std::unique_ptr<uint8_t[]> buffer;
     CopyWay way = CopyWay::file_range;
     while (length > 0) {
         off_t count = std::min<off_t>(length, kChunk);
-        // A step that starts inside a page ends at its boundary: the kernel copies whole pages
-        // faster (the head leaves the rest at offset 1024).
-        if (at % kPage) count = std::min(count, kPage - at % kPage);
         ssize_t n;
         switch (way) {
             case CopyWay::file_range:
@@ -287,7 +295,6 @@ bool copy_rest(int in, int out, off_t at, off_t length) {
                 break;
         }
         if (n > 0) {
-            at += n;
             length -= n;
             continue;
         }
@@ -528,15 +535,21 @@ int DES_Decrypt(const char* cipherFile, const char* keyStr, const char* plainFil
     // Zeroed so that an archive shorter than 1024 bytes restores to the same bytes every time.
     ElemType head[1024] = {0};
     ssize_t got = length < 0 || ::lseek(in, 0, SEEK_SET) != 0 ? -1 : read_full(in, head, sizeof head);
-    if (got < 0) {
+    struct stat out_st;
+    if (got < 0 || ::fstat(out, &out_st) != 0) {
         result = 0;  // a folder, or an archive that cannot be read
     } else {
         std::printf("read des data length = %d\n", static_cast<int>(got));
         decipher_blocks(head, sizeof head);
-        if (!write_full(out, head, sizeof head)) result = 0;
-        // The rest is a byte copy, inside the kernel where it can.
-        else if (length > got && !copy_rest(in, out, got, length - got))
+        if (S_ISREG(out_st.st_mode)) {
+            // The kernel copies fastest with both files at the same page offsets: the whole
+            // archive goes across from its start, then its head is written over.
+            if (::lseek(in, 0, SEEK_SET) != 0 || !copy_bytes(in, out, length) ||
+                !pwrite_full(out, head, sizeof head, 0))
+                result = 0;
+        } else if (!write_full(out, head, sizeof head) || (length > got && !copy_bytes(in, out, length - got))) {
             result = 0;
+        }
     }
     ::close(in);
     // A full /dev must not pass for a restored archive.

@@ -203,15 +203,15 @@ TEST_F(DrvloaderFile, RestoreLayoutForShortAndLongArchives) {
             ASSERT_EQ(restore(out, &printed), 1);
             EXPECT_EQ(printed, "read des data length = " + std::to_string(std::min<size_t>(size, 1024)) + "\n");
             EXPECT_TRUE(read_file(out) == restored(data));
-            // Only the head goes through our own reads unless the kernel offers no copy.
+            // Only the head goes through our own reads unless the kernel offers no copy; the
+            // copy takes the whole archive, whose head is then written over.
             auto moved = watch.moved();
-            long long rest = size > 1024 ? static_cast<long long>(size - 1024) : 0;
-            long long head = std::min<long long>(static_cast<long long>(size), 1024);
+            const long long whole = static_cast<long long>(size), head = std::min(whole, 1024LL);
             if (way.plan.no_sendfile) {
-                EXPECT_EQ(moved.read, head + rest);
+                EXPECT_EQ(moved.read, head + whole);
             } else {
                 EXPECT_EQ(moved.read, head);
-                EXPECT_EQ(moved.sendfile + moved.copy_file_range, rest);
+                EXPECT_EQ(moved.sendfile + moved.copy_file_range, whole);
             }
         }
         testing::internal::CaptureStdout();
