@@ -11,5 +11,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(KIV_ARMHF_SYSROOT /usr/arm-linux-gnueabihf)
 find_program(KIV_QEMU_ARM qemu-arm)
 if(KIV_QEMU_ARM)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${KIV_QEMU_ARM})
+    # Tests that start the box's programs themselves find the emulator in KIV_TEST_EMULATOR.
+    set(CMAKE_CROSSCOMPILING_EMULATOR env QEMU_LD_PREFIX=${KIV_ARMHF_SYSROOT} KIV_TEST_EMULATOR=${KIV_QEMU_ARM}
+        ${KIV_QEMU_ARM})
 endif()
