@@ -208,7 +208,8 @@ int open_output(const char* path, int in) {
         if (::unlink(path) != 0) return -1;
         fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     }
-    if (fd >= 0 && ::fstat(fd, &out_st) == 0 && S_ISREG(out_st.st_mode) && ::ftruncate(fd, 0) != 0) {
+    if (fd >= 0 && ::fstat(fd, &out_st) == 0 && S_ISREG(out_st.st_mode) && out_st.st_size > 0 &&
+        ::ftruncate(fd, 0) != 0) {
         ::close(fd);
         return -1;
     }
