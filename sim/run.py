@@ -293,10 +293,12 @@ class Columns:
         self.blocks, self.weights = blocks, weights
 
     def widths(self, width):
-        free = width - len(self.GAP) * (len(self.blocks) - 1)
+        """Each column its least, the rest of the width by the columns' widths on the screen."""
+        n = len(self.blocks)
+        rest = max(0, width - len(self.GAP) * (n - 1) - MIN_COLUMN * n)
         total = float(sum(self.weights)) or 1.0
-        out = [max(MIN_COLUMN, int(free * w / total)) for w in self.weights]
-        out[-1] = max(MIN_COLUMN, free - sum(out[:-1]))
+        out = [MIN_COLUMN + int(rest * w / total) for w in self.weights]
+        out[-1] += rest - sum(o - MIN_COLUMN for o in out)
         return out
 
     def measure(self, width):

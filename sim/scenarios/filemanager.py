@@ -8,6 +8,7 @@ import os
 import shutil
 import subprocess
 import tempfile
+import threading
 
 from scenarios import scenario
 
@@ -171,15 +172,16 @@ def _films(root):
     if not _have("ffmpeg"):
         _say("ffmpeg not found: the sandbox has no film and no song")
         return
-    path = _missing(root, FILM)
-    if path:
-        _made(path, _film)
+    # the film and the song come from two ffmpeg runs side by side
+    makers = [threading.Thread(target=_made, args=(path, make))
+              for path, make in ((_missing(root, FILM), _film), (_missing(root, SONG), _song)) if path]
+    for t in makers:
+        t.start()
+    for t in makers:
+        t.join()
     path = _missing(root, LONG_FILM)
     if path and os.path.exists(os.path.join(root, FILM)):
         _made(path, lambda tmp: shutil.copyfile(os.path.join(root, FILM), tmp))
-    path = _missing(root, SONG)
-    if path:
-        _made(path, _song)
 
 
 def _pictures(root):
@@ -211,8 +213,9 @@ def sandbox(root):
     """Lays the root out like the receiver and makes the samples that are missing."""
     from scenarios.viewers import link_mediainfo, _write_text
     os.makedirs(root, exist_ok=True)
-    with open(os.path.join(root, MARKER), "w") as f:
-        f.write("made by sim/run.py; `sim/run.py --fresh` makes it anew\n")
+    path = _missing(root, MARKER)
+    if path:
+        _write(path, "made by sim/run.py; `sim/run.py --fresh` makes it anew\n")
     for folder in FOLDERS:
         os.makedirs(os.path.join(root, folder), exist_ok=True)
     link_mediainfo(root)

@@ -12,6 +12,15 @@ import time
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 RUN = os.path.join(REPO, "sim", "run.py")
+if os.path.join(REPO, "sim") not in sys.path:
+    sys.path.insert(0, os.path.join(REPO, "sim"))
+
+
+def _controlling_terminal():
+    """The child leads a session of its own whose terminal is the pseudo-terminal, so Ctrl-C
+    typed there reaches it as from a real terminal."""
+    os.setsid()
+    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
 
 class SimTerminal:
@@ -23,7 +32,7 @@ class SimTerminal:
         env.pop("KIV_ROOT", None)
         self.proc = subprocess.Popen([sys.executable, RUN, "--root", str(root), *args],
                                      stdin=slave, stdout=slave, stderr=slave, cwd=REPO, env=env,
-                                     start_new_session=True)
+                                     preexec_fn=_controlling_terminal)
         os.close(slave)
         self.master = master
         self.output = b""
