@@ -321,22 +321,24 @@ MIN_COLUMN = 14
 
 def share(height, sizes):
     """Lines for each block: its least first (in order, while there are lines), then the rest
-    one at a time to the block that is furthest from what it would like."""
+    shared fairly: a block that wants little more gets it all, the blocks that want much (long
+    lists) split what remains."""
     heights = []
     left = height
     for lo, _ in sizes:
         h = min(lo, max(0, left))
         heights.append(h)
         left -= h
-    while left > 0:
-        best, gap = None, 0
-        for i, (_, want) in enumerate(sizes):
-            if want - heights[i] > gap:
-                best, gap = i, want - heights[i]
-        if best is None:
-            break
-        heights[best] += 1
-        left -= 1
+    wanting = sorted((i for i in range(len(sizes)) if sizes[i][1] > heights[i]),
+                     key=lambda i: sizes[i][1] - heights[i])
+    for n, i in enumerate(wanting):
+        give = min(sizes[i][1] - heights[i], max(0, left) // (len(wanting) - n))
+        heights[i] += give
+        left -= give
+    for i in reversed(wanting):
+        give = min(sizes[i][1] - heights[i], max(0, left))
+        heights[i] += give
+        left -= give
     return heights
 
 
@@ -378,6 +380,8 @@ def _visible_items(screen):
             continue                           # the title is the screen's header
         if item.x + item.w <= 0 or item.y + item.h <= 0 or item.x >= ww or item.y >= wh:
             continue                           # parked beyond the window: not seen
+        if item.kind == "pixmap" and item.w * item.h >= 0.9 * ww * wh:
+            continue                           # the window's background picture
         out.append(item)
     out.sort(key=lambda it: (it.y, it.x, it.order))
     return out
@@ -449,9 +453,9 @@ def footer(host, width, notice="", max_lines=2):
     digits = [taken.get(d) for d in "0123456789"]
     for key in REACHABLE:
         if key in taken and not (key.isdigit() and len(set(digits)) == 1 and None not in digits):
-            parts.append("%s %s" % (LABELS[key], taken[key]))
+            parts.append("%s\u00a0%s" % (LABELS[key], taken[key]))     # a key and its name stay on one line
     if None not in digits and len(set(digits)) == 1:
-        parts.append("0-9 %s" % digits[0])
+        parts.append("0-9\u00a0%s" % digits[0])
     keys = "  ".join(parts) if parts else "(no key is taken)"
     lines = wrap("keys: " + keys, width)
     if width is not None and len(lines) > max_lines:
@@ -487,10 +491,16 @@ def frame(host, cols=None, rows=None, log=(), notice=""):
     area = rows - len(bottom) - len(strip)
     if area < 2:                                   # a tiny terminal: the footer wins
         return (screen_blocks[-1][1].draw(width, max(0, rows - len(bottom))) + bottom)[:rows]
-    # the top screen and the dialogs first; covered screens get what is left, from the top
-    order = sorted(range(len(screen_blocks)), key=lambda i: screen_blocks[i][0] == "screen")
-    heights = share(area, [screen_blocks[i][1].measure(width) for i in order])
-    drawn = {i: screen_blocks[i][1].draw(width, h) for i, h in zip(order, heights)}
+    # the hosted dialogs first (they take the keys), then the top screen, each as much as it
+    # would like while the later ones keep a line; covered screens get what is left
+    rank = {"dialog": 0, "top": 1}
+    order = sorted(range(len(screen_blocks)), key=lambda i: rank.get(screen_blocks[i][0], 2))
+    drawn = {}
+    left = area
+    for pos, i in enumerate(order):
+        h = max(0, min(screen_blocks[i][1].measure(width)[1], left - (len(order) - pos - 1)))
+        drawn[i] = screen_blocks[i][1].draw(width, h)
+        left -= len(drawn[i])
     body = [line for i in range(len(screen_blocks)) for line in drawn[i]]
     body += [""] * (area - len(body))
     return body[:area] + strip + bottom

@@ -88,7 +88,7 @@ def test_the_ends_of_a_list_need_one_more_line_only(host):
 
 def test_the_footer_names_what_the_maps_take(host):
     host.open(Tall, 3)
-    keys = " ".join(run.footer(host, 200, max_lines=3))
+    keys = " ".join(run.footer(host, 200, max_lines=3)).replace("\u00a0", " ")
     assert "F1 paint" in keys and "Esc close" in keys
     assert "↓ moveDown" in keys                               # the native list's own keys
     assert "F2" not in keys and "Enter" not in keys           # nothing takes them
@@ -159,9 +159,26 @@ def test_the_bare_infobar_hints_at_the_plugin_menu(host):
     lines = run.frame(host, 80, 24)
     fits(lines, 80, 24)
     assert lines[0] == "== InfoBar (top)" and "m (MENU) lists the plugins" in lines[1]
-    assert "m mainMenu" in " ".join(run.footer(host, 80))
+    assert "m\u00a0mainMenu" in " ".join(run.footer(host, 80))
     host.press("MENU")
     assert isinstance(host.top(), plugins.PluginMenu)
     assert "FileManagerKIV" in "\n".join(run.frame(host, 80, 24))
     host.press("EXIT")
     assert host.top() is host.session.infobar
+
+
+def test_a_hosted_dialog_over_a_tall_list_stays_in_view(host):
+    from Plugins.SystemPlugins.FileManagerKIV.KIVMessage import KIVMessage
+    host.open(Tall, 300)
+    dialog = host.session.instantiateDialog(KIVMessage)
+    dialog.start(-1, "Delete", "Delete the selected file?\nIt cannot come back.", ikona="question", YesNo=True)
+    host.run_pending()
+    for cols, rows in ((80, 24), (60, 16)):
+        lines = run.frame(host, cols, rows)
+        fits(lines, cols, rows)
+        text = "\n".join(lines)
+        assert "== KIVMessage (hosted dialog)" in text
+        assert "message: Delete the selected file?" in text and "It cannot come back." in text
+        assert "marker: Yes" in text and "keys:" in text
+    host.session.deleteDialog(dialog)
+    host.answer(None, Tall)
