@@ -119,7 +119,7 @@ def width_of(text):
 def clip(text, width):
     """The text cut to `width` terminal cells, "…" marking a cut; control characters shown as
     "?" so no text moves the cursor."""
-    text = "".join(c if c >= " " and c != "\x7f" else "?" for c in text)
+    text = "".join(c if c >= " " and c != "\x7f" else " " if c == "\t" else "?" for c in text)
     if width is None or width_of(text) <= width:
         return text
     out, used = [], 0

@@ -116,7 +116,7 @@ def test_a_window_parked_outside_and_control_characters_stay_out_of_the_frame(ho
     lines = run.frame(host, 80, 24)
     assert not any("note" in x for x in lines)
     screen["note"].move(10, 520)
-    assert any("bell? and?tab" in x for x in run.frame(host, 80, 24))
+    assert any("bell? and tab" in x for x in run.frame(host, 80, 24))
     host.answer(None, Tall)
 
 

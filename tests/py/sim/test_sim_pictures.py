@@ -190,8 +190,13 @@ def open_media_info(host):
     return host.open(main.KIVMediaInfo, path)
 
 
+def open_system_information(host):
+    from Plugins.Extensions.tManager.KIVinfo import KIVinfo
+    return host.open(KIVinfo)
+
+
 @pytest.mark.parametrize("opener", [open_clockentry, open_clockentry2, open_text_viewer,
-                                    open_image_viewer, open_media_info])
+                                    open_image_viewer, open_media_info, open_system_information])
 def test_no_widget_is_cut_and_no_text_is_wider_than_its_widget(host, opener):
     screen = opener(host)
     host.advance(1000)
@@ -207,3 +212,11 @@ def test_no_widget_is_cut_and_no_text_is_wider_than_its_widget(host, opener):
 
 def test_no_finding_in_the_file_manager(host, fm):
     assert snapshot.findings(host) == []
+
+
+def test_no_finding_on_any_page_of_the_system_information(host):
+    screen = open_system_information(host)
+    for page in range(len(screen["list"].list)):
+        assert snapshot.findings(host) == [], page
+        host.press("DOWN")
+    host.answer(None, type(screen))
