@@ -546,8 +546,9 @@ class Capture:
 
     def add(self, text, marked=False):
         with self.lock:
-            self.file.write(text + "\n")
-            self.file.flush()
+            if not self.file.closed:         # a late line after the end goes nowhere
+                self.file.write(text + "\n")
+                self.file.flush()
             if _traceback_body(text):
                 return                                   # the whole text is in the log file
             self.lines.append(("! " if marked else "  ") + text)
@@ -563,7 +564,8 @@ class Capture:
         sys.stderr.flush()
         os.dup2(self.saved[0], 1)
         os.dup2(self.saved[1], 2)
-        self.file.close()
+        with self.lock:
+            self.file.close()
 
 
 def _traceback_body(text):
@@ -629,9 +631,10 @@ def prepare_environment(root=None, fresh=False):
     this machine given with --root) gets the receiver's layout and the samples it lacks."""
     from scenarios import filemanager
     root = os.path.abspath(root or SANDBOX)
+    ours = root == os.path.abspath(SANDBOX)
     if fresh:
-        filemanager.make_fresh(root)
-    if filemanager.is_sandbox(root):
+        filemanager.make_fresh(root, ours)
+    if filemanager.is_sandbox(root, ours):
         filemanager.sandbox(root)
     os.environ["KIV_ROOT"] = root
     os.environ["PATH"] = SIM_BIN + os.pathsep + os.environ.get("PATH", "")
@@ -648,7 +651,8 @@ def _size(text):
 
 
 def main(argv=None):
-    ap = argparse.ArgumentParser(description="Stand-in host in the terminal")
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\nUsage:")[0],
+                                 formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--demo", default=DEFAULT_SCENARIO, help="starting scenario (see --list)")
     ap.add_argument("--list", action="store_true", help="list the scenarios")
     ap.add_argument("--root", help="folder that stands for the receiver's / (default: the sandbox "

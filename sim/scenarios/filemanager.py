@@ -47,16 +47,17 @@ ARCHIVES = "media/hdd/archives"
 LATIN1_FOLDER = b"media/usb/Fotograf\xedas"
 
 
-def is_sandbox(root):
-    """True for a root the simulator may fill: missing, empty, or made by it before."""
-    if not os.path.isdir(root):
+def is_sandbox(root, ours=False):
+    """True for a root the simulator may fill: its own (`ours`, the default root), a missing or
+    empty folder, or one it made before."""
+    if ours or not os.path.isdir(root):
         return True
     return os.path.exists(os.path.join(root, MARKER)) or not os.listdir(root)
 
 
-def make_fresh(root):
+def make_fresh(root, ours=False):
     """Removes a sandbox root so the next start makes it anew; refuses any other folder."""
-    if os.path.isdir(root) and not is_sandbox(root):
+    if os.path.isdir(root) and not is_sandbox(root, ours):
         raise ValueError("%s is not a sandbox of the simulator (no %s in it)" % (root, MARKER))
     shutil.rmtree(root, ignore_errors=True)
 
