@@ -381,10 +381,11 @@ def save(host, path):
 # ---------------------------------------------------------------- checks
 
 def findings(host, screen=None):
-    """Layout faults a viewer would see: a widget that its window cuts (one parked entirely
-    beyond the top or left edge, the host's way of putting a widget away, is not one), and a
-    label whose text is wider than the label (a no-wrap line, or a word no wrap can split).
-    For every shown screen, or one."""
+    """Layout faults a viewer would see, for every shown screen or one: a widget that shows
+    something and that its window cuts or loses (not one parked beyond the window's top or left
+    edge, the host's way of putting a widget away, and not a background that covers the whole
+    window), and a label whose text is wider than the label (a no-wrap line, or a word no wrap
+    can split)."""
     out = []
     for scr, _ in view.screens(host):
         if screen is not None and scr is not screen:
@@ -394,12 +395,26 @@ def findings(host, screen=None):
         for item in view.items(scr, decorations=True):
             parked = item.x + item.w <= 0 or item.y + item.h <= 0
             inside = item.x >= 0 and item.y >= 0 and item.x + item.w <= ww and item.y + item.h <= wh
-            if not inside and not parked:
+            covers = item.x <= 0 and item.y <= 0 and item.x + item.w >= ww and item.y + item.h >= wh
+            if not (inside or parked or covers) and _shows_something(item):
                 out.append("%s.%s at %d,%d size %dx%d is cut by its window of %dx%d"
                            % (name, item.name, item.x, item.y, item.w, item.h, ww, wh))
             if item.kind in ("label", "eLabel") and not parked:
                 out.extend("%s.%s: %s" % (name, item.name, f) for f in _text_findings(item))
     return out
+
+
+def _shows_something(item):
+    bg = _background(item)
+    if bg is not None and bg[3] > 0:
+        return True
+    if item.kind in ("label", "eLabel"):
+        return bool(view.label_text(item).strip())
+    if item.kind in ("pixmap", "ePixmap"):
+        return view.picture_path(item) is not None
+    if item.kind == "listbox":
+        return view.list_state(item)[0] > 0
+    return True
 
 
 def _text_findings(item):

@@ -220,3 +220,76 @@ def test_no_finding_on_any_page_of_the_system_information(host):
         assert snapshot.findings(host) == [], page
         host.press("DOWN")
     host.answer(None, type(screen))
+
+
+# ---------------------------------------------------------------- the player's overlays
+
+@pytest.fixture
+def player(host):
+    """The player module and the overlays made as the player makes them, released afterwards."""
+    import Tools.KIVplayer.kivplayer as kp
+    saved = kp.global_movie_path
+    made = []
+
+    def hosted(cls):
+        d = host.session.instantiateDialog(cls)
+        made.append(d)
+        return d
+    yield kp, hosted
+    for d in made:
+        if "_hs_closed" not in d.__dict__:
+            if "actions" in d:
+                d["actions"].execEnd()
+            host.session.deleteDialog(d)
+    kp.global_movie_path = saved
+
+
+def overlay_question(kp, hosted, host):
+    hosted(kp.KIVMessage).start(-1, "Question", "Do you really want to exit?", "question", False, True,
+                                False, False, 0)
+
+
+def overlay_notice(kp, hosted, host):
+    hosted(kp.KIVMessage).start(-1, "Loading", "Please wait...loading remote stream", "animation",
+                                False, False, False, True, 0)
+
+
+def overlay_popup(kp, hosted, host):
+    rows = [("Row %d" % i, "ID_ROW_%d" % i) for i in range(1, 11)]
+    hosted(kp.KIVpopUpMenu).start(len(rows), rows, 60, 690, "center", "center", 0, 2)
+
+
+def overlay_subtitle_offset(kp, hosted, host):
+    hosted(kp.KIVSubsOffset).setStatus("Delayed by: 1400:neg")
+
+
+def overlay_movie_information(kp, hosted, host):
+    kp.global_movie_path = ""
+    hosted(kp.KIVPlayerSpoilerInfos).start("", "A generated test picture with a tone, two minutes "
+                                               "long, to look at the overlay.", "Overlay demo (2024)")
+
+
+def overlay_seek_bar(kp, hosted, host):
+    from enigma import eServiceReference
+    film = "/media/hdd/movie/Film.mkv"
+    host.service.script(film, length=7200 * 90000)
+    host.session.nav.playService(eServiceReference(4097, 0, film))
+    host.advance(600)
+    bar = host.open(kp.KIVVODPlayerSeekbar, "/media/hdd/movie")
+    host.press("RIGHT")
+    return bar
+
+
+@pytest.mark.parametrize("show", [overlay_question, overlay_notice, overlay_popup,
+                                  overlay_subtitle_offset, overlay_movie_information,
+                                  overlay_seek_bar])
+def test_no_overlay_of_the_player_is_cut_or_too_narrow_for_its_text(host, player, show):
+    kp, hosted = player
+    screen = show(kp, hosted, host)
+    host.advance(500)
+    host.join_threads(timeout=30)
+    host.run_pending()
+    assert snapshot.findings(host) == []
+    if screen is not None:
+        screen.close()
+        host.run_pending()
