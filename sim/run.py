@@ -344,7 +344,7 @@ def share(height, sizes):
 
 # ---------------------------------------------------------------- what a viewer sees
 
-def _widget_block(item, indent, lists_on_screen, width):
+def _widget_block(item, indent, lists_on_screen):
     from hostsim import metrics, view
     if item.kind == "listbox":
         return ListBlock(item, indent, lists_on_screen > 1)
@@ -370,8 +370,8 @@ def _widget_block(item, indent, lists_on_screen, width):
 
 
 def _visible_items(screen):
-    """Widgets a viewer sees on the screen, top to bottom and left to right, with those that
-    their window cuts marked."""
+    """Widgets a viewer sees on the screen, top to bottom and left to right: not those parked
+    beyond the window, nor the window's background picture."""
     from hostsim import view
     ww, wh = view.window(screen)[2:]
     out = []
@@ -418,15 +418,15 @@ def screen_block(screen, kind, width):
     items = _visible_items(screen)
     lists = sum(1 for it in items if it.kind == "listbox")
     if width is None:
-        return Stack([head] + [_widget_block(it, 2, lists, width) for it in items])
+        return Stack([head] + [_widget_block(it, 2, lists) for it in items])
     blocks = [head]
     for columns in _bands(items):
         if len(columns) > 1 and width >= len(columns) * (MIN_COLUMN + len(Columns.GAP)):
-            cells = [Stack([_widget_block(it, 0, lists, width) for it in col]) for col in columns]
+            cells = [Stack([_widget_block(it, 0, lists) for it in col]) for col in columns]
             weights = [max(it.x + it.w for it in col) - min(it.x for it in col) for col in columns]
             blocks.append(Indented(Columns(cells, weights), 2))
         else:
-            blocks.extend(_widget_block(it, 2, lists, width) for col in columns for it in col)
+            blocks.extend(_widget_block(it, 2, lists) for col in columns for it in col)
     return Stack(blocks)
 
 
