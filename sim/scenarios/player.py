@@ -172,7 +172,7 @@ def make_sample(path):
 @scenario("player")
 def demo_player(host):
     """The player screen as the file manager opens it: OK on the bar's buttons, left and right move
-    the mark, up and down seek, p pauses, s stops, Esc asks to leave."""
+    the mark, up and down seek, Space pauses, s stops, Esc asks to leave."""
     import Tools.KIVplayer.kivplayer as kp
     path = os.environ.get("KIV_DEMO_FILE")
     if not path:
