@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the message dialog's pictures (icons, spinner frames, backgrounds) as PNG files.
+"""Draws the message dialog's pictures (icons, spinner frames, backgrounds) and the control
+panel's row pictures as PNG files.
 
 Run once when the look changes; the results are committed under data/.
 """
@@ -11,6 +12,8 @@ import zlib
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "Plugins",
                    "SystemPlugins", "FileManagerKIV", "skin", "images", "message")
+TM_PICS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "Plugins",
+                       "Extensions", "tManager", "pics")
 
 
 def png(path, w, h, pixel):
@@ -71,7 +74,36 @@ def spinner(size, frame):
     return pixel
 
 
+def chip(size):
+    """A softcam chip: a dark square body with pins on every side."""
+    def pixel(x, y):
+        lo, hi = size * 0.25, size * 0.75
+        if lo <= x < hi and lo <= y < hi:
+            return (40, 40, 48, 255)
+        pin = int((x if lo <= x < hi else y) - lo) % 6 < 3
+        near = (lo - size * 0.12 <= x < hi + size * 0.12) and (lo - size * 0.12 <= y < hi + size * 0.12)
+        if near and pin and ((lo <= x < hi) != (lo <= y < hi)):
+            return (200, 170, 60, 255)
+        return (0, 0, 0, 0)
+    return pixel
+
+
+def gear(size):
+    r = size / 2.0
+    def pixel(x, y):
+        dx, dy = x + 0.5 - r, y + 0.5 - r
+        d = math.hypot(dx, dy)
+        teeth = 0.78 + 0.14 * (math.cos(8 * math.atan2(dy, dx)) > 0)
+        if d < r * 0.28 or d > r * teeth:
+            return (0, 0, 0, 0)
+        return (120, 160, 210, 255)
+    return pixel
+
+
 def main():
+    os.makedirs(os.path.join(TM_PICS, "fhd"), exist_ok=True)
+    png(os.path.join(TM_PICS, "chip.png"), 48, 48, chip(48))
+    png(os.path.join(TM_PICS, "fhd", "syssetup.png"), 96, 96, gear(96))
     os.makedirs(OUT, exist_ok=True)
     icons = {"question": ((40, 110, 200), question),
              "information": ((40, 160, 80), information),
