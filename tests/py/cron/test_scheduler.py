@@ -398,7 +398,8 @@ def unwritable(folder):
     if os.geteuid() != 0:
         os.chmod(folder, 0o555)
         return lambda: os.chmod(folder, 0o755)
-    if subprocess.run(["chattr", "+i", folder], capture_output=True).returncode != 0:
+    import shutil
+    if not shutil.which("chattr") or subprocess.run(["chattr", "+i", folder], capture_output=True).returncode != 0:
         pytest.skip("this file system cannot make a folder immutable")
     return lambda: subprocess.run(["chattr", "-i", folder], check=True)
 
