@@ -51,7 +51,11 @@ def _rows_of(widget):
     out = []
     for i, row in enumerate(rows):
         if isinstance(row, (tuple, list)):
-            if len(row) > 1 and hasattr(row[1], "getText"):
+            texts = [c[7] for c in row if isinstance(c, tuple) and len(c) > 7 and c[0] == 0
+                     and isinstance(c[7], str)]            # multi-content rows: their text cells
+            if texts:
+                out.append("  ".join(texts))
+            elif len(row) > 1 and hasattr(row[1], "getText"):
                 out.append("%s: %s" % (row[0], _element_text(row[1], i == sel)))
             else:
                 out.append(str(row[0]) if row else "")
