@@ -13,6 +13,7 @@ MODULES = [
     ("Plugins.SystemPlugins.FileManagerKIV.KIVMessage", "KIVMessage"),
     ("Plugins.Extensions.tManager.clockentry", "clockentry"),
     ("Plugins.Extensions.tManager.clockentry2", "clockentry2"),
+    ("Plugins.Extensions.tManager.camcycle", "camcycle"),
     ("Plugins.SystemPlugins.FileManagerKIV.main", "main"),
 ]
 

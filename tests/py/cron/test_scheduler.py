@@ -293,6 +293,7 @@ def test_the_hour_the_user_set_on_the_day_summer_time_begins(host, cc, box, othe
     assert time.localtime(moved).tm_hour == 3
     s.ClockentryClosed((True, moved))
     assert crontab(host) == line("30", "02", "* * * ")
+    check_crontab(host)
     assert messages(host)[-1][0] == DAILY_NOTICE % "02:30:00"
 
 
@@ -377,8 +378,7 @@ def test_crontab_as_found(host, cc, box, other_skin, before, after):
     open_scheduler(host, cc)
     daily(host, 4, 5)
     assert crontab(host) == after
-    if b"\r" not in after:      # cron reads CR as part of the command, which it accepts
-        check_crontab(host)
+    check_crontab(host)
     assert sorted(os.listdir(host.root.map("/etc/cron/crontabs"))) == ["root"]
 
 
