@@ -4,7 +4,7 @@ import pytest
 from enigma import eListbox, eListboxPythonMultiContent
 from Screens.Screen import Screen
 
-from conftest import use_skin
+from cronfix import use_skin
 
 TEXT = eListboxPythonMultiContent.TYPE_TEXT
 PICTURE = eListboxPythonMultiContent.TYPE_PIXMAP_ALPHATEST

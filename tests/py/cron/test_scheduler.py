@@ -7,8 +7,7 @@ import pytest
 
 from Screens.MessageBox import MessageBox
 
-from conftest import (CRONTAB, check_crontab, crontab, line, messages, open_scheduler, set_clock,
-                      use_skin)
+from cronfix import CRONTAB, check_crontab, crontab, line, messages, open_scheduler, set_clock
 
 DAILY_NOTICE = ("Cam will be restarted every day at %s \n To manage auto timers go to \n - Menu \n"
                 " - Timers \n - CronTimers")
