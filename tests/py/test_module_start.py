@@ -14,6 +14,7 @@ MODULES = [
     ("Plugins.Extensions.tManager.clockentry2", "clockentry2"),
     ("Plugins.Extensions.tManager.camcycle", "camcycle"),
     ("Plugins.SystemPlugins.FileManagerKIV.main", "main"),
+    ("Plugins.Extensions.tManager.KIVinfo", "KIVinfo"),
 ]
 
 
@@ -47,6 +48,7 @@ def test_second_initialisation_is_refused(dotted, name):
     ("Plugins.SystemPlugins.FileManagerKIV.KIVMessage", "KIVMessage", "Tools.LoadPixmap"),
     ("Plugins.Extensions.tManager.clockentry", "JBClockentry", "Components.ConfigList"),
     ("Plugins.SystemPlugins.FileManagerKIV.main", "KIVmain", "Screens.VirtualKeyBoard"),
+    ("Plugins.Extensions.tManager.KIVinfo", "KIVinfo", "Components.NimManager"),
 ])
 def test_failed_first_load_can_be_retried(dotted, cls, missing):
     r = run_child(f"""

@@ -1,146 +1,146 @@
-"""The host's list source: rows that a skin renders, typically as a "Listbox".
+"""The host's list source: rows and a cursor that a Listbox renderer of the skin shows.
 
-`onSelectionChanged` runs after every index assignment, move and new list, also when the index
-stays, and never during construction. A source rendered as a list shares its cursor with the
-native list, so the remote's moves reach it too; without a renderer a page is 10 rows."""
-from enigma import eListbox, eListboxPythonMultiContent
+The rows and the cursor live in a native list content, which the skin's renderer shows once the
+screen is laid out. Every cursor move and every change of the rows runs the
+`onSelectionChanged` hooks, also when the index stays where it was; construction runs none.
+Moves wrap only with `enableWrapAround`. A page is the rendering list's page, or 10 rows when
+nothing renders the source."""
+import weakref
+
+from enigma import eListboxPythonStringContent
 
 from Components.Sources.Source import Source
-from hostsim import core
+
+_PAGE_WITHOUT_RENDERER = 10
 
 
 class List(Source):
-    # what a change notice says (the host's element constants)
-    CHANGED_DEFAULT, CHANGED_ALL, CHANGED_CLEAR, CHANGED_SPECIFIC, CHANGED_POLL = range(5)
-
-    def __init__(self, list=None, enableWrapAround=False, item_height=25, fonts=None):
+    def __init__(self, list=[], enableWrapAround=False, item_height=25, fonts=[]):
         Source.__init__(self)
-        self.__list = [] if list is None else list
+        self._hs_content = eListboxPythonStringContent()
+        self._hs_content._list = list
+        self._hs_renderer = None
+        self.onSelectionChanged = []
         self.enableWrapAround = enableWrapAround
         self.item_height = item_height
-        self.fonts = fonts if fonts is not None else []
-        self.onSelectionChanged = []
-        self.__style = "default"
-        self.__content = eListboxPythonMultiContent()
-        self.__content.setList(self.__list)
-        self.__listbox = None
+        self.fonts = fonts
         self.disable_callbacks = False
+        self.__style = "default"
+        self.__selection_enabled = True
 
-    # rendering (the skin engine)
-    def _hs_render(self, render, instance):
-        if render != "Listbox" or self.__listbox is not None:
-            return
-        self.__listbox = instance
-        instance.setContent(self.__content)
-        instance.setWrapAround(self.enableWrapAround)
-        if not instance._item_height:
-            instance.setItemHeight(self.item_height)
-        instance.selectionChanged.get().append(self.selectionChanged)
+    # ------------------------------------------------------------ rows
+    def getList(self):
+        return self._hs_content._list
 
-    def selectionChanged(self):
-        if self.disable_callbacks:
-            return
-        for fn in list(self.onSelectionChanged):
-            fn()
-
-    # rows
     def setList(self, list):
-        core.check_thread("List.setList")
-        self.__list = list
-        self.__content._index = 0
-        self.__content._list = list
-        self.changed((self.CHANGED_ALL,))
-        self.selectionChanged()
+        self._set_rows(list, keep_index=False)
 
-    list = property(lambda self: self.__list, setList)
+    list = property(getList, setList)
 
     def updateList(self, list):
-        core.check_thread("List.updateList")
-        self.__list = list
-        self.__content._list = list
-        self.__content._clamp()
+        self._set_rows(list, keep_index=True)
+
+    def _set_rows(self, rows, keep_index):
+        content = self._hs_content
+        content._list = rows
+        if not keep_index:
+            content._index = 0
+        content._clamp()
         self.changed((self.CHANGED_ALL,))
-        self.selectionChanged()
+        self._selection_changed()
 
     def modifyEntry(self, index, data):
-        self.__list[index] = data
+        self._hs_content._list[index] = data
         self.changed((self.CHANGED_ALL,))
-        self.selectionChanged()
-
-    def entry_changed(self, index):
-        self.changed((self.CHANGED_ALL,))
+        self._selection_changed()
 
     def count(self):
-        return len(self.__list)
+        return self._hs_content._count()
 
     def getCurrent(self):
-        return self.__content.getCurrentSelection()
+        return self._hs_content.getCurrentSelection()
 
-    current = property(getCurrent)
-
-    # the cursor
+    # ------------------------------------------------------------ cursor
     def getIndex(self):
-        return self.__content.getCurrentSelectionIndex()
+        return self._hs_content.getCurrentSelectionIndex()
 
     def setIndex(self, index):
-        core.check_thread("List.setIndex")
-        n = len(self.__list)
-        self.__content._index = max(0, min(int(index), n - 1)) if n else 0
-        self.selectionChanged()
+        n = self.count()
+        self._hs_content._index = max(0, min(int(index), n - 1)) if n else 0
+        self._selection_changed()
 
     index = property(getIndex, setIndex)
     getSelectedIndex = getIndex
-    getSelectionIndex = getIndex
 
-    def _step(self, delta):
-        n = len(self.__list)
-        if n:
-            i = self.__content.getCurrentSelectionIndex() + delta
-            if self.enableWrapAround and (i < 0 or i >= n) and abs(delta) == 1:
-                i %= n
-            self.__content._index = max(0, min(i, n - 1))
-        self.selectionChanged()
+    def _move_to(self, index):
+        self.setIndex(index)
 
     def _page(self):
-        box = self.__listbox
-        return box._page() if box is not None else 10
+        box = self._hs_renderer() if self._hs_renderer is not None else None
+        return box._page() if box is not None else _PAGE_WITHOUT_RENDERER
 
-    def up(self):
-        self._step(-1)
+    def selectPrevious(self):
+        i, n = self.getIndex(), self.count()
+        if i - 1 < 0 and self.enableWrapAround and n:
+            self._move_to(n - 1)
+        else:
+            self._move_to(i - 1)
 
-    def down(self):
-        self._step(1)
+    def selectNext(self):
+        i, n = self.getIndex(), self.count()
+        if i + 1 >= n and self.enableWrapAround and n:
+            self._move_to(0)
+        else:
+            self._move_to(i + 1)
+
+    up = selectPrevious
+    down = selectNext
 
     def pageUp(self):
-        self._step(-self._page())
+        i, n = self.getIndex(), self.count()
+        if i == 0 and self.enableWrapAround and n:
+            self._move_to(n - 1)
+        else:
+            self._move_to(i - self._page())
 
     def pageDown(self):
-        self._step(self._page())
-
-    selectPrevious = up
-    selectNext = down
-
-    def top(self):
-        self.setIndex(0)
-
-    def bottom(self):
-        self.setIndex(len(self.__list) - 1)
+        i, n = self.getIndex(), self.count()
+        if i == n - 1 and self.enableWrapAround and n:
+            self._move_to(0)
+        else:
+            self._move_to(i + self._page())
 
     def selectionEnabled(self, enabled):
-        if self.__listbox is not None:
-            self.__listbox.setSelectionEnable(enabled)
+        self.__selection_enabled = bool(enabled)
+        box = self._hs_renderer() if self._hs_renderer is not None else None
+        if box is not None:
+            box.setSelectionEnable(enabled)
 
+    # ------------------------------------------------------------ style
     def getStyle(self):
         return self.__style
 
     def setStyle(self, style):
-        if self.__style != style:
+        if style != self.__style:
             self.__style = style
             self.changed((self.CHANGED_SPECIFIC, "style"))
 
     style = property(getStyle, setStyle)
 
-    def setItemHeight(self, height):
-        self.item_height = height
-        if self.__listbox is not None:
-            self.__listbox.setItemHeight(height)
+    # ------------------------------------------------------------ host internals
+    CHANGED_DEFAULT, CHANGED_ALL, CHANGED_CLEAR, CHANGED_SPECIFIC, CHANGED_POLL = range(5)
+
+    def _selection_changed(self):
+        if self.disable_callbacks:
+            return
+        for fn in list(self.onSelectionChanged):
+            fn()
+
+    def _hs_render(self, render, instance):
+        """The skin engine shows the source in `instance` (a Listbox renderer)."""
+        if render == "Listbox":
+            instance.setContent(self._hs_content)
+            instance.setSelectionEnable(self.__selection_enabled)
+            # the renderer's own moves (its list keys) reach the source's hooks too
+            instance.selectionChanged.get().append(self._selection_changed)
+            self._hs_renderer = weakref.ref(instance)
