@@ -1,0 +1,34 @@
+#include "pyhost/http.h"
+
+#include <dlfcn.h>
+
+namespace kiv::host {
+
+http::Response http_get(const http::Request& request) {
+    py::gil_scoped_release nogil;
+    return http::get(request);
+}
+
+http::Response http_get(http::Session& session, const http::Request& request) {
+    py::gil_scoped_release nogil;
+    return session.get(request);
+}
+
+std::vector<std::pair<std::string, std::string>> header_list(const py::handle& mapping) {
+    std::vector<std::pair<std::string, std::string>> out;
+    py::object items = mapping.attr("items")();
+    for (py::handle item : items) {
+        py::tuple pair = py::reinterpret_borrow<py::tuple>(item);
+        out.emplace_back(py::str(pair[0]).cast<std::string>(), py::str(pair[1]).cast<std::string>());
+    }
+    return out;
+}
+
+std::string module_file() {
+    Dl_info info{};
+    // This function is linked into every module's own shared object.
+    if (dladdr(reinterpret_cast<void*>(&module_file), &info) == 0 || !info.dli_fname) return "";
+    return info.dli_fname;
+}
+
+}  // namespace kiv::host
