@@ -1,24 +1,11 @@
-"""Shared pieces of the online clients' tests: a loopback server per test and the fixture
-files, and the probe module for the C++ rules."""
-import os
-import pathlib
-import sys
-
+"""A loopback server per test for the online clients' tests."""
 import pytest
 
-HERE = pathlib.Path(__file__).resolve().parent
-FIXTURES = HERE / "fixtures"
-sys.path.insert(0, str(HERE.parent))
-sys.path.insert(0, str(HERE.parents[2] / "build" / "testmods"))
-
-from loopback import Loopback  # noqa: E402
+import online_support  # noqa: F401  (puts loopback and the probe module on the path)
+from loopback import Loopback
 
 
 @pytest.fixture
 def server():
     with Loopback() as s:
         yield s
-
-
-def fixture_text(name):
-    return (FIXTURES / name).read_text(encoding="utf-8")

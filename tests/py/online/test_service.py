@@ -7,7 +7,7 @@ import zipfile
 import pytest
 
 from loopback import Reply
-from conftest import FIXTURES
+from online_support import FIXTURES
 
 from Plugins.Extensions.SubsSupport.seekers import utilities
 from Plugins.Extensions.SubsSupport.seekers.podnapisi import service, util

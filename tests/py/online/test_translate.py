@@ -9,7 +9,7 @@ import pytest
 
 import online_probe as probe
 from loopback import Reply
-from conftest import FIXTURES, fixture_text
+from online_support import FIXTURES
 
 from Components.config import config
 from Plugins.Extensions.VortelKIV.gt import core
