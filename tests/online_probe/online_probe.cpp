@@ -23,6 +23,13 @@ http::Request request_of(const std::string& url, const std::vector<std::pair<std
     return r;
 }
 
+std::string_view view_of(const py::bytes& b) {
+    char* data = nullptr;
+    Py_ssize_t size = 0;
+    PyBytes_AsStringAndSize(b.ptr(), &data, &size);
+    return {data, static_cast<size_t>(size)};
+}
+
 py::dict result_of(const http::Response& r) {
     py::dict d;
     d["failure"] = r.ok() ? py::object(py::none()) : py::object(py::str(http::describe(r.failure)));
@@ -66,17 +73,24 @@ PYBIND11_MODULE(online_probe, m) {
         },
         py::arg("url"), py::arg("headers") = std::vector<std::pair<std::string, std::string>>{},
         py::arg("connect_ms") = 5000, py::arg("total_ms") = 15000, py::arg("max_body") = http::kDefaultMaxBody);
+    // Only the length of what came: the client alone, as a module that writes the body to a file
+    // uses it.
+    m.def("fetch_length", [](const std::string& url, size_t max_body) {
+        http::Request req;
+        req.url = url;
+        req.max_body = max_body;
+        py::gil_scoped_release nogil;
+        return http::get(req).body.size();
+    });
     // The translation in a page body, or None.
     m.def("first_translation", [](const py::bytes& body) -> py::object {
-        const std::string page = kiv::online::translation::page_text(std::string(body));
-        const auto found = kiv::online::translation::first_translation(page);
+        const auto found = kiv::online::translation::first_translation(view_of(body));
         if (!found) return py::none();
-        return py::str(std::string(*found));
+        return py::str(kiv::online::translation::page_text(*found));
     });
     // (decoded, complete, rows) of a similar-titles answer.
     m.def("similar_rows", [](const py::bytes& body, const std::string& media) {
-        const std::string text = body;
-        const auto answer = kiv::online::similar::read_answer(text, media);
+        const auto answer = kiv::online::similar::read_answer(view_of(body), media);
         py::list rows;
         for (const auto& r : answer.rows) rows.append(py::str(r));
         return py::make_tuple(answer.decoded, answer.complete, rows);

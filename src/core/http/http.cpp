@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "core/http/url.h"
@@ -17,13 +18,21 @@ void global_setup() {
 struct Transfer {
     Response* response;
     std::size_t max_body;
+    CURL* curl = nullptr;
     bool over_cap = false;
 };
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
-    if (t->response->body.size() + n > t->max_body) {
+    std::string& body = t->response->body;
+    if (body.empty() && t->curl) {
+        // One allocation for an announced length (within the cap) instead of repeated growth.
+        curl_off_t announced = -1;
+        if (curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK && announced > 0)
+            body.reserve(static_cast<size_t>(std::min<curl_off_t>(announced, static_cast<curl_off_t>(t->max_body))));
+    }
+    if (body.size() + n > t->max_body) {
         t->over_cap = true;
         return 0;  // anything but n ends the transfer
     }
@@ -84,7 +93,7 @@ Response Session::get(const Request& request) {
     // Options go back to their defaults; connections and cookies stay with the handle.
     curl_easy_reset(c);
     Response response;
-    Transfer transfer{&response, request.max_body};
+    Transfer transfer{&response, request.max_body, c};
     char error_text[CURL_ERROR_SIZE] = {0};
 
     curl_slist* header_list = nullptr;
@@ -104,6 +113,7 @@ Response Session::get(const Request& request) {
     curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");
+    curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 128L * 1024);
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body));
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, header_list);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_body);

@@ -1,6 +1,9 @@
 #include "core/online/translation.h"
 
+#include <string.h>
+
 #include <cstdint>
+#include <cstring>
 
 #include "core/http/url.h"
 
@@ -69,6 +72,15 @@ int sequence_at(std::string_view s, std::size_t p) {
 std::string page_text(std::string_view body) {
     std::size_t p = 0;
     while (p < body.size()) {
+        // Eight ASCII bytes at a time.
+        if (p + 8 <= body.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, body.data() + p, 8);
+            if ((word & 0x8080808080808080ull) == 0) {
+                p += 8;
+                continue;
+            }
+        }
         const int n = sequence_at(body, p);
         if (n < 0) break;
         p += static_cast<std::size_t>(n);
@@ -91,8 +103,14 @@ std::string page_text(std::string_view body) {
 
 std::optional<std::string_view> first_translation(std::string_view page) {
     static constexpr std::string_view opening = "class=\"";
-    for (std::size_t at = page.find(opening); at != std::string_view::npos; at = page.find(opening, at + 1)) {
-        std::string_view rest = page.substr(at + opening.size());
+    const char* const end = page.data() + page.size();
+    for (const char* at = page.data();;) {
+        // glibc's memmem scans far faster than a character-by-character find.
+        const void* hit = ::memmem(at, static_cast<size_t>(end - at), opening.data(), opening.size());
+        if (!hit) return std::nullopt;
+        at = static_cast<const char*>(hit) + 1;
+        std::string_view rest(static_cast<const char*>(hit) + opening.size(),
+                              static_cast<size_t>(end - static_cast<const char*>(hit)) - opening.size());
         std::size_t skip = 0;
         if (rest.substr(0, 4) == "t0\">")
             skip = 4;
@@ -106,7 +124,6 @@ std::optional<std::string_view> first_translation(std::string_view page) {
         if (close == std::string_view::npos) return std::nullopt;
         return rest.substr(0, close);
     }
-    return std::nullopt;
 }
 
 }  // namespace kiv::online::translation

@@ -29,7 +29,9 @@ std::string page_text(std::string_view body);
 
 // What the pattern (?s)class="(?:t0|result-container)">(.*?)< captures at its first match:
 // the text after the element's ">" up to the next "<". None when the page has no such element
-// (or nothing after it is closed by a "<").
+// (or nothing after it is closed by a "<"). Works on the raw body: an invalid sequence never
+// hides an ASCII character, so the match is the one in the decoded page; pass the capture
+// through page_text.
 std::optional<std::string_view> first_translation(std::string_view page);
 
 }  // namespace kiv::online::translation

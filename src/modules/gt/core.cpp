@@ -62,10 +62,9 @@ std::optional<std::string> fetch(http::Session* session, const std::string& url,
     if (!r.ok()) throw Failed(std::string(http::describe(r.failure)) + ": " + r.error);
     if (r.status >= 400 && r.status <= 599)
         throw Failed("HTTP " + std::to_string(r.status) + (r.reason.empty() ? "" : " " + r.reason));
-    const std::string page = tr::page_text(r.body);
-    const auto found = tr::first_translation(page);
+    const auto found = tr::first_translation(r.body);
     if (!found) return std::nullopt;
-    return kiv::html::unescape(*found);
+    return kiv::html::unescape(tr::page_text(*found));
 }
 
 // Runs the guarded part; whatever fails is logged (never the text or its address) and gives
