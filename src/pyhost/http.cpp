@@ -1,7 +1,5 @@
 #include "pyhost/http.h"
 
-#include <dlfcn.h>
-
 namespace kiv::host {
 
 http::Response http_get(const http::Request& request) {
@@ -22,13 +20,6 @@ std::vector<std::pair<std::string, std::string>> header_list(const py::handle& m
         out.emplace_back(py::str(pair[0]).cast<std::string>(), py::str(pair[1]).cast<std::string>());
     }
     return out;
-}
-
-std::string module_file() {
-    Dl_info info{};
-    // This function is linked into every module's own shared object.
-    if (dladdr(reinterpret_cast<void*>(&module_file), &info) == 0 || !info.dli_fname) return "";
-    return info.dli_fname;
 }
 
 }  // namespace kiv::host

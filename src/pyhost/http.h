@@ -23,8 +23,4 @@ http::Response http_get(http::Session& session, const http::Request& request);
 // A mapping of header fields ({"user-agent": "..."}) as name/value texts, in its order.
 std::vector<std::pair<std::string, std::string>> header_list(const py::handle& mapping);
 
-// The shared object this module was loaded from. Its `__file__` is set only after the module
-// has started, so code that runs at load asks here.
-std::string module_file();
-
 }  // namespace kiv::host

@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "core/files.h"
-#include "core/http/url.h"
 #include "core/online/similar.h"
 #include "pyhost/http.h"
 #include "pyhost/pyhost.h"

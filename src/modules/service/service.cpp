@@ -7,6 +7,7 @@
 #include "core/http/url.h"
 #include "core/online/subtitles.h"
 #include "pyhost/http.h"
+#include "pyhost/module_file.h"
 #include "pyhost/pyhost.h"
 
 namespace {
