@@ -17,8 +17,9 @@ import time
 import urllib.request
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path[:0] = [os.path.join(REPO, "build", "image", "usr", "lib", "enigma2", "python"),
-                os.path.join(REPO, "build", "testmods"), os.path.join(REPO, "tests", "py")]
+sys.path.insert(0, os.path.join(REPO, "tests", "py"))
+from buildtree import IMAGE_PY, TESTMODS  # noqa: E402  (KIV_BUILD names the build folder)
+sys.path[:0] = [IMAGE_PY, TESTMODS]
 import warnings  # noqa: E402
 warnings.simplefilter("ignore", RuntimeWarning)   # built for the receiver's 3.13
 

@@ -5,9 +5,13 @@ import sys
 
 HERE = pathlib.Path(__file__).resolve().parent
 FIXTURES = HERE / "fixtures"
-for folder in (HERE.parent, HERE.parents[2] / "build" / "testmods"):
-    if str(folder) not in sys.path:
-        sys.path.insert(0, str(folder))
+if str(HERE.parent) not in sys.path:
+    sys.path.insert(0, str(HERE.parent))
+
+from buildtree import TESTMODS  # noqa: E402
+
+if TESTMODS not in sys.path:
+    sys.path.insert(0, TESTMODS)
 
 
 def fixture_text(name):

@@ -1,12 +1,13 @@
 """`./kiv run --demo similar`: the similar-titles screen over a TMDb on loopback."""
 import os
 import subprocess
+import sys
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 
 
 def test_similar_demo_opens_the_screen_with_its_pictures(tmp_path):
-    r = subprocess.run(["/usr/bin/python3", os.path.join(REPO, "sim", "run.py"), "--root", str(tmp_path),
+    r = subprocess.run([sys.executable, os.path.join(REPO, "sim", "run.py"), "--root", str(tmp_path),
                         "--demo", "similar", "--snapshot", "100"],
                        capture_output=True, text=True, timeout=60, cwd=REPO)
     assert r.returncode == 0, r.stderr
