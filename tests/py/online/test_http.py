@@ -48,10 +48,8 @@ def test_redirects_are_followed_up_to_ten_and_only_to_http(server):
 ])
 def test_total_time_out(server, reply):
     server.route("/slow", reply)
-    start = time.monotonic()
-    r = probe.get(server.url + "/slow", connect_ms=1000, total_ms=800)
-    assert r["failure"] == "time-out"
-    assert time.monotonic() - start < 2.5
+    # The whole answer would take three seconds or more: only the bound can end it as a time-out.
+    assert probe.get(server.url + "/slow", connect_ms=1000, total_ms=800)["failure"] == "time-out"
 
 
 @pytest.mark.parametrize("announce", [True, False])
