@@ -13,6 +13,10 @@ MODULES = [
     ("Plugins.Extensions.tManager.clockentry", "clockentry"),
     ("Plugins.Extensions.tManager.clockentry2", "clockentry2"),
     ("Plugins.SystemPlugins.FileManagerKIV.main", "main"),
+    ("Plugins.Extensions.tManager.KIVinfo", "KIVinfo"),
+    ("Plugins.Extensions.IMDbKIV.filmextra", "filmextra"),
+    ("Plugins.Extensions.SubsSupport.seekers.podnapisi.service", "service"),
+    ("Plugins.Extensions.VortelKIV.gt.core", "core"),
 ]
 
 
@@ -46,6 +50,10 @@ def test_second_initialisation_is_refused(dotted, name):
     ("Plugins.SystemPlugins.FileManagerKIV.KIVMessage", "KIVMessage", "Tools.LoadPixmap"),
     ("Plugins.Extensions.tManager.clockentry", "JBClockentry", "Components.ConfigList"),
     ("Plugins.SystemPlugins.FileManagerKIV.main", "KIVmain", "Screens.VirtualKeyBoard"),
+    ("Plugins.Extensions.tManager.KIVinfo", "KIVinfo", "Components.NimManager"),
+    ("Plugins.Extensions.IMDbKIV.filmextra", "KIVimdbFilmextra", "Components.MenuList"),
+    ("Plugins.Extensions.SubsSupport.seekers.podnapisi.service", "download_subtitles",
+     "Plugins.Extensions.SubsSupport.seekers.utilities"),
 ])
 def test_failed_first_load_can_be_retried(dotted, cls, missing):
     r = run_child(f"""

@@ -68,7 +68,7 @@ void construct(py::object self, py::object session, py::object tmbd_id, py::obje
 void on_close(py::object self) {
     self.attr("timer").attr("stop")();
     self.attr("timer2").attr("stop")();
-    self.attr("session").attr("deleteDialog")(self.attr("cacheDialog"));
+    host::release_hosted_dialog(self, "cacheDialog", "KIVimdbFilmextra.__onClose");
 }
 
 // ---------------------------------------------------------------- layout and pictures
