@@ -13,6 +13,7 @@ def test_similar_demo_opens_the_screen_with_its_pictures(tmp_path):
     assert r.returncode == 0, r.stderr
     lines = r.stdout.splitlines()
     assert lines[0] == "== KIVimdbFilmextra - IMDb-KIV (top)"
-    assert "  mCover: <cover.jpg>" in lines and "  mBackdrop: <backdrop_slika.jpg>" in lines
-    assert "  title: Collecting data" in lines
-    assert os.path.isfile(tmp_path / "usr/lib/enigma2/python/Plugins/Extensions/IMDbKIV/cfg.cfg")
+    assert "  mCover: <cover.jpg>" in lines and "  title: Collecting data" in lines
+    # the backdrop fills the window: the frame does not list a window's background
+    for box_path in ("tmp/kivimdb/backdrop_slika.jpg", "usr/lib/enigma2/python/Plugins/Extensions/IMDbKIV/cfg.cfg"):
+        assert os.path.isfile(tmp_path / box_path)
