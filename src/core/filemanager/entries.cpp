@@ -15,9 +15,16 @@ bool writable(const std::string& path) { return ::access(path.c_str(), W_OK) == 
 bool is_mount_point(const std::string& path) {
     struct stat self {}, parent {};
     if (::lstat(path.c_str(), &self) != 0 || S_ISLNK(self.st_mode)) return false;
+    // A folder's parent is its "..", a file's the folder that lists it (a file bound onto
+    // another is a mount point too).
     std::string up = path;
-    if (up.empty() || up.back() != '/') up += '/';
-    up += "..";
+    if (S_ISDIR(self.st_mode)) {
+        if (up.back() != '/') up += '/';
+        up += "..";
+    } else {
+        const size_t slash = up.rfind('/');
+        up = slash == std::string::npos ? "." : slash == 0 ? "/" : up.substr(0, slash);
+    }
     if (::lstat(up.c_str(), &parent) != 0) return false;
     return self.st_dev != parent.st_dev || self.st_ino == parent.st_ino;
 }

@@ -11,8 +11,9 @@ namespace kiv::filemanager {
 // The process may write into `path` (access with W_OK).
 bool writable(const std::string& path);
 
-// `path` is the root of a mounted file system: it sits on another device than its parent, or it
-// is its own parent. A missing path or a symbolic link is none.
+// `path` is the root of a mounted file system, or a file mounted over another: it sits on
+// another device than the folder it is in, or it is its own parent. A missing path or a symbolic
+// link is none.
 bool is_mount_point(const std::string& path);
 
 // A new folder with the given mode (the process's file-creation mask applies).

@@ -1,6 +1,8 @@
 """Support of the file-action tests: the file manager with two panes over small folders under the test's root, and the steps a
 user takes: select a row, open the menu, choose a row, answer a question."""
+import contextlib
 import os
+import subprocess
 import sys
 import types
 
@@ -158,3 +160,20 @@ def player(monkeypatch):
     module.KIVplayer = KIVplayer
     monkeypatch.setitem(sys.modules, "Tools.KIVplayer.kivplayer", module)
     return opened
+
+
+@contextlib.contextmanager
+def mounted(path):
+    """Another file system on `path` for the block: a tmpfs on a folder, /dev/null bound onto a
+    file. Skips where this machine does not let the tests mount."""
+    if os.path.isdir(path):
+        cmd = ["/bin/mount", "-t", "tmpfs", "kiv-test", path]
+    else:
+        cmd = ["/bin/mount", "--bind", "/dev/null", path]
+    r = subprocess.run(cmd, capture_output=True, text=True)
+    if r.returncode != 0:
+        pytest.skip("no mounting here: " + (r.stderr.strip() or "mount failed"))
+    try:
+        yield path
+    finally:
+        subprocess.run(["/bin/umount", path], check=True)

@@ -88,6 +88,10 @@ TEST(Entries, MountPointsAndWriteAccess) {
     EXPECT_FALSE(fm::is_mount_point(d / "missing"));
     ASSERT_EQ(symlink("/", (d / "root").c_str()), 0);
     EXPECT_FALSE(fm::is_mount_point(d / "root"));               // a link is never one
+    write(d / "f", "x");
+    EXPECT_FALSE(fm::is_mount_point(d / "f"));
+    EXPECT_TRUE(fm::is_mount_point("/proc"));
+    EXPECT_FALSE(fm::is_mount_point("/proc/version"));   // a file on the same device as its folder
     EXPECT_TRUE(fm::writable(d.path));
     EXPECT_FALSE(fm::writable(d / "missing"));
 }
