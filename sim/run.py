@@ -21,8 +21,10 @@ import time
 import tty
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-IMAGE_PY = os.path.join(REPO, "build", "image", "usr", "lib", "enigma2", "python")
-SIM_BIN = os.path.join(REPO, "build", "sim", "bin")
+# KIV_BUILD names the build folder (default build/), as for the tests.
+BUILD = os.path.join(REPO, os.environ.get("KIV_BUILD") or "build")
+IMAGE_PY = os.path.join(BUILD, "image", "usr", "lib", "enigma2", "python")
+SIM_BIN = os.path.join(BUILD, "sim", "bin")
 sys.path.insert(0, IMAGE_PY)
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -220,11 +222,11 @@ class Terminal:
 # ---------------------------------------------------------------- main
 
 def prepare_environment(root):
-    root = root or os.environ.get("KIV_ROOT") or os.path.join(REPO, "build", "sim", "root")
+    root = root or os.environ.get("KIV_ROOT") or os.path.join(BUILD, "sim", "root")
     os.makedirs(root, exist_ok=True)
     os.environ["KIV_ROOT"] = root
     os.environ["PATH"] = SIM_BIN + os.pathsep + os.environ.get("PATH", "")
-    os.environ.setdefault("KIV_SIM_TOOL_LOG", os.path.join(REPO, "build", "sim", "tools.log"))
+    os.environ.setdefault("KIV_SIM_TOOL_LOG", os.path.join(BUILD, "sim", "tools.log"))
 
 
 def main(argv=None):
