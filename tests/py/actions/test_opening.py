@@ -73,6 +73,15 @@ def test_a_back_end_that_is_no_number_ends_the_action_in_the_log(host, fm, files
     assert "FileManagerKIV - KIVmain.ok: ValueError" in capsys.readouterr().out
 
 
+def test_an_unreadable_status_setting_ends_the_action_before_anything_opens(host, fm, files, player,
+                                                                          monkeypatch, capsys):
+    monkeypatch.delattr(FM, "showstatusinplayer")
+    for name in ("Film.MKV", "notes.txt", "Fix.PY"):
+        press_ok_on(host, fm, name)
+    assert player == [] and opened(host)[1:] == [] and not host.events("outside.popup.start")
+    assert capsys.readouterr().out.count("FileManagerKIV - KIVmain.ok: AttributeError") == 3
+
+
 def test_second_title_line_is_the_folder_when_asked_and_reset_at_every_call(host, fm, files, player):
     FM.showstatusinplayer.value = True
     press_ok_on(host, fm, "Film.MKV")
