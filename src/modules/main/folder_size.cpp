@@ -32,18 +32,18 @@ bool still_waiting(const py::object& self, long measurement) {
            host::text_of(entry(dialog, "message")).equal(waiting_text());
 }
 
-// Nothing is in the way of a message: the screen has the keys and shows none of its dialogs.
-bool free_for_a_message(const py::object& self) {
-    if (!truthy(py::getattr(self, "execing", py::bool_(true)))) return false;
+bool no_dialog_shown(const py::object& self) {
     for (const char* dialog : {"cacheDialog", "cacheDialogPopUP", "cacheDialogFileInfo", "cacheDialogArchiverViewer"})
         if (shown(self, dialog)) return false;
     return true;
 }
 
 void show_size(const py::object& self, long measurement, bool measured, const py::object& text) {
-    if (!still_waiting(self, measurement) && !free_for_a_message(self)) {
-        // Another question or list is up: the result must not close it or take its keys.
-        host::log(plugin_name() + " - calculateSize: result dropped, another dialog is up: " +
+    // A screen covered by another must not take the keys back for its message.
+    const bool executing = truthy(py::getattr(self, "execing", py::bool_(true)));
+    if (!executing || !(still_waiting(self, measurement) || no_dialog_shown(self))) {
+        // Another question, list or screen is up: the result must not close it or take its keys.
+        host::log(plugin_name() + " - calculateSize: result dropped, another dialog or screen is up: " +
                   host::fs_bytes(py::str(text)));
         return;
     }

@@ -91,7 +91,7 @@ def test_closing_the_waiting_message_early_still_shows_the_result(host, fm, mess
     assert names and names[0].startswith("Thread-")      # no name of its own
 
 
-@pytest.mark.parametrize("then", ["question", "popup"])
+@pytest.mark.parametrize("then", ["question", "popup", "screen"])
 def test_a_result_never_takes_the_place_of_another_dialog(host, fm, messages, tree, held, then, capsys):
     go, _names = held
     select(fm, "a_folder/")
@@ -100,8 +100,10 @@ def test_a_result_never_takes_the_place_of_another_dialog(host, fm, messages, tr
     select(fm, "x.txt")
     if then == "question":
         from_menu(host, fm, "delete")
-    else:
+    elif then == "popup":
         host.press("MENU")
+    else:
+        from_menu(host, fm, "settings")
     shown = list(messages)
     go.set()
     host.join_threads()
@@ -110,9 +112,12 @@ def test_a_result_never_takes_the_place_of_another_dialog(host, fm, messages, tr
         assert fm.cacheDialog.Shown and fm["dialogactions"].enabled
         answer(host, yes=False)                      # still the delete question's
         assert os.path.exists(real(LEFT + "x.txt"))
-    else:
+    elif then == "popup":
         assert fm.cacheDialogPopUP.Shown and not fm.cacheDialog.Shown
         host.press("EXIT")
+    else:
+        host.press("EXIT")                           # the settings screen
+        assert host.top() is fm and not fm.cacheDialog.Shown and fm["actions"].enabled
     assert "calculateSize: result dropped" in capsys.readouterr().out
 
 
