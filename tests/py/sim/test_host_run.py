@@ -42,10 +42,14 @@ def test_file_manager_is_the_default_over_a_sandbox(tmp_path):
                         "--snapshot", "0"], capture_output=True, text=True, timeout=60, cwd=REPO)
     assert r.returncode == 0, r.stderr
     assert "== KIVmain - FileManagerKIV (top)" in r.stdout
-    # nothing of this machine is reachable from the sandbox
+    # nothing of this machine is reachable from the sandbox but the media analysis program
     for folder, _, names in os.walk(tmp_path):
         for name in names:
-            assert not os.path.islink(os.path.join(folder, name))
+            path = os.path.join(folder, name)
+            if path == str(tmp_path / "usr" / "bin" / "mediainfo"):
+                assert os.path.realpath(path) == "/usr/bin/mediainfo"
+                continue
+            assert not os.path.islink(path)
     assert os.path.isdir(tmp_path / "media" / "hdd")
 
 
