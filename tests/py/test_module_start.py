@@ -13,6 +13,7 @@ MODULES = [
     ("Plugins.Extensions.tManager.clockentry", "clockentry"),
     ("Plugins.Extensions.tManager.clockentry2", "clockentry2"),
     ("Plugins.SystemPlugins.FileManagerKIV.main", "main"),
+    ("Plugins.Extensions.tManager.KIVinfo", "KIVinfo"),
 ]
 
 
@@ -46,6 +47,7 @@ def test_second_initialisation_is_refused(dotted, name):
     ("Plugins.SystemPlugins.FileManagerKIV.KIVMessage", "KIVMessage", "Tools.LoadPixmap"),
     ("Plugins.Extensions.tManager.clockentry", "JBClockentry", "Components.ConfigList"),
     ("Plugins.SystemPlugins.FileManagerKIV.main", "KIVmain", "Screens.VirtualKeyBoard"),
+    ("Plugins.Extensions.tManager.KIVinfo", "KIVinfo", "Components.NimManager"),
 ])
 def test_failed_first_load_can_be_retried(dotted, cls, missing):
     r = run_child(f"""

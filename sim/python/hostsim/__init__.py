@@ -17,6 +17,7 @@
     host.tools.script(tool, rules), host.console.script(pattern, status, output)
     host.translation("mark"), host.config_store[path] = text, host.config_policy(...)
     host.av, host.branding            # AVSwitch state ("output_aspect"), boxbranding answers
+    host.about, host.network, host.nims, host.stb, host.converters   # box identity answers
     hostsim.HostCrash                 # raised when product code lets an exception into the host
     host.reset()
 

@@ -149,6 +149,36 @@ class Host:
         import boxbranding
         return boxbranding.ANSWERS
 
+    @property
+    def about(self):
+        """Answers of the host's `about` (and enigma's GStreamer version) by function name."""
+        from Components import About
+        return About.ANSWERS
+
+    @property
+    def network(self):
+        """Answers of `iNetwork` by method name (Components.Network tells the shapes)."""
+        from Components import Network
+        return Network.ANSWERS
+
+    @property
+    def nims(self):
+        """Tuner slots of `nimmanager`: {"slot", "name", "type"} each; empty: the box's own."""
+        from Components import NimManager
+        return NimManager.SLOTS
+
+    @property
+    def stb(self):
+        """Answers of Tools.StbHardware by function name."""
+        from Tools import StbHardware
+        return StbHardware.ANSWERS
+
+    @property
+    def converters(self):
+        """Figures of the image's text converters by converter type."""
+        from Components.Converter import _figures
+        return _figures.FIGURES
+
     # ------------------------------------------------------------ screens
     def open(self, cls, *args, **kwargs):
         x = self.session.open(cls, *args, **kwargs)
