@@ -51,7 +51,8 @@ void add_file_action_placeholders(ClassBuilder& c);
 
 // What the second half of the file actions does for its keys, reached through the answer
 // dispatch (file_actions.cpp), which owns the keys, their order and the busy gate. Until it lands
-// these are placeholders (placeholders.cpp) that log one line; a yes row's also closes the dialog.
+// these are placeholders (placeholders.cpp) that log one line; those of the yes answers also
+// close the dialog.
 // Popup answers:
 void open_as_text(const py::object& self);              // "open_as_text" (a folder: nothing)
 void show_regular_file_info(const py::object& self);    // "get_regular_file_info"
