@@ -17,7 +17,7 @@ REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(REPO, os.environ.get("KIV_BUILD") or "build")
 sys.path.insert(0, os.path.join(BUILD, "image", "usr", "lib", "enigma2", "python"))
 
-ROUNDS = 5
+ROUNDS = 9   # the machine may be busy: the best of several rounds
 FOLDERS, FILES = 500, 100
 
 
