@@ -57,6 +57,9 @@ def _rows_of(widget):
         if isinstance(row, (tuple, list)):
             if len(row) > 1 and hasattr(row[1], "getText"):
                 out.append("%s: %s" % (row[0], _element_text(row[1], i == sel)))
+            elif row and not isinstance(row[0], str) and any(isinstance(x, str) and x for x in row[1:]):
+                # a row that keeps its data in item 0 and shows the texts after it (stream rows)
+                out.append("  ".join(x for x in row[1:] if isinstance(x, str) and x))
             else:
                 out.append(str(row[0]) if row else "")
         else:
@@ -97,12 +100,16 @@ def _describe(name, value, window=None):
     listed = _rows_of(value)
     if listed is not None:
         rows, sel = listed
+        if getattr(getattr(value, "instance", None), "_selection_enabled", True) is False:
+            sel = -1                # a list without its selection bar marks no row
         lines = ["  %s:%s" % (name, mark)]
         for i, text in enumerate(rows):
             lines.append("    %s %s" % (">" if i == sel else " ", text))
         if not rows:
             lines.append("    (empty)")
         return lines
+    if isinstance(value, Source) and hasattr(value, "getBoolean") and not hasattr(value, "getText"):
+        return ["  %s: %s" % (name, "shown" if value.getBoolean() else "hidden")]   # a truth-value source
     inst = getattr(value, "instance", None)
     if inst is not None and hasattr(inst, "pixmap"):
         pix = inst.pixmap

@@ -83,7 +83,7 @@ bool truthy(const Item& i) {
 
 SubtitleText subtitle_text(const SubtitleTuple& x, const std::string& unknown) {
     const Item* track = item(x, 1);
-    const SubtitleText fallback{track ? track->text : "", "?"};
+    const SubtitleText fallback{track ? track->shown() : "", "?"};
     const Item* kind = item(x, 0);
     if (!is_int(kind)) return fallback;
     switch (kind->number) {
@@ -101,14 +101,16 @@ SubtitleText subtitle_text(const SubtitleTuple& x, const std::string& unknown) {
         case 2: {
             const Item* sub_kind = item(x, 2);
             if (track == nullptr || sub_kind == nullptr) return fallback;
-            const auto n = kiv::player::parse_int(track->text);
-            if (!n || (track->kind != Item::Int && track->kind != Item::Text)) return fallback;
+            if (track->kind != Item::Int && track->kind != Item::Text) return fallback;
+            const auto n = track->kind == Item::Int ? std::optional<long long>(track->number)
+                                                    : kiv::player::parse_int(track->text);
+            if (!n) return fallback;
             std::string description;
             if (sub_kind->kind == Item::Int && sub_kind->number >= 0 &&
                 sub_kind->number < static_cast<long long>(kSubtitleTypes.size()))
                 description = kSubtitleTypes[sub_kind->number];
             else
-                description = unknown + ": " + sub_kind->text;
+                description = unknown + ": " + sub_kind->shown();
             return {std::to_string(*n + 1), description};
         }
         default:
@@ -116,19 +118,25 @@ SubtitleText subtitle_text(const SubtitleTuple& x, const std::string& unknown) {
     }
 }
 
-SubtitleMerge merge_selected(const std::optional<std::vector<SubtitleTuple>>& list, bool shown,
-                             const std::optional<SubtitleTuple>& player_selected) {
+SubtitleMerge merge_selected(bool listed, bool shown, const std::optional<SubtitleTuple>& player_selected,
+                             const std::function<bool(const SubtitleTuple&)>& holds) {
     SubtitleMerge out;
     if (!shown || !player_selected || is_no_subtitle(*player_selected)) return out;
     out.selected = true;
-    if (!list) {
+    if (!listed)
         out.only_row = true;
-        return out;
-    }
-    for (const SubtitleTuple& x : *list)
-        if (same_track(x, *player_selected)) return out;
-    out.append = true;
+    else
+        out.append = !holds(*player_selected);
     return out;
+}
+
+SubtitleMerge merge_selected(const std::optional<std::vector<SubtitleTuple>>& list, bool shown,
+                             const std::optional<SubtitleTuple>& player_selected) {
+    return merge_selected(list.has_value(), shown, player_selected, [&](const SubtitleTuple& selected) {
+        for (const SubtitleTuple& x : *list)
+            if (same_track(x, selected)) return true;
+        return false;
+    });
 }
 
 Marks mark_rows(const std::vector<SubtitleTuple>& list, const std::optional<SubtitleTuple>& selected) {

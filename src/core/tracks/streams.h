@@ -38,9 +38,11 @@ AudioRows audio_rows(const std::vector<TrackInfo>& tracks, long long current, co
 struct Item {
     enum Kind { Missing, Int, Text, Other } kind = Missing;
     long long number = 0;  // Int
-    std::string text;      // Text: the text; Int and Other: how Python prints the item
-    static Item integer(long long n) { return {Int, n, std::to_string(n)}; }
+    std::string text;      // Text: the text; Other: how Python prints the item
+    static Item integer(long long n) { return {Int, n, {}}; }
     static Item string(std::string s) { return {Text, 0, std::move(s)}; }
+    // How Python prints the item.
+    std::string shown() const { return kind == Int ? std::to_string(number) : text; }
 };
 using SubtitleTuple = std::vector<Item>;
 
@@ -73,6 +75,10 @@ struct SubtitleMerge {
 };
 SubtitleMerge merge_selected(const std::optional<std::vector<SubtitleTuple>>& list, bool shown,
                              const std::optional<SubtitleTuple>& player_selected);
+// The same over a list walked on demand: `listed` whether the service gives a list, `holds`
+// whether it has a track the same as the shown one (asked only when it matters).
+SubtitleMerge merge_selected(bool listed, bool shown, const std::optional<SubtitleTuple>& player_selected,
+                             const std::function<bool(const SubtitleTuple&)>& holds);
 
 // Rows that carry the marker, and the row to select: the last marked one, or 0.
 struct Marks {

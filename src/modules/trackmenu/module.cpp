@@ -1,6 +1,9 @@
 // Module `trackmenu`: its load. Binds the host names and the player package's two values, sets
 // the module constants and defines the three screen classes, each with the skin read from the
 // player's skin folder. A load that fails leaves nothing of the module importable.
+#include <memory>
+#include <unordered_map>
+
 #include "core/tracks/quickmenu.h"
 #include "trackmenu.h"
 
@@ -63,10 +66,16 @@ tracks::Page page_of(const py::object& self) {
 tracks::LanguageLookup language_lookup() {
     py::object table = global("LanguageCodes");
     py::object underscore = global("_");
-    return [table, underscore](const std::string& code) -> std::optional<std::string> {
+    // one page asks for the same few codes again and again
+    auto known = std::make_shared<std::unordered_map<std::string, std::optional<std::string>>>();
+    return [table, underscore, known](const std::string& code) -> std::optional<std::string> {
+        auto it = known->find(code);
+        if (it != known->end()) return it->second;
         py::str key(code);
-        if (!table.contains(key)) return std::nullopt;
-        return py::str(underscore(table[key][py::int_(0)]));
+        std::optional<std::string> name;
+        if (table.contains(key)) name = std::string(py::str(underscore(table[key][py::int_(0)])));
+        known->emplace(code, name);
+        return name;
     };
 }
 

@@ -26,9 +26,13 @@ py::object get_subtitle_list(py::object self) {
     self.attr("selectedSubtitle") = py::none();
     if (!truthy(self.attr("subtitlesEnabled")())) return list;
     py::object selected = self.attr("infobar").attr("selected_subtitle");
-    std::optional<std::vector<tracks::SubtitleTuple>> values;
-    if (!list.is_none()) values = values_of(list);
-    const tracks::SubtitleMerge merge = tracks::merge_selected(values, true, subtitle_value(selected));
+    // the service's list is searched in order up to the first track the same as the shown one
+    const tracks::SubtitleMerge merge =
+        tracks::merge_selected(!list.is_none(), true, subtitle_value(selected), [&](const tracks::SubtitleTuple& shown) {
+            for (py::handle x : list)
+                if (tracks::same_track(subtitle_value(x).value_or(tracks::SubtitleTuple{}), shown)) return true;
+            return false;
+        });
     if (!merge.selected) return list;
     self.attr("selectedSubtitle") = selected;
     if (merge.only_row) {
