@@ -7,7 +7,8 @@ import subprocess
 from scenarios import scenario
 
 SECONDS = 120
-HELP = ("OK audio tracks and settings   1 subtitles   2 subtitle settings (while a subtitle is shown)\n"
+HELP = ("OK or AUDIO (a): audio tracks and settings   1 or SUBTITLE (u): subtitles\n"
+        "2: subtitle settings, while a subtitle is shown\n"
         "In the menus: arrows move, LEFT/RIGHT switch the page, OK chooses, EXIT goes back")
 # The subtitle kinds of the host's stream list by ffprobe's codec name.
 KINDS = {"ssa": 2, "ass": 3, "subrip": 4}
@@ -71,9 +72,9 @@ def demo_player():
         """Stands for the player: it hands itself to the track menu and keeps the subtitle shown."""
         skin = """
         <screen name="TracksDemo" position="0,0" size="1920,1080" title="Track menu">
-            <widget name="help" position="40,40" size="1840,100" font="Regular;30" />
-            <widget name="audio" position="40,160" size="1840,50" font="Regular;30" />
-            <widget name="subtitle" position="40,220" size="1840,50" font="Regular;30" />
+            <widget name="help" position="40,40" size="1840,150" font="Regular;30" />
+            <widget name="audio" position="40,220" size="1840,50" font="Regular;30" />
+            <widget name="subtitle" position="40,280" size="1840,50" font="Regular;30" />
         </screen>"""
 
         def __init__(self, session, film):
@@ -86,8 +87,11 @@ def demo_player():
             self["help"] = Label(HELP)
             self["audio"] = Label("")
             self["subtitle"] = Label("")
-            self["actions"] = NumberActionMap(["OkCancelActions", "NumberActions"],
-                                              {"ok": self.audio, "1": self.subtitles, "2": self.settings}, -1)
+            self["actions"] = NumberActionMap(
+                ["OkCancelActions", "NumberActions", "InfobarAudioSelectionActions",
+                 "InfobarSubtitleSelectionActions"],
+                {"ok": self.audio, "audioSelection": self.audio, "1": self.subtitles,
+                 "subtitleSelection": self.subtitles, "2": self.settings}, -1)
             self.onShown.append(self.describe)
 
         def audio(self):

@@ -19,18 +19,18 @@ def test_switching_tracks_and_subtitles_in_the_demo(host, film):
     shutil.copy(film, target)                            # the scenario keeps a film that is there
     tracks.demo_tracks(host)
     host.run_pending()
-    screen = "\n".join(run.render(host))
+    screen = "\n".join(run.frame(host))
     assert "== AudioSelection - Select audio track (top)" in screen
     assert "> 1  AC3  English  X" in screen and "2  AAC  Croatian" in screen
     host.press("DOWN")
     host.press("OK")                                     # the Croatian sound
     demo = host.top()
     assert demo["audio"].getText() == "Audio: track 2, hrv AAC"
-    host.press("1")
+    host.press("SUBTITLE")
     host.press("DOWN")
     host.press("OK")                                     # the Croatian subtitles
     assert demo["subtitle"].getText() == "Subtitles: hrv, track 2"
     host.press("2")
-    assert "== QuickSubtitlesConfigMenu" in "\n".join(run.render(host))
+    assert "== QuickSubtitlesConfigMenu" in "\n".join(run.frame(host))
     host.press("EXIT")
     assert host.top() is demo
