@@ -268,8 +268,9 @@ def row_text(row, selected=False):
             return printable("  ".join(cells))
         if len(row) > 1 and hasattr(row[1], "getText"):
             return printable("%s: %s" % (row[0], _element_text(row[1], selected)))
-        if row and not isinstance(row[0], str) and any(isinstance(x, str) and x for x in row[1:]):
-            # a row that keeps its data in item 0 and shows the texts after it (stream rows)
+        if row and isinstance(row[0], (int, tuple)) and any(isinstance(x, str) and x for x in row[1:]):
+            # a row that keeps a number or tuple in item 0 and shows the texts after it (the
+            # track menu's stream rows)
             return printable("  ".join(x for x in row[1:] if isinstance(x, str) and x))
         return printable(row[0]) if row else ""
     return printable(row).rstrip("\n")
