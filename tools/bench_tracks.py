@@ -68,6 +68,7 @@ def main():
         os.environ["KIV_ROOT"] = tmp
         import hostsim
         host = hostsim.start()
+        _ = hostsim.translate
         from enigma import eServiceReference
         from Tools.ISO639 import LanguageCodes
         import Tools.KIVplayer.trackmenu as tm

@@ -1,7 +1,6 @@
 import pytest
 
 from trackmedia import make_film
-from trackplayer import Player, PluginPlayer
 
 
 @pytest.fixture(scope="session")
@@ -14,15 +13,3 @@ def film(tmp_path_factory):
 def tm(host):
     import Tools.KIVplayer.trackmenu as tm
     return tm
-
-
-@pytest.fixture
-def player(host):
-    """The test player on top of the root screen, as the track menu's opener."""
-    return host.open(Player)
-
-
-@pytest.fixture
-def plugin_player(host):
-    return host.open(PluginPlayer)
-

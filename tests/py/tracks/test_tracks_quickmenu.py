@@ -83,7 +83,7 @@ def test_the_frame_rate_of_a_real_film(host, tm, film):
 ])
 def test_digits_step_the_delay(host, tm, start, digit, after):
     config.subtitles.pango_subtitles_delay.value = start
-    m = open_menu(host, tm, (2, 0, 4, 0, "eng"))
+    open_menu(host, tm, (2, 0, 4, 0, "eng"))
     host.press(digit)
     assert config.subtitles.pango_subtitles_delay.value == after
     host.press("EXIT")
@@ -92,7 +92,7 @@ def test_digits_step_the_delay(host, tm, start, digit, after):
 def test_zero_outside_the_range_takes_the_nearer_end(host, tm):
     from Components.config import ConfigSelection
     config.subtitles.pango_subtitles_delay = ConfigSelection(choices=["90000", "135000", "180000"], default="135000")
-    m = open_menu(host, tm, (2, 0, 4, 0, "eng"))
+    open_menu(host, tm, (2, 0, 4, 0, "eng"))
     host.press("0")
     assert config.subtitles.pango_subtitles_delay.value == "90000"
     host.press("EXIT")
