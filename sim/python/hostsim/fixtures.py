@@ -36,3 +36,23 @@ def write_stb_video(**changes):
         with open(path, "w") as f:
             f.write(text)
     return {p: t for p, t in files.items() if t is not None}
+
+
+# The host's video filter plugin, whose files decide whether the player offers "Video Filters".
+VIDEO_ENHANCEMENT = "/usr/lib/enigma2/python/Plugins/SystemPlugins/VideoEnhancement/plugin"
+
+
+def write_video_enhancement(*extensions):
+    """Lays out the plugin's files under KIV_ROOT, one per extension (".py", ".pyc", ".pyo");
+    none given: removes them. Returns the box paths written."""
+    written = []
+    for ext in (".pyo", ".py", ".pyc"):
+        path = map_path(VIDEO_ENHANCEMENT + ext)
+        if ext in extensions:
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w") as f:
+                f.write("# stand-in\n")
+            written.append(VIDEO_ENHANCEMENT + ext)
+        elif os.path.lexists(path):
+            os.remove(path)
+    return written

@@ -65,9 +65,14 @@ void add_player_seeking(ClassBuilder& c);
 void add_player_points(ClassBuilder& c);
 void add_player_dialogs(ClassBuilder& c);
 void add_player_subtitles(ClassBuilder& c);
-// Until the player menus come: the menu and lookup methods the player binds, each logging one
-// line (menu_placeholders.cpp; the menus delete it and this row).
-void add_player_menu_placeholders(ClassBuilder& c);
+// The player menus: the popup menus (menus_popup.cpp), the answer to the popup list
+// (menus_actions.cpp), the overlay hooks and openers with the IMDb hand-off (menus_openers.cpp),
+// frame rate, end time and tags (menus_video.cpp), and the movie lookup (menus_lookup.cpp).
+void add_player_menus(ClassBuilder& c);
+void add_player_menu_actions(ClassBuilder& c);
+void add_player_openers(ClassBuilder& c);
+void add_player_video(ClassBuilder& c);
+void add_player_lookup(ClassBuilder& c);
 
 void add_seekbar(ClassBuilder& c);              // KIVVODPlayerSeekbar
 void add_spoiler_infos(ClassBuilder& c);        // KIVPlayerSpoilerInfos

@@ -14,7 +14,11 @@ void add_player_methods(ClassBuilder& c) {
     add_player_points(c);
     add_player_dialogs(c);
     add_player_subtitles(c);
-    add_player_menu_placeholders(c);
+    add_player_menus(c);
+    add_player_menu_actions(c);
+    add_player_openers(c);
+    add_player_video(c);
+    add_player_lookup(c);
 }
 
 }  // namespace kiv::player

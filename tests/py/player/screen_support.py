@@ -64,10 +64,29 @@ def bar_visible(p):
     return p.instance.isVisible() and all(p["button%d" % i].instance.isVisible() for i in range(1, 8))
 
 
-def not_yet_lines(capfd):
-    """The methods of the player menus that logged that they are not there yet."""
-    out = capfd.readouterr().out
-    return [line.split("KIVplayer.", 1)[1].split(":")[0] for line in out.splitlines() if "not available yet" in line]
+# The player menus' methods that the screen's keys and buttons call.
+MENU_METHODS = ("KIVdialogPopUpMenuResponse", "closeAllKIVdialogs", "KIVdialogSpoilerInfoStart",
+                "KIVdialogSpoilerInfoStop", "aspectSelection", "resolutionSelection", "startMovieInfoDialog",
+                "openSubSupportDownloadScreen", "openEmbeddedSubsList", "openMenu", "imdbKIV",
+                "napuniPrikaziPopUpListu")
+
+
+class Reached(list):
+    def take(self):
+        out = list(self)
+        self.clear()
+        return out
+
+
+@pytest.fixture
+def reached(kp, monkeypatch):
+    """Stands in for the player menus' methods, which have tests of their own: each only notes
+    that it was called, so a test of the screen sees which one its key reached. Take it before
+    the player opens (its key maps bind the methods then)."""
+    calls = Reached()
+    for name in MENU_METHODS:
+        monkeypatch.setattr(kp.KIVplayer, name, lambda self, *a, _name=name, **kw: calls.append(_name))
+    return calls
 
 
 def closed(p):

@@ -3,7 +3,7 @@ keys and give them back, and OK on the message dialog reaches the answer handler
 import pytest
 
 from hostsim import keys
-from screen_support import film, film_source, not_yet_lines, playing, workers_done  # noqa: F401
+from screen_support import film, film_source, reached, playing, workers_done  # noqa: F401
 
 
 def key_state(p):
@@ -43,20 +43,20 @@ def test_answers_that_only_close(host, kp, film, kind, keys_pressed):
     assert host.top() is p                    # the pending question id alone does nothing
 
 
-def test_keys_of_the_popup_list(host, kp, film, capfd):
+def test_keys_of_the_popup_list(host, kp, film, reached):
     p = playing(host, kp, film)
     p.KIVdialogPopUpMenuStart(2, [("A", "a"), ("B", "b")])
-    capfd.readouterr()
+    reached.clear()
     host.press("OK")
-    assert not_yet_lines(capfd) == ["KIVdialogPopUpMenuResponse"]
+    assert reached.take() == ["KIVdialogPopUpMenuResponse"]
     host.press("RIGHT")                       # the list goes and the mark moves on
     assert key_state(p) == ("actions",) and not p.cacheDialogPopUP.Shown and p.button_index == 2
     for key, method in (("GREEN", "aspectSelection"), ("YELLOW", "resolutionSelection"), ("MENU", "openMenu"),
                         ("RED", "openSubSupportDownloadScreen")):
         p.KIVdialogPopUpMenuStart(2, [("A", "a"), ("B", "b")])
-        capfd.readouterr()
+        reached.clear()
         host.press(key)
-        assert not_yet_lines(capfd) == [method], key
+        assert reached.take() == [method], key
     p.KIVdialogPopUpMenuStart(2, [("A", "a"), ("B", "b")])
     host.press("PAUSE")
     assert p.state == kp.InfoBarSeek.SEEK_STATE_PAUSE
@@ -70,8 +70,8 @@ def test_keys_of_the_popup_list(host, kp, film, capfd):
     ("TEXT", "openSubSupportDownloadScreen"), ("BLUE", "openEmbeddedSubsList"), ("MENU", "openMenu"),
     ("INFO", "startMovieInfoDialog"), ("EPG", "startMovieInfoDialog"),
 ])
-def test_the_player_keys_that_the_menus_answer(host, kp, film, capfd, key, method):
+def test_the_player_keys_that_the_menus_answer(host, kp, film, reached, key, method):
     playing(host, kp, film)
-    capfd.readouterr()
+    reached.clear()
     host.press(key)
-    assert not_yet_lines(capfd) == [method]
+    assert reached.take() == [method]

@@ -2,7 +2,7 @@
 state and overlay, the direction keys), pause and resume, and the seek-bar cycle."""
 import pytest
 
-from screen_support import (LONG, TICKS, bar_visible, closed, film, film_source, not_yet_lines,  # noqa: F401
+from screen_support import (LONG, TICKS, bar_visible, closed, film, film_source, reached,  # noqa: F401
                             open_player, playing, position, scripted, start, workers_done)
 
 SRT = "1\n00:00:00,000 --> 00:00:01,000\nHello\n"
@@ -25,7 +25,7 @@ def test_left_and_right_move_the_mark_around_the_bar(host, kp, film):
     assert bar_visible(p)
 
 
-def test_before_playback_the_sides_leave_the_mark(host, kp, film, capfd):
+def test_before_playback_the_sides_leave_the_mark(host, kp, film, reached):
     scripted(host, film, start_delay=None)     # never starts
     p = open_player(host, kp, film)
     host.advance(300)
@@ -33,7 +33,7 @@ def test_before_playback_the_sides_leave_the_mark(host, kp, film, capfd):
     host.press("RIGHT")
     assert marker_on(p, 1) and p.shown
     # the overlays were asked to go all the same
-    assert not_yet_lines(capfd) == ["KIVdialogSpoilerInfoStop"]
+    assert reached.take() == ["KIVdialogSpoilerInfoStop"]
 
 
 def test_ok_with_the_bar_down_only_brings_it_up(host, kp, film):
@@ -66,7 +66,7 @@ def test_ok_on_play_and_pause(host, kp, film, index, paused, acts):
     (4, "KIVdialogSpoilerInfoStart", False), (5, "napuniPrikaziPopUpListu", True),
     (6, "napuniPrikaziPopUpListu", True), (7, "napuniPrikaziPopUpListu", True),
 ])
-def test_ok_on_the_menu_buttons(host, kp, film, capfd, index, method, cancels):
+def test_ok_on_the_menu_buttons(host, kp, film, reached, index, method, cancels):
     with open(film[:-4] + ".srt", "w") as f:
         f.write(SRT)
     scripted(host, film)
@@ -74,16 +74,16 @@ def test_ok_on_the_menu_buttons(host, kp, film, capfd, index, method, cancels):
     start(host, p)
     p.subsPath = "given.srt"
     p.setIndex(index, 8, 8)
-    capfd.readouterr()
+    reached.clear()
     host.press("OK")
-    assert not_yet_lines(capfd) == [method]
+    assert reached.take() == [method]
     assert p.subsPath == (film[:-4] + ".srt" if index == 7 else "given.srt")
     host.advance(5000)
     assert bar_visible(p) is cancels
 
 
 @pytest.mark.parametrize("case", ["idle", "clip"])
-def test_menu_buttons_wait_for_the_film(host, kp, case, capfd):
+def test_menu_buttons_wait_for_the_film(host, kp, case, reached):
     if case == "clip":
         host.service.script(kp._BROADCAST_ERROR, length=LONG)
         p = open_player(host, kp, "http://example.invalid/live.ts")
@@ -93,11 +93,11 @@ def test_menu_buttons_wait_for_the_film(host, kp, case, capfd):
         p = open_player(host, kp, "/m/never.mkv")
         host.advance(300)
         host.press("EXIT")
-    capfd.readouterr()
+    reached.clear()
     for index in (4, 5, 6, 7):
         p.setIndex(index, 8, 8)
         host.press("OK")
-    assert not_yet_lines(capfd) == []
+    assert reached.take() == []
     p.setIndex(2, 8, 8)
     host.press("OK")                           # "Pause" still acts
     assert p["msg"].getText() == "Pause"

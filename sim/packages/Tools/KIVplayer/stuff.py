@@ -7,7 +7,8 @@ file atomically (a temporary file in the same folder renamed over it); a documen
 read as a JSON object is kept aside as "<file>.bak" before a fresh one is written; the records
 of other titles are never lost. Tests script: `write_fail` (a text: the next writes fail with it),
 `internet` (what haveInternet answers), `alive` (address -> answer of isFileAliveRequests for
-addresses that are not on 127.0.0.1).
+addresses that are not on 127.0.0.1), `versions` (package name -> what getPluginVersion answers,
+"1.0" for any other), and the two player flags `EXTEPLAYER3_INSTALLED` and `GSTPLAYER_INSTALLED`.
 """
 import json
 import os
@@ -22,14 +23,26 @@ from ._outside import record, reset_with_host
 write_fail = None
 internet = False
 alive = {}
+versions = {}
+EXTEPLAYER3_INSTALLED = False
+GSTPLAYER_INSTALLED = False
 
 
 @reset_with_host
 def _reset():
-    global write_fail, internet
+    global write_fail, internet, EXTEPLAYER3_INSTALLED, GSTPLAYER_INSTALLED
     write_fail = None
     internet = False
     alive.clear()
+    versions.clear()
+    EXTEPLAYER3_INSTALLED = False
+    GSTPLAYER_INSTALLED = False
+
+
+def getPluginVersion(name):
+    """The installed version of a package, as text."""
+    record("stuff", "getPluginVersion", name=name)
+    return versions.get(name, "1.0")
 
 
 def _map(path):

@@ -14,7 +14,9 @@ subtitle window with its `shown`. Each call that loads, changes or ends somethin
 """
 import os
 
+from Components.ActionMap import ActionMap
 from Plugins.Extensions.SubsSupport._outside import record
+from Screens.Screen import Screen
 
 VARIANT = os.environ.get("KIV_SIM_SUBSSUPPORT", "full") or "full"
 
@@ -114,21 +116,54 @@ else:
                                  "useSubclassKeymap": useSubclassKeymap})
 
 
+class _Settings(object):
+    """A group of the plugin's settings; only its name matters to the player."""
+
+    def __init__(self, name):
+        self.name = name
+
+
+class _AllSettings(object):
+    def __init__(self):
+        self.search = _Settings("search")
+        self.external = _Settings("external")
+
+
 def initSubsSettings():
-    raise NotImplementedError("initSubsSettings comes with the stand-in's stage S8")
+    """The plugin's settings, with the parts `search` and `external`."""
+    record("subtitles", "initSubsSettings")
+    return _AllSettings()
 
 
 class E2SubsSeeker(object):
     def __init__(self, session, settings, *args):
-        raise NotImplementedError("E2SubsSeeker comes with the stand-in's stage S8")
+        record("subtitles", "E2SubsSeeker", settings=getattr(settings, "name", settings), args=args)
+        self.session = session
+        self.settings = settings
+        self.args = args
 
 
-class SubsSearchSettings(object):
-    pass
+class SubsSearchSettings(Screen):
+    """The search settings screen: records how it was opened; EXIT closes."""
+    skin = """<screen name="SubsSearchSettings" position="center,center" size="600,100" title="Search settings"/>"""
+
+    def __init__(self, session, settings, seeker, *args):
+        Screen.__init__(self, session)
+        record("subtitles", "SubsSearchSettings", settings=getattr(settings, "name", settings),
+               seeker=type(seeker).__name__, args=args)
+        self.settings, self.seeker = settings, seeker
+        self["actions"] = ActionMap(["OkCancelActions"], {"cancel": self.close, "ok": self.close}, -1)
 
 
-class SubsSetupExternal(object):
-    pass
+class SubsSetupExternal(Screen):
+    """The style settings of external subtitles: records how it was opened; EXIT closes."""
+    skin = """<screen name="SubsSetupExternal" position="center,center" size="600,100" title="Style settings"/>"""
+
+    def __init__(self, session, settings, *args):
+        Screen.__init__(self, session)
+        record("subtitles", "SubsSetupExternal", settings=getattr(settings, "name", settings), args=args)
+        self.settings = settings
+        self["actions"] = ActionMap(["OkCancelActions"], {"cancel": self.close, "ok": self.close}, -1)
 
 
 class SubsChooser(object):
