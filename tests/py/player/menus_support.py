@@ -24,13 +24,15 @@ def popups(kp, monkeypatch):
 
 @pytest.fixture
 def messages(kp, monkeypatch):
-    """Every KIVdialogStart of the player as (title, text, ikona, red, YesNo, OK, useBackIMG)."""
+    """Every KIVdialogStart of the player as (title, text, ikona, red, YesNo, OK, useBackIMG),
+    but the "Loading" notice of its start."""
     calls = []
     real = kp.KIVplayer.KIVdialogStart
 
     def start(self, duration, title, message, ikona="question", red=False, YesNo=False, OK=False,
               useBackIMG=False, width_offset=0):
-        calls.append((title, message, ikona, red, YesNo, OK, useBackIMG))
+        if ikona != "animation":
+            calls.append((title, message, ikona, red, YesNo, OK, useBackIMG))
         assert duration == -1 and width_offset == 0
         return real(self, duration, title, message, ikona, red, YesNo, OK, useBackIMG, width_offset)
     monkeypatch.setattr(kp.KIVplayer, "KIVdialogStart", start)
