@@ -24,9 +24,11 @@ void make_key_maps(const py::object& self) {
     host::actions(self, "dialogactions", host::ActionMap, {"OkCancelActions"},
                   {{"cancel", "KIVdialogStop"}, {"ok", "KIVdialogResponse"}})
         .attr("setEnabled")(false);
+    // EPGSelectActions besides the six: INFO and EPG give their actions in no other context, and
+    // with the list up they open the information overlay
     host::actions(self, "dialog_popup_menu", host::ActionMap,
                   {"OkCancelActions", "DirectionActions", "ColorActions", "MediaPlayerActions", "InfobarSeekActions",
-                   "WizardActions"},
+                   "WizardActions", "EPGSelectActions"},
                   {{"cancel", "KIVdialogPopUpMenuStop"},
                    {"ok", "KIVdialogPopUpMenuResponse"},
                    {"left", "left"},
