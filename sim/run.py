@@ -661,6 +661,8 @@ def main(argv=None):
     ap.add_argument("--fresh", action="store_true", help="make the sandbox anew")
     ap.add_argument("--file", help="file a scenario opens (the viewers), instead of its sample")
     ap.add_argument("path", nargs="?", help="the same as --file")
+    ap.add_argument("--tmdb-sample", action="store_true",
+                    help="the player's movie lookup answered by a loopback server with a sample film")
     ap.add_argument("--snapshot", metavar="MS|FILE.png",
                     help="print the frame after MS virtual milliseconds, or draw the screens into "
                          "FILE.png, and exit")
@@ -684,6 +686,8 @@ def main(argv=None):
         return 2
     if args.file or args.path:
         os.environ["KIV_DEMO_FILE"] = os.path.abspath(args.file or args.path)
+    if args.tmdb_sample:
+        os.environ["KIV_DEMO_TMDB_SAMPLE"] = "1"
     if args.snapshot is not None:
         return snapshot(args)
     return interactive(args)

@@ -169,11 +169,49 @@ def make_sample(path):
     return path
 
 
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+SAMPLE_KEY = "0123456789abcdef0123456789abcdef"
+SAMPLE_FILM = {"movie_results": [{
+    "title": "Demo Film", "poster_path": "/demo-poster.jpg",
+    "overview": "A test card learns to sing: three minutes of colour bars, a tone in English and "
+                "another in Croatian, and subtitles that count their own lines."}], "tv_results": []}
+
+
+def serve_tmdb_sample(root):
+    """TMDb, its posters, IMDb and the geolocation service on 127.0.0.1 with the sample's answers;
+    the lookup's settings point there."""
+    import json
+    import sys
+    import hostsim
+    import Tools.KIVplayer.stuff as stuff
+    tests = os.path.join(REPO, "tests", "py")
+    if tests not in sys.path:
+        sys.path.insert(0, tests)
+    from loopback import Loopback, Reply
+
+    poster = os.path.join(root, "tmp", "tmdb-sample-poster.jpg")
+    hostsim.write_jpeg(poster, 342, 513)
+    server = Loopback(time_limit=3600).start()
+    server.route("/json", Reply.json('{"country":"DE"}'))
+    server.route("/find", Reply.html('<html><script>{"results":[{"titleId":"tt0000042"}]}</script></html>'))
+    server.route("/3/find/tt0000042", Reply.json(json.dumps(SAMPLE_FILM), delay=0.5))
+    server.route("/t/p/w342/demo-poster.jpg", Reply.file(poster, content_type="image/jpeg"))
+    serve_tmdb_sample.keep = server
+    for name in ("KIV_TMDB_API", "KIV_TMDB_IMAGE", "KIV_IMDB", "KIV_GEOIP"):
+        os.environ[name] = server.url
+    os.environ["KIV_TMDB_KEY"] = SAMPLE_KEY
+    stuff.internet = True                     # the play step starts the lookup only when online
+
+
 @scenario("player")
 def demo_player(host):
     """The player screen as the file manager opens it: OK on the bar's buttons, left and right move
-    the mark, up and down seek, Space pauses, s stops, Esc asks to leave."""
+    the mark, up and down seek, Space pauses, s stops, Esc asks to leave; MENU, INFO, EPG and the
+    colour keys open the menus, the movie information and the selectors (--tmdb-sample: the
+    movie lookup answered from 127.0.0.1, so INFO shows a poster, a title and a description)."""
     import Tools.KIVplayer.kivplayer as kp
+    if os.environ.get("KIV_DEMO_TMDB_SAMPLE"):
+        serve_tmdb_sample(os.environ["KIV_ROOT"])
     path = os.environ.get("KIV_DEMO_FILE")
     if not path:
         root = os.environ["KIV_ROOT"]
