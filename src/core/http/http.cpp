@@ -153,4 +153,6 @@ const char* describe(Failure failure) {
     return "failed";
 }
 
+void global_init() { global_setup(); }
+
 }  // namespace kiv::http

@@ -73,6 +73,10 @@ private:
 // One request on a fresh handle.
 Response get(const Request& request);
 
+// libcurl's global set-up, done once (every request also makes sure of it). A module whose
+// workers make requests calls it while it loads, so the set-up never runs beside another thread.
+void global_init();
+
 // "time-out", "too large" or "failed": the kind of a failure in words for log lines.
 const char* describe(Failure failure);
 
