@@ -174,6 +174,18 @@ class Host:
         return StbHardware.ANSWERS
 
     @property
+    def system_info(self):
+        """The host's capability registry (Components.SystemInfo.SystemInfo), a dict."""
+        from Components.SystemInfo import SystemInfo
+        return SystemInfo
+
+    @property
+    def box_info(self):
+        """BoxInfo's items by name."""
+        from Components import SystemInfo
+        return SystemInfo.BOX
+
+    @property
     def converters(self):
         """Figures of the image's text converters by converter type."""
         from Components.Converter import _figures
@@ -208,6 +220,23 @@ class Host:
 
     def script(self, cls, value):
         self.session._scripts.append([cls, value])
+
+    # ------------------------------------------------------------ plugins
+    def load_plugin(self, module_path):
+        """The host's loading of one plugin's entry module: its descriptors, registered."""
+        from hostsim import loader
+        return loader.load_plugin(module_path)
+
+    def menu_entries(self, menu_id):
+        from hostsim import loader
+        return loader.menu_entries(menu_id)
+
+    def pick(self, entry):
+        """Picks a menu entry as the user would; returns the screen on top afterwards."""
+        from hostsim import loader
+        loader.pick(self.session, entry)
+        self.run_pending()
+        return self.top()
 
     # ------------------------------------------------------------ keys
     def press(self, key, long=False):
@@ -357,6 +386,8 @@ def _declare_host_config():
     config.misc.startCounter = ConfigInteger(0)
     config.skin = ConfigSubsection()
     config.skin.primary_skin = ConfigText("Corvel/skin.xml")
+    from Components.ParentalControl import InitParentalControl
+    InitParentalControl()
 
 
 def _hide_absent():

@@ -1,8 +1,23 @@
 #include "core/panel/probes.h"
 
+#include <dirent.h>
+
+#include "core/files.h"
 #include "core/text.h"
 
 namespace kiv::panel {
+
+std::vector<std::string> folder_names(const std::string& folder) {
+    DIR* d = opendir(folder.c_str());
+    if (!d) kiv::files::fail(folder);
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d)) {
+        const std::string_view n = e->d_name;
+        if (n != "." && n != "..") names.emplace_back(n);
+    }
+    closedir(d);
+    return names;
+}
 
 std::string_view family_name(Family family) {
     switch (family) {

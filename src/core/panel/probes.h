@@ -12,6 +12,10 @@ namespace kiv::panel {
 inline constexpr std::string_view kClist = "/etc/clist.list";
 inline constexpr std::string_view kPartitions = "/proc/partitions";
 
+// The names in a folder, in the order the file system gives them ("." and ".." left out).
+// Throws FsError when the folder cannot be listed.
+std::vector<std::string> folder_names(const std::string& folder);
+
 enum class Family { oscam, cccam, unknown };
 // "oscam", "cccam" or "unkown" (spelled as the panel has always kept it).
 std::string_view family_name(Family family);
