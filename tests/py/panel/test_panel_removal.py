@@ -79,7 +79,7 @@ def test_plugin_rows_by_their_entry_module(host, panel, root):
 def test_an_empty_expansion_stays_on_its_row(host, panel, root):
     root.mkdir(SKINS)
     expand_skins(host, panel)
-    assert len(rows(panel)) == 9
+    assert len(rows(panel)) == 9 and current_id(panel) == "ID_removeskins"
 
 
 def test_a_missing_folder_ends_in_the_common_handler(host, panel, capfd):
@@ -147,7 +147,7 @@ def test_yes_removes_a_skin(host, panel, root):
     box = host.top()
     assert (box.text, box.type, box.timeout) == ("Skin has been removed!", MessageBox.TYPE_INFO, 5)
     assert not root.exists(SKINS + "MySkin") and root.exists(SKINS + "Other/skin.xml")
-    assert len(rows(panel)) == 9
+    assert len(rows(panel)) == 9 and current_id(panel) == "ID_removeskins"
     host.advance(5000)
     assert host.top() is panel
 
