@@ -55,13 +55,21 @@ def _rows_of(widget):
     out = []
     for i, row in enumerate(rows):
         if isinstance(row, (tuple, list)):
-            if len(row) > 1 and hasattr(row[1], "getText"):
+            if len(row) > 1 and hasattr(row[0], "path") and isinstance(row[1], str):
+                out.append(_plain_title(row[1]))     # a picture row: its title
+            elif len(row) > 1 and hasattr(row[1], "getText"):
                 out.append("%s: %s" % (row[0], _element_text(row[1], i == sel)))
             else:
                 out.append(str(row[0]) if row else "")
         else:
             out.append(str(row).rstrip("\n"))   # a text row's line end shows as nothing
     return out, sel
+
+
+def _plain_title(text):
+    """A row title without its label colour escapes ("\\c" and eight hex digits)."""
+    import re
+    return re.sub(r"\\c[0-9a-fA-F]{8}", "", text)
 
 
 def _element_text(element, selected):

@@ -14,6 +14,7 @@ MODULES = [
     ("Plugins.Extensions.tManager.clockentry2", "clockentry2"),
     ("Plugins.SystemPlugins.FileManagerKIV.main", "main"),
     ("Plugins.Extensions.tManager.KIVinfo", "KIVinfo"),
+    ("Plugins.Extensions.tManager.plugin", "plugin"),
 ]
 
 
@@ -48,6 +49,7 @@ def test_second_initialisation_is_refused(dotted, name):
     ("Plugins.Extensions.tManager.clockentry", "JBClockentry", "Components.ConfigList"),
     ("Plugins.SystemPlugins.FileManagerKIV.main", "KIVmain", "Screens.VirtualKeyBoard"),
     ("Plugins.Extensions.tManager.KIVinfo", "KIVinfo", "Components.NimManager"),
+    ("Plugins.Extensions.tManager.plugin", "tManager", "Screens.OSDCalibration"),
 ])
 def test_failed_first_load_can_be_retried(dotted, cls, missing):
     r = run_child(f"""
