@@ -41,12 +41,21 @@ std::string reasons(const panel::RemovalReport& report) {
 }  // namespace
 
 void append_removable_rows(py::object self, panel::Kind kind) {
-    py::object rows = self.attr("extraList");
+    py::list rows = self.attr("extraList");
     py::object make = self.attr("buildListEntry");
-    const py::str icon("blank.png");
+    // every removable row shows the same picture: the first row tests and loads it, the others
+    // take the same (cached) picture, so thousands of plugin folders cost one test
+    py::object picture;
     for (const auto& folder_name : panel::removable_names(host::box(panel::folder_of(kind)), kind)) {
-        rows.attr("append")(make(text(folder_name), tr(panel::uninstall_description(folder_name)),
-                                 text(panel::row_id(kind, folder_name)), icon));
+        py::object title = text(folder_name), description = tr(panel::uninstall_description(folder_name)),
+                   id = text(panel::row_id(kind, folder_name));
+        if (!picture) {
+            py::tuple row = make(title, description, id, py::str("blank.png"));
+            picture = row[0];
+            rows.append(row);
+        } else {
+            rows.append(py::make_tuple(picture, title, description, id));
+        }
     }
 }
 
