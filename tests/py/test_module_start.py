@@ -13,6 +13,8 @@ MODULES = [
     ("Plugins.Extensions.tManager.clockentry", "clockentry"),
     ("Plugins.Extensions.tManager.clockentry2", "clockentry2"),
     ("Plugins.SystemPlugins.FileManagerKIV.main", "main"),
+    ("Tools.KIVplayer.kivplayer", "kivplayer"),
+    ("Tools.KIVplayer.trackmenu", "trackmenu"),
     ("Plugins.Extensions.tManager.KIVinfo", "KIVinfo"),
     ("Plugins.Extensions.tManager.plugin", "plugin"),
 ]
@@ -48,6 +50,7 @@ def test_second_initialisation_is_refused(dotted, name):
     ("Plugins.SystemPlugins.FileManagerKIV.KIVMessage", "KIVMessage", "Tools.LoadPixmap"),
     ("Plugins.Extensions.tManager.clockentry", "JBClockentry", "Components.ConfigList"),
     ("Plugins.SystemPlugins.FileManagerKIV.main", "KIVmain", "Screens.VirtualKeyBoard"),
+    ("Tools.KIVplayer.kivplayer", "KIVplayer", "Tools.BoundFunction"),
     ("Plugins.Extensions.tManager.KIVinfo", "KIVinfo", "Components.NimManager"),
     ("Plugins.Extensions.tManager.plugin", "tManager", "Screens.OSDCalibration"),
 ])
