@@ -13,6 +13,8 @@ import zlib
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "Plugins",
                    "SystemPlugins", "FileManagerKIV", "skin", "images", "message")
+TM_PICS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "Plugins",
+                       "Extensions", "tManager", "pics")
 
 
 def png(path, w, h, pixel):
@@ -103,8 +105,36 @@ def viewer_pictures():
     png(os.path.join(IMAGES, "blank.png"), 320, 240, blank)
 
 
-PANEL_PICS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "Plugins",
-                          "Extensions", "tManager", "pics")
+def chip(size):
+    """A softcam chip: a dark square body with pins on every side."""
+    def pixel(x, y):
+        lo, hi = size * 0.25, size * 0.75
+        if lo <= x < hi and lo <= y < hi:
+            return (40, 40, 48, 255)
+        pin = int((x if lo <= x < hi else y) - lo) % 6 < 3
+        near = (lo - size * 0.12 <= x < hi + size * 0.12) and (lo - size * 0.12 <= y < hi + size * 0.12)
+        if near and pin and ((lo <= x < hi) != (lo <= y < hi)):
+            return (200, 170, 60, 255)
+        return (0, 0, 0, 0)
+    return pixel
+
+
+def gear(size):
+    r = size / 2.0
+    def pixel(x, y):
+        dx, dy = x + 0.5 - r, y + 0.5 - r
+        d = math.hypot(dx, dy)
+        teeth = 0.78 + 0.14 * (math.cos(8 * math.atan2(dy, dx)) > 0)
+        if d < r * 0.28 or d > r * teeth:
+            return (0, 0, 0, 0)
+        return (120, 160, 210, 255)
+    return pixel
+
+
+def panel_pictures():
+    os.makedirs(os.path.join(TM_PICS, "fhd"), exist_ok=True)
+    png(os.path.join(TM_PICS, "chip.png"), 48, 48, chip(48))
+    png(os.path.join(TM_PICS, "fhd", "syssetup.png"), 96, 96, gear(96))
 
 
 def bars(u, v):
@@ -234,14 +264,14 @@ PANEL_ICONS = {
 
 
 def panel_row_pictures():
-    os.makedirs(PANEL_PICS, exist_ok=True)
+    os.makedirs(TM_PICS, exist_ok=True)
     for name, (colour, glyph) in PANEL_ICONS.items():
-        png(os.path.join(PANEL_PICS, name), 48, 48, disc(48, colour, glyph))
-    png(os.path.join(PANEL_PICS, "blank.png"), 48, 48, lambda x, y: (0, 0, 0, 0))
-    png(os.path.join(PANEL_PICS, "up.png"), 40, 40, chevron(40, 40, True))
-    png(os.path.join(PANEL_PICS, "down.png"), 40, 40, chevron(40, 40, False))
+        png(os.path.join(TM_PICS, name), 48, 48, disc(48, colour, glyph))
+    png(os.path.join(TM_PICS, "blank.png"), 48, 48, lambda x, y: (0, 0, 0, 0))
+    png(os.path.join(TM_PICS, "up.png"), 40, 40, chevron(40, 40, True))
+    png(os.path.join(TM_PICS, "down.png"), 40, 40, chevron(40, 40, False))
     # the focus marker beside the focused list
-    png(os.path.join(PANEL_PICS, "focus_bar.png"), 8, 64, lambda x, y: (255, 191, 0, 230))
+    png(os.path.join(TM_PICS, "focus_bar.png"), 8, 64, lambda x, y: (255, 191, 0, 230))
 
 
 def main():
@@ -257,6 +287,7 @@ def main():
     png(os.path.join(OUT, "red.png"), 8, 8, lambda x, y: (150, 20, 20, 230))
     png(os.path.join(OUT, "grey.png"), 8, 8, lambda x, y: (30, 30, 36, 230))
     viewer_pictures()
+    panel_pictures()
     panel_row_pictures()
     return 0
 
