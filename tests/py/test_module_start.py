@@ -17,6 +17,9 @@ MODULES = [
     ("Tools.KIVplayer.kivplayer", "kivplayer"),
     ("Tools.KIVplayer.trackmenu", "trackmenu"),
     ("Plugins.Extensions.tManager.KIVinfo", "KIVinfo"),
+    ("Plugins.Extensions.IMDbKIV.filmextra", "filmextra"),
+    ("Plugins.Extensions.SubsSupport.seekers.podnapisi.service", "service"),
+    ("Plugins.Extensions.VortelKIV.gt.core", "core"),
     ("Plugins.Extensions.tManager.plugin", "plugin"),
 ]
 
@@ -53,6 +56,9 @@ def test_second_initialisation_is_refused(dotted, name):
     ("Plugins.SystemPlugins.FileManagerKIV.main", "KIVmain", "Screens.VirtualKeyBoard"),
     ("Tools.KIVplayer.kivplayer", "KIVplayer", "Tools.BoundFunction"),
     ("Plugins.Extensions.tManager.KIVinfo", "KIVinfo", "Components.NimManager"),
+    ("Plugins.Extensions.IMDbKIV.filmextra", "KIVimdbFilmextra", "Components.MenuList"),
+    ("Plugins.Extensions.SubsSupport.seekers.podnapisi.service", "download_subtitles",
+     "Plugins.Extensions.SubsSupport.seekers.utilities"),
     ("Plugins.Extensions.tManager.plugin", "tManager", "Screens.OSDCalibration"),
 ])
 def test_failed_first_load_can_be_retried(dotted, cls, missing):
