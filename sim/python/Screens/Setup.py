@@ -8,9 +8,29 @@ from Screens.Screen import Screen
 
 # Titles of the menus the stand-in knows; any other key is its own title.
 TITLES = {"UserInterface": "User interface", "HardDisk": "Hard disk", "RemoteButton": "Remote buttons",
-          "Keyboard": "Keyboard", "AVSetup": "Audio / video"}
+          "Keyboard": "Keyboard", "AVSetup": "Audio / video", "AutoLanguage": "Automatic language selection"}
 # Labels of configuration paths the stand-in knows; any other path is its own label.
-LABELS = {}
+LABELS = {
+    "config.subtitles.dvb_subtitles_yellow": "Yellow DVB subtitles",
+    "config.subtitles.dvb_subtitles_backtrans": "DVB subtitle black transparency",
+    "config.subtitles.dvb_subtitles_original_position": "DVB subtitle position",
+    "config.subtitles.subtitle_position": "Subtitle position",
+    "config.subtitles.subtitle_bad_timing_delay": "Subtitle delay when timing lacks",
+    "config.subtitles.subtitle_noPTSrecordingdelay": "Subtitle delay when timing is bad",
+    "config.subtitles.ttx_subtitle_colors": "Teletext subtitle color",
+    "config.subtitles.subtitle_borderwidth": "Subtitle border width",
+    "config.subtitles.subtitles_backtrans": "Subtitle background transparency",
+    "config.subtitles.ttx_subtitle_original_position": "Teletext subtitle position",
+    "config.subtitles.subtitle_fontsize": "Subtitle font size",
+    "config.subtitles.subtitle_alignment": "Subtitle alignment",
+    "config.subtitles.subtitle_rewrap": "Rewrap teletext subtitles",
+    "config.subtitles.pango_subtitles_delay": "Subtitle delay",
+    "config.subtitles.pango_subtitle_colors": "Subtitle color",
+    "config.subtitles.pango_subtitle_fontswitch": "Use font styles",
+    "config.subtitles.colourise_dialogs": "Colorise dialogs",
+    "config.subtitles.pango_subtitle_removehi": "Remove text for the hearing impaired",
+    "config.subtitles.pango_subtitles_fps": "Subtitle frame rate",
+}
 
 
 def getSetupTitle(key):

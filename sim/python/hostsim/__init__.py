@@ -18,12 +18,14 @@
     host.translation("mark"), host.config_store[path] = text, host.config_policy(...)
     host.load_plugin(module), host.menu_entries(menu_id), host.pick(entry)   # plugin loading
     host.system_info, host.box_info   # SystemInfo's capabilities, BoxInfo's items
+    host.volume                       # the volume control's calls
     host.av, host.branding            # AVSwitch state ("output_aspect"), boxbranding answers
     host.about, host.network, host.nims, host.stb, host.converters   # box identity answers
     hostsim.HostCrash                 # raised when product code lets an exception into the host
     host.reset()
 
-The scripted service layer: host.service.script(path_or_ref, **spec), host.service.current().
+The scripted service layer: host.service.script(path_or_ref, **spec), host.service.current();
+the service's audio-track, audio-channel and subtitle interfaces are in hostsim.tracks.
 
 Helpers: set_desktop(w, h), text_size(text, font_size, width, wrap), map_path(box_path),
 write_stb_video(**entries) (the /proc/stb video driver files), pixmap_of(widget),

@@ -168,6 +168,12 @@ class Host:
         return SERVICES
 
     @property
+    def volume(self):
+        """The host's volume control (VolumeControl.instance of the stand-in): `calls`."""
+        from Components import VolumeControl
+        return VolumeControl._STAND_IN
+
+    @property
     def branding(self):
         """boxbranding answers by function name."""
         import boxbranding
@@ -380,11 +386,17 @@ class Host:
         if mode != "record":
             raise NotImplementedError("the Console stand-in only records for now")
 
-    def config_policy(self, out_of_choices="default"):
+    def config_policy(self, out_of_choices="default", notifiers=None):
+        """How a selection takes a value outside its choices ("default", "keep"), and when
+        notifiers run ("every" assignment, or only on a "change"; None leaves the rule)."""
         from Components.config import POLICY
         if out_of_choices not in ("default", "keep"):
             raise ValueError("out_of_choices is 'default' or 'keep'")
+        if notifiers not in (None, "every", "change"):
+            raise ValueError("notifiers is 'every' or 'change'")
         POLICY["out_of_choices"] = out_of_choices
+        if notifiers is not None:
+            POLICY["notifiers"] = notifiers
 
     # ------------------------------------------------------------ reset
     def reset(self):
@@ -412,6 +424,10 @@ def _declare_host_config():
     config.skin.primary_skin = ConfigText("Corvel/skin.xml")
     from Components.ParentalControl import InitParentalControl
     InitParentalControl()
+    from Components.AVSwitch import InitAVSwitch
+    from Components.UsageConfig import InitUsageConfig
+    InitAVSwitch()
+    InitUsageConfig()
 
 
 def _hide_absent():
