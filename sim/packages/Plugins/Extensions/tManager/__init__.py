@@ -1,0 +1,6 @@
+"""The control-panel package (stand-in): its translation function."""
+from hostsim.core import translate
+
+
+def _(txt):
+    return translate(txt)
