@@ -14,6 +14,10 @@ MODULES = [
     ("Plugins.Extensions.tManager.clockentry", "clockentry"),
     ("Plugins.Extensions.tManager.clockentry2", "clockentry2"),
     ("Plugins.SystemPlugins.FileManagerKIV.main", "main"),
+    ("Plugins.Extensions.tManager.tarne2swap", "tarne2swap"),
+    ("Plugins.Extensions.tManager.kivpackets", "kivpackets"),
+    ("Plugins.Extensions.tManager.KIVcamdInstall", "KIVcamdInstall"),
+    ("Plugins.Extensions.tManager.netrestart", "netrestart"),
 ]
 
 
@@ -47,6 +51,8 @@ def test_second_initialisation_is_refused(dotted, name):
     ("Plugins.SystemPlugins.FileManagerKIV.KIVMessage", "KIVMessage", "Tools.LoadPixmap"),
     ("Plugins.Extensions.tManager.clockentry", "JBClockentry", "Components.ConfigList"),
     ("Plugins.SystemPlugins.FileManagerKIV.main", "KIVmain", "Screens.VirtualKeyBoard"),
+    ("Plugins.Extensions.tManager.tarne2swap", "Swap", "Components.ScrollLabel"),
+    ("Plugins.Extensions.tManager.KIVcamdInstall", "KIVcamdInstall", "Screens.PluginBrowser"),
 ])
 def test_failed_first_load_can_be_retried(dotted, cls, missing):
     r = run_child(f"""
