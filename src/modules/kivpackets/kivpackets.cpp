@@ -31,15 +31,17 @@ void construct(py::object self, py::object session, py::object /*args*/) {
     self.attr("session") = session;
     py::list rows;
     const std::string path = host::box(kListFile);
+    bool readable = true;
     try {
         for (const auto& row : packets::parse(kiv::files::read_file(path)))
             rows.append(py::make_tuple(tr(host::decode_utf8(row.name)), host::decode_utf8(row.package)));
     } catch (const std::exception& e) {
         // The screen still opens, empty, and says so once it is up.
         host::log(host::log_name() + " - KIVpackets: cannot read the package list " + path + ": " + e.what());
-        self.attr("onFirstExecBegin").attr("append")(self.attr("_KIVpackets__listMissing"));
+        readable = false;
     }
     host::global("Screen").attr("__init__")(self, session);
+    if (!readable) self.attr("onFirstExecBegin").attr("append")(self.attr("_KIVpackets__listMissing"));
     host::put(self, {{"Lista", host::global("MenuList")(rows)}});
     host::actions(self, "myActionMap", host::ActionMap, {"SetupActions"}, {{"ok", "go"}, {"cancel", "cancel"}}, -1);
 }

@@ -96,7 +96,11 @@ void construct(py::object self, py::object session) {
         no_save(host::global("ConfigSelection")(py::arg("choices") = first, py::arg("default") = "/media/hdd/"));
     self.attr("loadSetting")();
     self.attr("onShown").attr("append")(self.attr("setWindowTitle"));
+    self.attr("onClose").attr("append")(self.attr("_Swap__onClose"));
 }
+
+// Closed between the save and the apply: the apply must not run on a closed screen.
+void on_close(py::object self) { self.attr("activityTimer").attr("stop")(); }
 
 void set_window_title(py::object self) { self.attr("setTitle")(tr("Manage Swap File")); }
 
@@ -285,7 +289,8 @@ void add_swap(py::module_& m) {
         .handler("saveSwap", &save_swap)
         .handler("Dsave", &d_save)
         .handler("scriptReturn", &script_return)
-        .def("findSwap", &find_swap);
+        .def("findSwap", &find_swap)
+        .handler("__onClose", &on_close);
 }
 
 }  // namespace tarne2swap

@@ -64,7 +64,7 @@ def test_output_status_and_running(host):
 def test_child_leads_its_own_group_and_sees_the_test_environment(host, monkeypatch):
     monkeypatch.setenv("KIV_PROBE", "seen")
     w = Watch()
-    w.c.execute('echo "$KIV_PROBE $(ps -o pgid= -p $$) $$"')
+    w.c.execute('echo "$KIV_PROBE $(cut -d" " -f5 /proc/$$/stat) $$"')
     host.run_until(w.closed)
     probe, pgid, pid = w.data().split()
     assert probe == b"seen" and pgid == pid

@@ -172,6 +172,17 @@ def test_green_twice_opens_one_console(host):
     assert len(host.events("container.execute")) == 1 and not screen.working
 
 
+def test_closing_before_the_apply_runs_nothing(host, capsys):
+    lay_out(host)
+    host.open(Swap)
+    host.press("RIGHT")
+    host.press("GREEN")
+    host.press("EXIT")
+    host.advance(1000)
+    assert host.top() is host.session.infobar and not host.events("container.execute")
+    assert "Dsave" not in capsys.readouterr().out
+
+
 def test_not_enough_free_space(host):
     lay_out(host, folders=("/media/usb",))
     os.symlink("/proc", host.root.map("/media/hdd"))   # a folder with nothing free
