@@ -7,7 +7,7 @@ viewer would see. Keys act as the remote:
     F1 F2 F3 F4     RED GREEN YELLOW BLUE     0-9          digits
     Page Up / Down  PAGE+ / PAGE-             q            quit
 
-Usage: sim/run.py [--demo NAME] [--list] [--root DIR] [--snapshot MS]
+Usage: sim/run.py [--demo NAME] [--file PATH] [--list] [--root DIR] [--snapshot MS]
 A scenario is a function registered with @scenario("name") in a module of sim/scenarios/ (one
 module per subsystem) that gets the host and opens the first screen.
 """
@@ -21,8 +21,10 @@ import time
 import tty
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-IMAGE_PY = os.path.join(REPO, "build", "image", "usr", "lib", "enigma2", "python")
-SIM_BIN = os.path.join(REPO, "build", "sim", "bin")
+# KIV_BUILD names the build folder (default build/), as for the tests.
+BUILD = os.path.join(REPO, os.environ.get("KIV_BUILD") or "build")
+IMAGE_PY = os.path.join(BUILD, "image", "usr", "lib", "enigma2", "python")
+SIM_BIN = os.path.join(BUILD, "sim", "bin")
 sys.path.insert(0, IMAGE_PY)
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -56,7 +58,7 @@ def _rows_of(widget):
             else:
                 out.append(str(row[0]) if row else "")
         else:
-            out.append(str(row))
+            out.append(str(row).rstrip("\n"))   # a text row's line end shows as nothing
     return out, sel
 
 
@@ -220,11 +222,11 @@ class Terminal:
 # ---------------------------------------------------------------- main
 
 def prepare_environment(root):
-    root = root or os.environ.get("KIV_ROOT") or os.path.join(REPO, "build", "sim", "root")
+    root = root or os.environ.get("KIV_ROOT") or os.path.join(BUILD, "sim", "root")
     os.makedirs(root, exist_ok=True)
     os.environ["KIV_ROOT"] = root
     os.environ["PATH"] = SIM_BIN + os.pathsep + os.environ.get("PATH", "")
-    os.environ.setdefault("KIV_SIM_TOOL_LOG", os.path.join(REPO, "build", "sim", "tools.log"))
+    os.environ.setdefault("KIV_SIM_TOOL_LOG", os.path.join(BUILD, "sim", "tools.log"))
 
 
 def main(argv=None):
@@ -232,6 +234,7 @@ def main(argv=None):
     ap.add_argument("--demo", default=DEFAULT_SCENARIO, help="starting scenario")
     ap.add_argument("--list", action="store_true", help="list the scenarios")
     ap.add_argument("--root", help="KIV_ROOT folder (default build/sim/root)")
+    ap.add_argument("--file", help="file a scenario opens (the viewers), instead of its sample")
     ap.add_argument("--snapshot", type=int, metavar="MS",
                     help="print the screen after MS virtual milliseconds and exit")
     args = ap.parse_args(argv)
@@ -244,6 +247,8 @@ def main(argv=None):
               file=sys.stderr)
         return 2
     prepare_environment(args.root)
+    if args.file:
+        os.environ["KIV_DEMO_FILE"] = os.path.abspath(args.file)
     import hostsim
     host = hostsim.start()
     hostsim.core.EXPECTING["depth"] += 1     # a crash is shown under "problems"; the run goes on

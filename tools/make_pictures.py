@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the message dialog's pictures (icons, spinner frames, backgrounds) as PNG files.
+"""Draws the message dialog's pictures (icons, spinner frames, backgrounds) and the image
+viewer's (arrows, blank picture) as PNG files.
 
 Run once when the look changes; the results are committed under data/.
 """
@@ -71,6 +72,36 @@ def spinner(size, frame):
     return pixel
 
 
+IMAGES = os.path.join(OUT, "..")
+
+
+def arrow(w, h, pointing_left):
+    """A white chevron on a dark translucent disc's worth of shadow."""
+    def pixel(x, y):
+        u = (x + 0.5) / w
+        v = (y + 0.5) / h
+        if pointing_left:
+            u = 1.0 - u
+        # two strokes meeting at the tip on the right
+        d = abs(abs(v - 0.5) - (0.72 - u) * 0.95)
+        if 0.2 < u < 0.8 and d < 0.09:
+            return (255, 255, 255, 235)
+        if 0.15 < u < 0.85 and d < 0.15:
+            return (0, 0, 0, 120)
+        return (0, 0, 0, 0)
+    return pixel
+
+
+def viewer_pictures():
+    png(os.path.join(IMAGES, "left_arrow.png"), 60, 80, arrow(60, 80, True))
+    png(os.path.join(IMAGES, "right_arrow.png"), 60, 80, arrow(60, 80, False))
+    # stands in for a picture the host cannot load: dark grey, a lighter frame
+    def blank(x, y):
+        edge = x < 4 or y < 4 or x >= 316 or y >= 236
+        return (90, 90, 96, 255) if edge else (40, 40, 44, 255)
+    png(os.path.join(IMAGES, "blank.png"), 320, 240, blank)
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     icons = {"question": ((40, 110, 200), question),
@@ -83,6 +114,7 @@ def main():
         png(os.path.join(OUT, "wait%d.png" % n), 96, 96, spinner(96, n))
     png(os.path.join(OUT, "red.png"), 8, 8, lambda x, y: (150, 20, 20, 230))
     png(os.path.join(OUT, "grey.png"), 8, 8, lambda x, y: (30, 30, 36, 230))
+    viewer_pictures()
     return 0
 
 

@@ -14,6 +14,8 @@ SAMPLES = {
 
 
 def sandbox(root):
+    from scenarios.viewers import link_mediainfo
+    link_mediainfo(root)
     for rel, text in SAMPLES.items():
         path = os.path.join(root, rel)
         if not os.path.exists(path):

@@ -3,9 +3,7 @@ import sys
 
 import pytest
 
-REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-IMAGE_PY = os.path.join(REPO, "build", "image", "usr", "lib", "enigma2", "python")
-SIM_BIN = os.path.join(REPO, "build", "sim", "bin")
+from buildtree import IMAGE_PY, SIM_BIN
 
 if IMAGE_PY in sys.path:
     sys.path.remove(IMAGE_PY)

@@ -5,9 +5,9 @@ import os
 import subprocess
 import tempfile
 
-REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-IMAGE_PY = os.path.join(REPO, "build", "image", "usr", "lib", "enigma2", "python")
-SIM_BIN = os.path.join(REPO, "build", "sim", "bin")
+import sys
+
+from buildtree import IMAGE_PY, SIM_BIN
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 _CHILD = r"""
@@ -34,8 +34,10 @@ print("FRESH-OK")
 
 
 def run_fresh(test_function, env=None, timeout=120):
-    """Runs `test_function` (a module-level function of a test file) in a new /usr/bin/python3
-    with `env` added to the environment; raises AssertionError with its output on failure."""
+    """Runs `test_function` (a module-level function of a test file) in a new interpreter of the
+    kind that runs the tests, with `env` added to the environment; raises AssertionError with its
+    output on failure. PYTHONPATH is handed on: it says where the test runner lives when that is
+    not the interpreter's own."""
     path = os.path.abspath(inspect.getsourcefile(test_function))
     modname = "fresh_" + os.path.splitext(os.path.basename(path))[0]
     code = _CHILD.format(image=IMAGE_PY, here=HERE, folder=os.path.dirname(path),
@@ -48,9 +50,8 @@ def run_fresh(test_function, env=None, timeout=120):
                           "KIV_SIM_TOOL_LOG": os.path.join(tmp, "tools.log"),
                           "KIV_SIM_TOOL_SCRIPT": os.path.join(tmp, "tool-scripts"),
                           "PATH": SIM_BIN + os.pathsep + os.environ.get("PATH", "")})
-        child_env.pop("PYTHONPATH", None)
         child_env.update({k: str(v) for k, v in (env or {}).items()})
-        r = subprocess.run(["/usr/bin/python3", "-c", code], env=child_env, cwd=tmp,
+        r = subprocess.run([sys.executable, "-c", code], env=child_env, cwd=tmp,
                            capture_output=True, text=True, timeout=timeout)
     if r.returncode != 0 or "FRESH-OK" not in r.stdout:
         raise AssertionError(f"{test_function.__qualname__} failed in a fresh interpreter "

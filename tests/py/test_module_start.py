@@ -6,8 +6,7 @@ import textwrap
 
 import pytest
 
-REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-IMAGE_PY = os.path.join(REPO, "build", "image", "usr", "lib", "enigma2", "python")
+from buildtree import IMAGE_PY
 
 MODULES = [
     ("Plugins.SystemPlugins.FileManagerKIV.KIVMessage", "KIVMessage"),
@@ -22,7 +21,7 @@ MODULES = [
 
 
 def run_child(code):
-    env = dict(os.environ, PYTHONPATH=IMAGE_PY)
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in (IMAGE_PY, os.environ.get("PYTHONPATH")) if p))
     return subprocess.run([sys.executable, "-c", textwrap.dedent(code)], env=env,
                           capture_output=True, text=True, timeout=60)
 
@@ -97,3 +96,15 @@ def test_other_interpreter_only_warns():
             print("STOPPED", e)
     """)
     assert "STOPPED" in strict.stdout, strict.stderr
+
+
+@pytest.mark.skipif(sys.version_info[:2] != (3, 13), reason="only the receiver's interpreter loads silently")
+@pytest.mark.parametrize("dotted,name", MODULES)
+def test_receivers_interpreter_loads_without_a_warning(dotted, name):
+    r = run_child(f"""
+        import warnings
+        warnings.simplefilter("error")
+        import {dotted}
+        print("LOADED")
+    """)
+    assert r.returncode == 0 and "LOADED" in r.stdout, r.stderr

@@ -5,8 +5,8 @@ import types
 
 import pytest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(
-    os.path.abspath(__file__)))), "build", "testmods"))
+from buildtree import TESTMODS  # noqa: E402
+sys.path.insert(0, TESTMODS)
 import pyhost_probe as probe  # noqa: E402
 
 from fresh import run_fresh  # noqa: E402

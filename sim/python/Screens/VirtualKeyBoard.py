@@ -1,5 +1,6 @@
-"""On-screen keyboard (shell): OK answers its current text, EXIT answers None. Tests supply
-the text with host.answer("text") or host.script(VirtualKeyBoard, "text")."""
+"""On-screen keyboard: OK answers its current text, EXIT answers None, RED takes the last
+character back and a digit key types that digit (a person in the simulator edits this way). Tests
+supply the text with host.answer("text") or host.script(VirtualKeyBoard, "text")."""
 from Components.ActionMap import NumberActionMap
 from Components.Label import Label
 from Components.Sources.StaticText import StaticText
@@ -26,13 +27,18 @@ class VirtualKeyBoard(Screen):
         self["Text"] = StaticText(text)
         self["actions"] = NumberActionMap(
             ["OkCancelActions", "WizardActions", "ColorActions", "KeyboardInputActions",
-             "InputBoxActions", "InputAsciiActions"],
+             "InputBoxActions", "InputAsciiActions", "NumberActions"],
             {"ok": self.okClicked, "cancel": self.exit, "back": self.exit,
-             "green": self.okClicked, "red": self.backClicked}, -2)
+             "green": self.okClicked, "red": self.backClicked,
+             **{str(d): self.keyNumberGlobal for d in range(10)}}, -2)
         self.setTitle(title or _("Virtual keyboard"))
 
     def backClicked(self):
         self.text = self.text[:-1]
+        self["text"].setText(self.text)
+
+    def keyNumberGlobal(self, number):
+        self.text += str(number)
         self["text"].setText(self.text)
 
     def okClicked(self):

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/filemanager/maintenance.h"
+#include "core/filemanager/credentials.h"
 #include "core/files.h"
 #include "core/shell.h"
 #include "main.h"
@@ -116,9 +117,10 @@ py::str execute(const Path& line) {
         r = kiv::shell::run(line.bytes);
     }
     if (r.status != 0) {
-        host::log("Error: failed to execute command: " + line.bytes);
+        // a stream address may carry a password or a token: the log gets neither
+        host::log("Error: failed to execute command: " + kiv::filemanager::mask_credentials(line.bytes));
         const std::string& error = r.started() ? r.err : r.failure;
-        host::log(error);
+        host::log(kiv::filemanager::mask_credentials(error));
         return host::decode_utf8(error);
     }
     return host::decode_utf8(r.out);

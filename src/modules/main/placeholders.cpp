@@ -22,18 +22,6 @@ auto stub(const char* cls, const char* method) {
 }
 using O = py::object;
 
-// Placeholder constructor of a viewer: the screen with the entries its skin names, closed at
-// once (the close takes effect when the host starts it).
-void placeholder_screen(const py::object& self, const py::object& session, const char* cls,
-                        std::initializer_list<const char*> labels,
-                        std::initializer_list<const char*> pixmaps) {
-    global("Screen").attr("__init__")(self, session);
-    for (const char* n : labels) host::put(self, {{n, host::label()}});
-    for (const char* n : pixmaps) host::put(self, {{n, host::pixmap()}});
-    note(cls, "__init__");
-    self.attr("close")();
-}
-
 }  // namespace
 
 void add_file_action_placeholders(ClassBuilder& c) {
@@ -77,50 +65,6 @@ void add_file_action_placeholders(ClassBuilder& c) {
     c.def("run_after", stub<>(K, "run_after"));
 }
 
-void add_preview_text(ClassBuilder& c) {
-    const char* K = "KIVPreviewTextFile";
-    c.def(
-        "__init__",
-        [K](O self, O session, O) {
-            placeholder_screen(self, session, K, {"list", "key_red", "key_green", "key_yellow", "key_blue"}, {});
-        },
-        py::arg("session"), py::arg("filename"));
-    c.def("__onClose", stub<>(K, "__onClose"));
-    c.def("cancel", stub<>(K, "cancel"));
-    c.def("openFile", stub<O>(K, "openFile"), py::arg("fx"));
-    c.def("editLine", stub<>(K, "editLine"));
-    c.def("editLineReturn", stub<O>(K, "editLineReturn"), py::arg("vrati"));
-    c.def("deleteLine", stub<>(K, "deleteLine"));
-    c.def("insertBefore", stub<>(K, "insertBefore"));
-    c.def("insertBeforeReturn", stub<O>(K, "insertBeforeReturn"), py::arg("vrati"));
-    c.def("insertAfter", stub<>(K, "insertAfter"));
-    c.def("insertAfterReturn", stub<O>(K, "insertAfterReturn"), py::arg("vrati"));
-    c.def("KIVdialogStart", stub<O, O, O, O, O, O>(K, "KIVdialogStart"), py::arg("duration"),
-          py::arg("title"), py::arg("message"), py::arg("ikona") = "question",
-          py::arg("red") = false, py::arg("YesNo") = false);
-    c.def("KIVdialogStop", stub<>(K, "KIVdialogStop"));
-    c.handler("KIVdialogResponse", stub<>(K, "KIVdialogResponse"));
-}
-
-void add_preview_image(ClassBuilder& c) {
-    const char* K = "KIVPreviewImageFile";
-    c.def(
-        "__init__",
-        [K](O self, O session, O) {
-            placeholder_screen(self, session, K, {"name", "count"}, {"mBackdrop", "pic_left", "pic_right"});
-        },
-        py::arg("session"), py::arg("filename"));
-    c.def("showPic", stub<O>(K, "showPic"), py::arg("picInfo") = "");
-    c.def("doProcessImage", stub<O, O>(K, "doProcessImage"), py::arg("filename"),
-          py::arg("stretch") = false);
-    c.def("layoutFinished", stub<>(K, "layoutFinished"));
-    c.def("getAllimages", stub<O>(K, "getAllimages"), py::arg("path"));
-    c.def("KeyLeft", stub<>(K, "KeyLeft"));
-    c.def("KeyRight", stub<>(K, "KeyRight"));
-    c.def("Nista", stub<>(K, "Nista"));
-    c.def("exitPreview", stub<>(K, "exitPreview"));
-}
-
 void add_tube_player(ClassBuilder& c) {
     const char* K = "TubePlayer";
     c.def(
@@ -134,26 +78,6 @@ void add_tube_player(ClassBuilder& c) {
     c.def("leavePlayer", stub<>(K, "leavePlayer"));
     c.def("doEofInternal", stub<O>(K, "doEofInternal"), py::arg("playing"));
     c.def("showMovies", stub<>(K, "showMovies"));
-}
-
-void add_media_info(ClassBuilder& c) {
-    const char* K = "KIVMediaInfo";
-    c.def(
-        "__init__",
-        [K](O self, O session, O) {
-            placeholder_screen(self, session, K, {"key_red", "key_green", "key_yellow", "key_blue", "details"}, {});
-        },
-        py::arg("session"), py::arg("movie_path_filename"));
-    c.def("layoutFinished", stub<>(K, "layoutFinished"));
-    c.def("layoutFinished2", stub<O>(K, "layoutFinished2"), py::arg("outputfile") = "");
-    c.def("dajInfo", stub<>(K, "dajInfo"));
-    c.def("ToHtml", stub<>(K, "ToHtml"));
-    c.def("ToXml", stub<>(K, "ToXml"));
-    c.def("ToTxt", stub<>(K, "ToTxt"));
-    c.def("cancel", stub<>(K, "cancel"));
-    c.def("pageUp", stub<>(K, "pageUp"));
-    c.def("pageDown", stub<>(K, "pageDown"));
-    c.def("execute", stub<O>(K, "execute"), py::arg("cmd"));
 }
 
 }  // namespace kiv::fm

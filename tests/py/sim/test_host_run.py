@@ -23,7 +23,7 @@ def test_keyboard_to_remote_keys(data, keys):
 
 
 def snapshot(tmp_path, demo, ms=0):
-    return subprocess.run(["/usr/bin/python3", os.path.join(REPO, "sim", "run.py"), "--root", str(tmp_path),
+    return subprocess.run([sys.executable, os.path.join(REPO, "sim", "run.py"), "--root", str(tmp_path),
                            "--demo", demo, "--snapshot", str(ms)],
                           capture_output=True, text=True, timeout=60, cwd=REPO)
 
@@ -38,14 +38,18 @@ def test_snapshot_shows_the_screens(tmp_path):
 
 
 def test_file_manager_is_the_default_over_a_sandbox(tmp_path):
-    r = subprocess.run(["/usr/bin/python3", os.path.join(REPO, "sim", "run.py"), "--root", str(tmp_path),
+    r = subprocess.run([sys.executable, os.path.join(REPO, "sim", "run.py"), "--root", str(tmp_path),
                         "--snapshot", "0"], capture_output=True, text=True, timeout=60, cwd=REPO)
     assert r.returncode == 0, r.stderr
     assert "== KIVmain - FileManagerKIV (top)" in r.stdout
-    # nothing of this machine is reachable from the sandbox
+    # nothing of this machine is reachable from the sandbox but the media analysis program
     for folder, _, names in os.walk(tmp_path):
         for name in names:
-            assert not os.path.islink(os.path.join(folder, name))
+            path = os.path.join(folder, name)
+            if path == str(tmp_path / "usr" / "bin" / "mediainfo"):
+                assert os.path.realpath(path) == "/usr/bin/mediainfo"
+                continue
+            assert not os.path.islink(path)
     assert os.path.isdir(tmp_path / "media" / "hdd")
 
 

@@ -8,8 +8,7 @@ import pytest
 
 from Components.config import ConfigSelection, ConfigYesNo, NoSave, configfile
 
-REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
-SIM_BIN = os.path.join(REPO, "build", "sim", "bin")
+from buildtree import SIM_BIN
 HEADER = "Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n"
 
 

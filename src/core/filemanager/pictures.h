@@ -1,0 +1,37 @@
+// The image viewer's rules: which folder entries are pictures, which road a picture takes to the
+// screen, where a picture of its own size stands, and the position text.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kiv::filemanager {
+
+// A folder entry counts as a picture when its lower-cased name ends with ".jpg", ".png", "jpeg",
+// "bmp" or "gif" (the last three without a dot: "photobmp" counts too).
+bool is_picture_name(std::string_view name);
+
+// The full paths (folder + "/" + name) of a folder's pictures, in the order the listing gives
+// the names. A listing that fails part way keeps what it found; an unreadable folder gives none.
+std::vector<std::string> list_pictures(std::string folder);
+
+// The host's picture decoder takes GIF and BMP files, and every file when pictures are
+// stretched; the others are shown at their own size.
+enum class Road { Decoder, Direct };
+Road road_of(std::string_view filename, bool stretch);
+
+// Top-left corner of a picture of its own size on a 1920 x 1080 screen: centred while it is
+// narrower than the screen (vertically too, when it is also lower); halves are dropped.
+struct Offset {
+    int x, y;
+};
+Offset centred(int width, int height);
+
+// "<index + 1> <of> <count>": "3 of 12".
+std::string position_text(long index, size_t count, std::string_view of);
+
+// Place of `path` among `paths`, or 0 when it is not there.
+size_t place_of(const std::vector<std::string>& paths, std::string_view path);
+
+}  // namespace kiv::filemanager

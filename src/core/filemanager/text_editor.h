@@ -1,0 +1,52 @@
+// The text viewer's rules: the rows of a file (one per line, each ending in a single "\n", only the
+// last may lack it), what editing and inserting do to them, and the backup copy before a save.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kiv::filemanager {
+
+// Whether the character-set detector can only answer "ascii" for `data`: it is not empty and
+// holds no byte above 0x7f (nor a byte-order mark), no NUL (UTF-16 and UTF-32 show in their
+// zeros) and no escape sequence start ("\x1b" or "~{"). The detector walks every byte of a large
+// file in Python before it says so.
+bool detector_says_ascii(std::string_view data);
+
+// One line of a text: its bytes without the line end, and whether a line end followed.
+struct LineSpan {
+    size_t start;
+    size_t length;
+    bool ended;
+};
+
+// Universal line ends: "\n", "\r\n" and a lone "\r" each end a line. The last line counts when it
+// has no end; an empty text has no lines. Byte-wise, so UTF-8 text splits at the same places as
+// its decoded form.
+std::vector<LineSpan> split_lines(std::string_view text);
+
+// The row of a line: its text with "\n" when a line end followed.
+std::string row_of(std::string_view text, const LineSpan& line);
+
+// The text the keyboard opens with for a row: a row that ends with "\n" loses every "\n" in it.
+std::string edit_text(std::string_view row);
+
+// The row a typed text becomes.
+inline std::string typed_row(std::string_view typed) { return std::string(typed) + "\n"; }
+
+// A place to insert a row among `count` rows, clamped to 0 ... count.
+size_t insert_position(long index, size_t count);
+
+// A row that can be removed or replaced: `index` when it names one of `count` rows.
+bool names_a_row(long index, size_t count);
+
+// Whether the last row needs a "\n" before a row is inserted after it.
+inline bool lacks_line_end(std::string_view row) { return row.empty() || row.back() != '\n'; }
+
+// Copies `path` to `path` + ".bak" without a shell: the same bytes and mode, replacing an older
+// backup in one step. Throws kiv::files::FsError.
+void write_backup(const std::string& path);
+
+}  // namespace kiv::filemanager

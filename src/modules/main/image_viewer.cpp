@@ -1,0 +1,211 @@
+// KIVPreviewImageFile: a picture on the whole screen, with its name and place among the pictures
+// of its folder; Left and Right step through them and wrap at both ends.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/filemanager/pictures.h"
+#include "main.h"
+#include "viewers.h"
+
+namespace kiv::fm {
+namespace {
+using namespace pybind11::literals;
+namespace pics = kiv::filemanager;
+
+py::object backdrop(const py::object& self) { return entry(self, "mBackdrop"); }
+
+std::string plugin_file(const char* rel) { return host::fs_bytes(global("_PLUGIN_PATH")) + rel; }
+
+py::object load_pixmap(const std::string& path) {
+    return global("LoadPixmap")("cached"_a = false, "path"_a = host::fs_str(path));
+}
+
+void construct(py::object self, py::object session, py::object filename) {
+    self.attr("session") = session;
+    global("Screen").attr("__init__")(self, session);
+    self.attr("skinName") = "KIVPreviewImageFile";
+    self.attr("file_name") = filename;
+    host::put(self, {{"mBackdrop", host::pixmap()},
+                     {"pic_left", host::pixmap()},
+                     {"pic_right", host::pixmap()},
+                     {"name", host::label(py::str(""))},
+                     {"count", host::label(py::str(""))}});
+    host::actions(self, "actions", host::ActionMap,
+                  {"OkCancelActions", "EPGSelectActions", "WizardActions", "ColorActions", "NumberActions",
+                   "MenuActions", "MoviePlayerActions", "SetupActions"},
+                  {{"ok", "Nista"}, {"back", "exitPreview"}, {"left", "KeyLeft"}, {"right", "KeyRight"}}, -1);
+    self.attr("cacheDialog") = py::none();
+    self.attr("cacheDialog") = session.attr("instantiateDialog")(global("KIVMessage"));
+    // Left and Right read it even when the opened file had gone and no listing was made.
+    self.attr("list") = py::list();
+    self.attr("onLayoutFinish").attr("append")(self.attr("layoutFinished"));
+    py::object decoder = global("ePicLoad")();
+    self.attr("picload") = decoder;
+    decoder.attr("PictureData").attr("get")().attr("append")(self.attr("showPic"));
+    self.attr("onClose").attr("append")(py::cpp_function(
+        [self]() { release_message_dialog(self, "KIVPreviewImageFile.onClose"); }));
+}
+
+// ---------------------------------------------------------------- showing one picture
+
+// The picture's size in pixels, from the image library; the file is closed again at once.
+std::pair<int, int> pixel_size(const py::object& filename) {
+    py::object image = global("Image").attr("open")(filename);
+    try {
+        py::tuple size = image.attr("size");
+        std::pair<int, int> wh{size[0].cast<int>(), size[1].cast<int>()};
+        image.attr("close")();
+        return wh;
+    } catch (...) {
+        image.attr("close")();
+        throw;
+    }
+}
+
+void process_image(py::object self, py::object filename, py::object stretch) {
+    const std::string name = host::fs_bytes(filename);
+    if (pics::road_of(name, truthy(stretch)) == pics::Road::Decoder) {
+        py::sequence scale = global("getScale")();
+        const host::Size box = host::size_of(backdrop(self));
+        self.attr("picload").attr("setPara")(
+            py::make_tuple(box.width, box.height, scale[0], scale[1], true, 1, "#00000000"));
+        self.attr("picload").attr("startDecode")(filename);
+        return;
+    }
+    const auto [width, height] = pixel_size(filename);
+    host::resize(backdrop(self), width, height);
+    const pics::Offset at = pics::centred(width, height);
+    host::move(backdrop(self), at.x, at.y);
+    py::object picture = py::none();
+    try {
+        picture = load_pixmap(name);
+    } catch (py::error_already_set&) {
+    }
+    // the host's loader gives nothing for a file it cannot read, and raises for a kind it has no
+    // loader for: either way the blank picture stands in
+    if (picture.is_none()) picture = load_pixmap(plugin_file("/skin/images/blank.png"));
+    host::set_pixmap(backdrop(self), picture);
+}
+
+void show_pic(py::object self, py::object /*picInfo*/) {
+    py::object data = self.attr("picload").attr("getData")();
+    if (data.is_none()) return;
+    host::set_pixmap(backdrop(self), data.attr("__deref__")());
+    host::show(backdrop(self));
+}
+
+// ---------------------------------------------------------------- the folder
+
+py::list all_images(py::object /*self*/, py::object path) {
+    py::list out;
+    for (const std::string& p : pics::list_pictures(host::fs_bytes(path))) out.append(host::fs_str(p));
+    return out;
+}
+
+void set_labels(const py::object& self, const py::object& shown) {
+    const std::string path = host::fs_bytes(shown);
+    const size_t slash = path.rfind('/');
+    host::set_text(entry(self, "name"), host::fs_str(slash == std::string::npos ? path : path.substr(slash + 1)));
+    const std::string of = host::fs_bytes(tr("of"));
+    host::set_text(entry(self, "count"), host::fs_str(pics::position_text(self.attr("index").cast<long>(),
+                                                                           py::len(self.attr("list")), of)));
+}
+
+// A picture that cannot be shown: the notice stays until OK or Back takes it down.
+void show_failure(const py::object& self, const std::string& text) {
+    self.attr("cacheDialog").attr("start")(-1, "Error", text, "ikona"_a = "error", "red"_a = false, "YesNo"_a = false);
+}
+
+// Shows `path`; a failure becomes the notice and the labels still name the entry.
+void show_entry(const py::object& self, const py::object& path) {
+    try {
+        self.attr("doProcessImage")(path, self.attr("_STRETCH_IMAGE"));
+    } catch (py::error_already_set& e) {
+        show_failure(self, error_text(e));
+    } catch (std::exception& e) {
+        show_failure(self, e.what());
+    }
+}
+
+void layout_finished(py::object self) {
+    try {
+        self.attr("_STRETCH_IMAGE") = fm_setting("stretchImages").attr("value");
+    } catch (py::error_already_set&) {
+        self.attr("_STRETCH_IMAGE") = false;
+    }
+    self.attr("index") = 0;
+    py::object file_name = self.attr("file_name");
+    if (!truthy(global("fileExists")(file_name))) return;
+    show_entry(self, file_name);
+    const std::string path = host::fs_bytes(file_name);
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    self.attr("list") = py::list();
+    py::list found = self.attr("getAllimages")(host::fs_str(folder));
+    self.attr("list") = found;
+    // the opened picture's own place, so that the count and the next step start from it
+    std::vector<std::string> paths;
+    paths.reserve(py::len(found));
+    for (auto p : found) paths.push_back(host::fs_bytes(p));
+    self.attr("index") = pics::place_of(paths, path);
+    set_labels(self, file_name);
+    if (py::len(found) > 1) {
+        host::set_pixmap(entry(self, "pic_left"), load_pixmap(plugin_file("/skin/images/left_arrow.png")));
+        host::set_pixmap(entry(self, "pic_right"), load_pixmap(plugin_file("/skin/images/right_arrow.png")));
+    }
+}
+
+// ---------------------------------------------------------------- keys
+
+void step(py::object self, long index) {
+    py::list pictures = self.attr("list");
+    if (index < 0 || index >= static_cast<long>(py::len(pictures))) {
+        self.attr("index") = 0;  // no pictures to step through: nothing changes on the screen
+        return;
+    }
+    self.attr("index") = index;
+    py::object picture = pictures[static_cast<size_t>(index)];
+    show_entry(self, picture);
+    set_labels(self, picture);
+}
+
+void key_right(py::object self) {
+    const long index = self.attr("index").cast<long>();
+    const long count = static_cast<long>(py::len(self.attr("list")));
+    step(self, index >= count - 1 ? 0 : index + 1);
+}
+
+void key_left(py::object self) {
+    long index = self.attr("index").cast<long>();
+    if (index < 1) index = static_cast<long>(py::len(self.attr("list")));
+    step(self, index - 1);
+}
+
+void exit_preview(py::object self) {
+    py::object dialog = self.attr("cacheDialog");
+    if (truthy(dialog.attr("Shown"))) {
+        dialog.attr("stop")();
+        return;
+    }
+    py::delattr(self, "picload");
+    self.attr("close")();
+}
+
+void nista(py::object self) { self.attr("exitPreview")(); }
+
+}  // namespace
+
+void add_preview_image(ClassBuilder& c) {
+    c.def("__init__", &construct, py::arg("session"), py::arg("filename"))
+        .handler("showPic", &show_pic, py::arg("picInfo") = "")
+        .def("doProcessImage", &process_image, py::arg("filename"), py::arg("stretch") = false)
+        .handler("layoutFinished", &layout_finished)
+        .def("getAllimages", &all_images, py::arg("path"))
+        .handler("KeyLeft", &key_left)
+        .handler("KeyRight", &key_right)
+        .handler("Nista", &nista)
+        .handler("exitPreview", &exit_preview);
+}
+
+}  // namespace kiv::fm

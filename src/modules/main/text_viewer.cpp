@@ -1,0 +1,360 @@
+// KIVPreviewTextFile: a text file as a list of rows that the user deletes, edits and inserts
+// line by line, saved on the way out when the user says so.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string>
+
+#include "core/filemanager/text_editor.h"
+#include "core/files.h"
+#include "main.h"
+#include "viewers.h"
+
+namespace kiv::fm {
+namespace {
+using namespace pybind11::literals;
+namespace rows = kiv::filemanager;
+
+// Used when the detector names no encoding, and for a save that the file's own encoding cannot
+// hold.
+constexpr const char* kDefaultEncoding = "utf-8";
+
+py::list lines_of(const py::object& self) { return self.attr("list"); }
+py::object list_widget(const py::object& self) { return entry(self, "list"); }
+long selected(const py::object& self, const char* getter) {
+    return list_widget(self).attr(getter)().cast<long>();
+}
+
+// ---------------------------------------------------------------- reading
+
+// Rows of a decoded text, made straight from its UTF-8 form: a row ending in "\n" is a slice of
+// it; only a line ended by "\r" needs a new string.
+py::list rows_of(const py::str& text) {
+    Py_ssize_t size = 0;
+    const char* utf8 = PyUnicode_AsUTF8AndSize(text.ptr(), &size);
+    if (!utf8) throw py::error_already_set();
+    const std::string_view all(utf8, static_cast<size_t>(size));
+    const auto lines = rows::split_lines(all);
+    py::list out(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const auto& line = lines[i];
+        PyObject* row;
+        const size_t end = line.start + line.length;
+        if (!line.ended || all[end] == '\n') {
+            row = PyUnicode_DecodeUTF8(utf8 + line.start, static_cast<Py_ssize_t>(line.length + line.ended), nullptr);
+        } else {
+            const std::string r = rows::row_of(all, line);
+            row = PyUnicode_DecodeUTF8(r.data(), static_cast<Py_ssize_t>(r.size()), nullptr);
+        }
+        if (!row) throw py::error_already_set();
+        PyList_SET_ITEM(out.ptr(), static_cast<Py_ssize_t>(i), row);
+    }
+    return out;
+}
+
+// Only a regular file is read: a FIFO or a device would block the box.
+std::string read_regular_file(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) kiv::files::fail(path);
+    if (!S_ISREG(st.st_mode)) throw kiv::files::FsError(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, path);
+    return kiv::files::read_file(path);
+}
+
+// The "encoding" the module's bound detector names. For plain ASCII the real library can say
+// nothing else, but takes seconds over a large file to say it: its answer is given directly.
+py::object detect_encoding(const std::string& content, const py::bytes& data) {
+    py::object detector = global("chardet");
+    if (rows::detector_says_ascii(content) && detector.is(py::module_::import("chardet"))) return py::str("ascii");
+    return detector.attr("detect")(data)["encoding"];
+}
+
+// Shows why the file could not be read, once the screen is up.
+void notice_when_shown(py::object self, std::string reason) {
+    auto pending = std::make_shared<bool>(true);
+    self.attr("onShown").attr("append")(py::cpp_function([self, reason, pending]() {
+        if (!*pending) return;
+        *pending = false;
+        host::guarded("KIVPreviewTextFile.onShown", [&] {
+            self.attr("KIVdialogStart")(-1, tr("Error"), reason, "ikona"_a = "error", "red"_a = false,
+                                        "YesNo"_a = false);
+        });
+    }));
+}
+
+// The whole file is read, detected and decoded before any row is taken: a read that fails keeps
+// no rows, so a cut-off view can never be saved over the file.
+void open_file(py::object self, py::object name) {
+    std::string reason;
+    Path fx;
+    try {
+        fx = host::fs_bytes(name);
+        const std::string content = read_regular_file(fx.bytes);
+        py::bytes data(content);
+        py::object encoding = detect_encoding(content, data);
+        py::str text = data.attr("decode")(encoding.is_none() ? py::str(kDefaultEncoding) : encoding);
+        py::list found = rows_of(text);
+        if (py::len(found) == 0) return;  // an empty file: no rows, no title, nothing to say
+        py::list lines = lines_of(self);
+        lines.attr("extend")(found);
+        self.attr("_encoding") = encoding;
+    } catch (py::error_already_set& e) {
+        reason = error_text(e);
+    } catch (std::exception& e) {
+        reason = e.what();
+    }
+    if (!reason.empty()) {
+        host::log(plugin_name() + " --main--KIVPreviewTextFile--openFile: " + reason);
+        notice_when_shown(self, reason);
+        return;
+    }
+    try {
+        const size_t slash = fx.bytes.rfind('/');
+        py::str short_name = host::fs_str(slash == std::string::npos ? fx.bytes : fx.bytes.substr(slash + 1));
+        self.attr("samoFileName") = short_name;
+        self.attr("setTitle")(short_name);
+    } catch (py::error_already_set&) {
+        self.attr("setTitle")("");
+        self.attr("samoFileName") = "";
+    }
+}
+
+// ---------------------------------------------------------------- construction
+
+void construct(py::object self, py::object session, py::object filename) {
+    self.attr("session") = session;
+    global("Screen").attr("__init__")(self, session);
+    self.attr("skinName") = "KIVPreviewTextFile_FAKEEEEEE";
+    self.attr("file_name") = filename;
+    host::actions(self, "dialogactions", host::ActionMap, {"OkCancelActions"},
+                  {{"cancel", "KIVdialogStop"}, {"ok", "KIVdialogResponse"}})
+        .attr("setEnabled")(false);
+    host::actions(self, "actions", host::ActionMap,
+                  {"OkCancelActions", "WizardActions", "ColorActions", "NumberActions", "MenuActions",
+                   "KeyboardInputActions", "SetupActions"},
+                  {{"ok", "editLine"},
+                   {"red", "deleteLine"},
+                   {"green", "editLine"},
+                   {"yellow", "insertBefore"},
+                   {"blue", "insertAfter"},
+                   {"cancel", "cancel"}},
+                  -1);
+    py::list lines;
+    self.attr("list") = lines;
+    host::put(self, {{"list", global("MenuList")(lines)}});
+    self.attr("IsChanged") = false;
+    self.attr("samoFileName") = "";
+    self.attr("_encoding") = py::none();
+    host::put(self, {{"key_red", host::label(tr("Delete line"))},
+                     {"key_green", host::label(tr("Edit line"))},
+                     {"key_yellow", host::label(tr("Insert before"))},
+                     {"key_blue", host::label(tr("Insert after"))}});
+    self.attr("onClose").attr("append")(self.attr("_KIVPreviewTextFile__onClose"));
+    self.attr("cacheDialog") = session.attr("instantiateDialog")(global("KIVMessage"));
+    self.attr("openFile")(self.attr("file_name"));
+}
+
+// ---------------------------------------------------------------- editing
+
+void open_keyboard(const py::object& self, const char* callback, const char* title, const py::object& text) {
+    self.attr("session").attr("openWithCallback")(self.attr(callback), global("VirtualKeyBoard"), "title"_a = tr(title),
+                                                  "text"_a = text);
+}
+
+bool is_typed_text(const py::object& vrati) { return py::isinstance<py::str>(vrati) && py::len(vrati) > 0; }
+
+// The keyboard callbacks' guard: the error goes to the log behind the callback's name and is
+// shown in a plain notice that stays until answered.
+template <class F>
+void callback_guard(const py::object& self, const char* callback, F&& steps) {
+    std::string text;
+    try {
+        steps();
+        return;
+    } catch (py::error_already_set& e) {
+        text = error_text(e);
+    } catch (std::exception& e) {
+        text = e.what();
+    }
+    host::log(plugin_name() + " --main--KIVPreviewTextFile--" + callback + ": " + text);
+    self.attr("KIVdialogStart")(-1, tr("Error"), text, "ikona"_a = "error", "red"_a = false, "YesNo"_a = false);
+}
+
+void delete_line(py::object self) {
+    py::list lines = lines_of(self);
+    if (py::len(lines) == 0) return;
+    host::guarded("KIVPreviewTextFile.deleteLine", [&] {
+        const long line = selected(self, "getSelectedIndex");
+        self.attr("lineNumber") = line;
+        if (!rows::names_a_row(line, py::len(lines))) return;
+        lines.attr("pop")(line);
+        list_widget(self).attr("setList")(lines);
+        self.attr("IsChanged") = true;
+    });
+}
+
+void edit_line(py::object self) {
+    py::list lines = lines_of(self);
+    if (py::len(lines) == 0) return;
+    host::guarded("KIVPreviewTextFile.editLine", [&] {
+        const long line = selected(self, "getSelectionIndex");
+        self.attr("lineNumber") = line;
+        if (!rows::names_a_row(line, py::len(lines))) return;
+        py::str old_text(rows::edit_text(lines[static_cast<size_t>(line)].cast<std::string>()));
+        self.attr("oldText") = old_text;
+        open_keyboard(self, "editLineReturn", "Edit Line", old_text);
+    });
+}
+
+void edit_line_return(py::object self, py::object vrati) {
+    self.attr("newText") = vrati;
+    if (!is_typed_text(vrati) || vrati.equal(self.attr("oldText"))) return;
+    self.attr("IsChanged") = true;
+    callback_guard(self, "editLineReturn", [&] {
+        py::list lines = lines_of(self);
+        py::object line = self.attr("lineNumber");
+        lines.attr("pop")(line);
+        lines.attr("insert")(line, py::str(rows::typed_row(vrati.cast<std::string>())));
+    });
+}
+
+void insert_before(py::object self) {
+    if (py::len(lines_of(self)) == 0) return;
+    open_keyboard(self, "insertBeforeReturn", "Insert new line", py::str(""));
+}
+
+void insert_before_return(py::object self, py::object vrati) {
+    const long line = selected(self, "getSelectedIndex");
+    self.attr("lineNumber") = line;
+    if (!is_typed_text(vrati)) return;
+    callback_guard(self, "insertBeforeReturn", [&] {
+        py::list lines = lines_of(self);
+        lines.attr("insert")(rows::insert_position(line, py::len(lines)),
+                             py::str(rows::typed_row(vrati.cast<std::string>())));
+        self.attr("IsChanged") = true;
+    });
+}
+
+void insert_after(py::object self) {
+    if (py::len(lines_of(self)) == 0) return;
+    open_keyboard(self, "insertAfterReturn", "Insert new line", py::str(""));
+}
+
+void insert_after_return(py::object self, py::object vrati) {
+    const long line = selected(self, "getSelectedIndex");
+    self.attr("lineNumber") = line;
+    if (!is_typed_text(vrati)) return;
+    callback_guard(self, "insertAfterReturn", [&] {
+        py::list lines = lines_of(self);
+        const size_t count = py::len(lines);
+        // the new row must not run on from a last line that had no line end
+        if (count > 0) {
+            std::string last = lines[count - 1].cast<std::string>();
+            if (rows::lacks_line_end(last)) lines[count - 1] = py::str(last + "\n");
+        }
+        lines.attr("insert")(rows::insert_position(line + 1, count), py::str(rows::typed_row(vrati.cast<std::string>())));
+        self.attr("IsChanged") = true;
+    });
+}
+
+// ---------------------------------------------------------------- leaving and saving
+
+void cancel(py::object self) {
+    if (!truthy(self.attr("IsChanged"))) {
+        self.attr("close")();
+        return;
+    }
+    py::str question = py::str("{} {}?").format(tr("Would you like to save"), self.attr("samoFileName"));
+    self.attr("KIVdialogStart")(-1, tr("Confirm Save"), question, "ikona"_a = "question", "red"_a = false,
+                                "YesNo"_a = true);
+}
+
+bool backups_wanted() {
+    try {
+        return truthy(fm_setting("makeBackupFileOnEdit").attr("value"));
+    } catch (py::error_already_set&) {
+        return true;  // a setting that cannot be read: better one copy too many
+    }
+}
+
+// The rows in the encoding they were read with; the default one when the detector named none
+// or an edited row does not fit the file's own.
+py::bytes encoded_text(const py::object& self) {
+    py::str text = py::str("").attr("join")(lines_of(self));
+    py::object encoding = self.attr("_encoding");
+    if (!encoding.is_none()) {
+        try {
+            return text.attr("encode")(encoding);
+        } catch (py::error_already_set& e) {
+            if (!e.matches(PyExc_UnicodeError) && !e.matches(PyExc_LookupError)) throw;
+        }
+    }
+    return text.attr("encode")(kDefaultEncoding);
+}
+
+unsigned new_file_mode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// Writes the rows over the file in one step (a temporary file renamed over it, the mode kept, a
+// link followed). Returns the reason when it failed; the file is then untouched.
+std::string save(const py::object& self) {
+    Path path;
+    try {
+        path = host::fs_bytes(self.attr("file_name"));
+        if (truthy(global("fileExists")(self.attr("file_name"))) && backups_wanted()) rows::write_backup(path);
+    } catch (std::exception& e) {
+        // a missing copy does not stop the save, as before
+        host::log(plugin_name() + " --main--KIVPreviewTextFile--backup: " + e.what());
+    }
+    try {
+        if (path.empty()) return "no file name";
+        py::bytes data = encoded_text(self);
+        kiv::files::replace_file(path, std::string_view(data), new_file_mode());
+    } catch (py::error_already_set& e) {
+        return error_text(e);
+    } catch (std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+void dialog_response(py::object self) {
+    const std::string answer = py::str(self.attr("cacheDialog").attr("response")()).attr("lower")().cast<std::string>();
+    self.attr("KIVdialogStop")();
+    if (answer.empty()) return;  // a plain notice: OK only takes it down, as Exit does
+    if (answer == "yes") {
+        const std::string failure = save(self);
+        if (!failure.empty()) {
+            host::log(plugin_name() + " --main--KIVPreviewTextFile--save: " + failure);
+            // the editor stays, with its changes, so the user can try elsewhere or give up
+            self.attr("KIVdialogStart")(-1, tr("Error"), failure, "ikona"_a = "error", "red"_a = false,
+                                        "YesNo"_a = false);
+            return;
+        }
+    }
+    self.attr("close")();
+}
+
+void on_close(py::object self) { release_message_dialog(self, "KIVPreviewTextFile.__onClose"); }
+
+}  // namespace
+
+void add_preview_text(ClassBuilder& c) {
+    c.def("__init__", &construct, py::arg("session"), py::arg("filename"))
+        .handler("__onClose", &on_close)
+        .handler("cancel", &cancel)
+        .def("openFile", &open_file, py::arg("fx"))
+        .handler("editLine", &edit_line)
+        .handler("editLineReturn", &edit_line_return, py::arg("vrati"))
+        .handler("deleteLine", &delete_line)
+        .handler("insertBefore", &insert_before)
+        .handler("insertBeforeReturn", &insert_before_return, py::arg("vrati"))
+        .handler("insertAfter", &insert_after)
+        .handler("insertAfterReturn", &insert_after_return, py::arg("vrati"));
+    add_message_dialog(c);
+    c.handler("KIVdialogResponse", &dialog_response);
+}
+
+}  // namespace kiv::fm

@@ -1,0 +1,36 @@
+"""The viewers' starting scenarios of the simulator: a generated sample, or the file given."""
+import os
+import subprocess
+import sys
+
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
+
+
+def snapshot(root, demo, *more):
+    r = subprocess.run([sys.executable, os.path.join(REPO, "sim", "run.py"), "--root", str(root),
+                        "--demo", demo, "--snapshot", "0", *more],
+                       capture_output=True, text=True, timeout=120, cwd=REPO)
+    assert r.returncode == 0, r.stderr
+    return r.stdout
+
+
+def test_text_and_image_samples(tmp_path):
+    out = snapshot(tmp_path, "text")
+    assert "== KIVPreviewTextFile - notes.txt (top)" in out and "first line" in out
+    out = snapshot(tmp_path, "image")
+    assert "== KIVPreviewImageFile" in out and "name: photo1.png" in out and "pic_right: <right_arrow.png>" in out
+
+
+def test_a_file_given_on_the_command_line(tmp_path):
+    mine = tmp_path / "mine.txt"
+    mine.write_text("my own line\n")
+    out = snapshot(tmp_path / "root", "text", "--file", str(mine))
+    assert "== KIVPreviewTextFile - mine.txt (top)" in out and "> my own line" in out
+
+
+def test_media_information_waits_for_the_real_program(tmp_path):
+    film = tmp_path / "clip.mkv"
+    film.write_bytes(b"")
+    out = snapshot(tmp_path / "root", "mediainfo", "--file", str(film))
+    assert "== KIVMediaInfo" in out and "Please be patient..." in out
+    assert os.path.realpath(tmp_path / "root" / "usr" / "bin" / "mediainfo") == "/usr/bin/mediainfo"

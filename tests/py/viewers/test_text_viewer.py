@@ -1,0 +1,346 @@
+"""The text viewer and line editor: reading a file into rows, editing them with the on-screen
+keyboard, the save question, and what a save writes."""
+import os
+import stat
+
+import pytest
+
+from Components.config import config
+from Plugins.SystemPlugins.FileManagerKIV import main
+from Screens.VirtualKeyBoard import VirtualKeyBoard
+
+from conftest import notice
+
+FM = config.plugins.filemanagerkiv
+PATH = "/media/hdd/notes.txt"
+
+
+def detector(encoding):
+    """A stand-in for the module's bound detector that names `encoding`."""
+    class Forced:
+        @staticmethod
+        def detect(data):
+            return {"encoding": encoding, "confidence": 1.0}
+    return Forced
+
+
+@pytest.fixture
+def open_text(host):
+    def opener(content, box_path=PATH):
+        path = host.root.write(box_path, content)
+        return host.open(main.KIVPreviewTextFile, path), path
+    return opener
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def edit(host, screen, text, down=0):
+    for _ in range(down):
+        host.press("DOWN")
+    host.press("GREEN")
+    host.answer(text, VirtualKeyBoard)
+
+
+def save(host, screen, answer="yes"):
+    host.press("EXIT")
+    if answer == "no":
+        host.press("RIGHT")
+    host.press("OK")
+
+
+# ---------------------------------------------------------------- reading
+
+@pytest.mark.parametrize("content,rows", [
+    (b"one\ntwo\n", ["one\n", "two\n"]),
+    (b"one\ntwo", ["one\n", "two"]),                    # no final line end
+    (b"one\r\ntwo\r\n", ["one\n", "two\n"]),
+    (b"one\rtwo\rthree", ["one\n", "two\n", "three"]),  # lone carriage returns
+    ("\u0161ala\n\u20ac 5\n".encode(), ["\u0161ala\n", "\u20ac 5\n"]),
+])
+def test_rows_title_and_the_widget_holds_the_same_list(host, open_text, content, rows):
+    screen, path = open_text(content)
+    assert screen.list == rows
+    assert screen["list"].list is screen.list
+    assert screen.getTitle() == screen.samoFileName == "notes.txt"
+    assert screen.IsChanged is False
+    assert screen["key_red"].getText() == "Delete line"
+    assert [screen[k].getText() for k in ("key_green", "key_yellow", "key_blue")] == \
+        ["Edit line", "Insert before", "Insert after"]
+    assert not screen.cacheDialog.Shown
+
+
+def test_a_legacy_encoding_named_by_the_detector_is_decoded(host, open_text, monkeypatch):
+    monkeypatch.setattr(main, "chardet", detector("windows-1250"))
+    screen, path = open_text("\u010cevap\u010di\n\u0161um\n".encode("cp1250"))
+    assert screen.list == ["\u010cevap\u010di\n", "\u0161um\n"]
+
+
+@pytest.mark.parametrize("content", [
+    b"plain ascii\r\nlines ~ {\n",
+    b"HZ text ~{<:Ky2;S{#,~}\n",
+    "UTF-16 without a mark\n".encode("utf-16-le"),
+    "caf\u00e9 \u0161um \u20ac\n".encode(),
+    b"\xef\xbb\xbfmarked\n",
+])
+def test_the_encoding_is_what_the_real_detector_names(host, open_text, content):
+    import chardet
+    screen, path = open_text(content)
+    assert screen._encoding == chardet.detect(content)["encoding"]
+
+
+def test_a_replaced_detector_is_always_asked(host, open_text, monkeypatch):
+    asked = []
+
+    class Spy:
+        @staticmethod
+        def detect(data):
+            asked.append(data)
+            return {"encoding": "latin-1"}
+    monkeypatch.setattr(main, "chardet", Spy)
+    screen, path = open_text(b"plain\n")
+    assert asked == [b"plain\n"] and screen._encoding == "latin-1"
+
+
+def test_an_empty_file_shows_nothing_and_keys_do_nothing(host, open_text):
+    screen, path = open_text(b"")
+    assert screen.list == [] and screen.getTitle() == "" and screen.samoFileName == ""
+    for key in ("RED", "GREEN", "OK", "YELLOW", "BLUE"):
+        host.press(key)
+        assert host.top() is screen          # no keyboard opened
+    assert not screen.cacheDialog.Shown      # an empty file is no error
+    host.press("EXIT")
+    assert screen not in host.stack()
+
+
+def _fifo(host):
+    path = host.root.map(PATH)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    os.mkfifo(path)
+    return path
+
+
+def _folder(host):
+    return host.root.mkdir(PATH)
+
+
+def _missing(host):
+    return host.root.map(PATH)
+
+
+@pytest.mark.parametrize("make,encoding,reason", [
+    (lambda h: h.root.write(PATH, b"one\ntwo \xff\xfe three\nfour\n"), "utf-8", "can't decode byte 0xff"),
+    (lambda h: h.root.write(PATH, b"one\n"), "no-such-codec", "unknown encoding: no-such-codec"),
+    (_missing, None, "No such file or directory"),
+    (_fifo, None, "Invalid argument"),                   # never read: it would block the box
+    (_folder, None, "Is a directory"),
+])
+def test_a_failed_read_keeps_no_rows_and_says_why_once_up(host, monkeypatch, capsys, make, encoding,
+                                                          reason):
+    if encoding:
+        monkeypatch.setattr(main, "chardet", detector(encoding))
+    path = make(host)
+    screen = host.open(main.KIVPreviewTextFile, path)
+    assert screen.list == [] and screen.samoFileName == ""
+    shown, title, text, question = notice(screen.cacheDialog)
+    assert shown and title == "Error" and reason in text and not question
+    assert reason in capsys.readouterr().out
+    host.press("OK")                         # a plain notice: OK only takes it down
+    assert not screen.cacheDialog.Shown and host.top() is screen
+    host.press("GREEN")
+    assert host.top() is screen              # nothing to edit
+    host.press("EXIT")
+    assert screen not in host.stack()
+    if os.path.isfile(path):
+        assert read(path) == (b"one\ntwo \xff\xfe three\nfour\n" if encoding == "utf-8" else b"one\n")
+
+
+# ---------------------------------------------------------------- editing
+
+def test_edit_opens_the_keyboard_on_the_row_and_replaces_it(host, open_text):
+    screen, path = open_text(b"one\ntwo\nthree")
+    host.press("DOWN")
+    host.press("OK")
+    kb = host.top()
+    assert isinstance(kb, VirtualKeyBoard)
+    assert kb.getTitle() == "Edit Line" and kb.text == "two"
+    host.answer("TWO", VirtualKeyBoard)
+    assert screen.list == ["one\n", "TWO\n", "three"] and screen.IsChanged is True
+    edit(host, screen, "THREE", down=1)      # the last row gains its line end when edited
+    assert screen.list == ["one\n", "TWO\n", "THREE\n"]
+
+
+@pytest.mark.parametrize("answer", ["two", "", None])
+def test_an_edit_to_the_same_text_an_empty_one_or_cancelled_changes_nothing(host, open_text, answer):
+    screen, path = open_text(b"one\ntwo\n")
+    edit(host, screen, answer, down=1)
+    assert screen.list == ["one\n", "two\n"] and screen.IsChanged is False
+    assert screen.newText == answer
+    host.press("EXIT")                       # no question without a change
+    assert screen not in host.stack()
+
+
+@pytest.mark.parametrize("key,down,answer,rows", [
+    ("YELLOW", 1, "new", ["a\n", "new\n", "b\n", "c"]),
+    ("BLUE", 0, "new", ["a\n", "new\n", "b\n", "c\n"]),     # the last row gains its line end
+    ("BLUE", 2, "new", ["a\n", "b\n", "c\n", "new\n"]),     # after the last row: appended
+    ("YELLOW", 0, "", ["a\n", "b\n", "c"]),
+    ("BLUE", 0, None, ["a\n", "b\n", "c"]),
+])
+def test_inserts(host, open_text, key, down, answer, rows):
+    screen, path = open_text(b"a\nb\nc")
+    for _ in range(down):
+        host.press("DOWN")
+    host.press(key)
+    kb = host.top()
+    assert kb.getTitle() == "Insert new line" and kb.text == ""
+    host.answer(answer, VirtualKeyBoard)
+    assert screen.list == rows
+    assert screen.IsChanged is (rows != ["a\n", "b\n", "c"])
+
+
+def test_delete_removes_the_selected_row(host, open_text):
+    screen, path = open_text(b"a\nb\nc\n")
+    host.press("DOWN")
+    host.press("RED")                        # "red" reaches deleteLine before SetupActions' "cancel"
+    assert screen.list == ["a\n", "c\n"] and screen.IsChanged is True
+    assert screen["list"].list is screen.list and host.top() is screen
+
+
+def test_an_error_in_a_keyboard_callback_is_logged_and_shown(host, open_text, capsys):
+    screen, path = open_text(b"a\nb\n")
+    screen.lineNumber = 7                    # the row went away while the keyboard was up
+    screen.oldText = "x"
+    screen.editLineReturn("typed")
+    assert screen.IsChanged is True          # set before the guarded steps
+    out = capsys.readouterr().out
+    assert "FileManagerKIV --main--KIVPreviewTextFile--editLineReturn: pop index out of range" in out
+    shown, title, text, question = notice(screen.cacheDialog)
+    assert shown and title == "Error" and text == "pop index out of range" and not question
+    host.press("OK")                         # takes the notice down; the edits stay
+    assert not screen.cacheDialog.Shown and host.top() is screen and screen.IsChanged
+    host.press("EXIT")                       # the save question, not a silent close
+    assert screen.cacheDialog["imgname"].getText() == "Confirm Save"
+
+
+# ---------------------------------------------------------------- leaving and saving
+
+def test_save_question_and_answers(host, open_text):
+    screen, path = open_text(b"one\r\ntwo\r\nlast")
+    edit(host, screen, "ONE")
+    host.press("EXIT")
+    shown, title, text, question = notice(screen.cacheDialog)
+    assert shown and title == "Confirm Save" and text == "Would you like to save notes.txt?" and question
+    host.press("EXIT")                       # back to the editor, changes kept
+    assert not screen.cacheDialog.Shown and screen.IsChanged and host.top() is screen
+    save(host, screen, "no")
+    assert screen not in host.stack()
+    assert read(path) == b"one\r\ntwo\r\nlast"
+
+
+def test_yes_writes_the_rows_and_closes(host, open_text):
+    screen, path = open_text(b"one\r\ntwo\r\nlast")
+    edit(host, screen, "ONE")
+    save(host, screen)
+    assert screen not in host.stack()
+    assert read(path) == b"ONE\ntwo\nlast"   # line ends become "\n"; no final end added
+    assert read(path + ".bak") == b"one\r\ntwo\r\nlast"
+    assert host.events("dialog.delete")      # the message dialog goes with the screen
+    assert not host.dialogs()
+
+
+@pytest.mark.parametrize("backups,older,expect_backup", [
+    (True, None, True), (True, b"an older and longer backup\n", True), (False, None, False),
+    ("unreadable", None, True),
+])
+def test_backups(host, open_text, monkeypatch, backups, older, expect_backup):
+    screen, path = open_text(b"a\nb\n")
+    os.chmod(path, 0o640)
+    if older:
+        with open(path + ".bak", "wb") as f:
+            f.write(older)
+    if backups == "unreadable":
+        monkeypatch.setattr(main, "config", object())
+    else:
+        FM.makeBackupFileOnEdit.value = backups
+    edit(host, screen, "A")
+    save(host, screen)
+    assert read(path) == b"A\nb\n"
+    assert os.path.exists(path + ".bak") is expect_backup
+    if expect_backup:
+        assert read(path + ".bak") == b"a\nb\n"
+        assert stat.S_IMODE(os.stat(path + ".bak").st_mode) == 0o640
+
+
+def test_a_name_with_shell_characters_is_backed_up_beside_it(host, open_text):
+    screen, path = open_text(b"a\n", "/media/hdd/it's a \"note\" $(touch x) `id`.txt")
+    edit(host, screen, "b")
+    save(host, screen)
+    assert read(path + ".bak") == b"a\n" and read(path) == b"b\n"
+    assert sorted(os.listdir(os.path.dirname(path))) == [os.path.basename(path), os.path.basename(path) + ".bak"]
+
+
+def test_a_file_deleted_from_outside_is_written_anew_without_a_backup(host, open_text):
+    screen, path = open_text(b"a\nb")
+    edit(host, screen, "A")
+    os.remove(path)
+    save(host, screen)
+    assert read(path) == b"A\nb" and not os.path.exists(path + ".bak")
+
+
+def test_a_link_is_followed_and_the_mode_kept(host, open_text):
+    target = host.root.write("/etc/enigma2/real.conf", b"x=1\ny=2\n", mode=0o600)
+    link = host.root.map("/media/hdd/link.conf")
+    os.makedirs(os.path.dirname(link), exist_ok=True)
+    os.symlink(target, link)
+    FM.makeBackupFileOnEdit.value = False
+    screen = host.open(main.KIVPreviewTextFile, link)
+    edit(host, screen, "x=3")
+    save(host, screen)
+    assert os.path.islink(link) and read(target) == b"x=3\ny=2\n"
+    assert stat.S_IMODE(os.stat(target).st_mode) == 0o600
+
+
+def test_a_failed_write_is_shown_and_the_editor_keeps_its_changes(host, open_text, capsys):
+    screen, path = open_text(b"a\nb\n")
+    edit(host, screen, "A")
+    os.remove(path)
+    os.mkdir(path)                           # a folder now stands where the file was
+    save(host, screen)
+    shown, title, text, question = notice(screen.cacheDialog)
+    assert shown and title == "Error" and "Is a directory" in text and not question
+    assert host.top() is screen and screen.list == ["A\n", "b\n"] and screen.IsChanged
+    assert "--main--KIVPreviewTextFile--save" in capsys.readouterr().out
+    host.press("OK")
+    assert host.top() is screen
+    os.rmdir(path)
+    save(host, screen)                       # the user may try again
+    assert read(path) == b"A\nb\n" and screen not in host.stack()
+
+
+@pytest.mark.parametrize("encoding,typed,written", [
+    # untouched lines keep their bytes in the file's own encoding
+    ("windows-1250", "dobro", "dobro\n\u0161um\n".encode("cp1250")),
+    # a row the file's encoding cannot hold: the whole file becomes UTF-8
+    ("windows-1250", "\u2713 ok", "\u2713 ok\n\u0161um\n".encode()),
+    (None, "dobro", "dobro\n\u0161um\n".encode()),   # no encoding named: UTF-8 both ways
+])
+def test_a_save_writes_the_encoding_the_rows_were_read_with(host, open_text, monkeypatch, encoding, typed,
+                                                             written):
+    monkeypatch.setattr(main, "chardet", detector(encoding))
+    original = "\u010cevap\n\u0161um\n"
+    screen, path = open_text(original.encode("cp1250" if encoding else "utf-8"))
+    assert screen.list == ["\u010cevap\n", "\u0161um\n"]
+    edit(host, screen, typed)
+    save(host, screen)
+    assert read(path) == written
+
+
+def test_the_dialog_is_released_when_the_viewer_closes(host, open_text):
+    screen, path = open_text(b"a\n")
+    dialog = screen.cacheDialog
+    assert host.dialogs(owner=screen) == [dialog]
+    host.press("EXIT")
+    assert screen not in host.stack() and not host.dialogs()
