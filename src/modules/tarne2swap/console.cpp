@@ -86,6 +86,8 @@ void act(py::object self, const tools::ConsoleRun& run, const tools::ConsoleEffe
     if (e.start_force_quit) self.attr("forceQuitTimer").attr("start")(tools::kForceQuitMs, true);
     if (e.start_auto_close_ms > 0) self.attr("autoCloseTimer").attr("start")(e.start_auto_close_ms, true);
     if (e.close_with) {
+        self.attr("autoCloseTimer").attr("stop")();
+        self.attr("forceQuitTimer").attr("stop")();
         py::object container = self.attr("container");
         container.attr("appClosed").attr("remove")(self.attr("runFinished"));
         container.attr("dataAvail").attr("remove")(self.attr("dataAvail"));

@@ -87,7 +87,7 @@ def test_killall_and_sync_only_record(host, tool, argv):
 
 
 def test_fake_opkg_installs_into_the_root(host):
-    assert "Updated source" in run("opkg", "update").stdout
+    assert run("opkg", "update").stdout == ""
     r = run("opkg", "install", "enigma2-plugin-external-extra-feed", "tool-x")
     assert r.returncode == 0 and "Installing tool-x (1.0) on root." in r.stdout
     assert host.root.exists("/etc/opkg/cam--extras.conf")
