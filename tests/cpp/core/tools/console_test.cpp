@@ -70,6 +70,8 @@ TEST(ConsoleRun, StateTable) {
     using S = ConsoleState;
     const std::vector<Row> rows = {
         {"running, child ends", {}, E::ChildEnds, false, kEnded, S::Ended},
+        // the screen reports a child that never started as an end (with -1)
+        {"running, child does not start", {}, E::ChildEnds, false, kEnded, S::Ended},
         {"running, ok ignored", {}, E::OkKey, true, kNothing, S::Running},
         {"running, back aborts", {}, E::BackKey, true, kKillSequence, S::Aborting},
         {"ended, ok closes with 10", {E::ChildEnds}, E::OkKey, false, kCloseDone, S::Closed},
