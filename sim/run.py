@@ -47,6 +47,8 @@ def _rows_of(widget):
     import enigma
     content = getattr(widget, "l", None)
     if not isinstance(content, enigma._Content):
+        content = getattr(widget, "_hs_content", None)   # a list source, shown by its renderer
+    if not isinstance(content, enigma._Content):
         return None
     rows = content._list or []
     sel = content.getCurrentSelectionIndex() if rows else -1

@@ -26,23 +26,24 @@ std::string decode_escapes(std::string_view field) {
     return out;
 }
 
-std::vector<Mount> parse(std::string_view table) {
+std::vector<Mount> parse(std::string_view table, const std::function<bool(std::string_view type)>& keep) {
     std::vector<Mount> out;
     for (std::string_view line : text::Lines(table)) {
-        std::vector<std::string_view> fields;
-        for (size_t i = 0; i < line.size() && fields.size() < 4;) {
+        std::string_view fields[4];
+        size_t count = 0;
+        for (size_t i = 0; i < line.size() && count < 4;) {
             while (i < line.size() && is_blank(line[i])) ++i;
             size_t start = i;
             while (i < line.size() && !is_blank(line[i])) ++i;
-            if (i > start) fields.push_back(line.substr(start, i - start));
+            if (i > start) fields[count++] = line.substr(start, i - start);
         }
-        if (fields.size() < 2) continue;
-        Mount m{decode_escapes(fields[0]), decode_escapes(fields[1]), "", ""};
-        if (fields.size() > 2) m.type = std::string(fields[2]);
-        if (fields.size() > 3) m.options = std::string(fields[3]);
-        out.push_back(std::move(m));
+        if (count < 2 || (keep && !keep(fields[2]))) continue;
+        out.push_back(Mount{decode_escapes(fields[0]), decode_escapes(fields[1]), std::string(fields[2]),
+                            std::string(fields[3])});
     }
     return out;
 }
+
+std::vector<Mount> parse(std::string_view table) { return parse(table, nullptr); }
 
 }  // namespace kiv::mounts

@@ -2,6 +2,7 @@
 // kernel's octal escapes ("\040" for a blank) decoded.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,9 @@ struct Mount {
 
 // Lines with fewer than two fields are skipped; the others keep the table's order.
 std::vector<Mount> parse(std::string_view table);
+// As parse, keeping only the entries whose file system type `keep` accepts; the others are not
+// copied (a box with many virtual mounts pays only for the ones it wants).
+std::vector<Mount> parse(std::string_view table, const std::function<bool(std::string_view type)>& keep);
 
 // "\040" -> " ", "\011" -> tab ...; a backslash not followed by three octal digits stays.
 std::string decode_escapes(std::string_view field);

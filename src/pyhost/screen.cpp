@@ -50,6 +50,23 @@ py::object actions(const py::object& screen, const char* entry_name, MapKind kin
     return map;
 }
 
+void release_hosted_dialog(const py::object& owner, const char* attribute, const char* where) {
+    py::object dialog = py::getattr(owner, attribute, py::none());
+    if (dialog.is_none()) return;
+    owner.attr(attribute) = py::none();
+    guarded(where, [&] {
+        py::object map = dialog.attr("get")("actions");
+        if (!map.is_none()) {
+            map.attr("setEnabled")(false);
+            map.attr("execEnd")();
+        }
+        py::object timer_cls = py::module_::import("enigma").attr("eTimer");
+        for (auto item : py::dict(dialog.attr("__dict__")))
+            if (py::isinstance(item.second, timer_cls)) item.second.attr("stop")();
+    });
+    owner.attr("session").attr("deleteDialog")(dialog);
+}
+
 py::object timer(const py::object& screen, const char* method) {
     py::object t = py::module_::import("enigma").attr("eTimer")();
     py::object bound = screen.attr(method);

@@ -46,6 +46,14 @@ py::object actions(const py::object& screen, const char* entry, MapKind kind,
 py::object actions(const py::object& screen, const char* entry, MapKind kind,
                    std::initializer_list<const char*> contexts, const py::dict& handlers, int prio = 0);
 
+// ---------------------------------------------------------------- hosted dialogs
+
+// Releases a hosted dialog kept in owner.<attribute> (nothing when it is None or absent): the
+// attribute becomes None, the dialog's own `actions` map is switched off (the host leaves a
+// begun map bound after the delete), its timers stop (a countdown would tick into the deleted
+// dialog), then the session deletes it. Failures of the first steps are logged under `where`.
+void release_hosted_dialog(const py::object& owner, const char* attribute, const char* where);
+
 // ---------------------------------------------------------------- timers
 
 // A host timer whose one callback calls screen.<method>() through the host boundary.

@@ -17,8 +17,8 @@
     host.tools.script(tool, rules), host.console.script(pattern, status, output)
     host.translation("mark"), host.config_store[path] = text, host.config_policy(...)
     host.console_mode("run"), host.pipe_chunk(n), host.refuse_container_start(count)
-    host.network                      # iNetwork's answers: "restart_ms", "restart_result", ...
     host.av, host.branding            # AVSwitch state ("output_aspect"), boxbranding answers
+    host.about, host.network, host.nims, host.stb, host.converters   # box identity answers
     hostsim.HostCrash                 # raised when product code lets an exception into the host
     host.reset()
 

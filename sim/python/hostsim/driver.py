@@ -149,6 +149,36 @@ class Host:
         import boxbranding
         return boxbranding.ANSWERS
 
+    @property
+    def about(self):
+        """Answers of the host's `about` (and enigma's GStreamer version) by function name."""
+        from Components import About
+        return About.ANSWERS
+
+    @property
+    def network(self):
+        """Answers of `iNetwork` by method name (Components.Network tells the shapes)."""
+        from Components import Network
+        return Network.ANSWERS
+
+    @property
+    def nims(self):
+        """Tuner slots of `nimmanager`: {"slot", "name", "type"} each; empty: the box's own."""
+        from Components import NimManager
+        return NimManager.SLOTS
+
+    @property
+    def stb(self):
+        """Answers of Tools.StbHardware by function name."""
+        from Tools import StbHardware
+        return StbHardware.ANSWERS
+
+    @property
+    def converters(self):
+        """Figures of the image's text converters by converter type."""
+        from Components.Converter import _figures
+        return _figures.FIGURES
+
     # ------------------------------------------------------------ screens
     def open(self, cls, *args, **kwargs):
         x = self.session.open(cls, *args, **kwargs)
@@ -308,13 +338,6 @@ class Host:
         """The next `count` eConsoleAppContainer.execute calls start nothing and give -3."""
         from enigma import _console
         _console.refuse_start(count)
-
-    @property
-    def network(self):
-        """The network manager's answers (Components.Network): "restart_ms", "restart_result"
-        (True, False, or None for no report), "interfaces_ms"."""
-        from Components import Network
-        return Network.STATE
 
     def config_policy(self, out_of_choices="default"):
         from Components.config import POLICY

@@ -126,40 +126,11 @@ void save_pane_folders(const py::object& self) {
     fm_setting("RightPath").attr("save")();
 }
 
-// A timer left running in a dialog (the message dialog's countdown runs on after a notice is
-// stopped) would fire into the deleted dialog.
-void stop_timers(const py::object& dialog) {
-    py::object timer_cls = global("eTimer");
-    py::object attrs = py::getattr(dialog, "__dict__", py::none());
-    if (attrs.is_none()) return;
-    for (auto kv : py::dict(attrs))
-        if (py::isinstance(kv.second, timer_cls)) kv.second.attr("stop")();
-}
-
-// A map the host has begun stays bound after its dialog is deleted: a dialog left up when the
-// screen closes must give its keys back first.
-void switch_maps_off(const py::object& dialog) {
-    py::object maps = py::getattr(dialog, "get", py::none());
-    if (maps.is_none()) return;
-    py::object map = maps("actions");
-    if (map.is_none()) return;
-    map.attr("setEnabled")(false);
-    map.attr("execEnd")();
-}
-
 // The hosted dialogs die with the screen that made them, whatever became of the saving.
 void release_dialogs(const py::object& self) {
-    py::object session = self.attr("session");
     for (auto [name, cls] : kDialogs) {
         (void)cls;
-        py::object dialog = py::getattr(self, name, py::none());
-        if (dialog.is_none()) continue;
-        self.attr(name) = py::none();
-        host::guarded("KIVmain.__onClose", [&] {
-            switch_maps_off(dialog);
-            stop_timers(dialog);
-        });
-        session.attr("deleteDialog")(dialog);
+        host::release_hosted_dialog(self, name, "KIVmain.__onClose");
     }
 }
 

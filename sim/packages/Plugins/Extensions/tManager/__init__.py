@@ -1,4 +1,4 @@
-"""The control-panel package (stand-in): its translation function."""
+"""The control panel's package (stand-in): its translation function."""
 from hostsim.core import translate
 
 

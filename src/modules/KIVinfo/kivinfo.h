@@ -1,0 +1,88 @@
+// Module `KIVinfo`: the seven-page system-information screen and the probes its pages use.
+// One file per concern; module.cpp lists every method and function in the class's order.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/sysinfo/pages.h"
+#include "pyhost/pyhost.h"
+
+namespace kiv::info {
+namespace py = pybind11;
+namespace host = kiv::host;
+using host::global;
+
+// ---------------------------------------------------------------- values (values.cpp)
+
+// A host text as bytes, surrogate escapes kept. Only a str is text: anything else fails as
+// joining it to a text would.
+std::string text(const py::handle& value);
+// str(value) as bytes.
+std::string text_of(const py::handle& value);
+// Page text back to the host.
+py::str out(const std::string& bytes);
+// Through the control-panel package's translation function.
+std::string tr(std::string_view label);
+sysinfo::Translate translator();
+// Raises the Python exception `type` with `message`.
+[[noreturn]] void raise(PyObject* type, const std::string& message);
+// `from <module> import <name>`, as the statement does it at call time.
+py::object import_name(const char* module, const char* name);
+// `a, b, c, d = value`
+std::vector<py::object> unpack4(const py::handle& value);
+
+// A box file's bytes; an error names the box path, as the log lines do.
+std::string read_box_file(const std::string& box_path);
+// A box file as text mode reads it (UTF-8, line ends made "\n"); nullopt when it cannot be
+// read or is no text.
+std::optional<std::string> read_text(const std::string& box_path);
+// The box path exists (links followed).
+bool box_exists(const std::string& box_path);
+
+// ---------------------------------------------------------------- screen (screen.cpp)
+
+void construct(py::object self, py::object session);
+void on_finish(py::object self);
+py::str get_latest_upgrade_date(py::object self);
+void which_info(py::object self);
+void key_up(py::object self);
+void key_down(py::object self);
+
+// ---------------------------------------------------------------- pages (pages.cpp)
+
+void summary(py::object self);
+py::tuple get_partitions(py::object self);
+void storage(py::object self);
+py::str get_human_size(py::object self, py::object size, py::object precision);
+void nims(py::object self);
+void network(py::object self);
+void hardware(py::object self);
+void software(py::object self);
+void team(py::object self);
+py::str get_image_install_date(py::object self);
+py::str get_build_date_string(py::object self);
+py::str get_uptime(py::object self);
+py::str skin_version(py::object self);
+
+// ---------------------------------------------------------------- probes (probes.cpp)
+
+py::str get_friendly_nic_chipset(py::object iface);
+py::str get_link_speed(py::object iface);
+py::str get_nic_chipset(py::object iface);
+py::str get_ipv4_method(py::object iface);
+py::str get_ip_method(py::object iface);
+py::str normalize_ipv6(py::object orig);
+py::dict get_adapter_ipv6(py::object ifname);
+py::str format_ip(py::object ip);
+py::object get_openssl_version();
+py::object get_ffmpeg_version();
+py::object find_rootfssubdir(py::object file);
+py::str read_startup(py::object file);
+py::str get_box_proc_type_name();
+
+// The record of a mounted partition, as the platform's partition query gives it:
+// (device, mountpoint, fstype, opts).
+py::object partition_type();
+
+}  // namespace kiv::info

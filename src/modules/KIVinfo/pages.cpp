@@ -1,0 +1,273 @@
+// The seven pages and the screen's shared page functions. A page asks its sources afresh on
+// every call, builds its whole text and hands it to `myText` in one call; what fails reaches
+// whichInfo, except the two sources a page can do without (a disk's usage, the GStreamer query).
+#include <sys/statvfs.h>
+
+#include <cstring>
+
+#include "core/files.h"
+#include "core/sysinfo/network.h"
+#include "core/sysinfo/storage.h"
+#include "core/sysinfo/texts.h"
+#include "core/sysinfo/words.h"
+#include "kivinfo.h"
+
+namespace kiv::info {
+namespace {
+
+namespace si = kiv::sysinfo;
+
+void show(const py::object& self, const std::string& page) { host::set_text(host::entry(self, "myText"), out(page)); }
+
+py::object about(const char* name) { return global("about").attr(name)(); }
+
+py::object converter(const char* type) { return global("KIVpiLayInfo")(py::str(type)).attr("getText")(); }
+
+// Total and free (as available to users) bytes of the file system at a box path.
+std::optional<std::pair<unsigned long long, unsigned long long>> usage(const std::string& box_path) {
+    struct statvfs st {};
+    if (box_path.find('\0') != std::string::npos || ::statvfs(host::box(box_path).c_str(), &st) != 0)
+        return std::nullopt;
+    return std::make_pair(static_cast<unsigned long long>(st.f_blocks) * st.f_frsize,
+                          static_cast<unsigned long long>(st.f_bavail) * st.f_frsize);
+}
+
+std::optional<si::Sizes> sizes_of(const py::object& self, const std::string& box_path) {
+    const auto u = usage(box_path);
+    if (!u) return std::nullopt;
+    py::object human = self.attr("get_human_size");
+    return si::Sizes{text(human(u->first, 1)), text(human(u->second, 1))};
+}
+
+// The optional lines of the software page: a version the host has, or "".
+std::string optional_text(const py::object& value) { return host::truthy(value) ? text(value) : std::string(); }
+
+bool is_exception(const py::error_already_set& e) { return e.matches(PyExc_Exception); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- summary
+
+void summary(py::object self) {
+    si::SummaryInputs in;
+    in.free_memory = text(converter("MemFree,Supershort"));
+    for (auto pair : about("GetIPsFromNetworkInterfaces")) {
+        py::object p = py::reinterpret_borrow<py::object>(pair);
+        in.addresses.emplace_back(text(p[py::int_(0)]), text(p[py::int_(1)]));
+    }
+    in.os = text(self.attr("OS"));
+    in.kernel = text(about("getKernelVersionString"));
+    in.flash_date = text(about("getFlashDateString"));
+    in.uptime = text(about("getBoxUptime"));
+    py::object restarts = global("_")(py::str("System restarts: %d\n"));
+    py::object count = global("config").attr("misc").attr("startCounter").attr("value");
+    py::object line = py::reinterpret_steal<py::object>(PyNumber_Remainder(restarts.ptr(), count.ptr()));
+    if (!line) throw py::error_already_set();
+    in.restarts = text(line);
+    in.skin = text(global("config").attr("skin").attr("primary_skin").attr("value"));
+    in.skin_version = [&self] { return text(self.attr("skinVersion")()); };
+    in.width = global("size_width").cast<long long>();
+    in.height = global("size_height").cast<long long>();
+    show(self, si::summary_page(in, translator()));
+}
+
+// ---------------------------------------------------------------- storage
+
+py::tuple get_partitions(py::object) {
+    const auto types = si::block_filesystems(read_box_file("/proc/filesystems"));
+    const auto parts = si::block_partitions(read_box_file("/proc/mounts"), types);
+    std::vector<si::DeviceAndMount> names;
+    names.reserve(parts.size());
+    for (const auto& p : parts) names.push_back({p.device, p.mount_point});
+    const auto split = si::split_partitions(names);
+    py::object record = partition_type();
+    py::list external;
+    for (size_t i : split.external) {
+        const auto& p = parts[i];
+        external.append(record(out(p.device), out(p.mount_point), out(p.type), out(p.options)));
+    }
+    return py::make_tuple(out(split.root_device), external);
+}
+
+void storage(py::object self) {
+    py::object parts = self.attr("get_partitions")();
+    const std::string root_device = text_of(parts[py::int_(0)]);
+    const auto flash = sizes_of(self, "/");
+    std::vector<si::ExternalDisk> disks;
+    for (auto entry : parts[py::int_(1)]) {
+        const std::string mount_point = text_of(entry.attr("mountpoint"));
+        si::ExternalDisk disk{mount_point, text_of(entry.attr("device")), sizes_of(self, mount_point)};
+        if (!disk.sizes) host::log_error("KIVinfo.storage", "no usage of " + mount_point);
+        disks.push_back(std::move(disk));
+    }
+    show(self, si::storage_page(root_device, flash, disks, translator()));
+}
+
+py::str get_human_size(py::object, py::object size, py::object precision) {
+    double value;
+    if (PyFloat_Check(size.ptr()) || PyLong_Check(size.ptr())) {
+        value = PyFloat_AsDouble(size.ptr());
+        if (value == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+    } else {
+        std::string type = py::str(py::type::handle_of(size).attr("__name__"));
+        raise(PyExc_TypeError, "'>=' not supported between instances of '" + type + "' and 'int'");
+    }
+    // The precision stands in a format specification, so it is a whole number of digits.
+    std::string spec;
+    if (PyLong_Check(precision.ptr()) && !PyBool_Check(precision.ptr()))
+        spec = py::str(precision);
+    else
+        raise(PyExc_ValueError, "Invalid format specifier");
+    if (spec.front() == '-') raise(PyExc_ValueError, "Format specifier missing precision");
+    if (spec.size() > 9) raise(PyExc_ValueError, "Too many decimal digits in format string");
+    const int digits = std::stoi(spec);
+    return out(si::human_size(value, digits));
+}
+
+// ---------------------------------------------------------------- tuners
+
+void nims(py::object self) {
+    py::object manager = global("nimmanager");
+    py::object slots = py::module_::import("builtins").attr("range")(manager.attr("getSlotCount")());
+    std::vector<si::TunerSlot> lines;
+    for (auto i : slots) {
+        si::TunerSlot s;
+        s.slot_name = text(manager.attr("getNim")(i).attr("getSlotName")());
+        s.nim_name = text(manager.attr("getNimName")(i));
+        s.type = text(manager.attr("getNim")(i).attr("getFriendlyType")());
+        lines.push_back(std::move(s));
+    }
+    const std::string hw_type = text(get_box_proc_type_name());
+    show(self, si::nims_page(lines, hw_type, tr("Unknown"), translator()));
+}
+
+// ---------------------------------------------------------------- network
+
+void network(py::object self) {
+    py::object net = global("iNetwork");
+    py::object adapters = net.attr("getConfiguredAdapters")();
+    std::vector<si::AdapterLines> lines;
+    if (host::truthy(adapters)) {
+        for (auto id : adapters) {
+            auto attribute = [&](const char* key) { return net.attr("getAdapterAttribute")(id, key); };
+            si::AdapterLines a;
+            a.name = text(net.attr("getAdapterName")(id));
+            a.mac = text_of(attribute("mac"));
+            a.ip = text(format_ip(attribute("ip")));
+            a.gateway = text(format_ip(attribute("gateway")));
+            a.netmask = text(format_ip(attribute("netmask")));
+            a.dhcp = text_of(attribute("dhcp"));
+            a.chipset = text(get_friendly_nic_chipset(py::reinterpret_borrow<py::object>(id)));
+            a.speed = text(get_link_speed(py::reinterpret_borrow<py::object>(id)));
+            lines.push_back(std::move(a));
+        }
+    }
+    show(self, si::network_page(lines, translator()));
+}
+
+// ---------------------------------------------------------------- hardware and software
+
+void hardware(py::object self) {
+    si::HardwareInputs in;
+    in.brand = text(global("getMachineBrand")());
+    in.name = text(global("getMachineName")());
+    const auto cpu = unpack4(about("getCPUInfoString"));
+    in.processor = text(cpu[0]);
+    in.cpu_speed = text(cpu[1]);
+    in.cores = text(cpu[2]);
+    // Read directly: the same text `cat` would print, without a shell.
+    if (box_exists("/proc/stb/info/chipset")) {
+        std::string raw;
+        try {
+            raw = read_box_file("/proc/stb/info/chipset");
+        } catch (const kiv::files::FsError&) {
+        }
+        in.chipset = text(host::decode_utf8(si::universal_newlines(raw)));
+    }
+    in.arch = text(converter("cpuArch"));
+    py::object serial = global("getHWSerial")();
+    if (host::truthy(serial)) {
+        if (serial.equal(py::str("unknown"))) serial = about("getCPUSerial");
+        in.serial = text(serial);
+    }
+    py::object temperature = about("getCPUInfoString")[py::int_(3)];
+    in.temperature = optional_text(temperature);
+    in.system_temperature = optional_text(about("getSystemTemperature"));
+    in.hdd_temperature = optional_text(converter("HddTemp"));
+    in.ram_total = text(converter("RAMtotal"));
+    in.ram_free = text(converter("RAMfree"));
+    show(self, si::hardware_page(in, translator()));
+}
+
+void software(py::object self) {
+    si::SoftwareInputs in;
+    in.distro = text(global("getImageDistro")());
+    in.version = text(global("getImageVersion")());
+    in.build = text(global("getImageBuild")());
+    in.type = text(global("getImageType")());
+    in.build_date = text(self.attr("getBuildDateString")());
+    in.oe = text(global("getOEVersion")());
+    in.kernel = text(about("getKernelVersionString"));
+    std::optional<std::string> driver;
+    try {
+        driver = si::driver_date_text(text(global("getDriverDate")()));
+    } catch (py::error_already_set& e) {
+        if (!is_exception(e)) throw;
+    }
+    in.driver_date = driver ? *driver : text(global("getDriverDate")());
+    in.python = text(about("getPythonVersionString"));
+    try {
+        in.gstreamer = text(import_name("enigma", "getGStreamerVersionString")());
+    } catch (py::error_already_set& e) {
+        if (!is_exception(e)) throw;
+        host::log_error("KIVinfo.software", "GStreamer: " + host::describe(e));
+    }
+    in.ffmpeg = optional_text(global("about").attr("getVersionFromOpkg")("ffmpeg"));
+    in.openssl = optional_text(global("about").attr("getVersionFromOpkg")("openssl"));
+    in.gcc = optional_text(about("getGccVersion"));
+    in.glibc = optional_text(about("getGlibcVersion"));
+    py::object webif = py::str("");
+    try {
+        webif = import_name("Plugins.Extensions.OpenWebif.controllers.defaults", "OPENWEBIFVER");
+    } catch (py::error_already_set& e) {
+        if (!is_exception(e)) throw;  // the web interface is not installed, or does not load
+    }
+    in.webif = optional_text(webif);
+    in.folder = text(global("getImageFolder")());
+    in.arch = text(global("getImageArch")());
+    show(self, si::software_page(in, translator()));
+}
+
+// ---------------------------------------------------------------- team and shared functions
+
+void team(py::object self) { show(self, si::team_page(translator())); }
+
+py::str get_image_install_date(py::object) {
+    struct stat st {};
+    if (::stat(host::box("/usr/share/meta").c_str(), &st) != 0) return py::str("No Info");
+    return out(si::fixed_time_text(st.st_ctim.tv_sec));
+}
+
+py::str get_build_date_string(py::object) {
+    if (!box_exists("/etc/timestamp")) return out(si::build_date_text(std::nullopt));
+    try {
+        return out(si::build_date_text(read_box_file("/etc/timestamp")));
+    } catch (const kiv::files::FsError&) {
+        return py::str("No Info");
+    }
+}
+
+py::str get_uptime(py::object) {
+    const auto content = read_text("/proc/uptime");
+    if (!content) return py::str("No Info");
+    const size_t end = content->find('\n');
+    const auto line = si::uptime_text(std::string_view(*content).substr(0, end == std::string::npos ? end : end + 1));
+    return out(line.value_or("No Info"));
+}
+
+py::str skin_version(py::object) {
+    const auto content = read_text("/usr/share/enigma2/Corvel/version");
+    return out(content ? std::string(si::strip(*content)) : std::string("7+"));
+}
+
+}  // namespace kiv::info
