@@ -229,10 +229,14 @@ def _apply_late_attributes(inst, w):
     import enigma
     pix = w.get("pixmap")
     box_plugins = "/usr/lib/enigma2/python/Plugins/"
+    box_python = "/usr/lib/enigma2/python/"
     if pix and pix.startswith(box_plugins):
         # plugin pictures live where the imported plugin code is, as with SCOPE_PLUGINS
         from Tools.Directories import SCOPE_PLUGINS, resolveFilename
         pix = resolveFilename(SCOPE_PLUGINS, pix[len(box_plugins):])
+    elif pix and pix.startswith(box_python):
+        # other package data (Tools/KIVplayer/...) lies in the image tree beside this module
+        pix = os.path.join(os.path.dirname(os.path.abspath(__file__)), pix[len(box_python):])
     if pix and isinstance(inst, enigma.ePixmap) and os.path.isabs(pix):
         p = enigma.loadPNG(pix)
         if p is not None:

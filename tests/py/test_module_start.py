@@ -17,6 +17,8 @@ MODULES = [
     ("Plugins.Extensions.tManager.kivpackets", "kivpackets"),
     ("Plugins.Extensions.tManager.KIVcamdInstall", "KIVcamdInstall"),
     ("Plugins.Extensions.tManager.netrestart", "netrestart"),
+    ("Tools.KIVplayer.kivplayer", "kivplayer"),
+    ("Tools.KIVplayer.trackmenu", "trackmenu"),
     ("Plugins.Extensions.tManager.KIVinfo", "KIVinfo"),
 ]
 
@@ -53,6 +55,7 @@ def test_second_initialisation_is_refused(dotted, name):
     ("Plugins.SystemPlugins.FileManagerKIV.main", "KIVmain", "Screens.VirtualKeyBoard"),
     ("Plugins.Extensions.tManager.tarne2swap", "Swap", "Components.ScrollLabel"),
     ("Plugins.Extensions.tManager.KIVcamdInstall", "KIVcamdInstall", "Screens.PluginBrowser"),
+    ("Tools.KIVplayer.kivplayer", "KIVplayer", "Tools.BoundFunction"),
     ("Plugins.Extensions.tManager.KIVinfo", "KIVinfo", "Components.NimManager"),
 ])
 def test_failed_first_load_can_be_retried(dotted, cls, missing):

@@ -22,12 +22,16 @@
     hostsim.HostCrash                 # raised when product code lets an exception into the host
     host.reset()
 
+The scripted service layer: host.service.script(path_or_ref, **spec), host.service.current().
+
 Helpers: set_desktop(w, h), text_size(text, font_size, width, wrap), map_path(box_path),
-pixmap_of(widget), scroll_offset(widget), write_png/write_gif/write_bmp/write_jpeg(path, w, h).
+write_stb_video(**entries) (the /proc/stb video driver files), pixmap_of(widget),
+scroll_offset(widget), write_png/write_gif/write_bmp/write_jpeg(path, w, h).
 """
 from hostsim import core
 from hostsim.core import LoopStorm, HostCrash, map_path, Event, Problem, on_reset  # noqa: F401
 from hostsim.metrics import text_size                                               # noqa: F401
 from hostsim.pictures import write_png, write_gif, write_bmp, write_jpeg            # noqa: F401
+from hostsim.fixtures import write_stb_video                                        # noqa: F401
 from hostsim.driver import (Host, start, host, set_desktop, translate, pixmap_of,  # noqa: F401
                             scroll_offset, text_of, LIVE_SERVICE)

@@ -144,6 +144,12 @@ class Host:
         return AVSwitch.STATE
 
     @property
+    def service(self):
+        """The scripted service layer: script(key, **spec), current()."""
+        from hostsim.service import SERVICES
+        return SERVICES
+
+    @property
     def branding(self):
         """boxbranding answers by function name."""
         import boxbranding

@@ -1,5 +1,7 @@
-"""session.nav: plays and stops services, recording each request."""
+"""session.nav: plays and stops services, recording each request; the service that plays is
+the scripted one of hostsim.service."""
 from hostsim import core
+from hostsim.service import SERVICES
 
 
 def _ref(ref):
@@ -18,17 +20,20 @@ class Navigation:
         ref = _ref(ref)
         if self._current is not None:
             self._current = None
+            SERVICES._stop()
         if ref is None:
             return 0
         core.record("nav.play", ref=ref.toString(), type=ref.type, flags=ref.flags,
                     path=ref.getPath(), name=ref.getName())
         self._current = ref
+        SERVICES._play(ref)
         return 0
 
     def stopService(self):
         core.check_thread("nav.stopService")
         core.record("nav.stop", ref=self._current.toString() if self._current else None)
         self._current = None
+        SERVICES._stop()
 
     def getCurrentlyPlayingServiceReference(self):
         return self._current
@@ -37,7 +42,8 @@ class Navigation:
         return self._current
 
     def getCurrentService(self):
-        return None
+        return SERVICES.current()
 
     def _reset(self, live):
         self._current = _ref(live)
+        SERVICES._play(self._current)

@@ -1,0 +1,1 @@
+"""The SubsSupport subtitle plugin (stand-in)."""

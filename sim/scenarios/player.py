@@ -1,0 +1,143 @@
+"""The player's overlays over a generated clip that the scripted service plays."""
+import os
+import subprocess
+
+from scenarios import scenario
+
+CLIP_SECONDS = 120
+
+HELP = ("1 question   2 spinner notice   3 popup list   4 seek bar   5/6 subtitle offset -/+\n"
+        "INFO movie information   GREEN aspect   YELLOW resolution   EXIT closes what is up")
+
+
+def make_clip(path):
+    """A 320x240 clip of two minutes with sound, made once with ffmpeg."""
+    if os.path.exists(path):
+        return path
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
+                    "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=%d" % CLIP_SECONDS,
+                    "-f", "lavfi", "-i", "sine=frequency=440:duration=%d" % CLIP_SECONDS,
+                    "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                    "--", path], check=True)
+    return path
+
+
+def overlay_demo_screen():
+    import Tools.KIVplayer.kivplayer as kp
+    from Components.ActionMap import ActionMap, NumberActionMap
+    from Components.Label import Label
+    from Screens.Screen import Screen
+
+    class OverlayDemo(Screen):
+        """Hosts the overlays as the player does: the demo's keys go to the overlay that is up."""
+        skin = """
+        <screen name="OverlayDemo" position="0,0" size="1920,1080" title="Player overlays">
+            <widget name="help" position="40,40" size="1840,100" font="Regular;30" />
+            <widget name="answer" position="40,160" size="1840,50" font="Regular;30" />
+        </screen>"""
+
+        def __init__(self, session, clip):
+            Screen.__init__(self, session)
+            self.clip = clip
+            self.offset = 0
+            self["help"] = Label(HELP)
+            self["answer"] = Label("")
+            kp.global_movie_path = clip
+            self.message = session.instantiateDialog(kp.KIVMessage)
+            self.popup = session.instantiateDialog(kp.KIVpopUpMenu)
+            self.offset_display = session.instantiateDialog(kp.KIVSubsOffset)
+            self.info = session.instantiateDialog(kp.KIVPlayerSpoilerInfos)
+            self["actions"] = NumberActionMap(
+                ["OkCancelActions", "NumberActions", "ColorActions", "EPGSelectActions"],
+                {"1": self.question, "2": self.notice, "3": self.menu, "4": self.seek, "5": self.earlier,
+                 "6": self.later, "info": self.information, "green": self.aspect, "yellow": self.resolution,
+                 "cancel": self.close_overlays}, -1)
+            self["dialog"] = ActionMap(["OkCancelActions"], {"ok": self.answered, "cancel": self.close_overlays})
+            self["dialog"].setEnabled(False)
+            self.up = None
+            self.onClose.append(self.release)
+
+        # an overlay takes the keys, and gives them back
+        def take_keys(self, overlay):
+            self.up = overlay
+            self["actions"].setEnabled(False)
+            self["dialog"].setEnabled(True)
+            overlay["actions"].execBegin()
+
+        def close_overlays(self, *digit):
+            if self.up is not None:
+                self.up["actions"].execEnd()
+                self.up = None
+                self["dialog"].setEnabled(False)
+                self["actions"].setEnabled(True)
+            for overlay in (self.message, self.popup, self.info, self.offset_display):
+                if overlay.Shown:
+                    overlay.stop()
+
+        def answered(self):
+            if self.up is self.message:
+                self["answer"].setText("The message dialog answered %r" % self.message.response())
+            elif self.up is self.popup:
+                self["answer"].setText("The popup list answered %r" % (self.popup.response(),))
+            self.close_overlays()
+
+        def question(self, digit=None):
+            self.take_keys(self.message)
+            self.message.start(-1, "Question", "Do you really want to exit?", "question", False, True,
+                               False, False, 0)
+
+        def notice(self, digit=None):
+            self.take_keys(self.message)
+            self.message.start(-1, "Loading", "Please wait...loading remote stream", "animation", False,
+                               False, False, True, 0)
+
+        def menu(self, digit=None):
+            rows = [("Row %d" % i, "ID_ROW_%d" % i) for i in range(1, 11)]
+            rows[4] = ("", "")
+            self.take_keys(self.popup)
+            self.popup.start(len(rows), rows, 60, 690, "center", "center", 0, 2)
+
+        def seek(self, digit=None):
+            self.session.open(kp.KIVVODPlayerSeekbar, os.path.dirname(self.clip))
+
+        def earlier(self, digit=None):
+            self.shift(-200)
+
+        def later(self, digit=None):
+            self.shift(200)
+
+        def shift(self, ms):
+            self.offset = max(-60000, min(60000, self.offset + ms))
+            label = "Delayed by" if self.offset > 0 else "Ahead by" if self.offset < 0 else ""
+            self.offset_display.setStatus("%s: %d:%s" % (label, abs(self.offset), "neg" if ms > 0 else "pos"))
+
+        def information(self):
+            self.take_keys(self.info)
+            self.info.start("", "A generated test picture with a tone, two minutes long. The technical "
+                                "line below comes from ffprobe.", "Overlay demo (2024)")
+
+        def aspect(self):
+            kp.KIVaspectSelection(self.session).aspectSelection()
+
+        def resolution(self):
+            kp.KIVresolutionSelection(self.session).resolutionSelection(False)
+
+        def release(self):
+            for overlay in (self.message, self.popup, self.offset_display, self.info):
+                overlay["actions"].execEnd()
+                self.session.deleteDialog(overlay)
+
+    return OverlayDemo
+
+
+@scenario("overlays")
+def demo_overlays(host):
+    import hostsim
+    from enigma import eServiceReference
+    root = os.environ["KIV_ROOT"]
+    clip = make_clip(os.path.join(root, "media", "hdd", "movie", "Overlay demo (2024).mkv"))
+    hostsim.write_stb_video()
+    host.service.script(clip, length=CLIP_SECONDS * 90000, start_delay=200)
+    host.session.nav.playService(eServiceReference(4097, 0, clip))
+    host.session.open(overlay_demo_screen(), clip)

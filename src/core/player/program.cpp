@@ -1,0 +1,131 @@
+#include "core/player/program.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+extern char** environ;
+
+namespace kiv::player {
+
+ProgramRun run_program(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
+                       const std::atomic<bool>* stop) {
+    ProgramRun r;
+    if (argv.empty()) {
+        r.reason = "no program";
+        return r;
+    }
+    int out[2], err[2];
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        r.reason = std::string("cannot make a pipe: ") + std::strerror(errno);
+        return r;
+    }
+    if (pipe2(err, O_CLOEXEC) != 0) {
+        r.reason = std::string("cannot make a pipe: ") + std::strerror(errno);
+        close(out[0]);
+        close(out[1]);
+        return r;
+    }
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    posix_spawn_file_actions_adddup2(&fa, err[1], 2);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, argv[0].c_str(), &fa, &attr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    posix_spawnattr_destroy(&attr);
+    close(out[1]);
+    close(err[1]);
+    if (rc != 0) {
+        close(out[0]);
+        close(err[0]);
+        r.outcome = rc == ENOENT ? ProgramRun::NotFound : ProgramRun::CannotStart;
+        r.reason = "cannot start " + argv[0] + ": " + std::strerror(rc);
+        return r;
+    }
+
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* sinks[2] = {&r.out, &r.err};
+    int open_fds = 2;
+    char buf[8192];
+    bool killed = false;
+    auto end_group = [&](ProgramRun::Outcome why, const char* text) {
+        kill(-pid, SIGKILL);
+        killed = true;
+        r.outcome = why;
+        r.reason = text;
+    };
+    while (open_fds > 0) {
+        if (stop && stop->load()) {
+            end_group(ProgramRun::Stopped, "stopped");
+            break;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            end_group(ProgramRun::TimedOut, "time limit reached");
+            break;
+        }
+        // Short slices, so a stop request is seen soon.
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+        const int slice = static_cast<int>(left < 50 ? left + 1 : 50);
+        const int n = poll(fds, 2, slice);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            end_group(ProgramRun::CannotStart, "poll failed");
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            const ssize_t got = read(fds[i].fd, buf, sizeof buf);
+            if (got > 0) {
+                sinks[i]->append(buf, static_cast<size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open_fds;
+            }
+        }
+    }
+    for (pollfd& f : fds)
+        if (f.fd >= 0) close(f.fd);
+    int st = 0;
+    // A child that closed its output may still run: the limit and the stop request hold here too.
+    while (!killed) {
+        const pid_t done = waitpid(pid, &st, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR)) break;
+        if (stop && stop->load())
+            end_group(ProgramRun::Stopped, "stopped");
+        else if (std::chrono::steady_clock::now() >= deadline)
+            end_group(ProgramRun::TimedOut, "time limit reached");
+        else
+            usleep(10000);
+    }
+    if (killed) {
+        while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+        }
+        return r;
+    }
+    r.outcome = ProgramRun::Exited;
+    if (WIFEXITED(st))
+        r.status = WEXITSTATUS(st);
+    else if (WIFSIGNALED(st))
+        r.status = 128 + WTERMSIG(st);
+    return r;
+}
+
+}  // namespace kiv::player

@@ -1,0 +1,38 @@
+#include "core/player/program.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace player = kiv::player;
+using namespace std::chrono_literals;
+
+TEST(RunProgram, OutputStatusAndMissingPrograms) {
+    auto r = player::run_program({"sh", "-c", "echo out; echo err >&2; exit 3"}, 5s);
+    EXPECT_EQ(r.outcome, player::ProgramRun::Exited);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, "out\n");
+    EXPECT_EQ(r.err, "err\n");
+    EXPECT_FALSE(r.ok());
+    // the argument is one word, whatever it holds
+    auto echo = player::run_program({"printf", "%s", "a b;$(id)"}, 5s);
+    EXPECT_TRUE(echo.ok());
+    EXPECT_EQ(echo.out, "a b;$(id)");
+    EXPECT_EQ(player::run_program({"no-such-program-kiv"}, 5s).outcome, player::ProgramRun::NotFound);
+}
+
+TEST(RunProgram, TimeLimitAndStopEndTheChildAndItsGroup) {
+    const auto start = std::chrono::steady_clock::now();
+    auto r = player::run_program({"sh", "-c", "sleep 30 & sleep 30"}, 200ms);
+    EXPECT_EQ(r.outcome, player::ProgramRun::TimedOut);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+
+    std::atomic<bool> stop{false};
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(100ms);
+        stop = true;
+    });
+    auto s = player::run_program({"sleep", "30"}, 20s, &stop);
+    stopper.join();
+    EXPECT_EQ(s.outcome, player::ProgramRun::Stopped);
+}
