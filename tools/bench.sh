@@ -4,5 +4,4 @@ set -euo pipefail
 cd "$(dirname "$(readlink -f "$0")")/.."
 BUILD=${BUILD:-$PWD/build}
 cmake --build "$BUILD" --target native_bench >/dev/null
-echo "== native components (software 2D engine of the SDK stand-in)"
-"$BUILD/native/bench/native_bench"
+"$BUILD/native/bin/native_bench"

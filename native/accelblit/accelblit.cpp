@@ -1,3 +1,7 @@
+// libaccelblit: loaded by the box's graphics layer, which binds its seven exports by their C++
+// symbols. Copies, blends and fills rectangles of pixel memory with the HiSilicon 2D engine, and
+// keeps the host's front and back surfaces: swaps their records, clears the back one, and
+// copies it onto the front on every notification. Needs /dev/fb0 (below KIV_ROOT when set).
 #include "accelblit.h"
 
 #include <fcntl.h>
@@ -8,8 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "boxpath.h"
-#include "hisdk.h"
+#include "common/boxpath.h"
+#include "common/hisdk.h"
 
 // The host hands pixel and palette memory over as 32-bit values.
 #ifndef KIV_ACCEL_WIDE_POINTERS

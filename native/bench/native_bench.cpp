@@ -1,6 +1,14 @@
-// Benchmarks of the native components, each printed as a ratio against the plain operation on
-// the same bytes, measured in the same run. Not a test: numbers vary with the machine.
+// Benchmarks of the native components, each against its baseline measured in the same run. Not a
+// test: the figures vary with the machine; the goals are printed beside them.
+//   - the loader's restore step against cp, both as whole processes, on one file system and from
+//     disk to a RAM file system (the box restores from flash to /dev);
+//   - the loader's cipher alone against memcpy;
+//   - the acceleration library's own cost per call, over an SDK that records nothing and does no
+//     work, less the cost of those SDK calls alone.
+#include <fcntl.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,112 +23,214 @@
 
 #include "accelblit.h"
 #include "des.h"
-#include "hisdk_sim.h"
+#include "kiv_hisdk.h"
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+extern char** environ;
 
 namespace {
 
-// Best of `rounds` runs of `reps` calls, in seconds per call.
-double best(const std::function<void()>& f, int reps, int rounds = 5) {
-    double b = 1e9;
-    for (int r = 0; r < rounds; ++r) {
-        auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < reps; ++i) f();
-        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / reps;
-        b = std::min(b, s);
+double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+// Keeps the compiler from dropping work whose result nobody reads.
+void keep(void* p) { asm volatile("" : : "r"(p) : "memory"); }
+
+// Runs a program to its end with its output thrown away; the wall time of the whole process.
+double run_process(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    auto t0 = Clock::now();
+    int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    int status = 0;
+    if (rc == 0) waitpid(pid, &status, 0);
+    double t = seconds_since(t0);
+    if (rc != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s failed\n", args[0].c_str());
+        std::exit(1);
     }
-    return b;
+    return t;
 }
 
-void report(const char* what, double ours, const char* base_name, double base) {
-    std::printf("%-40s %12.1f us   %-8s %12.1f us   %8.2f\n", what, ours * 1e6, base_name, base * 1e6,
-                ours / base);
+void bench_restore(const fs::path& disk, const fs::path& ram, const fs::path& restore_step) {
+    std::printf("== driver loader restore against cp, both whole processes: throughput, higher is better\n");
+    std::printf("%-8s %-22s %14s %14s   %s\n", "archive", "from, to", "restore", "cp", "restore / cp");
+    struct Place {
+        const char* name;
+        fs::path dir;
+    };
+    std::vector<Place> places = {{"disk to disk", disk}};
+    if (!ram.empty()) places.push_back({"disk to RAM (tmpfs)", ram});
+    std::mt19937_64 rng(1);
+    for (int mib : {1, 16, 64}) {
+        const size_t size = size_t(mib) << 20;
+        fs::path in = disk / ("dvbmodule-" + std::to_string(mib));
+        {
+            std::vector<uint64_t> data(size / 8);
+            for (auto& v : data) v = rng();
+            std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(size));
+        }
+        const int rounds = mib == 1 ? 41 : mib == 16 ? 21 : 15;
+        for (const Place& place : places) {
+            double restore = 1e9, cp = 1e9;
+            const std::string a = (place.dir / "dvbko.tar").string(), b = (place.dir / "copy").string();
+            auto time_restore = [&] { restore = std::min(restore, run_process({restore_step.string(), in.string(), a})); };
+            auto time_cp = [&] { cp = std::min(cp, run_process({"cp", in.string(), b})); };
+            // Best of each, in turns, each to a new file: both meet the same machine, and each
+            // goes first as often as the other.
+            for (int r = 0; r < rounds; ++r) {
+                if (r % 2) {
+                    time_cp();
+                    time_restore();
+                } else {
+                    time_restore();
+                    time_cp();
+                }
+                fs::remove(a);
+                fs::remove(b);
+            }
+            double mb = double(size) / 1e6;
+            std::printf("%-8s %-22s %9.0f MB/s %9.0f MB/s   %.2fx (higher is better; goal >= %.1fx)\n",
+                        (std::to_string(mib) + " MiB").c_str(), place.name, mb / restore, mb / cp, cp / restore,
+                        mib == 1 ? 0.9 : 1.0);
+        }
+        fs::remove(in);
+    }
 }
 
-void bench_restore(const fs::path& dir) {
-    fs::path in = dir / "dvbmodule", out = dir / "dvbko.tar", copy = dir / "copy";
-    std::vector<char> data(16u << 20);
-    std::mt19937 rng(1);
-    for (auto& c : data) c = static_cast<char>(rng());
-    std::ofstream(in, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
+// Best throughput in MB/s of `work` over `bytes`, repeated for about a fifth of a second a round.
+double throughput(size_t bytes, const std::function<void()>& work) {
+    double best = 0;
+    for (int round = 0; round < 5; ++round) {
+        long reps = 0;
+        auto t0 = Clock::now();
+        double t;
+        do {
+            work();
+            ++reps;
+        } while ((t = seconds_since(t0)) < 0.2);
+        best = std::max(best, double(bytes) * reps / t / 1e6);
+    }
+    return best;
+}
 
-    // The restore prints its one line per run; keep it out of the table.
-    std::fflush(stdout);
-    int saved = dup(1);
-    FILE* devnull = std::freopen("/dev/null", "w", stdout);
-    (void)devnull;
-    double restore = best([&] { DES_Decrypt(in.c_str(), "27182818", out.c_str()); }, 1);
-    std::string cp = "cp " + in.string() + " " + copy.string();
-    double cpy = best([&] { (void)std::system(cp.c_str()); }, 1);
-    std::fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    report("driver loader restore, 16 MiB", restore, "cp", cpy);
+void bench_cipher() {
+    std::printf("\n== driver loader cipher alone against memcpy: throughput, higher is better\n");
+    std::vector<uint8_t> data(64 * 1024), copy(data.size());
+    std::mt19937 rng(2);
+    for (auto& b : data) b = uint8_t(rng());
+    double cipher = throughput(data.size(), [&] {
+        decipher_blocks(data.data(), data.size());
+        keep(data.data());
+    });
+    double memcopy = throughput(data.size(), [&] {
+        std::memcpy(copy.data(), data.data(), data.size());
+        keep(copy.data());
+    });
+    std::printf("cipher %.0f MB/s (higher is better; goal >= 50 MB/s), memcpy %.0f MB/s: %.4fx of memcpy "
+                "(higher is better)\n",
+                cipher, memcopy, cipher / memcopy);
+}
+
+// Best time per call in nanoseconds.
+double per_call_ns(const std::function<void()>& call) {
+    constexpr long kCalls = 1000000;
+    double best = 1e9;
+    for (int round = 0; round < 7; ++round) {
+        auto t0 = Clock::now();
+        for (long i = 0; i < kCalls; ++i) call();
+        best = std::min(best, seconds_since(t0) * 1e9 / kCalls);
+    }
+    return best;
 }
 
 void bench_accel() {
-    struct Frame {
-        const char* name;
-        int w, h;
-    };
-    for (const Frame& f : {Frame{"1280x720", 1280, 720}, Frame{"1920x1080", 1920, 1080}}) {
-        hisdk_sim_reset();
-        size_t bytes = size_t(f.w) * f.h * 4;
-        void *a = nullptr, *b = nullptr;
-        uint32_t pa = hisdk_sim_alloc(bytes, &a), pb = hisdk_sim_alloc(bytes, &b);
-        std::memset(b, 0x5A, bytes);
-        int stride = f.w * 4;
-        int reps = 20;
-
-        auto fill = [&](int w, int h) {
-            korvan_accel_fill(int(pa), f.w, f.h, stride, 0, 0, w, h, 0xFF102030ul);
-        };
-        auto blit = [&](int w, int h) {
-            korvan_accel_blit(int(pb), f.w, f.h, stride, 0, int(pa), f.w, f.h, stride, 0, 0, w, h, 0, 0, w, h, 0, 0, 0);
-        };
-        auto rows = [&](int w, int h, bool set) {
-            for (int y = 0; y < h; ++y) {
-                auto* d = static_cast<char*>(a) + size_t(y) * stride;
-                if (set)
-                    std::memset(d, 0x30, size_t(w) * 4);
-                else
-                    std::memcpy(d, static_cast<char*>(b) + size_t(y) * stride, size_t(w) * 4);
-            }
-        };
-        char name[64];
-        std::snprintf(name, sizeof name, "korvan_accel_fill %s", f.name);
-        report(name, best([&] { fill(f.w, f.h); }, reps), "memset", best([&] { rows(f.w, f.h, true); }, reps));
-        std::snprintf(name, sizeof name, "korvan_accel_blit %s", f.name);
-        report(name, best([&] { blit(f.w, f.h); }, reps), "memcpy", best([&] { rows(f.w, f.h, false); }, reps));
-        // Small rectangles: the cost of a job dominates.
-        hisdk_sim_clear_calls();
-        std::snprintf(name, sizeof name, "korvan_accel_fill 64x64 on %s", f.name);
-        report(name, best([&] { fill(64, 64); }, 2000), "memset", best([&] { rows(64, 64, true); }, 2000));
-        hisdk_sim_clear_calls();
-        std::snprintf(name, sizeof name, "korvan_accel_blit 64x64 on %s", f.name);
-        report(name, best([&] { blit(64, 64); }, 2000), "memcpy", best([&] { rows(64, 64, false); }, 2000));
-        hisdk_sim_clear_calls();
+    std::printf("\n== acceleration library, its own cost per call over an SDK that does nothing: lower is better\n");
+    if (korvan_accel_init() != 0) {
+        std::fprintf(stderr, "korvan_accel_init failed\n");
+        std::exit(1);
     }
+    const int w = 1920, h = 1080, stride = w * 4;
+    const int front = 0x40000000, back = 0x48000000;
+
+    // The same SDK calls as the library makes, with records made once.
+    kiv_tde_surface src{}, dst{};
+    src.phys = back;
+    dst.phys = front;
+    for (kiv_tde_surface* s : {&src, &dst}) {
+        s->color_fmt = KIV_TDE_FMT_ARGB8888;
+        s->width = w;
+        s->height = h;
+        s->stride = stride;
+        s->alpha_max_255 = 1;
+    }
+    kiv_tde_rect rect{0, 0, 64, 64};
+    kiv_tde_opt opt{};
+    auto sdk_fill = [&] {
+        int32_t job = HI_TDE2_BeginJob();
+        HI_TDE2_QuickFill(job, &dst, &rect, 0xFF102030u);
+        HI_TDE2_EndJob(job, 0, 1, 100);
+    };
+    auto sdk_blit = [&](bool blend) {
+        int32_t job = HI_TDE2_BeginJob();
+        HI_TDE2_Bitblit(job, blend ? &dst : nullptr, blend ? &rect : nullptr, &src, &rect, &dst, &rect, &opt);
+        HI_TDE2_EndJob(job, 0, 1, 100);
+    };
+
+    struct Row {
+        const char* name;
+        std::function<void()> ours, sdk;
+    };
+    const Row rows[] = {
+        {"korvan_accel_fill", [&] { korvan_accel_fill(front, w, h, stride, 0, 0, 64, 64, 0xFF102030ul); }, sdk_fill},
+        {"korvan_accel_blit, copy",
+         [&] { korvan_accel_blit(back, w, h, stride, 0, front, w, h, stride, 0, 0, 64, 64, 0, 0, 64, 64, 0, 0, 0); },
+         [&] { sdk_blit(false); }},
+        {"korvan_accel_blit, blend",
+         [&] { korvan_accel_blit(back, w, h, stride, 0, front, w, h, stride, 0, 0, 64, 64, 0, 0, 64, 64, 0, 0, 1); },
+         [&] { sdk_blit(true); }},
+    };
+    for (const Row& row : rows) {
+        double with_sdk = per_call_ns(row.ours), sdk = per_call_ns(row.sdk);
+        std::printf("%-26s %6.1f ns per call (lower is better; goal < 100 ns)   [whole call %.1f ns, SDK calls "
+                    "alone %.1f ns]\n",
+                    row.name, std::max(0.0, with_sdk - sdk), with_sdk, sdk);
+    }
+    korvan_accel_close();
 }
 
 }  // namespace
 
-int main() {
-    std::string tmpl = (fs::temp_directory_path() / "kivbench-XXXXXX").string();
-    fs::path dir = mkdtemp(tmpl.data());
-    fs::create_directories(dir / "dev");
-    std::ofstream(dir / "dev" / "fb0").put('\0');
-    setenv("KIV_ROOT", dir.c_str(), 1);
+int main(int argc, char** argv) {
+    fs::path self = fs::read_symlink("/proc/self/exe");
+    fs::path restore_step = self.parent_path() / "restore_step";
+    (void)argc;
+    (void)argv;
 
-    std::printf("%-40s %15s   %-8s %15s   %8s\n", "operation", "time", "baseline", "time", "ratio");
-    bench_restore(dir);
-    if (korvan_accel_init() != 0) {
-        std::fprintf(stderr, "korvan_accel_init failed\n");
-        return 1;
+    std::string tmpl = (fs::temp_directory_path() / "kivbench-XXXXXX").string();
+    fs::path disk = mkdtemp(tmpl.data());
+    fs::path ram;
+    if (fs::is_directory("/dev/shm")) {
+        std::string t = "/dev/shm/kivbench-XXXXXX";
+        if (char* made = mkdtemp(t.data())) ram = made;
     }
+    fs::create_directories(disk / "dev");
+    std::ofstream(disk / "dev" / "fb0").put('\0');
+    setenv("KIV_ROOT", disk.c_str(), 1);
+
+    bench_restore(disk, ram, restore_step);
+    if (ram.empty()) std::printf("(no RAM file system at /dev/shm: the second path is left out)\n");
+    bench_cipher();
     bench_accel();
-    korvan_accel_close();
-    fs::remove_all(dir);
+
+    fs::remove_all(disk);
+    if (!ram.empty()) fs::remove_all(ram);
     return 0;
 }

@@ -8,11 +8,15 @@
 #include <cstdlib>
 #include <string>
 
-#include "boxpath.h"
-#include "hisdk.h"
+#include "common/boxpath.h"
+#include "common/hisdk.h"
+#include "common/shell.h"
 
 pthread_t pumpThread;
 const uint16_t remote_customer_code[2] = {0xFF00, 0xCD02};
+
+using kivnative::Echo;
+using kivnative::run_system;
 
 namespace {
 constexpr uint32_t kKeyLedType = 4;
@@ -40,22 +44,6 @@ int raw_to_key(uint64_t raw) {
         if (key != -1) return key;
     }
     return -1;
-}
-
-int run_system(const char* cmd) {
-    std::fflush(stdout);
-    int status = std::system(cmd);
-    if (status == -1) {
-        std::printf("system error!:%m");
-        std::fflush(stdout);
-        return -1;
-    }
-    if (!WIFEXITED(status))
-        std::printf("exit status = [%d]\n", WEXITSTATUS(status));
-    else if (WEXITSTATUS(status) != 0)
-        std::printf("run shell script fail, script exit code: %d\n", WEXITSTATUS(status));
-    std::fflush(stdout);
-    return 0;
 }
 
 int HIADP_MCE_Exit() {
@@ -92,23 +80,27 @@ void* irthreadproc(void* /*arg*/) {
         int32_t status = 0;
         uint64_t raw = 0;
         char protocol[kProtocolNameSize] = {0};
-        if (HI_UNF_IR_GetValueWithProtocol(&status, &raw, protocol, kProtocolNameSize, kIrTimeoutMs) != 0 ||
-            status != 0)
-            continue;  // no key, or a held or released key
+        int32_t ret = HI_UNF_IR_GetValueWithProtocol(&status, &raw, protocol, kProtocolNameSize, kIrTimeoutMs);
+        if (ret != 0) {
+            // Retried as before, but a read that fails at once must not burn a core.
+            if (ret != hisdk::kIrTimeout) usleep(kIrErrorPauseMs * 1000);
+            continue;
+        }
+        if (status != 0) continue;  // a held or released key
         int key = raw_to_key(raw);
         if (key == -1) continue;
         std::printf("transKeyCode key: 0x%.08llx,curKey : %d!!\n", static_cast<unsigned long long>(raw), key);
         if (key == kPowerKey) {
             std::printf("this is power is reboot");
             std::fflush(stdout);  // the line must reach the log before the system goes down
-            run_system("reboot");
+            run_system("reboot", Echo::none);
         }
     }
     return nullptr;
 }
 
 int hisi_platform_init() {
-    run_system("killall -9 showiframe");
+    run_system("killall -9 showiframe", Echo::none);
     HI_SYS_Init();
     HIADP_MCE_Exit();
     pthread_create(&pumpThread, nullptr, irthreadproc, nullptr);
@@ -147,8 +139,7 @@ int bootkeyd_main() {
     std::fflush(stdout);
     pid_t pid = fork();
     if (pid == 0) {
-        std::string cmd = "python " + kivnative::box_path("/usr/bin/timerTask.py");
-        run_system(cmd.c_str());
+        run_system("python " + kivnative::shell_box_path("/usr/bin/timerTask.py"), Echo::none);
         std::fflush(stdout);
         _exit(0);
     }

@@ -17,6 +17,8 @@ using MceStopParam = kiv_mce_stop_param;
 constexpr uint32_t kFmtArgb8888 = KIV_TDE_FMT_ARGB8888;
 constexpr uint32_t kFmtClut8 = KIV_TDE_FMT_CLUT8;
 constexpr int32_t kInvalidJob = KIV_HI_ERR_TDE_INVALID_HANDLE;
+// The remote-control read's answer when no key came within its time-out.
+constexpr int32_t kIrTimeout = KIV_HI_ERR_IR_TIMEOUT;
 
 struct SurfaceSpec {
     uint32_t phys = 0;

@@ -1,43 +1,54 @@
 #include "des.h"
 
+#include <fcntl.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <memory>
+#include <utility>
+
+// Archives of 2 GiB and more on the 32-bit box.
+static_assert(sizeof(off_t) == 8, "build with 64-bit file offsets");
 
 namespace {
 
-const int IP_Table[64] = {57, 49, 41, 33, 25, 17, 9,  1, 59, 51, 43, 35, 27, 19, 11, 3,
+constexpr int IP_Table[64] = {57, 49, 41, 33, 25, 17, 9,  1, 59, 51, 43, 35, 27, 19, 11, 3,
                           61, 53, 45, 37, 29, 21, 13, 5, 63, 55, 47, 39, 31, 23, 15, 7,
                           56, 48, 40, 32, 24, 16, 8,  0, 58, 50, 42, 34, 26, 18, 10, 2,
                           60, 52, 44, 36, 28, 20, 12, 4, 62, 54, 46, 38, 30, 22, 14, 6};
 
-const int IP_1_Table[64] = {39, 7, 47, 15, 55, 23, 63, 31, 38, 6, 46, 14, 54, 22, 62, 30,
+constexpr int IP_1_Table[64] = {39, 7, 47, 15, 55, 23, 63, 31, 38, 6, 46, 14, 54, 22, 62, 30,
                             37, 5, 45, 13, 53, 21, 61, 29, 36, 4, 44, 12, 52, 20, 60, 28,
                             35, 3, 43, 11, 51, 19, 59, 27, 34, 2, 42, 10, 50, 18, 58, 26,
                             33, 1, 41, 9,  49, 17, 57, 25, 32, 0, 40, 8,  48, 16, 56, 24};
 
-const int E_Table[48] = {31, 0,  1,  2,  3,  4,  3,  4,  5,  6,  7,  8,  7,  8,  9,  10,
+constexpr int E_Table[48] = {31, 0,  1,  2,  3,  4,  3,  4,  5,  6,  7,  8,  7,  8,  9,  10,
                          11, 12, 11, 12, 13, 14, 15, 16, 15, 16, 17, 18, 19, 20, 19, 20,
                          21, 22, 23, 24, 23, 24, 25, 26, 27, 28, 27, 28, 29, 30, 31, 0};
 
-const int P_Table[32] = {15, 6, 19, 20, 28, 11, 27, 16, 0,  14, 22, 25, 4,  17, 30, 9,
+constexpr int P_Table[32] = {15, 6, 19, 20, 28, 11, 27, 16, 0,  14, 22, 25, 4,  17, 30, 9,
                          1,  7, 23, 13, 31, 26, 2,  8,  18, 12, 29, 5,  21, 10, 3,  24};
 
-const int PC_1[56] = {56, 48, 40, 32, 24, 16, 8,  0,  57, 49, 41, 33, 25, 17,
+constexpr int PC_1[56] = {56, 48, 40, 32, 24, 16, 8,  0,  57, 49, 41, 33, 25, 17,
                       9,  1,  58, 50, 42, 34, 26, 18, 10, 2,  59, 51, 43, 35,
                       62, 54, 46, 38, 30, 22, 14, 6,  61, 53, 45, 37, 29, 21,
                       13, 5,  60, 52, 44, 36, 28, 20, 12, 4,  27, 19, 11, 3};
 
 // Permuted choice 2 of the archive format: the last entry is 30 where the standard table has
 // 31. It only shapes the round keys of the forward direction.
-const int PC_2[48] = {13, 16, 10, 23, 0,  4,  2,  27, 14, 5,  20, 9,  22, 18, 11, 3,
+constexpr int PC_2[48] = {13, 16, 10, 23, 0,  4,  2,  27, 14, 5,  20, 9,  22, 18, 11, 3,
                       25, 7,  15, 6,  26, 19, 12, 1,  40, 51, 30, 36, 46, 54, 29, 39,
                       50, 44, 32, 47, 43, 48, 38, 55, 33, 52, 45, 41, 49, 35, 28, 30};
 
-const int MOVE_TIMES[16] = {1, 1, 2, 2, 2, 2, 2, 2, 1, 2, 2, 2, 2, 2, 2, 1};
+constexpr int MOVE_TIMES[16] = {1, 1, 2, 2, 2, 2, 2, 2, 1, 2, 2, 2, 2, 2, 2, 1};
 
-const int S[8][4][16] = {
+constexpr int S[8][4][16] = {
     {{14, 4, 13, 1, 2, 15, 11, 8, 3, 10, 6, 12, 5, 9, 0, 7},
      {0, 15, 7, 4, 14, 2, 13, 1, 10, 6, 12, 11, 9, 5, 3, 8},
      {4, 1, 14, 8, 13, 6, 2, 11, 15, 12, 9, 7, 3, 10, 5, 0},
@@ -71,6 +82,101 @@ const int S[8][4][16] = {
      {7, 11, 4, 1, 9, 12, 14, 2, 0, 6, 10, 13, 15, 3, 5, 8},
      {2, 1, 14, 7, 4, 10, 8, 13, 15, 12, 9, 0, 3, 5, 6, 11}}};
 
+// ---- the loader's transform on 64-bit words ---------------------------------------------
+// Element e of the bit arrays is bit e of the block read as a little-endian word. The initial
+// and final permutations become one table per input byte, and each S-box with the permutation
+// after it one table per six-bit input, so a block costs 16 rounds of 8 look-ups.
+
+struct WordTables {
+    uint64_t ip[8][256];
+    uint64_t fp[8][256];
+    uint32_t sp[8][64];
+};
+
+constexpr void byte_tables(const int (&table)[64], uint64_t (&out)[8][256]) {
+    for (int j = 0; j < 8; ++j)
+        for (int v = 0; v < 256; ++v) {
+            uint64_t w = 0;
+            for (int k = 0; k < 64; ++k)
+                if (table[k] / 8 == j && ((v >> (table[k] % 8)) & 1)) w |= uint64_t(1) << k;
+            out[j][v] = w;
+        }
+}
+
+constexpr WordTables make_word_tables() {
+    WordTables t{};
+    byte_tables(IP_Table, t.ip);
+    byte_tables(IP_1_Table, t.fp);
+    for (int box = 0; box < 8; ++box)
+        for (int in = 0; in < 64; ++in) {
+            int b[6];
+            for (int k = 0; k < 6; ++k) b[k] = (in >> k) & 1;
+            int v = S[box][2 * b[0] + b[5]][8 * b[1] + 4 * b[2] + 2 * b[3] + b[4]];
+            int sbox_out[32] = {};
+            for (int k = 0; k < 4; ++k) sbox_out[4 * box + k] = (v >> (3 - k)) & 1;
+            uint32_t w = 0;
+            for (int m = 0; m < 32; ++m)
+                if (sbox_out[P_Table[m]]) w |= uint32_t(1) << m;
+            t.sp[box][in] = w;
+        }
+    return t;
+}
+
+// The six inputs of box i are the right half's bits 4i-1 .. 4i+4 (mod 32), so shifts pick them:
+// true of this expansion table, and checked here.
+constexpr bool expansion_is_rotations() {
+    for (int i = 0; i < 48; ++i)
+        if (E_Table[i] != (4 * (i / 6) - 1 + i % 6 + 32) % 32) return false;
+    return true;
+}
+static_assert(expansion_is_rotations());
+
+constexpr WordTables kWords = make_word_tables();
+
+inline uint32_t round_function(uint32_t right) {
+    // Bit k of box i's input is bit 4i + k of the right half turned left by one and doubled.
+    uint64_t t = (right << 1) | (right >> 31);
+    t |= t << 32;
+    const auto& sp = kWords.sp;
+    uint32_t a = sp[0][t & 63] | sp[1][(t >> 4) & 63], b = sp[2][(t >> 8) & 63] | sp[3][(t >> 12) & 63];
+    uint32_t c = sp[4][(t >> 16) & 63] | sp[5][(t >> 20) & 63], d = sp[6][(t >> 24) & 63] | sp[7][(t >> 28) & 63];
+    return (a | b) | (c | d);
+}
+
+inline uint64_t permute_bytes(const uint64_t (&table)[8][256], uint64_t w) {
+    uint64_t out = 0;
+    for (int j = 0; j < 8; ++j) out |= table[j][(w >> (8 * j)) & 0xFF];
+    return out;
+}
+
+// N blocks side by side: each round waits for its table look-ups, so independent blocks fill
+// the wait.
+template <int N>
+inline void decipher_words(uint64_t* w) {
+    uint32_t left[N], right[N];
+    for (int i = 0; i < N; ++i) {
+        uint64_t x = permute_bytes(kWords.ip, w[i]);
+        left[i] = static_cast<uint32_t>(x);
+        right[i] = static_cast<uint32_t>(x >> 32);
+    }
+    for (int r = 0; r < 16; ++r)
+        for (int i = 0; i < N; ++i) {
+            left[i] ^= round_function(right[i]);
+            if (r != 15) std::swap(left[i], right[i]);
+        }
+    for (int i = 0; i < N; ++i) w[i] = permute_bytes(kWords.fp, uint64_t(left[i]) | uint64_t(right[i]) << 32);
+}
+
+inline uint64_t load_word(const uint8_t* b) {
+    uint64_t w = 0;
+    for (int j = 0; j < 8; ++j) w |= uint64_t(b[j]) << (8 * j);
+    return w;
+}
+
+inline void store_word(uint64_t w, uint8_t* b) {
+    for (int j = 0; j < 8; ++j) b[j] = static_cast<uint8_t>(w >> (8 * j));
+}
+
 template <int N>
 void permute(ElemType* data, const int (&table)[N]) {
     ElemType tmp[N];
@@ -82,6 +188,127 @@ void key_bits(const char* keyStr, ElemType bits[64]) {
     ElemType key[8] = {0};
     if (keyStr) std::memcpy(key, keyStr, strnlen(keyStr, 8));  // the first 8 bytes, no terminator
     Char8ToBit64(key, bits);
+}
+
+// ---- files -------------------------------------------------------------------------------
+
+// The restored archive replaces whatever stands at its path: it is never written through a
+// symbolic link, nor into the archive itself by another name.
+int open_output(const char* path, int in) {
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    bool replace = fd < 0 && errno == ELOOP;
+    struct stat in_st, out_st;
+    if (fd >= 0 && ::fstat(in, &in_st) == 0 && ::fstat(fd, &out_st) == 0 && in_st.st_dev == out_st.st_dev &&
+        in_st.st_ino == out_st.st_ino) {
+        ::close(fd);
+        fd = -1;
+        replace = true;
+    }
+    if (replace) {
+        if (::unlink(path) != 0) return -1;
+        fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    }
+    if (fd >= 0 && ::fstat(fd, &out_st) == 0 && S_ISREG(out_st.st_mode) && out_st.st_size > 0 &&
+        ::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Up to `size` bytes, fewer only at the end of the file; -1 on a read error.
+ssize_t read_full(int fd, uint8_t* data, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::read(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+bool write_full(int fd, const uint8_t* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool pwrite_full(int fd, const uint8_t* data, size_t size, off_t at) {
+    while (size > 0) {
+        ssize_t n = ::pwrite(fd, data, size, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+        at += n;
+    }
+    return true;
+}
+
+// Ways to copy the archive, fastest first. copy_file_range is newer than the box's
+// kernel, sendfile is not; a way that these two files or this kernel do not offer hands over to
+// the next, which may go on where the other stopped since all three move the file offsets.
+enum class CopyWay { file_range, sendfile, read_write };
+
+// Since glibc 2.30 the wrapper is the bare system call (before, it copied in user space or did
+// not exist); older C libraries of an image's toolchain get the system call itself.
+ssize_t copy_range(int in, int out, size_t count) {
+#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 30)
+    return ::copy_file_range(in, nullptr, out, nullptr, count, 0);
+#elif defined(SYS_copy_file_range)
+    return ::syscall(SYS_copy_file_range, in, nullptr, out, nullptr, count, 0u);
+#else
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+bool try_next_way(int err) { return err == ENOSYS || err == EXDEV || err == EINVAL || err == EOPNOTSUPP; }
+
+// Copies `length` bytes from `in` to `out` at their offsets. False when the archive cannot be
+// read, ends early, or the copy cannot be written.
+bool copy_bytes(int in, int out, off_t length) {
+    constexpr off_t kChunk = off_t(1) << 30;
+    constexpr size_t kBuffer = size_t(1) << 17;
+    std::unique_ptr<uint8_t[]> buffer;
+    CopyWay way = CopyWay::file_range;
+    while (length > 0) {
+        off_t count = std::min<off_t>(length, kChunk);
+        ssize_t n;
+        switch (way) {
+            case CopyWay::file_range:
+                n = copy_range(in, out, size_t(count));
+                break;
+            case CopyWay::sendfile:
+                n = ::sendfile(out, in, nullptr, size_t(count));
+                break;
+            case CopyWay::read_write:
+                if (!buffer) buffer.reset(new uint8_t[kBuffer]);
+                n = ::read(in, buffer.get(), std::min(size_t(count), kBuffer));
+                if (n > 0 && !write_full(out, buffer.get(), static_cast<size_t>(n))) return false;
+                break;
+        }
+        if (n > 0) {
+            length -= n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        // Nothing moved: this way may not suit these files (some file systems report an empty
+        // file to the kernel copies); the plain reads have the last word on the end of the file.
+        if (way != CopyWay::read_write && (n == 0 || try_next_way(errno))) {
+            way = static_cast<CopyWay>(static_cast<int>(way) + 1);
+            continue;
+        }
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -232,6 +459,23 @@ int DES_DecryptBlock(const ElemType cipherBlock[8], ElemType subKeys[16][48], El
     return 0;
 }
 
+void decipher_block(const uint8_t in[8], uint8_t out[8]) {
+    uint64_t w = load_word(in);
+    decipher_words<1>(&w);
+    store_word(w, out);
+}
+
+void decipher_blocks(uint8_t* data, size_t size) {
+    size_t b = 0;
+    for (; b + 32 <= size; b += 32) {
+        uint64_t w[4];
+        for (int i = 0; i < 4; ++i) w[i] = load_word(data + b + 8 * i);
+        decipher_words<4>(w);
+        for (int i = 0; i < 4; ++i) store_word(w[i], data + b + 8 * i);
+    }
+    for (; b + 8 <= size; b += 8) decipher_block(data + b, data + b);
+}
+
 int DES_Encrypt(const char* plainFile, const char* keyStr, const char* cipherFile) {
     FILE* in = std::fopen(plainFile, "rb");
     if (!in) return -1;
@@ -276,44 +520,40 @@ int DES_Encrypt(const char* plainFile, const char* keyStr, const char* cipherFil
 }
 
 int DES_Decrypt(const char* cipherFile, const char* keyStr, const char* plainFile) {
-    FILE* in = std::fopen(cipherFile, "rb");
-    if (!in) return -3;
-    FILE* out = std::fopen(plainFile, "wb");
-    if (!out) {
-        std::fclose(in);
+    int in = ::open(cipherFile, O_RDONLY | O_CLOEXEC);
+    if (in < 0) return -3;
+    int out = open_output(plainFile, in);
+    if (out < 0) {
+        ::close(in);
         return -1;
     }
     ElemType bKey[64], subKeys[16][48];
     key_bits(keyStr, bKey);
     DES_MakeSubKeys(bKey, subKeys);
 
-    std::fseek(in, 0, SEEK_END);
-    long length = std::ftell(in);
-    std::fseek(in, 0, SEEK_SET);
-
+    int result = 1;
+    off_t length = ::lseek(in, 0, SEEK_END);
     // Zeroed so that an archive shorter than 1024 bytes restores to the same bytes every time.
     ElemType head[1024] = {0};
-    size_t got = std::fread(head, 1, sizeof head, in);
-    std::printf("read des data length = %d\n", static_cast<int>(got));
-    ElemType plain[8];
-    bool written = true;
-    for (size_t b = 0; b < sizeof head; b += 8) {
-        DES_DecryptBlock(head + b, subKeys, plain);
-        written = std::fwrite(plain, 1, 8, out) == 8 && written;
+    ssize_t got = length < 0 || ::lseek(in, 0, SEEK_SET) != 0 ? -1 : read_full(in, head, sizeof head);
+    struct stat out_st;
+    if (got < 0 || ::fstat(out, &out_st) != 0) {
+        result = 0;  // a folder, or an archive that cannot be read
+    } else {
+        std::printf("read des data length = %d\n", static_cast<int>(got));
+        decipher_blocks(head, sizeof head);
+        if (S_ISREG(out_st.st_mode)) {
+            // The kernel copies fastest with both files at the same page offsets: the whole
+            // archive goes across from its start, then its head is written over.
+            if (::lseek(in, 0, SEEK_SET) != 0 || !copy_bytes(in, out, length) ||
+                !pwrite_full(out, head, sizeof head, 0))
+                result = 0;
+        } else if (!write_full(out, head, sizeof head) || (length > got && !copy_bytes(in, out, length - got))) {
+            result = 0;
+        }
     }
-
-    // The rest is a byte-for-byte copy; large reads give the same bytes as 8-byte ones.
-    long total = static_cast<long>(got);
-    std::vector<char> buf(64 * 1024);
-    while (total < length) {
-        size_t want = std::min<size_t>(buf.size(), static_cast<size_t>(length - total));
-        size_t n = std::fread(buf.data(), 1, want, in);
-        if (n == 0) break;
-        written = std::fwrite(buf.data(), 1, n, out) == n && written;
-        total += static_cast<long>(n);
-    }
-    std::fclose(in);
+    ::close(in);
     // A full /dev must not pass for a restored archive.
-    written = std::fclose(out) == 0 && written;
-    return written ? 1 : -1;
+    if (::close(out) != 0 && result == 1) result = 0;
+    return result;
 }

@@ -1,21 +1,30 @@
 #include "loader.h"
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "boxpath.h"
+#include "common/boxpath.h"
+#include "common/shell.h"
 #include "des.h"
 
 namespace {
+
+using kivnative::box_path;
+using kivnative::Echo;
+using kivnative::run_system;
+using kivnative::shell_box_path;
 
 const char* const desname = "/lib/modules/4.4.35/extra/dvbmodule";
 const char* const fallback = "./dvbmodule";
 const char* const exttar = "/dev/dvbko.tar";
 const char* const extdir = "/dev/";
+// The folder in the archive and its script; "/dev/" + "/dvbko" keeps the doubled slash of the
+// lines the image has always run.
+const std::string unpacked_dir = std::string(extdir) + "/dvbko";
+const std::string insmod_script = unpacked_dir + "/insmod.sh";
 // The transform does not depend on the key; the image may still set its own.
 const char* const kDefaultKey = "27182818";
 
@@ -26,66 +35,37 @@ bool exists(const std::string& path) {
 
 }  // namespace
 
-int run_system(const char* cmd, bool* ok) {
-    if (ok) *ok = false;
-    std::fflush(stdout);  // keep our lines ahead of the command's own output
-    int status = std::system(cmd);
-    if (status == -1) {
-        std::printf("system error!:%m %s", cmd);
-        std::fflush(stdout);
-        return -1;
-    }
-    if (!WIFEXITED(status)) {
-        std::printf("exit status = [%d] %s\n", WEXITSTATUS(status), cmd);
-    } else if (WEXITSTATUS(status) != 0) {
-        std::printf("run shell script fail, script exit code: %d %s\n", WEXITSTATUS(status), cmd);
-    } else if (ok) {
-        *ok = true;
-    }
-    std::fflush(stdout);
-    return 0;
-}
-
 int drvloader_main() {
     const char* env_key = std::getenv(kKeyVariable);
     std::string decpassword = env_key && *env_key ? env_key : kDefaultKey;
 
-    std::string archive = kivnative::box_path(desname);
+    std::string archive = box_path(desname);
     if (!exists(archive)) {
         if (!exists(fallback)) return 0;
         archive = fallback;
     }
 
-    const std::string tar = kivnative::box_path(exttar);
-    const std::string dir = kivnative::box_path(extdir);
-
-    bool restored = DES_Decrypt(archive.c_str(), decpassword.c_str(), tar.c_str()) == 1;
+    bool restored = DES_Decrypt(archive.c_str(), decpassword.c_str(), box_path(exttar).c_str()) == 1;
     std::puts(restored ? "des_decrypt is ok" : "des_decrypt failed");
 
     bool unpacked = false;
     if (restored) {
-        std::string cmd = "tar -xf " + tar + " -C " + dir;
-        run_system(cmd.c_str(), &unpacked);
+        run_system("tar -xf " + shell_box_path(exttar) + " -C " + shell_box_path(extdir), Echo::command, &unpacked);
         if (unpacked) std::puts("tar is ok");
     }
 
     if (unpacked) {
-        // The doubled slash of "/dev//dvbko" is the line the image has always run.
-        std::string script = dir + "/dvbko/insmod.sh";
-        if (exists(script)) {
-            std::string cmd = script + " " + dir + "/dvbko";
+        if (exists(box_path(insmod_script))) {
             bool loaded = false;
-            run_system(cmd.c_str(), &loaded);
+            run_system(shell_box_path(insmod_script) + " " + shell_box_path(unpacked_dir), Echo::command, &loaded);
             if (loaded) std::puts("insmod is ok");
         } else {
-            std::printf("%s is missing\n", script.c_str());
+            std::printf("%s is missing\n", box_path(insmod_script).c_str());
         }
     }
 
-    std::string rm_tar = "rm -rf " + tar;
-    run_system(rm_tar.c_str());
-    std::string rm_dir = "rm -rf " + kivnative::box_path("/dev/dvbko");
-    run_system(rm_dir.c_str());
+    run_system("rm -rf " + shell_box_path(exttar), Echo::command);
+    run_system("rm -rf " + shell_box_path("/dev/dvbko"), Echo::command);
     std::fflush(stdout);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "accelblit.h"
+#include "common/shell.h"
 #include "hisdk_sim.h"
 #include "kiv_hisdk.h"
 #include "testutil.h"
@@ -92,7 +93,8 @@ protected:
 }  // namespace
 
 TEST(AccelExports, SymbolsAsTheHostBindsThem) {
-    FILE* p = popen("nm -D --defined-only " ACCELBLIT_LIB, "r");
+    std::string nm = "nm -D --defined-only " + kivnative::quote(testutil::beside_me("libaccelblit.so").string());
+    FILE* p = popen(nm.c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::set<std::string> functions;
     char line[512];

@@ -7,6 +7,7 @@
 
 #include "bootkeyd.h"
 #include "hisdk_sim.h"
+#include "kiv_hisdk.h"
 #include "testutil.h"
 
 using testutil::read_file;
@@ -107,6 +108,47 @@ TEST_F(Bootkeyd, RemoteThreadRebootsOnPressesOnly) {
     EXPECT_EQ(calls[2].args, (std::vector<int64_t>{64, 200}));
 }
 
+// A read that fails at once, other than by its time-out, is retried after a pause instead of at
+// full speed; time-outs are retried at once; keys after the failures still count.
+TEST_F(Bootkeyd, FailingRemoteReadsArePaused) {
+    tools.add("reboot");
+    using Clock = std::chrono::steady_clock;
+    struct Case {
+        const char* name;
+        int32_t code;
+        int times;
+        bool paused;
+    };
+    const Case cases[] = {
+        {"no device", int32_t(0x80410002u), 4, true},
+        {"time-outs", KIV_HI_ERR_IR_TIMEOUT, 40, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hisdk_sim_reset();
+        hisdk_sim_set_result("HI_UNF_IR_GetValueWithProtocol", c.code, c.times);
+        hisdk_sim_ir_push(0, 0xF40BFF00);
+        hisdk_sim_ir_exit_when_empty(true);
+        testing::internal::CaptureStdout();
+        auto start = Clock::now();
+        pthread_t t;
+        ASSERT_EQ(pthread_create(&t, nullptr, irthreadproc, nullptr), 0);
+        pthread_join(t, nullptr);
+        auto elapsed = Clock::now() - start;
+        std::fflush(stdout);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "transKeyCode key: 0xf40bff00,curKey : 116!!\nthis is power is reboot");
+        size_t reads = 0;
+        for (auto& n : hisdk_sim_call_names()) reads += n == "HI_UNF_IR_GetValueWithProtocol";
+        EXPECT_EQ(reads, size_t(c.times) + 2);  // the failures, the key, the read that ends the thread
+        const auto pauses = std::chrono::milliseconds(kIrErrorPauseMs) * c.times;
+        if (c.paused)
+            EXPECT_GE(elapsed, pauses);
+        else
+            EXPECT_LT(elapsed, pauses);  // forty pauses would be four seconds
+    }
+}
+
 TEST_F(Bootkeyd, BootLogoEndStopsAtTheFirstFailure) {
     const std::vector<std::string> chain = {"HI_UNF_MCE_Init", "HI_UNF_MCE_ClearLogo", "HI_UNF_MCE_Stop",
                                             "HI_UNF_MCE_Exit", "HI_UNF_MCE_DeInit"};
@@ -202,7 +244,10 @@ TEST_F(Bootkeyd, PlatformSetUpOrderAndMessages) {
 TEST(BootkeydMain, ResidentLoopReapsTheTimerTask) {
     pid_t child = fork();
     if (child == 0) _exit(0);
-    keep_alive(child, 3, 20000);
+    // Once the child has ended (left unreaped), one tick must reap it, however slow the machine.
+    siginfo_t info{};
+    ASSERT_EQ(waitid(P_PID, id_t(child), &info, WEXITED | WNOWAIT), 0);
+    keep_alive(child, 1, 1000);
     errno = 0;
     EXPECT_EQ(waitpid(child, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
@@ -214,13 +259,17 @@ TEST(BootkeydProcess, StartsTheTimerTaskAndStaysResident) {
     FakeTools tools;
     tools.add("killall");
     tools.add("python");
-    TempDir root;
-    pid_t pid = testutil::spawn(BOOTKEYD_BIN, {{"KIV_ROOT", root.path().string()}}, root.path(),
-                                root.path() / "stdout");
+    TempDir base;
+    // The task's path reaches the shell as one word whatever the root holds.
+    const fs::path root = base.path() / "box dev'q;touch injected;x";
+    fs::create_directories(root);
+    pid_t pid = testutil::spawn(testutil::beside_me("bootkeyd"), {{"KIV_ROOT", root.string()}}, base.path(),
+                                base.path() / "stdout");
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!fs::exists(tools.log_path("python")) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(tools.log("python"), root.path().string() + "/usr/bin/timerTask.py\n");
+    EXPECT_EQ(tools.log("python"), root.string() + "/usr/bin/timerTask.py\n");
+    EXPECT_FALSE(fs::exists(base.path() / "injected"));
     EXPECT_EQ(tools.log("killall"), "-9 showiframe\n");
 
     // Within a tick of the resident loop the ended child is gone.
@@ -249,5 +298,5 @@ TEST(BootkeydProcess, StartsTheTimerTaskAndStaysResident) {
     EXPECT_EQ(::kill(pid, 0), 0) << "the daemon must stay resident";
     ::kill(pid, SIGKILL);
     testutil::wait_exit(pid);
-    EXPECT_EQ(read_file(root.path() / "stdout"), "");
+    EXPECT_EQ(read_file(base.path() / "stdout"), "");
 }

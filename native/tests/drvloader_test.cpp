@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <random>
+#include <thread>
 
+#include "common/shell.h"
 #include "des.h"
+#include "io_faults.h"
 #include "loader.h"
 #include "testutil.h"
 
+using kivnative::quote;
 using testutil::read_file;
 using testutil::TempDir;
 using testutil::write_file;
@@ -72,6 +79,35 @@ TEST(DrvloaderTransform, KnownAnswerAndInvolution) {
     }
 }
 
+// The restore's word routine gives the bytes of the bit routine.
+TEST(DrvloaderTransform, TableRoutineMatchesTheBitRoutine) {
+    Block out{};
+    decipher_block(Block{}.data(), out.data());
+    EXPECT_EQ(to_hex(out), "3165b297838dc4e5");
+
+    std::vector<Block> blocks;
+    for (int bit = 0; bit < 64; ++bit) {
+        Block b{};
+        b[bit / 8] = uint8_t(1 << (bit % 8));
+        blocks.push_back(b);
+    }
+    std::mt19937_64 rng(20240611);
+    for (int i = 0; i < 20000; ++i) {
+        uint64_t v = rng();
+        Block b;
+        std::memcpy(b.data(), &v, 8);
+        blocks.push_back(b);
+    }
+    std::vector<uint8_t> all;
+    for (const Block& b : blocks) {
+        decipher_block(b.data(), out.data());
+        ASSERT_EQ(out, decipher(b)) << to_hex(b);
+        all.insert(all.end(), b.begin(), b.end());
+    }
+    decipher_blocks(all.data(), all.size());
+    for (size_t i = 0; i < blocks.size(); ++i) ASSERT_EQ(0, std::memcmp(all.data() + 8 * i, decipher(blocks[i]).data(), 8)) << i;
+}
+
 TEST(DrvloaderTransform, BitOrderIsLeastSignificantFirst) {
     uint8_t bits[8];
     ByteToBit(0x01, bits);
@@ -123,27 +159,175 @@ class DrvloaderFile : public ::testing::Test {
 protected:
     TempDir dir;
     fs::path in = dir.path() / "in", out = dir.path() / "out";
+
+    // Restores `in` to `to`; the line it prints is checked where it matters.
+    int restore(const fs::path& to, std::string* printed = nullptr) {
+        testing::internal::CaptureStdout();
+        int rc = DES_Decrypt(in.c_str(), "27182818", to.c_str());
+        std::string text = testing::internal::GetCapturedStdout();
+        if (printed) *printed = text;
+        return rc;
+    }
 };
 
-// The restored file starts with the 1024 transformed bytes of a zeroed buffer holding the archive's
-// head; the rest is a byte copy; the key plays no part.
-TEST_F(DrvloaderFile, RestoreLayoutForShortAndLongArchives) {
-    for (size_t size : {13u, 1024u, 1500u, 70000u}) {
-        std::string data(size, '\0');
-        for (size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 131 + 7) & 0xFF);
-        write_file(in, data);
-        std::string head = data.substr(0, 1024);
-        head.resize(1024, '\0');
-        std::string expected = make_archive(head) + (size > 1024 ? data.substr(1024) : "");
+std::string pattern(size_t size, unsigned seed = 7) {
+    std::string data(size, '\0');
+    for (size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 131 + seed + (i >> 12)) & 0xFF);
+    return data;
+}
 
-        for (const char* key : {"27182818", "00000000"}) {
-            testing::internal::CaptureStdout();
-            ASSERT_EQ(DES_Decrypt(in.c_str(), key, out.c_str()), 1);
-            EXPECT_EQ(testing::internal::GetCapturedStdout(),
-                      "read des data length = " + std::to_string(std::min<size_t>(size, 1024)) + "\n");
-            EXPECT_EQ(read_file(out), expected) << size << " " << key;
+// What the loader must write for an archive: its zero-padded head transformed, the rest copied.
+std::string restored(const std::string& data) {
+    std::string head = data.substr(0, 1024);
+    head.resize(1024, '\0');
+    return make_archive(head) + (data.size() > 1024 ? data.substr(1024) : "");
+}
+
+// The restored file starts with the 1024 transformed bytes of a zeroed buffer holding the archive's
+// head; the rest is a byte copy, the same whichever way the copy goes; the key plays no part.
+TEST_F(DrvloaderFile, RestoreLayoutForShortAndLongArchives) {
+    struct Way {
+        const char* name;
+        io_faults::Plan plan;
+    };
+    const Way ways[] = {{"kernel copy", {}},
+                        {"sendfile, as on the box's kernel", {.no_copy_file_range = true}},
+                        {"reads and writes", {.no_copy_file_range = true, .no_sendfile = true}}};
+    for (size_t size : {13u, 1024u, 1025u, 1500u, 70000u, 300000u}) {
+        const std::string data = pattern(size);
+        write_file(in, data);
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::to_string(size) + ", " + way.name);
+            io_faults::Watch watch(in, way.plan);
+            std::string printed;
+            ASSERT_EQ(restore(out, &printed), 1);
+            EXPECT_EQ(printed, "read des data length = " + std::to_string(std::min<size_t>(size, 1024)) + "\n");
+            EXPECT_TRUE(read_file(out) == restored(data));
+            // Only the head goes through our own reads unless the kernel offers no copy; the
+            // copy takes the whole archive, whose head is then written over.
+            auto moved = watch.moved();
+            const long long whole = static_cast<long long>(size), head = std::min(whole, 1024LL);
+            if (way.plan.no_sendfile) {
+                EXPECT_EQ(moved.read, head + whole);
+            } else {
+                EXPECT_EQ(moved.read, head);
+                EXPECT_EQ(moved.sendfile + moved.copy_file_range, whole);
+            }
         }
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(DES_Decrypt(in.c_str(), "00000000", out.c_str()), 1);
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(read_file(out) == restored(data));
     }
+}
+
+// A read error anywhere, or an archive that ends before its length, fails the restore; the archive
+// itself is left as it was.
+TEST_F(DrvloaderFile, ReadFailuresFailTheRestore) {
+    const std::string data = pattern(200000);
+    struct Case {
+        const char* name;
+        io_faults::Plan plan;
+        bool prints_length;
+    };
+    const Case cases[] = {
+        {"error in the head", {.fail_from = 512}, false},
+        {"error in the kernel copy", {.fail_from = 70000}, true},
+        {"error in sendfile", {.no_copy_file_range = true, .fail_from = 70000}, true},
+        {"error in the plain copy", {.no_copy_file_range = true, .no_sendfile = true, .fail_from = 70000}, true},
+        {"ends early", {.end_from = 150000}, true},
+        {"ends early, plain copy", {.no_copy_file_range = true, .no_sendfile = true, .end_from = 150000}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(in, data);
+        std::string printed;
+        {
+            io_faults::Watch watch(in, c.plan);
+            EXPECT_EQ(restore(out, &printed), 0);
+        }
+        EXPECT_EQ(printed.empty(), !c.prints_length) << printed;
+        EXPECT_TRUE(read_file(in) == data);
+    }
+
+    // A folder at the archive's path opens, but cannot be read.
+    fs::remove(in);
+    fs::create_directories(in / "sub");
+    std::string printed;
+    EXPECT_EQ(restore(out, &printed), 0);
+    EXPECT_EQ(printed, "");
+    EXPECT_TRUE(fs::exists(in / "sub"));
+}
+
+// The restored file replaces whatever entry stands at its path: never written through a link.
+TEST_F(DrvloaderFile, OutputReplacesTheEntryAtItsPath) {
+    const std::string data = pattern(5000), other = "somebody else's file\n";
+    fs::path victim = dir.path() / "victim";
+    struct Case {
+        const char* name;
+        std::function<void()> setup;
+    };
+    const Case cases[] = {
+        {"link to another file", [&] { fs::create_symlink(victim, out); }},
+        {"link to the archive", [&] { fs::create_symlink(in, out); }},
+        {"dangling link", [&] { fs::create_symlink(dir.path() / "nowhere", out); }},
+        {"the archive by another name", [&] { fs::create_hard_link(in, out); }},
+        {"a longer file", [&] { write_file(out, std::string(9000, 'x')); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(in, data);
+        write_file(victim, other);
+        fs::remove(out);
+        fs::remove(dir.path() / "nowhere");
+        c.setup();
+        ASSERT_EQ(restore(out), 1);
+        EXPECT_FALSE(fs::is_symlink(out));
+        EXPECT_TRUE(read_file(out) == restored(data));
+        EXPECT_TRUE(read_file(in) == data);
+        EXPECT_EQ(read_file(victim), other);
+        EXPECT_FALSE(fs::exists(dir.path() / "nowhere"));
+    }
+}
+
+// Archives of 2 GiB and more: a sparse one of just over 2 GiB, restored into a pipe that counts.
+TEST_F(DrvloaderFile, ArchivesOf2GiBAndMore) {
+    // Holes read fastest from a RAM file system.
+    TempDir ram(fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path());
+    in = ram.path() / "in";
+    const off_t size = (off_t(1) << 31) + 4096 + 7;
+    const std::string head = pattern(1024), tail = "end of the archive";
+    {
+        int fd = ::open(in.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, head.data(), head.size(), 0), ssize_t(head.size()));
+        ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), size - off_t(tail.size())), ssize_t(tail.size()));
+        ::close(fd);
+    }
+    ASSERT_EQ(::mkfifo(out.c_str(), 0600), 0);
+    long long total = 0;
+    std::string first, last;
+    std::thread reader([&] {
+        int fd = ::open(out.c_str(), O_RDONLY);
+        std::vector<char> buf(1 << 20);
+        ssize_t n;
+        while ((n = ::read(fd, buf.data(), buf.size())) > 0) {
+            if (first.size() < 1024) first.append(buf.data(), std::min<size_t>(size_t(n), 1024 - first.size()));
+            last.append(buf.data(), size_t(n));
+            if (last.size() > 64) last.erase(0, last.size() - 64);
+            total += n;
+        }
+        ::close(fd);
+    });
+    std::string printed;
+    int rc = restore(out, &printed);
+    if (rc != 1) ::close(::open(out.c_str(), O_WRONLY | O_NONBLOCK));  // lets a waiting reader go
+    reader.join();
+    EXPECT_EQ(rc, 1);
+    EXPECT_EQ(printed, "read des data length = 1024\n");
+    EXPECT_EQ(total, size);
+    EXPECT_EQ(first, make_archive(head));
+    EXPECT_EQ(last.substr(last.size() - tail.size()), tail);
 }
 
 TEST_F(DrvloaderFile, EncryptPadsTheLastPartialBlock) {
@@ -173,36 +357,21 @@ TEST_F(DrvloaderFile, ErrorCodesOfTheTwoRoutinesAreExchanged) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
-TEST(DrvloaderRunSystem, ReportsEachOutcome) {
-    struct Case {
-        const char* cmd;
-        const char* out;
-        bool ok;
-    };
-    const Case cases[] = {
-        {"true", "", true},
-        {"exit 3", "run shell script fail, script exit code: 3 exit 3\n", false},
-        // The shell itself ends through a signal: the exit-status byte of the wait status is 0.
-        {"kill -TERM $$", "exit status = [0] kill -TERM $$\n", false},
-    };
-    for (const auto& c : cases) {
-        bool ok = !c.ok;
-        testing::internal::CaptureStdout();
-        EXPECT_EQ(run_system(c.cmd, &ok), 0);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out) << c.cmd;
-        EXPECT_EQ(ok, c.ok) << c.cmd;
-    }
-}
-
 // The whole program on a temporary root.
 class DrvloaderFlow : public ::testing::Test {
 protected:
-    TempDir root;
-    fs::path work = root.path() / "work";
-    fs::path installed = root.box("/lib/modules/4.4.35/extra/dvbmodule");
+    TempDir base;
+    fs::path root = base.path() / "root";
+    fs::path work = base.path() / "work";
 
-    void SetUp() override {
-        fs::create_directories(root.box("/dev"));
+    fs::path box(const std::string& p) const { return root / p.substr(1); }
+    fs::path installed() const { return box("/lib/modules/4.4.35/extra/dvbmodule"); }
+
+    void SetUp() override { use_root("root"); }
+
+    void use_root(const std::string& name) {
+        root = base.path() / name;
+        fs::create_directories(box("/dev"));
         fs::create_directories(work);
     }
 
@@ -211,7 +380,7 @@ protected:
         TempDir stage;
         for (auto& [name, body] : files) write_file(stage.path() / "dvbko" / name, body, name == "insmod.sh");
         fs::path tar = stage.path() / "a.tar";
-        std::string cmd = "tar -cf " + tar.string() + " -C " + stage.path().string() + " dvbko";
+        std::string cmd = "tar -cf " + quote(tar.string()) + " -C " + quote(stage.path().string()) + " dvbko";
         EXPECT_EQ(std::system(cmd.c_str()), 0);
         return make_archive(read_file(tar));
     }
@@ -222,26 +391,48 @@ protected:
 
     std::pair<int, std::string> run(const std::vector<std::pair<std::string, std::string>>& env = {}) {
         auto all = env;
-        all.push_back({"KIV_ROOT", root.path().string() + "/"});
-        fs::path out = root.path() / "stdout";
-        pid_t pid = testutil::spawn(DRVLOADER_BIN, all, work, out);
+        all.push_back({"KIV_ROOT", root.string() + "/"});
+        fs::path out = base.path() / "stdout";
+        pid_t pid = testutil::spawn(testutil::beside_me("drvloader"), all, work, out);
         int code = testutil::wait_exit(pid);
         return {code, read_file(out)};
     }
 
     void expect_clean() {
-        EXPECT_FALSE(fs::exists(root.box("/dev/dvbko.tar")));
-        EXPECT_FALSE(fs::exists(root.box("/dev/dvbko")));
+        EXPECT_FALSE(fs::exists(box("/dev/dvbko.tar")));
+        EXPECT_FALSE(fs::exists(box("/dev/dvbko")));
     }
 };
 
 TEST_F(DrvloaderFlow, RestoresUnpacksLoadsAndCleansUp) {
-    write_file(installed, archive({{"insmod.sh", script(0)}, {"hi_fb.ko", std::string(3000, 'k')}}));
+    const std::string bytes = archive({{"insmod.sh", script(0)}, {"hi_fb.ko", std::string(3000, 'k')}});
+    write_file(installed(), bytes);
     auto [code, out] = run({{"DRVLOADER_KEY", "98765432"}});
     EXPECT_EQ(code, 0);
     EXPECT_EQ(out, "read des data length = 1024\ndes_decrypt is ok\ntar is ok\ninsmod is ok\n");
-    EXPECT_EQ(read_file(root.path() / "insmod-ran"), root.path().string() + "/dev//dvbko\n");
+    EXPECT_EQ(read_file(root / "insmod-ran"), root.string() + "/dev//dvbko\n");
     expect_clean();
+    EXPECT_EQ(read_file(installed()), bytes);
+}
+
+// Quoted lines: a blank in the root would make rm -rf take the sibling folder "box", a quote
+// would break the line, and a ; would run the rest as a command.
+TEST_F(DrvloaderFlow, ShellLinesHoldAnyRoot) {
+    write_file(base.path() / "box" / "keep", "x");
+    for (const char* name : {"box dev", "box'q", "box;touch injected;x"}) {
+        SCOPED_TRACE(name);
+        use_root(name);
+        const std::string bytes = archive({{"insmod.sh", script(0)}});
+        write_file(installed(), bytes);
+        auto [code, out] = run();
+        EXPECT_EQ(out, "read des data length = 1024\ndes_decrypt is ok\ntar is ok\ninsmod is ok\n");
+        EXPECT_EQ(read_file(root / "insmod-ran"), root.string() + "/dev//dvbko\n");
+        expect_clean();
+        EXPECT_EQ(read_file(installed()), bytes);
+        EXPECT_TRUE(fs::exists(base.path() / "box" / "keep"));
+        for (auto& e : fs::recursive_directory_iterator(base.path()))
+            EXPECT_NE(e.path().filename(), "injected") << e.path();
+    }
 }
 
 TEST_F(DrvloaderFlow, FallsBackToTheArchiveInTheWorkingFolder) {
@@ -249,7 +440,7 @@ TEST_F(DrvloaderFlow, FallsBackToTheArchiveInTheWorkingFolder) {
     auto [code, out] = run();
     EXPECT_EQ(code, 0);
     EXPECT_NE(out.find("insmod is ok\n"), std::string::npos) << out;
-    EXPECT_TRUE(fs::exists(root.path() / "insmod-ran"));
+    EXPECT_TRUE(fs::exists(root / "insmod-ran"));
     expect_clean();
 }
 
@@ -257,7 +448,7 @@ TEST_F(DrvloaderFlow, NoArchiveIsASilentExit) {
     auto [code, out] = run();
     EXPECT_EQ(code, 0);
     EXPECT_EQ(out, "");
-    EXPECT_TRUE(fs::is_empty(root.box("/dev")));
+    EXPECT_TRUE(fs::is_empty(box("/dev")));
 }
 
 TEST_F(DrvloaderFlow, FailuresSkipTheStepsThatDependOnThem) {
@@ -266,35 +457,39 @@ TEST_F(DrvloaderFlow, FailuresSkipTheStepsThatDependOnThem) {
         std::function<void()> setup;
         std::vector<std::string> present, absent;
     };
-    std::string r = root.path().string();
+    const std::string r = quote(root.string());
     const Case cases[] = {
-        {"not a tar file", [&] { write_file(installed, std::string(4096, 'z')); },
+        {"not a tar file", [&] { write_file(installed(), std::string(4096, 'z')); },
          {"des_decrypt is ok\n", "run shell script fail, script exit code: 2 tar -xf " + r + "/dev/dvbko.tar -C " + r + "/dev/\n"},
          {"tar is ok", "insmod"}},
-        {"script missing", [&] { write_file(installed, archive({{"readme", "no script"}})); },
-         {"tar is ok\n", r + "/dev//dvbko/insmod.sh is missing\n"},
+        {"script missing", [&] { write_file(installed(), archive({{"readme", "no script"}})); },
+         {"tar is ok\n", root.string() + "/dev//dvbko/insmod.sh is missing\n"},
          {"insmod is ok"}},
-        {"script fails", [&] { write_file(installed, archive({{"insmod.sh", script(5)}})); },
+        {"script fails", [&] { write_file(installed(), archive({{"insmod.sh", script(5)}})); },
          {"tar is ok\n", "run shell script fail, script exit code: 5 " + r + "/dev//dvbko/insmod.sh " + r + "/dev//dvbko\n"},
          {"insmod is ok"}},
         {"restore fails", [&] {
-             write_file(installed, archive({{"insmod.sh", script(0)}}));
-             fs::remove_all(root.box("/dev"));
+             write_file(installed(), archive({{"insmod.sh", script(0)}}));
+             fs::remove_all(box("/dev"));
          },
          {"des_decrypt failed\n"},
          {"des_decrypt is ok", "tar"}},
+        {"a folder at the archive's path", [&] { fs::create_directories(installed()); },
+         {"des_decrypt failed\n"},
+         {"read des data length", "des_decrypt is ok", "tar"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(root.box("/dev"));
-        fs::create_directories(root.box("/dev"));
-        fs::remove(root.path() / "insmod-ran");
+        fs::remove_all(box("/dev"));
+        fs::create_directories(box("/dev"));
+        fs::remove_all(installed());
+        fs::remove(root / "insmod-ran");
         c.setup();
         auto [code, out] = run();
         EXPECT_EQ(code, 0);
         for (auto& s : c.present) EXPECT_NE(out.find(s), std::string::npos) << out;
         for (auto& s : c.absent) EXPECT_EQ(out.find(s), std::string::npos) << out;
-        EXPECT_EQ(fs::exists(root.path() / "insmod-ran"), std::string(c.name) == "script fails");
+        EXPECT_EQ(fs::exists(root / "insmod-ran"), std::string(c.name) == "script fails");
         expect_clean();
     }
 }

@@ -52,7 +52,7 @@ TEST_F(HisdkSim, MemoryModelAndJobs) {
     uint32_t phys = hisdk_sim_alloc(8 * 4 * 4, &host);
     ASSERT_NE(phys, 0u);
     EXPECT_EQ(hisdk_sim_host_ptr(phys), host);
-    EXPECT_LT(reinterpret_cast<uintptr_t>(host), uintptr_t(1) << 32);
+    EXPECT_LT(uint64_t(reinterpret_cast<uintptr_t>(host)), uint64_t(1) << 32);
     std::memset(host, 0, 8 * 4 * 4);
     auto* px = static_cast<uint32_t*>(host);
 
@@ -89,4 +89,13 @@ TEST_F(HisdkSim, MemoryModelAndJobs) {
     EXPECT_NE(HI_MMZ_Map(mmz, 0), nullptr);
     EXPECT_EQ(HI_MMZ_Delete(mmz), 0);
     EXPECT_EQ(HI_MMZ_Delete(mmz), -1);
+}
+
+// Long runs keep only the latest calls.
+TEST_F(HisdkSim, CallLogIsBounded) {
+    for (size_t i = 0; i < hisdk_sim::kCallLogSize + 5; ++i) HI_UNF_LED_Display(static_cast<uint32_t>(i));
+    auto calls = hisdk_sim_calls();
+    ASSERT_EQ(calls.size(), hisdk_sim::kCallLogSize);
+    EXPECT_EQ(calls.front().args, std::vector<int64_t>{5});
+    EXPECT_EQ(calls.back().args, std::vector<int64_t>{int64_t(hisdk_sim::kCallLogSize + 4)});
 }

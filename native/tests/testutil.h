@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
 
 class TempDir {
 public:
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "kivnative-XXXXXX").string();
+    explicit TempDir(const fs::path& base = fs::temp_directory_path()) {
+        std::string tmpl = (base / "kivnative-XXXXXX").string();
         path_ = ::mkdtemp(tmpl.data());
     }
     ~TempDir() {
@@ -70,11 +70,11 @@ private:
     bool had_ = false;
 };
 
-struct Child {
-    pid_t pid = -1;
-};
+// A program or library of the build: they all stand beside the test programs.
+inline fs::path beside_me(const std::string& name) { return fs::read_symlink("/proc/self/exe").parent_path() / name; }
 
-// Starts `program` with extra environment entries, in `cwd`, standard output into `out`.
+// Starts `program` with extra environment entries, in `cwd`, standard output into `out`. In the
+// cross build it runs under the emulator that runs the tests (KIV_TEST_EMULATOR).
 inline pid_t spawn(const std::string& program, const std::vector<std::pair<std::string, std::string>>& env,
                    const fs::path& cwd, const fs::path& out) {
     std::vector<std::string> entries;
@@ -88,14 +88,18 @@ inline pid_t spawn(const std::string& program, const std::vector<std::pair<std::
     std::vector<char*> envp;
     for (auto& s : entries) envp.push_back(s.data());
     envp.push_back(nullptr);
-    std::string prog = program;
-    char* argv[] = {prog.data(), nullptr};
+    std::vector<std::string> args;
+    if (const char* emulator = std::getenv("KIV_TEST_EMULATOR"); emulator && *emulator) args.push_back(emulator);
+    args.push_back(program);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     std::string dir = cwd.string(), outp = out.string();
     pid_t pid = fork();
     if (pid == 0) {
         int fd = ::open(outp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd < 0 || ::dup2(fd, 1) < 0 || ::chdir(dir.c_str()) != 0) _exit(127);
-        ::execve(prog.c_str(), argv, envp.data());
+        ::execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     return pid;

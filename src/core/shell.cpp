@@ -9,21 +9,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/shell.h"  // the one quoting function, shared with the native programs
+
 extern char** environ;
 
 namespace kiv::shell {
 
-std::string quote(std::string_view word) {
-    std::string q = "'";
-    for (char c : word) {
-        if (c == '\'')
-            q += "'\\''";
-        else
-            q += c;
-    }
-    q += "'";
-    return q;
-}
+std::string quote(std::string_view word) { return kivnative::quote(word); }
 
 Result run(const std::string& line) {
     Result r;

@@ -15,6 +15,9 @@ struct Call {
     std::string text;                          // text argument (MMZ buffer name), if any
 };
 
+// The log keeps the latest calls only, so that long runs (benchmarks) stay within bounds.
+constexpr size_t kCallLogSize = 10000;
+
 }  // namespace hisdk_sim
 
 // Forgets calls, scripted results, IR events and every registered or allocated region.

@@ -40,7 +40,7 @@ struct IrEvent {
 
 struct State {
     std::mutex mu;
-    std::vector<Call> calls;
+    std::deque<Call> calls;  // the latest kCallLogSize calls
     std::map<std::string, std::pair<int64_t, int>> results;
     std::vector<Region> regions;
     uint32_t next_phys = 0x40000000u;
@@ -57,6 +57,12 @@ State& st() {
 }
 
 constexpr uint32_t kPage = 4096;
+
+void append_locked(Call call) {
+    auto& calls = st().calls;
+    if (calls.size() >= kCallLogSize) calls.pop_front();
+    calls.push_back(std::move(call));
+}
 
 uint32_t add_region(uint8_t* host, uint64_t size, size_t mapped) {
     State& s = st();
@@ -222,14 +228,14 @@ void bad_address_locked(const char* call) {
     Call c;
     c.name = "bad address";
     c.text = call;
-    st().calls.push_back(std::move(c));
+    append_locked(std::move(c));
 }
 
 }  // namespace
 
 void record(Call call) {
     std::lock_guard<std::mutex> l(st().mu);
-    st().calls.push_back(std::move(call));
+    append_locked(std::move(call));
 }
 
 Call make_call(const char* name, std::initializer_list<int64_t> args) {
@@ -406,7 +412,7 @@ void hisdk_sim_reset() {
 
 std::vector<hisdk_sim::Call> hisdk_sim_calls() {
     std::lock_guard<std::mutex> l(st().mu);
-    return st().calls;
+    return {st().calls.begin(), st().calls.end()};
 }
 
 void hisdk_sim_clear_calls() {

@@ -246,9 +246,10 @@ def kiv_root():
 
 def map_path(box_path):
     """A box-absolute path on this machine: KIV_ROOT + path, the rule of the product's
-    kiv::paths::box. One difference: /dev/null and /dev/zero stay as they are, because the
-    stand-in hands them to real tools; the product maps every absolute path."""
-    if box_path in ("/dev/null", "/dev/zero"):
+    kiv::paths::box (a path that is not absolute stays as it is). One difference: /dev/null
+    and /dev/zero stay as they are, because the stand-in hands them to real tools; the product
+    maps every absolute path."""
+    if box_path in ("/dev/null", "/dev/zero") or not str(box_path).startswith("/"):
         return box_path
     return kiv_root() + box_path
 
