@@ -1,147 +1,51 @@
 #!/usr/bin/python3
 """Interactive simulator: runs the stand-in host on real time in the terminal and shows what a
-viewer would see. Keys act as the remote:
+viewer would see, in a frame that fits the terminal. Keys act as the remote:
 
-    arrows          UP DOWN LEFT RIGHT        Enter        OK
-    Esc, Backspace  EXIT                      m / i        MENU / INFO
-    F1 F2 F3 F4     RED GREEN YELLOW BLUE     0-9          digits
-    Page Up / Down  PAGE+ / PAGE-             q            quit
+    arrows          UP DOWN LEFT RIGHT        Enter           OK
+    Esc, Backspace  EXIT                      m / i / e / h   MENU / INFO / EPG / HELP
+    F1 F2 F3 F4     RED GREEN YELLOW BLUE     0-9             digits
+    Page Up / Down  PAGE+ / PAGE-             + / -           CH+ / CH-
+    < / >           PREVIOUS / NEXT           Home            HOME
+    t               TEXT                      Space / s       PLAYPAUSE / STOP
+    [ / ]           REW / FF                  a / u / v       AUDIO / SUBTITLE / PVR
+    p               a picture of the screens (build/sim/pictures/)
+    q, Ctrl-C       quit
 
-Usage: sim/run.py [--demo NAME] [--file PATH] [--list] [--root DIR] [--snapshot MS]
-A scenario is a function registered with @scenario("name") in a module of sim/scenarios/ (one
-module per subsystem) that gets the host and opens the first screen.
+Usage: sim/run.py [--demo NAME] [--file PATH] [--list] [--root DIR] [--fresh]
+                  [--snapshot MS | --snapshot FILE.png [--after MS]] [--size COLSxROWS]
+
+It runs over a sandbox root (build/sim/root, laid out like the receiver and filled with samples);
+this machine's folders only with an explicit --root DIR. A scenario is a function registered with
+@scenario("name") in a module of sim/scenarios/ (one module per subsystem) that gets the host and
+opens the first screen.
 """
 import argparse
+import collections
 import os
 import select
-import shutil
+import signal
 import sys
 import termios
+import threading
 import time
 import tty
+import unicodedata
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # KIV_BUILD names the build folder (default build/), as for the tests.
 BUILD = os.path.join(REPO, os.environ.get("KIV_BUILD") or "build")
 IMAGE_PY = os.path.join(BUILD, "image", "usr", "lib", "enigma2", "python")
 SIM_BIN = os.path.join(BUILD, "sim", "bin")
+SANDBOX = os.path.join(BUILD, "sim", "root")
+PICTURES = os.path.join(BUILD, "sim", "pictures")
+LOG_FILE = os.path.join(BUILD, "sim", "run.log")
 sys.path.insert(0, IMAGE_PY)
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from scenarios import SCENARIOS, load_all  # noqa: E402
 
 DEFAULT_SCENARIO = "filemanager"
-
-
-# ---------------------------------------------------------------- what a viewer sees
-
-def _visible(obj):
-    inst = getattr(obj, "instance", None)
-    if inst is not None and hasattr(inst, "isVisible"):
-        return inst.isVisible()
-    return getattr(obj, "visible", True)
-
-
-def _rows_of(widget):
-    """(rows as texts, selected index) of a list widget, or None."""
-    import enigma
-    content = getattr(widget, "l", None)
-    if not isinstance(content, enigma._Content):
-        content = getattr(widget, "_hs_content", None)   # a list source, shown by its renderer
-    if not isinstance(content, enigma._Content):
-        return None
-    rows = content._list or []
-    sel = content.getCurrentSelectionIndex() if rows else -1
-    out = []
-    for i, row in enumerate(rows):
-        if isinstance(row, (tuple, list)):
-            if len(row) > 1 and hasattr(row[1], "getText"):
-                out.append("%s: %s" % (row[0], _element_text(row[1], i == sel)))
-            else:
-                out.append(str(row[0]) if row else "")
-        else:
-            out.append(str(row).rstrip("\n"))   # a text row's line end shows as nothing
-    return out, sel
-
-
-def _element_text(element, selected):
-    """A configuration value; on the selected row the digit under the edit marker in [ ]."""
-    text = element.getText()
-    multi = element.getMulti(selected) if selected and hasattr(element, "getMulti") else None
-    if multi and multi[0] == "mtext" and multi[2]:
-        p = multi[2][0]
-        if 0 <= p < len(text):
-            text = text[:p] + "[" + text[p] + "]" + text[p + 1:]
-    return text
-
-
-def _outside(value, window):
-    inst = getattr(value, "instance", None)
-    if inst is None or window is None or not hasattr(inst, "position"):
-        return False
-    p, s, w = inst.position(), inst.size(), window.size()
-    return (p.x() + s.width() <= 0 or p.y() + s.height() <= 0
-            or p.x() >= w.width() or p.y() >= w.height())
-
-
-def _describe(name, value, window=None):
-    """Lines for one entry of a screen, or [] for entries a viewer does not see."""
-    from Components.ActionMap import ActionMap
-    from Components.GUIComponent import GUIComponent
-    from Components.Sources.Source import Source
-    if isinstance(value, ActionMap) or name == "Title":
-        return []
-    mark = "" if _visible(value) else " [hidden]"
-    if _outside(value, window):
-        mark += " [outside]"
-    listed = _rows_of(value)
-    if listed is not None:
-        rows, sel = listed
-        lines = ["  %s:%s" % (name, mark)]
-        for i, text in enumerate(rows):
-            lines.append("    %s %s" % (">" if i == sel else " ", text))
-        if not rows:
-            lines.append("    (empty)")
-        return lines
-    inst = getattr(value, "instance", None)
-    if inst is not None and hasattr(inst, "pixmap"):
-        pix = inst.pixmap
-        pic = os.path.basename(pix.path) if pix is not None else "(no picture)"
-        return ["  %s: <%s>%s" % (name, pic, mark)]
-    if isinstance(value, (GUIComponent, Source)) and hasattr(value, "getText"):
-        text = value.getText()
-        text = "" if text is None else str(text)
-        parts = text.split("\n") or [""]
-        lines = ["  %s: %s%s" % (name, parts[0], mark)]
-        lines += ["  %s  %s" % (" " * len(name), p) for p in parts[1:]]
-        return lines
-    return []
-
-
-def render(host):
-    from Components.Sources.Source import Source
-    from hostsim import core
-    lines = []
-    session = host.session
-    screens = [(s, "screen") for s in host.stack()]
-    screens += [(d, "dialog") for d in host.dialogs() if d.__dict__.get("shown") and _visible(d)]
-    top = host.top()
-    for scr, kind in screens:
-        if not _visible(scr):
-            continue
-        title = scr.getTitle() if "Title" in scr else ""
-        tag = " (top)" if scr is top else (" (hosted dialog)" if kind == "dialog" else "")
-        lines.append("== %s%s%s" % (type(scr).__name__, " - " + title if title else "", tag))
-        rendered = {r[0] for r in scr.__dict__.get("_hs_renderers", [])}
-        for name, value in dict.items(scr):
-            if isinstance(value, Source) and name not in rendered:
-                continue            # a source only shows through a renderer of the skin
-            lines.extend(_describe(name, value, scr.instance))
-    lines.append("")
-    lines.append("time %d s | arrows Enter Esc m i F1-F4 0-9 PgUp/PgDn, q quits"
-                 % (core.LOOP.now // 1000))
-    del session
-    return lines
 
 
 # ---------------------------------------------------------------- keyboard
@@ -153,23 +57,36 @@ KEYS = {
     "\x1bOP": "RED", "\x1bOQ": "GREEN", "\x1bOR": "YELLOW", "\x1bOS": "BLUE",
     "\x1b[11~": "RED", "\x1b[12~": "GREEN", "\x1b[13~": "YELLOW", "\x1b[14~": "BLUE",
     "\x1b[[A": "RED", "\x1b[[B": "GREEN", "\x1b[[C": "YELLOW", "\x1b[[D": "BLUE",
+    "\x1b[H": "HOME", "\x1bOH": "HOME", "\x1b[1~": "HOME", "\x1b[7~": "HOME",
     "\r": "OK", "\n": "OK", "\x7f": "EXIT", "\x08": "EXIT", "\x1b": "EXIT",
-    "m": "MENU", "i": "INFO",
+    "m": "MENU", "i": "INFO", "e": "EPG", "h": "HELP", "t": "TEXT",
+    "+": "CH+", "=": "CH+", "-": "CH-", "<": "PREVIOUS", ",": "PREVIOUS", ">": "NEXT", ".": "NEXT",
+    " ": "PLAYPAUSE", "s": "STOP", "[": "REW", "]": "FF", "a": "AUDIO", "u": "SUBTITLE", "v": "PVR",
+    "q": "QUIT", "p": "PICTURE",
 }
 for _d in "0123456789":
     KEYS[_d] = _d
 
+# How the footer names a remote key: the terminal key that gives it.
+LABELS = {"OK": "Enter", "EXIT": "Esc", "UP": "↑", "DOWN": "↓", "LEFT": "←", "RIGHT": "→",
+          "RED": "F1", "GREEN": "F2", "YELLOW": "F3", "BLUE": "F4", "PAGE+": "PgUp",
+          "PAGE-": "PgDn", "MENU": "m", "INFO": "i", "EPG": "e", "HELP": "h", "TEXT": "t",
+          "CH+": "+", "CH-": "-", "PREVIOUS": "<", "NEXT": ">", "HOME": "Home",
+          "PLAYPAUSE": "Space", "STOP": "s", "REW": "[", "FF": "]", "AUDIO": "a",
+          "SUBTITLE": "u", "PVR": "v"}
+for _d in "0123456789":
+    LABELS[_d] = _d
+# The remote keys the terminal reaches, in the order the footer lists them.
+REACHABLE = list(LABELS)
+
 
 def split_keys(data):
-    """Splits terminal input into key names (and "QUIT"); unknown sequences are dropped."""
+    """Splits terminal input into key names ("QUIT" and "PICTURE" for the simulator's own);
+    unknown sequences are dropped."""
     out = []
     i = 0
     while i < len(data):
         ch = data[i]
-        if ch == "q":
-            out.append("QUIT")
-            i += 1
-            continue
         if ch == "\x1b" and i + 1 < len(data) and data[i + 1] in "[O":
             j = i + 2
             while j < len(data) and not (data[j].isalpha() or data[j] == "~"):
@@ -187,18 +104,506 @@ def split_keys(data):
     return out
 
 
+# ---------------------------------------------------------------- text of a given display width
+
+def cell_width(ch):
+    if unicodedata.combining(ch):
+        return 0
+    return 2 if unicodedata.east_asian_width(ch) in ("W", "F") else 1
+
+
+def width_of(text):
+    return sum(cell_width(c) for c in text)
+
+
+def clip(text, width):
+    """The text cut to `width` terminal cells, "…" marking a cut; control characters shown as
+    "?" so no text moves the cursor."""
+    text = "".join(c if c >= " " and c != "\x7f" else " " if c == "\t" else "?" for c in text)
+    if width is None or width_of(text) <= width:
+        return text
+    out, used = [], 0
+    for c in text:
+        w = cell_width(c)
+        if used + w > width - 1:
+            break
+        out.append(c)
+        used += w
+    return "".join(out) + "…"
+
+
+def pad(text, width):
+    text = clip(text, width)
+    return text + " " * (width - width_of(text))
+
+
+def wrap(text, width):
+    """Lines of at most `width` cells, broken at blanks where there is one."""
+    if width is None:
+        return [text]
+    out = []
+    while width_of(text) > width:
+        cut, used = 0, 0
+        for i, c in enumerate(text):
+            used += cell_width(c)
+            if used > width:
+                break
+            cut = i + 1
+        blank = text.rfind(" ", 0, cut + 1)
+        if blank > 0:
+            out.append(text[:blank])
+            text = text[blank + 1:]
+        else:
+            out.append(text[:cut])
+            text = text[cut:]
+    out.append(text)
+    return out
+
+
+# ---------------------------------------------------------------- blocks of the frame
+#
+# A block measures itself for a width (the lines it needs at least, and the lines it would like)
+# and draws itself into at most a given number of lines. Lists shrink to a window around their
+# selection; texts shrink to their first lines; a screen gives its widgets the lines it has.
+
+MORE_UP = "↑ %d more"
+MORE_DOWN = "↓ %d more"
+
+
+class Line:
+    def __init__(self, text):
+        self.text = text
+
+    def measure(self, width):
+        return 1, 1
+
+    def draw(self, width, height):
+        return [clip(self.text, width)] if height > 0 else []
+
+
+class Text:
+    """A label: "name: first line" and the further lines beneath, indented."""
+
+    def __init__(self, name, lines, indent, mark="", wraps=True):
+        self.name, self.lines, self.indent, self.mark = name, lines or [""], indent, mark
+        self.wraps = wraps
+
+    def _all(self, width):
+        head = "%s%s: " % (" " * self.indent, self.name) if self.name else " " * self.indent
+        body = " " * len(head)
+        out = []
+        for i, line in enumerate(self.lines):
+            prefix = head if i == 0 else body
+            if i == 0 and self.mark:
+                line = line + self.mark
+            avail = None if width is None or not self.wraps else max(8, width - len(prefix))
+            for j, part in enumerate(wrap(line, avail)):
+                out.append((prefix if j == 0 else body) + part)
+        return out
+
+    def measure(self, width):
+        return 1, len(self._all(width))
+
+    def draw(self, width, height):
+        lines = self._all(width)
+        if len(lines) > height:
+            keep = max(1, height - 1)
+            more = len(lines) - keep
+            lines = lines[:keep] + ([" " * (self.indent + 2) + MORE_DOWN % more] if height > 1 else [])
+        return [clip(x, width) for x in lines[:height]]
+
+
+class ListBlock:
+    """A list: its name and marks, then a window of rows around the selection."""
+
+    def __init__(self, item, indent, active_mark):
+        from hostsim import view
+        self.item = item
+        self.indent = indent
+        self.count, self.sel, self.enabled = view.list_state(item)
+        mark = " [active]" if active_mark and self.enabled else ""
+        self.head = "%s%s:%s" % (" " * indent, item.name, mark)
+
+    def measure(self, width):
+        if not self.count:
+            return 2, 2
+        return 1 + min(self.count, 3), 1 + self.count
+
+    def window(self, height):
+        """(first, last + 1) of the rows that `height` lines show, with room for the "more" lines."""
+        n, sel = self.count, max(0, self.sel)
+        if n <= height:
+            return 0, n
+        if height <= 1:
+            return sel, sel + 1
+        shown = max(1, height - 2)
+        start = max(0, min(sel - shown // 2, n - shown))
+        if start == 0:
+            return 0, height - 1
+        if start + shown >= n:
+            return n - (height - 1), n
+        return start, start + shown
+
+    def draw(self, width, height):
+        from hostsim import view
+        if height <= 0:
+            return []
+        out = [self.head]
+        rows_h = height - 1
+        pre = " " * (self.indent + 2)
+        if not self.count:
+            if rows_h > 0:
+                out.append(pre + "(empty)")
+            return [clip(x, width) for x in out]
+        if rows_h <= 0:
+            return [clip(self.head + " (%d rows)" % self.count, width)]
+        start, stop = self.window(rows_h)
+        if start > 0:
+            out.append(pre + MORE_UP % start)
+        for i, text in zip(range(start, stop), view.rows(self.item, start, stop)):
+            marker = ">" if (i == self.sel and self.enabled) else " "
+            out.append("%s%s %s" % (pre, marker, text))
+        if stop < self.count:
+            out.append(pre + MORE_DOWN % (self.count - stop))
+        return [clip(x, width) for x in out[:height]]
+
+
+class Stack:
+    def __init__(self, blocks):
+        self.blocks = blocks
+
+    def measure(self, width):
+        sizes = [b.measure(width) for b in self.blocks]
+        return sum(s[0] for s in sizes), sum(s[1] for s in sizes)
+
+    def draw(self, width, height):
+        heights = share(height, [b.measure(width) for b in self.blocks])
+        out = []
+        for b, h in zip(self.blocks, heights):
+            out.extend(b.draw(width, h))
+        return out[:height]
+
+
+class Columns:
+    """Blocks side by side (two panes, two path labels), each in its share of the width."""
+
+    GAP = " │ "
+
+    def __init__(self, blocks, weights):
+        self.blocks, self.weights = blocks, weights
+
+    def widths(self, width):
+        """Each column its least, the rest of the width by the columns' widths on the screen."""
+        n = len(self.blocks)
+        rest = max(0, width - len(self.GAP) * (n - 1) - MIN_COLUMN * n)
+        total = float(sum(self.weights)) or 1.0
+        out = [MIN_COLUMN + int(rest * w / total) for w in self.weights]
+        out[-1] += rest - sum(o - MIN_COLUMN for o in out)
+        return out
+
+    def measure(self, width):
+        sizes = [b.measure(w) for b, w in zip(self.blocks, self.widths(width))]
+        return max(s[0] for s in sizes), max(s[1] for s in sizes)
+
+    def draw(self, width, height):
+        widths = self.widths(width)
+        drawn = [b.draw(w, height) for b, w in zip(self.blocks, widths)]
+        rows = max(len(d) for d in drawn)
+        out = []
+        for r in range(rows):
+            cells = [pad(d[r] if r < len(d) else "", w) for d, w in zip(drawn, widths)]
+            out.append(self.GAP.join(cells).rstrip())
+        return out
+
+
+MIN_COLUMN = 14
+
+
+def share(height, sizes):
+    """Lines for each block: its least first (in order, while there are lines), then the rest
+    shared fairly: a block that wants little more gets it all, the blocks that want much (long
+    lists) split what remains."""
+    heights = []
+    left = height
+    for lo, _ in sizes:
+        h = min(lo, max(0, left))
+        heights.append(h)
+        left -= h
+    wanting = sorted((i for i in range(len(sizes)) if sizes[i][1] > heights[i]),
+                     key=lambda i: sizes[i][1] - heights[i])
+    for n, i in enumerate(wanting):
+        give = min(sizes[i][1] - heights[i], max(0, left) // (len(wanting) - n))
+        heights[i] += give
+        left -= give
+    for i in reversed(wanting):
+        give = min(sizes[i][1] - heights[i], max(0, left))
+        heights[i] += give
+        left -= give
+    return heights
+
+
+# ---------------------------------------------------------------- what a viewer sees
+
+def _widget_block(item, indent, lists_on_screen):
+    from hostsim import metrics, view
+    if item.kind == "listbox":
+        return ListBlock(item, indent, lists_on_screen > 1)
+    if item.kind == "pixmap":
+        path = view.picture_path(item)
+        return Line("%s%s: <%s>" % (" " * indent, item.name,
+                                    os.path.basename(path) if path else "no picture"))
+    if item.kind == "slider":
+        lo, hi = item.attr("range", (0, 100))
+        value = item.attr("value", lo)
+        return Line("%s%s: %s of %s..%s" % (" " * indent, item.name, value, lo, hi))
+    text = view.label_text(item)
+    comp = item.comp
+    offset = getattr(comp, "offset", None) if comp is not None else None
+    if isinstance(offset, int) and item.inst is not None:
+        # a scrolling label shows its page: the rows from its offset on
+        lines = metrics.rows(text, item.inst._font_size, item.inst._size[0], True)[offset:]
+        if offset:
+            lines = [MORE_UP % offset] + lines
+    else:
+        lines = text.split("\n")
+    return Text(item.name, lines, indent, wraps=not getattr(item.inst, "_nowrap", False))
+
+
+def _visible_items(screen):
+    """Widgets a viewer sees on the screen, top to bottom and left to right: not those parked
+    beyond the window, nor the window's background picture."""
+    from hostsim import view
+    ww, wh = view.window(screen)[2:]
+    out = []
+    for item in view.items(screen):
+        if item.name == "Title" and item.source is not None:
+            continue                           # the title is the screen's header
+        if item.x + item.w <= 0 or item.y + item.h <= 0 or item.x >= ww or item.y >= wh:
+            continue                           # parked beyond the window: not seen
+        if item.kind == "pixmap" and item.w * item.h >= 0.9 * ww * wh:
+            continue                           # the window's background picture
+        out.append(item)
+    out.sort(key=lambda it: (it.y, it.x, it.order))
+    return out
+
+
+def _bands(items):
+    """Items in horizontal bands (overlapping heights), each band in columns (overlapping widths)."""
+    bands = []
+    for item in items:
+        if bands and item.y < bands[-1][1]:
+            band = bands[-1]
+            band[0].append(item)
+            band[1] = max(band[1], item.y + item.h)
+        else:
+            bands.append([[item], item.y + item.h])
+    out = []
+    for members, _ in bands:
+        columns = []
+        for item in sorted(members, key=lambda it: (it.x, it.y)):
+            if columns and item.x < columns[-1][1]:
+                columns[-1][0].append(item)
+                columns[-1][1] = max(columns[-1][1], item.x + item.w)
+            else:
+                columns.append([[item], item.x + item.w])
+        out.append([sorted(c[0], key=lambda it: (it.y, it.x, it.order)) for c in columns])
+    return out
+
+
+def screen_block(screen, kind, width):
+    from hostsim import view
+    title = view.title_of(screen)
+    tag = {"top": " (top)", "dialog": " (hosted dialog)"}.get(kind, "")
+    head = Line("== %s%s%s" % (type(screen).__name__, " - " + view.printable(title) if title else "", tag))
+    items = _visible_items(screen)
+    lists = sum(1 for it in items if it.kind == "listbox")
+    if width is None:
+        return Stack([head] + [_widget_block(it, 2, lists) for it in items])
+    blocks = [head]
+    for columns in _bands(items):
+        if len(columns) > 1 and width >= len(columns) * (MIN_COLUMN + len(Columns.GAP)):
+            cells = [Stack([_widget_block(it, 0, lists) for it in col]) for col in columns]
+            weights = [max(it.x + it.w for it in col) - min(it.x for it in col) for col in columns]
+            blocks.append(Indented(Columns(cells, weights), 2))
+        else:
+            blocks.extend(_widget_block(it, 2, lists) for col in columns for it in col)
+    return Stack(blocks)
+
+
+class Indented:
+    def __init__(self, block, indent):
+        self.block, self.indent = block, indent
+
+    def measure(self, width):
+        return self.block.measure(width - self.indent)
+
+    def draw(self, width, height):
+        return [" " * self.indent + x for x in self.block.draw(width - self.indent, height)]
+
+
+BARE_HINT = ("No plugin screen is open: m (MENU) lists the plugins of the image and opens one; "
+             "q quits the simulator.")
+
+
+def footer(host, width, notice="", max_lines=2):
+    """The keys that the open screens' maps take now, read from the bindings, and a status line."""
+    from hostsim import core, view
+    taken = view.bound_keys(REACHABLE)
+    parts = []
+    digits = [taken.get(d) for d in "0123456789"]
+    for key in REACHABLE:
+        if key in taken and not (key.isdigit() and len(set(digits)) == 1 and None not in digits):
+            parts.append("%s\u00a0%s" % (LABELS[key], taken[key]))     # a key and its name stay on one line
+    if None not in digits and len(set(digits)) == 1:
+        parts.append("0-9\u00a0%s" % digits[0])
+    keys = "  ".join(parts) if parts else "(no key is taken)"
+    lines = wrap("keys: " + keys, width)
+    if width is not None and len(lines) > max_lines:
+        lines = lines[:max_lines - 1] + [clip(" ".join(lines[max_lines - 1:]), width)]
+    status = "%s%d s  p picture  q quit" % ((notice + "  |  ") if notice else "", core.LOOP.now // 1000)
+    return [clip(x, width) for x in lines + [status]]
+
+
+def frame(host, cols=None, rows=None, log=(), notice=""):
+    """The lines of one frame. With a size, every line fits `cols` and the frame `rows`: the top
+    screen, its hosted dialogs and the footer are always in it, lists show a window around their
+    selection. Without one, everything is listed (as --snapshot MS prints it)."""
+    from hostsim import view
+    width = cols
+    shown = view.screens(host)
+    if not shown or [s for s, _ in shown] == [host.session.infobar]:
+        screen_blocks = [("top", Stack([Line("== InfoBar (top)"), Text("", [BARE_HINT], 2)]))]
+    else:
+        screen_blocks = [(kind, screen_block(s, kind, width)) for s, kind in shown]
+    bottom = footer(host, width, notice, max(2, (rows or 0) // 8))
+    log = list(log)
+    if rows is None:
+        out = []
+        for _, block in screen_blocks:
+            out.extend(block.draw(width, block.measure(width)[1]))
+        if log:
+            out += ["", "log:"] + [clip(x, width) for x in log]
+        return out + [""] + bottom
+    strip = []
+    if log:
+        keep = max(2, min(8, rows // 8))
+        strip = [clip("── log " + "─" * max(0, (cols or 80) - 7), width)] + [clip(x, width) for x in log[-keep:]]
+    area = rows - len(bottom) - len(strip)
+    if area < 2:                                   # a tiny terminal: the footer wins
+        return (screen_blocks[-1][1].draw(width, max(0, rows - len(bottom))) + bottom)[:rows]
+    # the hosted dialogs first (they take the keys), then the top screen, each as much as it
+    # would like while the later ones keep a line; covered screens get what is left
+    rank = {"dialog": 0, "top": 1}
+    order = sorted(range(len(screen_blocks)), key=lambda i: rank.get(screen_blocks[i][0], 2))
+    drawn = {}
+    left = area
+    for pos, i in enumerate(order):
+        h = max(0, min(screen_blocks[i][1].measure(width)[1], left - (len(order) - pos - 1)))
+        drawn[i] = screen_blocks[i][1].draw(width, h)
+        left -= len(drawn[i])
+    body = [line for i in range(len(screen_blocks)) for line in drawn[i]]
+    body += [""] * (area - len(body))
+    return body[:area] + strip + bottom
+
+
+# ---------------------------------------------------------------- output of the modules
+
+class Capture:
+    """The modules' prints and the stand-in's messages (file descriptors 1 and 2) go to the log
+    strip and to build/sim/run.log instead of over the frame; the frame goes to the terminal."""
+
+    def __init__(self, log_path):
+        sys.stdout.flush()
+        sys.stderr.flush()
+        self.terminal = os.dup(1)
+        self.saved = (os.dup(1), os.dup(2))
+        self.lines = collections.deque(maxlen=500)
+        self.lock = threading.Lock()
+        self.changed = False
+        os.makedirs(os.path.dirname(log_path), exist_ok=True)
+        self.file = open(log_path, "a", encoding="utf-8", errors="replace")
+        self.file.write("---- %s\n" % time.strftime("%Y-%m-%d %H:%M:%S"))
+        for fd, marked in ((1, False), (2, True)):
+            r, w = os.pipe()
+            os.dup2(w, fd)
+            os.close(w)
+            threading.Thread(target=self._pump, args=(r, marked), daemon=True,
+                             name="simulator output").start()
+
+    def _pump(self, fd, marked):
+        pending = b""
+        while True:
+            try:
+                chunk = os.read(fd, 65536)
+            except OSError:
+                return
+            if not chunk:
+                return
+            pending += chunk
+            *done, pending = pending.split(b"\n")
+            for raw in done:
+                self.add(raw.decode("utf-8", "replace").rstrip("\r"), marked)
+
+    def add(self, text, marked=False):
+        with self.lock:
+            if not self.file.closed:         # a late line after the end goes nowhere
+                self.file.write(text + "\n")
+                self.file.flush()
+            if _traceback_body(text):
+                return                                   # the whole text is in the log file
+            self.lines.append(("! " if marked else "  ") + text)
+            self.changed = True
+
+    def take(self):
+        with self.lock:
+            self.changed = False
+            return list(self.lines)
+
+    def restore(self):
+        sys.stdout.flush()
+        sys.stderr.flush()
+        os.dup2(self.saved[0], 1)
+        os.dup2(self.saved[1], 2)
+        with self.lock:
+            self.file.close()
+
+
+def _traceback_body(text):
+    """Lines of a traceback past its first: the log strip keeps the error's own line."""
+    return text.startswith(("  ", "Traceback (most recent call last)", "During handling",
+                            "The above exception", "    ")) or set(text.strip()) <= set("^~ ")
+
+
+# ---------------------------------------------------------------- terminal
+
 class Terminal:
-    def __init__(self):
+    def __init__(self, out_fd):
         self.fd = sys.stdin.fileno()
+        self.out = out_fd
         self.saved = termios.tcgetattr(self.fd)
         tty.setcbreak(self.fd)
-        sys.stdout.write("\x1b[?25l")
+        self.write("\x1b[?1049h\x1b[?25l")
         self.last = None
+
+    def write(self, text):
+        data = text.encode("utf-8", "replace")
+        while data:
+            try:
+                n = os.write(self.out, data)
+            except InterruptedError:
+                continue
+            data = data[n:]
 
     def restore(self):
         termios.tcsetattr(self.fd, termios.TCSADRAIN, self.saved)
-        sys.stdout.write("\x1b[?25h\n")
-        sys.stdout.flush()
+        self.write("\x1b[?25h\x1b[?1049l")
+
+    def size(self):
+        try:
+            s = os.get_terminal_size(self.out)
+            return s.columns, s.lines
+        except OSError:
+            return 80, 24
 
     def read(self):
         data = ""
@@ -212,33 +617,55 @@ class Terminal:
         return data
 
     def draw(self, lines):
-        cols, rows = shutil.get_terminal_size((100, 40))
-        lines = [ln[:cols] for ln in lines][:rows - 1]
         if lines == self.last:
-            return
+            return False
         self.last = lines
-        sys.stdout.write("\x1b[H\x1b[2J" + "\r\n".join(lines) + "\r\n")
-        sys.stdout.flush()
+        self.write("\x1b[H" + "\x1b[K\r\n".join(lines) + "\x1b[K\x1b[J")
+        return True
 
 
 # ---------------------------------------------------------------- main
 
-def prepare_environment(root):
-    root = root or os.environ.get("KIV_ROOT") or os.path.join(BUILD, "sim", "root")
-    os.makedirs(root, exist_ok=True)
+def prepare_environment(root=None, fresh=False):
+    """KIV_ROOT for the run: the given folder, else the sandbox. A sandbox (never a folder of
+    this machine given with --root) gets the receiver's layout and the samples it lacks."""
+    from scenarios import filemanager
+    root = os.path.abspath(root or SANDBOX)
+    ours = root == os.path.abspath(SANDBOX)
+    if fresh:
+        filemanager.make_fresh(root, ours)
+    if filemanager.is_sandbox(root, ours):
+        filemanager.sandbox(root)
     os.environ["KIV_ROOT"] = root
     os.environ["PATH"] = SIM_BIN + os.pathsep + os.environ.get("PATH", "")
     os.environ.setdefault("KIV_SIM_TOOL_LOG", os.path.join(BUILD, "sim", "tools.log"))
+    return root
+
+
+def _size(text):
+    try:
+        cols, rows = text.lower().split("x")
+        return int(cols), int(rows)
+    except ValueError:
+        raise argparse.ArgumentTypeError("a size is COLSxROWS, e.g. 80x24") from None
 
 
 def main(argv=None):
-    ap = argparse.ArgumentParser(description="Stand-in host in the terminal")
-    ap.add_argument("--demo", default=DEFAULT_SCENARIO, help="starting scenario")
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\nUsage:")[0],
+                                 formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--demo", default=DEFAULT_SCENARIO, help="starting scenario (see --list)")
     ap.add_argument("--list", action="store_true", help="list the scenarios")
-    ap.add_argument("--root", help="KIV_ROOT folder (default build/sim/root)")
+    ap.add_argument("--root", help="folder that stands for the receiver's / (default: the sandbox "
+                                   "build/sim/root); a folder of this machine is used as it is")
+    ap.add_argument("--fresh", action="store_true", help="make the sandbox anew")
     ap.add_argument("--file", help="file a scenario opens (the viewers), instead of its sample")
-    ap.add_argument("--snapshot", type=int, metavar="MS",
-                    help="print the screen after MS virtual milliseconds and exit")
+    ap.add_argument("--snapshot", metavar="MS|FILE.png",
+                    help="print the frame after MS virtual milliseconds, or draw the screens into "
+                         "FILE.png, and exit")
+    ap.add_argument("--after", type=int, default=0, metavar="MS",
+                    help="virtual milliseconds before the picture of --snapshot FILE.png")
+    ap.add_argument("--size", type=_size, metavar="COLSxROWS",
+                    help="the terminal size the printed frame of --snapshot MS fits")
     args = ap.parse_args(argv)
     load_all()
     if args.list:
@@ -248,43 +675,131 @@ def main(argv=None):
         print("unknown scenario %r; known: %s" % (args.demo, ", ".join(sorted(SCENARIOS))),
               file=sys.stderr)
         return 2
-    prepare_environment(args.root)
+    try:
+        prepare_environment(args.root, args.fresh)
+    except ValueError as e:
+        print("sim/run.py: %s" % e, file=sys.stderr)
+        return 2
     if args.file:
         os.environ["KIV_DEMO_FILE"] = os.path.abspath(args.file)
+    if args.snapshot is not None:
+        return snapshot(args)
+    return interactive(args)
+
+
+def _interpreter_note(capture):
+    """The modules' warning that they are built for the receiver's Python 3.13 comes once per
+    module; the log strip gets it once, in a line that says why."""
+    import warnings
+    shown = warnings.showwarning
+    said = []
+
+    def show(message, category, filename, lineno, file=None, line=None):
+        if category is RuntimeWarning and "is built for Python" in str(message):
+            if not said:
+                said.append(True)
+                capture.add("note: the modules are built for the receiver's Python; this one "
+                            "(%d.%d) only warns (README: Two interpreters)" % sys.version_info[:2])
+            return
+        shown(message, category, filename, lineno, file, line)
+
+    warnings.showwarning = show
+
+
+def _start(args):
     import hostsim
+    from hostsim import plugins
     host = hostsim.start()
-    hostsim.core.EXPECTING["depth"] += 1     # a crash is shown under "problems"; the run goes on
+    hostsim.core.EXPECTING["depth"] += 1     # a crash goes to the log strip; the run goes on
+    plugins.menu_on_infobar(host.session)
     SCENARIOS[args.demo](host)
     host.run_pending()
-    if args.snapshot is not None:
-        host.advance(args.snapshot)
-        print("\n".join(render(host)))
+    return host
+
+
+def snapshot(args):
+    host = _start(args)
+    if args.snapshot.isdigit():
+        host.advance(int(args.snapshot))
+        cols, rows = args.size or (None, None)
+        print("\n".join(frame(host, cols, rows)))
         return 0
+    from hostsim import snapshot as pictures
+    host.advance(args.after)
+    print(pictures.save(host, args.snapshot))
+    for f in pictures.findings(host):
+        print("note: " + f)
+    return 0
 
-    problems = []
-    state = {"quit": False}
-    term = Terminal()
 
-    def tick():
-        for key in split_keys(term.read()):
-            if key == "QUIT":
-                state["quit"] = True
-                return
-            try:
-                host.press(key)
-            except Exception as e:       # the viewer sees it, the simulator goes on
-                problems.append("%s: %s" % (type(e).__name__, e))
-        problems.extend(str(p).split("\n")[0] for p in host.take_errors() + host.take_warnings())
-        lines = render(host)
-        if problems:
-            lines += ["", "problems:"] + ["  " + p for p in problems[-5:]]
-        term.draw(lines)
+def _problem_lines(host):
+    out = []
+    for p in host.take_errors():
+        out.append("! %s" % str(p).split("\n")[0])
+    for p in host.take_warnings():
+        out.append("! warning: %s" % str(p).split("\n")[0])
+    return out
 
+
+def interactive(args):
+    if not sys.stdin.isatty():
+        print("sim/run.py: the simulator needs a terminal (or --snapshot)", file=sys.stderr)
+        return 2
+    state = {"quit": False, "notice": "", "drawn": 0.0}
+
+    def stop(*_):
+        state["quit"] = True
+
+    for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(sig, stop)
+    capture = Capture(LOG_FILE)
+    _interpreter_note(capture)
+    term = Terminal(capture.terminal)
     try:
+        host = _start(args)
+
+        def tick():
+            for key in split_keys(term.read()):
+                if key == "QUIT":
+                    state["quit"] = True
+                    return
+                if key == "PICTURE":
+                    take_picture(host, capture)
+                    continue
+                state["notice"] = ""
+                try:
+                    taken = host.press(key)
+                except Exception as e:       # the viewer sees it, the simulator goes on
+                    capture.add("%s: %s" % (type(e).__name__, e), marked=True)
+                    continue
+                if taken is None:
+                    state["notice"] = "%s (%s): no map took the key" % (LABELS.get(key, key), key)
+            for line in _problem_lines(host):
+                capture.add(line[2:], marked=True)
+            now = time.monotonic()
+            if now - state["drawn"] < 0.04:
+                return
+            state["drawn"] = now
+            cols, rows = term.size()
+            term.draw(frame(host, cols, rows, capture.take(), state["notice"]))
+
         host.loop.run_realtime(tick=tick, stop=lambda: state["quit"])
     finally:
         term.restore()
+        capture.restore()
     return 0
+
+
+def take_picture(host, capture):
+    from hostsim import snapshot as pictures
+    path = os.path.join(PICTURES, "screen-%s.png" % time.strftime("%Y%m%d-%H%M%S"))
+    try:
+        pictures.save(host, path)
+        capture.add("picture of the screens: %s" % os.path.relpath(path, REPO))
+        for f in pictures.findings(host):
+            capture.add("note: " + f, marked=True)
+    except Exception as e:
+        capture.add("no picture: %s: %s" % (type(e).__name__, e), marked=True)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the message dialog's pictures (icons, spinner frames, backgrounds) and the image
-viewer's (arrows, blank picture) as PNG files.
+"""Draws the message dialog's pictures (icons, spinner frames, backgrounds), the image viewer's
+(arrows, blank picture) and the control panel's row pictures as PNG files.
 
 Run once when the look changes; the results are committed under data/.
 """
@@ -12,6 +12,8 @@ import zlib
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "Plugins",
                    "SystemPlugins", "FileManagerKIV", "skin", "images", "message")
+TM_PICS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "Plugins",
+                       "Extensions", "tManager", "pics")
 
 
 def png(path, w, h, pixel):
@@ -102,6 +104,38 @@ def viewer_pictures():
     png(os.path.join(IMAGES, "blank.png"), 320, 240, blank)
 
 
+def chip(size):
+    """A softcam chip: a dark square body with pins on every side."""
+    def pixel(x, y):
+        lo, hi = size * 0.25, size * 0.75
+        if lo <= x < hi and lo <= y < hi:
+            return (40, 40, 48, 255)
+        pin = int((x if lo <= x < hi else y) - lo) % 6 < 3
+        near = (lo - size * 0.12 <= x < hi + size * 0.12) and (lo - size * 0.12 <= y < hi + size * 0.12)
+        if near and pin and ((lo <= x < hi) != (lo <= y < hi)):
+            return (200, 170, 60, 255)
+        return (0, 0, 0, 0)
+    return pixel
+
+
+def gear(size):
+    r = size / 2.0
+    def pixel(x, y):
+        dx, dy = x + 0.5 - r, y + 0.5 - r
+        d = math.hypot(dx, dy)
+        teeth = 0.78 + 0.14 * (math.cos(8 * math.atan2(dy, dx)) > 0)
+        if d < r * 0.28 or d > r * teeth:
+            return (0, 0, 0, 0)
+        return (120, 160, 210, 255)
+    return pixel
+
+
+def panel_pictures():
+    os.makedirs(os.path.join(TM_PICS, "fhd"), exist_ok=True)
+    png(os.path.join(TM_PICS, "chip.png"), 48, 48, chip(48))
+    png(os.path.join(TM_PICS, "fhd", "syssetup.png"), 96, 96, gear(96))
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     icons = {"question": ((40, 110, 200), question),
@@ -115,6 +149,7 @@ def main():
     png(os.path.join(OUT, "red.png"), 8, 8, lambda x, y: (150, 20, 20, 230))
     png(os.path.join(OUT, "grey.png"), 8, 8, lambda x, y: (30, 30, 36, 230))
     viewer_pictures()
+    panel_pictures()
     return 0
 
 

@@ -188,6 +188,8 @@ def apply(screen):
         if src is not None and hasattr(src, "_hs_render"):
             src._hs_render(render, inst)
     screen.__dict__["_hs_renderers"] = renderers
+    for e in elem.findall("ePixmap"):
+        _skin_picture(e.get("pixmap"))
     for name, comp in dict.items(screen):
         if isinstance(comp, GUIComponent) and name not in named:
             core.warn(f"component {name} not found in skin of screen {label}")
@@ -225,9 +227,7 @@ def _apply_attributes(inst, w):
             pass
 
 
-def _apply_late_attributes(inst, w):
-    import enigma
-    pix = w.get("pixmap")
+def _plugin_picture(pix):
     box_plugins = "/usr/lib/enigma2/python/Plugins/"
     box_python = "/usr/lib/enigma2/python/"
     if pix and pix.startswith(box_plugins):
@@ -237,6 +237,25 @@ def _apply_late_attributes(inst, w):
     elif pix and pix.startswith(box_python):
         # other package data (Tools/KIVplayer/...) lies in the image tree beside this module
         pix = os.path.join(os.path.dirname(os.path.abspath(__file__)), pix[len(box_python):])
+    return pix
+
+
+def _skin_picture(pix):
+    """The picture of a skin's own <ePixmap>. A missing file is logged and passed over, as the
+    host's skin engine does (skins often name pictures of plugins that are not installed)."""
+    import enigma
+    pix = _plugin_picture(pix)
+    if not pix or not os.path.isabs(pix):
+        return None
+    p = enigma.loadPNG(pix)
+    if p is None:
+        print(f"[Skin] Error: pixmap file {pix} not found!")
+    return p
+
+
+def _apply_late_attributes(inst, w):
+    import enigma
+    pix = _plugin_picture(w.get("pixmap"))
     if pix and isinstance(inst, enigma.ePixmap) and os.path.isabs(pix):
         p = enigma.loadPNG(pix)
         if p is not None:

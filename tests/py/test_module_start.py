@@ -12,6 +12,7 @@ MODULES = [
     ("Plugins.SystemPlugins.FileManagerKIV.KIVMessage", "KIVMessage"),
     ("Plugins.Extensions.tManager.clockentry", "clockentry"),
     ("Plugins.Extensions.tManager.clockentry2", "clockentry2"),
+    ("Plugins.Extensions.tManager.camcycle", "camcycle"),
     ("Plugins.SystemPlugins.FileManagerKIV.main", "main"),
     ("Plugins.Extensions.tManager.tarne2swap", "tarne2swap"),
     ("Plugins.Extensions.tManager.kivpackets", "kivpackets"),

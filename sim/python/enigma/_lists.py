@@ -84,6 +84,9 @@ class eListboxPythonConfigContent(_Content):
 
 
 class eListboxPythonMultiContent(_Content):
+    TYPE_TEXT, TYPE_PROGRESS, TYPE_PIXMAP, TYPE_PIXMAP_ALPHATEST, TYPE_PIXMAP_ALPHABLEND, \
+        TYPE_PROGRESS_PIXMAP = range(6)
+
     def setBuildFunc(self, fn):
         self._build = fn
 
@@ -156,8 +159,9 @@ class eListbox(eWidget):
         if c is None:
             return
         n = c._count()
+        before = c.getCurrentSelectionIndex()
         c._index = max(0, min(int(index), n - 1)) if n else 0
-        emit(self.selectionChanged.get(), where="selectionChanged callback")
+        self._changed(before)
 
     def moveSelection(self, direction):
         core.check_thread("eListbox.moveSelection")
@@ -187,4 +191,10 @@ class eListbox(eWidget):
         else:
             return
         c._index = j
-        emit(self.selectionChanged.get(), where="selectionChanged callback")
+        self._changed(i)
+
+    def _changed(self, before):
+        """The host notifies only when the selection really moved (a move at an end of a list
+        without wrap-around stays silent)."""
+        if self._content.getCurrentSelectionIndex() != before:
+            emit(self.selectionChanged.get(), where="selectionChanged callback")

@@ -27,6 +27,10 @@ The scripted service layer: host.service.script(path_or_ref, **spec), host.servi
 Helpers: set_desktop(w, h), text_size(text, font_size, width, wrap), map_path(box_path),
 write_stb_video(**entries) (the /proc/stb video driver files), pixmap_of(widget),
 scroll_offset(widget), write_png/write_gif/write_bmp/write_jpeg(path, w, h).
+
+Modules of their own (imported when needed): hostsim.plugins (the plugin menu over the infobar,
+a plugin reopened after its restart), hostsim.snapshot (pictures of the screens and their layout
+findings), hostsim.view (what a viewer sees, for the simulator's frame and the pictures).
 """
 from hostsim import core
 from hostsim.core import LoopStorm, HostCrash, map_path, Event, Problem, on_reset  # noqa: F401

@@ -63,18 +63,33 @@ class Problem(str):
         return str(self)
 
 
+# The event log keeps the newest entries only: a screen left open in the simulator records
+# for hours (a spinner, a marquee), and no test looks that far back.
+EVENT_LIMIT = 20000
+
+
 class Records:
     def __init__(self):
         self.lock = threading.Lock()
         self.events = []
         self.errors = []
         self.warnings = []
+        self.dropped = 0            # oldest events let go to keep the log within EVENT_LIMIT
 
     def clear(self):
         with self.lock:
             self.events.clear()
             self.errors.clear()
             self.warnings.clear()
+            self.dropped = 0
+
+    def add_event(self, event):
+        """Appends under the lock (the caller holds it); drops the oldest tenth at the limit."""
+        self.events.append(event)
+        if len(self.events) > EVENT_LIMIT:
+            cut = len(self.events) - EVENT_LIMIT + EVENT_LIMIT // 10
+            del self.events[:cut]
+            self.dropped += cut
 
 
 RECORDS = Records()
@@ -82,7 +97,7 @@ RECORDS = Records()
 
 def record(kind, **fields):
     with RECORDS.lock:
-        RECORDS.events.append(Event(kind, fields))
+        RECORDS.add_event(Event(kind, fields))
 
 
 def events(kind=None):
@@ -98,7 +113,7 @@ def warn(text):
     p = Problem(text, "", "warning")
     with RECORDS.lock:
         RECORDS.warnings.append(p)
-        RECORDS.events.append(Event("warning", {"text": p, "traceback": ""}))
+        RECORDS.add_event(Event("warning", {"text": p, "traceback": ""}))
     print("[hostsim] WARNING:", text, file=sys.stderr)
     return p
 
@@ -107,7 +122,7 @@ def error(text, tb="", kind="error"):
     p = Problem(text, tb, kind)
     with RECORDS.lock:
         RECORDS.errors.append(p)
-        RECORDS.events.append(Event("error", {"text": p, "traceback": tb, "fatal": kind == "fatal"}))
+        RECORDS.add_event(Event("error", {"text": p, "traceback": tb, "fatal": kind == "fatal"}))
     return p
 
 

@@ -81,6 +81,24 @@ class Root:
         os.makedirs(p, exist_ok=True)
         return p
 
+    def link_image(self, box_path):
+        """Puts an installed file or folder of the image tree (a box path below
+        /usr/lib/enigma2/python/) at its place under the root, as a symbolic link; returns the
+        mapped path. For products that read their own files by box path."""
+        prefix = "/usr/lib/enigma2/python/"
+        if not box_path.startswith(prefix):
+            raise ValueError(f"{box_path} is not below {prefix}")
+        import Plugins
+        image = os.path.dirname(os.path.dirname(os.path.abspath(Plugins.__file__)))
+        source = os.path.join(image, box_path[len(prefix):].rstrip("/"))
+        if not os.path.lexists(source):
+            raise FileNotFoundError(f"{box_path} is not in the image tree ({source})")
+        p = map_path(box_path.rstrip("/"))
+        os.makedirs(os.path.dirname(p), exist_ok=True)
+        if not os.path.lexists(p):
+            os.symlink(source, p)
+        return p
+
     def exists(self, box_path):
         return os.path.lexists(map_path(box_path))
 

@@ -125,6 +125,8 @@ _ROWS = [
     ("MediaPlayerActions", "PAGE+", "m", "pageUp"),
     ("MediaPlayerActions", "PAGE-", "m", "pageDown"),
 
+    ("InfobarMenuActions", "MENU", "m", "mainMenu"),
+
     ("InfobarActions", "PVR", "m", "showMovies"),
     ("InfobarActions", "RADIO", "m", "showRadio"),
     ("InfobarActions", "TV", "m", "showTv"),

@@ -57,3 +57,36 @@ def test_clock_demo_opens_the_time_input(tmp_path):
     r = snapshot(tmp_path, "clock")
     assert r.returncode == 0, r.stderr
     assert "== JBClockentry - Time input (top)" in r.stdout
+
+
+@pytest.fixture(scope="module")
+def shared_root(tmp_path_factory):
+    return tmp_path_factory.mktemp("scenarios") / "root"
+
+
+SCENARIOS = subprocess.run([sys.executable, os.path.join(REPO, "sim", "run.py"), "--list"],
+                           capture_output=True, text=True, timeout=60, cwd=REPO).stdout.split()
+
+
+@pytest.mark.parametrize("demo", SCENARIOS)
+def test_every_scenario_fits_80_by_24_with_its_keys(shared_root, demo):
+    r = subprocess.run([sys.executable, os.path.join(REPO, "sim", "run.py"), "--root", str(shared_root),
+                        "--demo", demo, "--snapshot", "0", "--size", "80x24"],
+                       capture_output=True, text=True, timeout=120, cwd=REPO)
+    assert r.returncode == 0, r.stderr
+    frame = r.stdout.splitlines()[-24:]            # modules may print before the frame
+    assert len(frame) == 24 and all(run.width_of(x) <= 80 for x in frame), "\n".join(frame)
+    assert "(top)" in frame[0] and any(x.startswith("keys: ") for x in frame)
+    assert frame[-1].endswith("q quit")
+
+
+def test_a_picture_from_the_command_line(tmp_path):
+    picture = tmp_path / "pictures" / "box.png"
+    r = subprocess.run([sys.executable, os.path.join(REPO, "sim", "run.py"), "--root", str(tmp_path / "root"),
+                        "--demo", "clock", "--snapshot", str(picture), "--after", "500"],
+                       capture_output=True, text=True, timeout=120, cwd=REPO)
+    assert r.returncode == 0, r.stderr
+    assert r.stdout.splitlines()[-1] == str(picture)       # no "note:" lines: nothing is cut
+    from PIL import Image
+    with Image.open(picture) as im:
+        assert im.size == (1920, 1080)

@@ -22,6 +22,14 @@ def reset_with_host(fn):
     return fn
 
 
+def reopen_plugin(session, package):
+    """Opens the plugin of `package` again once its screens have closed (the host stand-in's
+    restart); nothing outside the stand-in."""
+    if _core is not None:
+        from hostsim import plugins
+        plugins.reopen(session, package)
+
+
 def box(path):
     """Real path of a box path under the current KIV_ROOT."""
     if _core is not None:

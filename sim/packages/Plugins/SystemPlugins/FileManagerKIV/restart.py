@@ -1,10 +1,15 @@
-# Restart screen of the file manager. Opening it is recorded; nothing is restarted.
+# Restart screen of the file manager. Opening it is recorded; after a moment it closes and the
+# file manager opens anew, as after its restart on the receiver (OK or EXIT before that only close).
+from enigma import eTimer
+
 from Components.ActionMap import ActionMap
 from Components.Label import Label
 from Screens.Screen import Screen
 
 from . import _
-from ._outside import record
+from ._outside import record, reopen_plugin
+
+RESTART_MS = 1500
 
 
 class restartModule(Screen):
@@ -18,3 +23,12 @@ class restartModule(Screen):
         record("restart", "restartModule")
         self["text"] = Label(_("Restarting File Manager..."))
         self["actions"] = ActionMap(["OkCancelActions"], {"ok": self.close, "cancel": self.close}, -1)
+        self.restarted = eTimer()
+        self.restarted.callback.append(self.reopen)
+        self.restarted.start(RESTART_MS, True)
+        self.onClose.append(self.restarted.stop)
+
+    def reopen(self):
+        session = self.session
+        self.close()
+        reopen_plugin(session, __package__)

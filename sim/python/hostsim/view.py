@@ -1,0 +1,361 @@
+"""What a viewer of the screen sees, read from the stand-in: the screens that are shown, in the
+order the host draws them, and each one's widgets with their geometry, texts, pictures and list
+rows. The simulator's text frame and the pictures of the screens (hostsim.snapshot) both draw
+from here; hidden widgets and hidden screens are left out."""
+import os
+
+from hostsim import core
+
+Z_DEFAULT = 0
+
+
+class Item:
+    """One thing drawn in a window: a widget of the screen (`comp` set), a renderer of a
+    source (`source` set) or a decoration of the skin (`elem` only). Geometry is relative to the
+    window, as the skin gives it and as the screen may have moved or resized it since."""
+
+    __slots__ = ("name", "kind", "comp", "inst", "source", "elem", "x", "y", "w", "h", "z",
+                 "order")
+
+    def __init__(self, name, kind, comp=None, inst=None, source=None, elem=None, rect=None,
+                 z=Z_DEFAULT, order=0):
+        self.name, self.kind, self.comp, self.inst = name, kind, comp, inst
+        self.source, self.elem = source, elem
+        self.x, self.y, self.w, self.h = rect or (0, 0, 0, 0)
+        self.z, self.order = z, order
+
+    def attr(self, name, default=None):
+        """A skin attribute: what the screen set on the instance at run time, else the skin's."""
+        if self.inst is not None and name in self.inst.attrs:
+            return self.inst.attrs[name]
+        if self.elem is not None and self.elem.get(name) is not None:
+            return self.elem.get(name)
+        return default
+
+    def __repr__(self):
+        return "<%s %s %d,%d %dx%d>" % (self.kind, self.name, self.x, self.y, self.w, self.h)
+
+
+# ---------------------------------------------------------------- screens
+
+def shown(screen):
+    """True while the screen's window is on the desktop."""
+    inst = screen.__dict__.get("instance")
+    return inst is not None and inst.isVisible() and bool(screen.__dict__.get("shown", True))
+
+
+def screens(host):
+    """[(screen, kind)] in drawing order: the shown screens of the stack, bottom first, then the
+    shown hosted dialogs; kind is "top", "screen" or "dialog"."""
+    top = host.top()
+    out = [(s, "top" if s is top else "screen") for s in host.stack() if shown(s)]
+    out += [(d, "dialog") for d in host.dialogs() if shown(d)]
+    return out
+
+
+def title_of(screen):
+    try:
+        title = screen.getTitle() if "Title" in screen else ""
+    except Exception:
+        title = ""
+    return "" if title is None else str(title)
+
+
+def window(screen):
+    """(x, y, width, height) of the screen's window on the desktop."""
+    inst = screen.instance
+    p, s = inst.position(), inst.size()
+    return p.x(), p.y(), s.width(), s.height()
+
+
+def skin_element(screen):
+    import skin
+    try:
+        return skin.find_skin(screen)[0]
+    except Exception:
+        return None
+
+
+# ---------------------------------------------------------------- widgets
+
+def _z(elem, inst=None):
+    if inst is not None and getattr(inst, "_z", 0):
+        return inst._z
+    try:
+        return int(elem.get("zPosition") or 0) if elem is not None else 0
+    except ValueError:
+        return 0
+
+
+def _geometry(inst):
+    p, s = inst.position(), inst.size()
+    return p.x(), p.y(), s.width(), s.height()
+
+
+def _skin_rect(elem, window_size):
+    import skin
+    size = skin._size(elem.get("size"), window_size)
+    pos = skin._pos(elem.get("position"), window_size, size)
+    return pos[0], pos[1], size[0], size[1]
+
+
+def visible(comp, inst):
+    """A widget shows when its instance and the component say so."""
+    if inst is None or not inst.isVisible():
+        return False
+    return comp is None or getattr(comp, "__dict__", {}).get("_hs_visible", True)
+
+
+def items(screen, decorations=False):
+    """The screen's visible widgets, in the order the host draws them (z position, then skin
+    order); with `decorations`, also the skin's own <eLabel> and <ePixmap> elements."""
+    from Components.GUIComponent import GUIComponent
+    elem = skin_element(screen)
+    out = []
+    order = 0
+    seen = set()
+    renderers = list(screen.__dict__.get("_hs_renderers", ()))
+    win_size = window(screen)[2:]
+    children = list(elem) if elem is not None else []
+    for child in children:
+        order += 1
+        if child.tag == "widget" and child.get("name") is not None:
+            name = child.get("name")
+            comp = dict.get(screen, name)
+            seen.add(name)
+            inst = getattr(comp, "instance", None) if isinstance(comp, GUIComponent) else None
+            if inst is None or not visible(comp, inst):
+                continue
+            out.append(Item(name, _kind(inst), comp=comp, inst=inst, elem=child,
+                            rect=_geometry(inst), z=_z(child, inst), order=order))
+        elif child.tag == "widget" and child.get("source") is not None:
+            found = None
+            for i, (source, render, inst) in enumerate(renderers):
+                if source == child.get("source"):
+                    found = renderers.pop(i)
+                    break
+            if found is None or not found[2].isVisible():
+                continue
+            source, render, inst = found
+            src = None if source.startswith("global.") else dict.get(screen, source)
+            out.append(Item(source, "listbox" if render == "Listbox" else "label", inst=inst,
+                            source=src, elem=child, rect=_geometry(inst), z=_z(child, inst),
+                            order=order))
+        elif decorations and child.tag in ("eLabel", "ePixmap"):
+            out.append(Item(child.get("name") or child.tag, child.tag, elem=child,
+                            rect=_skin_rect(child, win_size), z=_z(child), order=order))
+    out.sort(key=lambda it: (it.z, it.order))
+    return out
+
+
+def _kind(inst):
+    import enigma
+    if isinstance(inst, enigma.eListbox):
+        return "listbox"
+    if isinstance(inst, enigma.ePixmap):
+        return "pixmap"
+    if isinstance(inst, enigma.eSlider):
+        return "slider"
+    if isinstance(inst, enigma.eLabel):
+        return "label"
+    return "widget"
+
+
+# ---------------------------------------------------------------- texts
+
+def printable(text):
+    """A text as a terminal or a font can show it: a name that is not UTF-8 (kept with surrogate
+    escapes) shows replacement characters, as the receiver's text renderer does."""
+    if isinstance(text, bytes):
+        return text.decode("utf-8", "replace")
+    text = "" if text is None else str(text)
+    try:
+        text.encode("utf-8")
+        return text
+    except UnicodeEncodeError:
+        return text.encode("utf-8", "surrogateescape").decode("utf-8", "replace")
+
+
+def label_text(item):
+    """What a label shows: the instance's text, the component's, or the source's."""
+    if item.kind == "eLabel":
+        return printable(item.elem.get("text") or "")
+    if item.source is not None and hasattr(item.source, "getText"):
+        return printable(item.source.getText())
+    comp = item.comp
+    if comp is not None and hasattr(comp, "offset") and hasattr(comp, "getText"):
+        return printable(comp.getText())                 # a scrolling label: the whole text
+    inst = item.inst
+    if inst is not None and hasattr(inst, "getText"):
+        return printable(inst.getText())
+    if comp is not None and hasattr(comp, "getText"):
+        return printable(comp.getText())
+    return ""
+
+
+def font_of(item):
+    """(face, size) of the skin's font for the item: "Regular;30" gives ("Regular", 30)."""
+    text = item.elem.get("font") if item.elem is not None else None
+    size = getattr(item.inst, "_font_size", None)
+    face = "Regular"
+    if text:
+        parts = text.split(";")
+        face = parts[0].strip() or face
+        if size is None and len(parts) > 1:
+            try:
+                size = int(parts[1])
+            except ValueError:
+                pass
+    return face, int(size or 20)
+
+
+def picture_path(item):
+    """File of the picture a pixmap widget (or a skin <ePixmap>) shows, or None."""
+    if item.kind == "ePixmap":
+        import skin
+        pix = item.elem.get("pixmap")
+        if hasattr(skin, "_plugin_picture"):
+            pix = skin._plugin_picture(pix)
+        elif pix and pix.startswith("/usr/lib/enigma2/python/Plugins/"):
+            from Tools.Directories import SCOPE_PLUGINS, resolveFilename
+            pix = resolveFilename(SCOPE_PLUGINS, pix[len("/usr/lib/enigma2/python/Plugins/"):])
+        return pix if pix and os.path.isabs(pix) and os.path.exists(pix) else None
+    pix = getattr(item.inst, "pixmap", None)
+    return getattr(pix, "path", None)
+
+
+# ---------------------------------------------------------------- lists
+
+def list_content(item):
+    """The native list content a list item shows, or None."""
+    import enigma
+    for holder in (item.comp, item.source):
+        if holder is None:
+            continue
+        for name in ("l", "_hs_content"):
+            content = getattr(holder, name, None)
+            if isinstance(content, enigma._Content):
+                return content
+    content = getattr(item.inst, "_content", None)
+    return content if isinstance(content, enigma._Content) else None
+
+
+def list_state(item):
+    """(row count, selected index, selection shown) of a list item."""
+    content = list_content(item)
+    if content is None:
+        return 0, -1, False
+    rows = content._list or []
+    count = len(rows)
+    sel = content.getCurrentSelectionIndex() if count else -1
+    enabled = getattr(item.inst, "_selection_enabled", True)
+    return count, sel, bool(enabled)
+
+
+def row_text(row, selected=False):
+    """A list row as text: a text row without its line end, the first text of a (text, value)
+    row, a configuration row as "name: value" (the edited digit in [ ]), the text cells of a
+    multi-content row."""
+    if isinstance(row, (tuple, list)):
+        cells = [c[7] for c in row if isinstance(c, tuple) and len(c) > 7 and c[0] == 0
+                 and isinstance(c[7], str)]
+        if cells:
+            return printable("  ".join(cells))
+        if len(row) > 1 and hasattr(row[1], "getText"):
+            return printable("%s: %s" % (row[0], _element_text(row[1], selected)))
+        return printable(row[0]) if row else ""
+    return printable(row).rstrip("\n")
+
+
+def rows(item, start=0, stop=None):
+    """Texts of the rows start..stop of a list item."""
+    content = list_content(item)
+    if content is None:
+        return []
+    lst = content._list or []
+    sel = content.getCurrentSelectionIndex() if lst else -1
+    stop = len(lst) if stop is None else min(stop, len(lst))
+    return [row_text(lst[i], i == sel) for i in range(max(0, start), stop)]
+
+
+def _element_text(element, selected):
+    try:
+        text = element.getText()
+    except Exception as e:           # a value that cannot show itself: the viewer sees why
+        return "<%s>" % type(e).__name__
+    text = "" if text is None else str(text)
+    multi = element.getMulti(selected) if selected and hasattr(element, "getMulti") else None
+    if multi and multi[0] == "mtext" and multi[2]:
+        p = multi[2][0]
+        if 0 <= p < len(text):
+            text = text[:p] + "[" + text[p] + "]" + text[p + 1:]
+    return text
+
+
+def row_height(item):
+    content = list_content(item)
+    if item.inst is not None and getattr(item.inst, "_item_height", None):
+        return item.inst._item_height
+    if content is not None:
+        return content._row_height()
+    return 30
+
+
+def first_shown_row(item, count, sel):
+    """The first row a list of the item's height shows: the host's list scrolls by pages."""
+    per_page = max(1, item.h // max(1, row_height(item)))
+    if sel < 0:
+        return 0, per_page
+    return (sel // per_page) * per_page, per_page
+
+
+# ---------------------------------------------------------------- keys
+
+def bound_keys(remote_keys):
+    """{remote key: handler name} for the keys that a bound map (or a native list) takes now,
+    read from the bindings in the order the host tries them. A handler that turns a key down
+    at run time (returns 0) cannot be seen here."""
+    from hostsim import keys
+    out = {}
+    ordered = keys._ordered()
+    for key in remote_keys:
+        for b in ordered:
+            acts = [a for a in keys.actions_in(b.context, key) if _takes(b.target, a)]
+            if acts:
+                out[key] = _handler_name(b.target, acts[0])
+                break
+    return out
+
+
+def _takes(target, action):
+    acts = getattr(target, "actions", None)
+    if acts is None:                     # a native list takes its own context's actions
+        return True
+    try:
+        return action in acts
+    except Exception:
+        return False
+
+
+def _handler_name(target, action):
+    acts = getattr(target, "actions", None)
+    fn = None
+    if acts is not None:
+        try:
+            fn = acts[action]
+        except Exception:
+            fn = None
+    name = getattr(fn, "__name__", None)
+    if not name or name.startswith("<") or name.startswith("_"):
+        return action
+    return name
+
+
+def screen_of(target, host):
+    """The screen (or hosted dialog) that holds a map or a native list, or None."""
+    for scr in host.session._all_screens():
+        for value in dict.values(scr):
+            if value is target or getattr(value, "__dict__", {}).get("instance") is target:
+                return scr
+    return None
+

@@ -1,0 +1,78 @@
+"""The interactive simulator as a person meets it, in a pseudo-terminal: every frame fits, log
+lines stay, a key no map takes says so, EXIT leads to the infobar's hint and MENU back to the
+plugin, a picture is one key away, q and Ctrl-C end quietly."""
+import os
+import time
+
+import pytest
+
+from simterm import SimTerminal
+
+F2 = "\x1bOQ"
+ESC = "\x1b"
+DOWN = "\x1b[B"
+
+
+def fits(term):
+    lines = term.frame()
+    assert lines and len(lines) <= term.rows, "\n".join(lines)
+    from run import width_of
+    for line in lines:
+        assert width_of(line) <= term.cols, line
+    return lines
+
+
+@pytest.fixture(scope="module")
+def root(tmp_path_factory):
+    return tmp_path_factory.mktemp("terminal") / "root"
+
+
+def test_a_session_in_80_by_24(root):
+    term = SimTerminal(root, 80, 24)
+    try:
+        term.wait_for("== KIVmain - FileManagerKIV (top)")
+        assert "list_left: [active]" in "\n".join(fits(term))
+        term.type("m")                                        # the file actions are placeholders
+        term.wait_for("KIVmain.Menu: placeholder")
+        term.type(DOWN + DOWN)
+        lines = fits(term)
+        assert any("KIVmain.Menu: placeholder" in x for x in lines)     # kept over redraws
+        term.type(F2)
+        term.wait_for("F2 (GREEN): no map took the key")
+        term.type(ESC)
+        lines = term.wait_for("m (MENU) lists the plugins")
+        assert lines[0] == "== InfoBar (top)"
+        term.type("m")
+        term.wait_for("> FileManagerKIV")
+        term.type("\r")
+        term.wait_for("== KIVmain - FileManagerKIV (top)")
+        fits(term)
+        term.type("p")
+        lines = term.wait_for("picture of the screens:")
+        shown = next(x for x in lines if "picture of the screens:" in x).split(": ", 1)[1].rstrip("…")
+        from run import PICTURES
+        made = [n for n in os.listdir(PICTURES) if n.endswith(".png")]
+        assert any(os.path.join(PICTURES, n).endswith(shown.rsplit("/", 1)[-1]) for n in made)
+        for n in made:
+            os.remove(os.path.join(PICTURES, n))
+        term.type("q")
+    finally:
+        rc, out = term.finish()
+    assert rc == 0 and "Traceback" not in out
+    assert out.endswith("\x1b[?25h\x1b[?1049l")                 # the terminal as it was
+
+
+def test_a_large_terminal_and_ctrl_c(root):
+    term = SimTerminal(root, 200, 60)
+    try:
+        lines = term.wait_for("list_right:")
+        fits(term)
+        panes = next(x for x in lines if "list_left: [active]" in x)
+        assert "list_right:" in panes                          # the panes side by side
+        drawn = term.output.count(b"\x1b[H")
+        term.type("", settle=1.5)
+        assert term.output.count(b"\x1b[H") - drawn <= 2      # idle: a redraw per second at most
+        term.type("\x03")
+    finally:
+        rc, out = term.finish()
+    assert rc == 0 and "Traceback" not in out and "KeyboardInterrupt" not in out
