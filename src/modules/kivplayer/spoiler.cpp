@@ -8,7 +8,7 @@
 #include <chrono>
 #include <memory>
 
-#include "core/player/program.h"
+#include "core/process.h"
 #include "core/player/stream_info.h"
 #include "player.h"
 
@@ -16,6 +16,8 @@ namespace kiv::player {
 namespace {
 
 using StopFlag = std::shared_ptr<std::atomic<bool>>;
+using kiv::process::ProgramRun;
+using kiv::process::run_program;
 
 constexpr auto kProbeLimit = std::chrono::seconds(20);
 // The fallback describes the played item: it waits this long for the player to play it.

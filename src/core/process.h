@@ -1,5 +1,6 @@
-// Runs a program by its argument list, without a shell, found through PATH, with a time limit
-// and a way for another thread to stop it. The movie-information overlay's stream probe runs so.
+// Runs a program by its argument list, without a shell, found through PATH, with an optional
+// time limit and a way for another thread to stop it. The one place where children are started
+// and their output collected (shell lines run through it as /bin/sh -c).
 #pragma once
 
 #include <atomic>
@@ -7,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace kiv::player {
+namespace kiv::process {
 
 struct ProgramRun {
     enum Outcome { Exited, NotFound, CannotStart, TimedOut, Stopped } outcome = CannotStart;
@@ -17,9 +18,13 @@ struct ProgramRun {
     bool ok() const { return outcome == Exited && status == 0; }
 };
 
+// No time limit.
+constexpr std::chrono::milliseconds kNoLimit{0};
+
 // Runs argv[0] (searched in PATH) with argv; standard input is /dev/null. The child runs in a
-// process group of its own; when `limit` passes or `stop` turns true the group is killed.
+// process group of its own; when `limit` (unless kNoLimit) passes or `stop` turns true the
+// group is killed.
 ProgramRun run_program(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
                        const std::atomic<bool>* stop = nullptr);
 
-}  // namespace kiv::player
+}  // namespace kiv::process

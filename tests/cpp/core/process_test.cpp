@@ -1,10 +1,10 @@
-#include "core/player/program.h"
+#include "core/process.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-namespace player = kiv::player;
+namespace player = kiv::process;
 using namespace std::chrono_literals;
 
 TEST(RunProgram, OutputStatusAndMissingPrograms) {

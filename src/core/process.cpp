@@ -1,4 +1,4 @@
-#include "core/player/program.h"
+#include "core/process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,7 +12,7 @@
 
 extern char** environ;
 
-namespace kiv::player {
+namespace kiv::process {
 
 ProgramRun run_program(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
                        const std::atomic<bool>* stop) {
@@ -58,7 +58,8 @@ ProgramRun run_program(const std::vector<std::string>& argv, std::chrono::millis
         return r;
     }
 
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const bool limited = limit != kNoLimit;
+    const auto deadline = limited ? std::chrono::steady_clock::now() + limit : std::chrono::steady_clock::time_point::max();
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string* sinks[2] = {&r.out, &r.err};
     int open_fds = 2;
@@ -80,9 +81,12 @@ ProgramRun run_program(const std::vector<std::string>& argv, std::chrono::millis
             end_group(ProgramRun::TimedOut, "time limit reached");
             break;
         }
-        // Short slices, so a stop request is seen soon.
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
-        const int slice = static_cast<int>(left < 50 ? left + 1 : 50);
+        // Short slices, so a stop request is seen soon; without either, wait for the output.
+        int slice = -1;
+        if (limited || stop) {
+            const auto left = limited ? std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() : 50;
+            slice = static_cast<int>(left < 50 ? left + 1 : 50);
+        }
         const int n = poll(fds, 2, slice);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -105,7 +109,10 @@ ProgramRun run_program(const std::vector<std::string>& argv, std::chrono::millis
         if (f.fd >= 0) close(f.fd);
     int st = 0;
     // A child that closed its output may still run: the limit and the stop request hold here too.
-    while (!killed) {
+    while (!killed && !limited && !stop) {
+        if (waitpid(pid, &st, 0) == pid || errno != EINTR) break;
+    }
+    while (!killed && (limited || stop)) {
         const pid_t done = waitpid(pid, &st, WNOHANG);
         if (done == pid || (done < 0 && errno != EINTR)) break;
         if (stop && stop->load())
@@ -128,4 +135,4 @@ ProgramRun run_program(const std::vector<std::string>& argv, std::chrono::millis
     return r;
 }
 
-}  // namespace kiv::player
+}  // namespace kiv::process
