@@ -21,6 +21,9 @@ MODULES = [
     ("Tools.KIVplayer.kivplayer", "kivplayer"),
     ("Tools.KIVplayer.trackmenu", "trackmenu"),
     ("Plugins.Extensions.tManager.KIVinfo", "KIVinfo"),
+    ("Plugins.Extensions.IMDbKIV.filmextra", "filmextra"),
+    ("Plugins.Extensions.SubsSupport.seekers.podnapisi.service", "service"),
+    ("Plugins.Extensions.VortelKIV.gt.core", "core"),
 ]
 
 
@@ -58,6 +61,9 @@ def test_second_initialisation_is_refused(dotted, name):
     ("Plugins.Extensions.tManager.KIVcamdInstall", "KIVcamdInstall", "Screens.PluginBrowser"),
     ("Tools.KIVplayer.kivplayer", "KIVplayer", "Tools.BoundFunction"),
     ("Plugins.Extensions.tManager.KIVinfo", "KIVinfo", "Components.NimManager"),
+    ("Plugins.Extensions.IMDbKIV.filmextra", "KIVimdbFilmextra", "Components.MenuList"),
+    ("Plugins.Extensions.SubsSupport.seekers.podnapisi.service", "download_subtitles",
+     "Plugins.Extensions.SubsSupport.seekers.utilities"),
 ])
 def test_failed_first_load_can_be_retried(dotted, cls, missing):
     r = run_child(f"""

@@ -41,9 +41,38 @@ void add_message_dialog(ClassBuilder& c);
 void add_navigation(ClassBuilder& c);   // keys, ok, cancel, doRefresh, path labels
 void add_marquee(ClassBuilder& c);      // start_animate, sleep_animate, animate_text
 void add_maintenance(ClassBuilder& c);  // About, version, update, restart, execute ...
-// Methods owned by the file actions and viewers, bound by the key maps: placeholders that log
-// one line until those land.
+// The file actions: the answers of the popup list and the message dialog with their dispatch,
+// opening a file by its type, the context menu, copy/move/delete, new folder/file and rename,
+// permissions and ownership, folder size.
+void add_file_actions(ClassBuilder& c);
+// Methods of the second half of the file actions (Info, human_size, extract, run_after):
+// placeholders that log one line until it lands. Called by add_file_actions.
 void add_file_action_placeholders(ClassBuilder& c);
+
+// What the second half of the file actions does for its keys, reached through the answer
+// dispatch (file_actions.cpp), which owns the keys, their order and the busy gate. Until it lands
+// these are placeholders (placeholders.cpp) that log one line; those of the yes answers also
+// close the dialog.
+// Popup answers:
+void open_as_text(const py::object& self);              // "open_as_text" (a folder: nothing)
+void show_regular_file_info(const py::object& self);    // "get_regular_file_info"
+void show_metadata_file_info(const py::object& self);   // "get_metadata_file_info"
+void preview_archive(const py::object& self);           // "kompresija_preview_files"
+void extract_to_target_folder(const py::object& self);  // "kompresija_extract_to_target_folder"
+void extract_to_source_folder(const py::object& self);  // "kompresija_extract_to_source_folder"
+void extract_to_tmp_folder(const py::object& self);     // "kompresija_extract_to_tmp_folder"
+void extract_to_root_folder(const py::object& self);    // "kompresija_extract_to_root_folder"
+void run_script(const py::object& self);                // "run_script"
+void add_local_network_path(const py::object& self);    // "add_local_network_path"
+void add_remote_network_path(const py::object& self);   // "add_remote_network_path"
+void edit_source(const py::object& self);               // "edit_source"
+void ask_remove_source(const py::object& self);         // "remove_source": the question
+// Yes answers (each closes the dialog itself):
+void remove_source(const py::object& self);             // "remove_source"
+void open_large_file_as_text(const py::object& self);   // "prevelik_file"
+void install_rclone(const py::object& self);            // "install_rclone"
+void install_mediainfo(const py::object& self);         // "install_mediainfo"
+void install_ipk(const py::object& self);               // "install_ipk"
 
 // Other classes of the module.
 void add_preview_text(ClassBuilder& c);   // KIVPreviewTextFile

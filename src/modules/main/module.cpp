@@ -110,7 +110,7 @@ void body(py::module_& m) {
         c.skin_file(skin("kivmain_1080.xml"));
         kiv::fm::add_construction(c);
         kiv::fm::add_dialogs(c);
-        kiv::fm::add_file_action_placeholders(c);
+        kiv::fm::add_file_actions(c);
         kiv::fm::add_navigation(c);
         kiv::fm::add_marquee(c);
         kiv::fm::add_maintenance(c);

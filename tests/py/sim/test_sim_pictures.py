@@ -195,8 +195,25 @@ def open_system_information(host):
     return host.open(KIVinfo)
 
 
+def open_similar_titles(host):
+    from loopback import Loopback, Reply
+    from Plugins.Extensions.IMDbKIV import filmextra
+    fixtures = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "online", "fixtures")
+    with Loopback() as server:
+        server.route("/3/movie/550/similar", Reply.file(os.path.join(fixtures, "similar_movie.json")))
+        base, filmextra.TMDB_URL_BASE = filmextra.TMDB_URL_BASE, server.url + "/3/"
+        try:
+            screen = host.open(filmextra.KIVimdbFilmextra, 550, "Fight Club")
+            host.advance(50)
+            host.join_threads("TMDB-similar")
+        finally:
+            filmextra.TMDB_URL_BASE = base
+    return screen
+
+
 @pytest.mark.parametrize("opener", [open_clockentry, open_clockentry2, open_text_viewer,
-                                    open_image_viewer, open_media_info, open_system_information])
+                                    open_image_viewer, open_media_info, open_system_information,
+                                    open_similar_titles])
 def test_no_widget_is_cut_and_no_text_is_wider_than_its_widget(host, opener):
     screen = opener(host)
     host.advance(1000)

@@ -32,11 +32,11 @@ def test_a_session_in_80_by_24(root):
     try:
         term.wait_for("== KIVmain - FileManagerKIV (top)")
         assert "list_left: [active]" in "\n".join(fits(term))
-        term.type("m")                                        # the file actions are placeholders
-        term.wait_for("KIVmain.Menu: placeholder")
+        term.type("i")                                        # the properties are a placeholder
+        term.wait_for("KIVmain.Info: placeholder")
         term.type(DOWN + DOWN)
         lines = fits(term)
-        assert any("KIVmain.Menu: placeholder" in x for x in lines)     # kept over redraws
+        assert any("KIVmain.Info: placeholder" in x for x in lines)     # kept over redraws
         term.type(F2)
         term.wait_for("F2 (GREEN): no map took the key")
         term.type(ESC)

@@ -1,0 +1,1 @@
+"""SubsSupport's subtitle providers (stand-in): one folder per provider."""

@@ -1,0 +1,1 @@
+"""SubsSupport's Podnapisi provider folder (stand-in); our `service` module lives here."""

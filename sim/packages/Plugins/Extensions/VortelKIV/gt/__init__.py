@@ -1,0 +1,1 @@
+"""The vortel plugin's translation package; its module `core` is ours."""

@@ -1,0 +1,283 @@
+// filmextra: the IMDb plugin's similar-titles screen. It shows the cover and backdrop the plugin
+// has stored, asks TMDb once for the titles similar to a film or series and lists them; OK hands
+// a title to the plugin's search, INFO shows the plugin's version, EXIT closes.
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "core/files.h"
+#include "core/online/similar.h"
+#include "pyhost/http.h"
+#include "pyhost/pyhost.h"
+
+namespace {
+namespace py = pybind11;
+namespace host = kiv::host;
+namespace http = kiv::http;
+namespace similar = kiv::online::similar;
+using host::entry;
+using namespace pybind11::literals;
+
+const char* const kPluginFolder = "/usr/lib/enigma2/python/Plugins/Extensions/IMDbKIV/";
+const char* const kCover = "/tmp/kivimdb/cover.jpg";
+const char* const kBackdrop = "/tmp/kivimdb/backdrop_slika.jpg";
+const char* const kDefaultApi = "https://api.themoviedb.org";
+const char* const kCredit = "KIV for TarnE2";
+
+py::str tr(const char* text) { return host::tr(host::global("_"), text); }
+
+void notice(const py::object& self, int ms, const py::object& title, const py::object& text, const char* icon) {
+    self.attr("cacheDialog").attr("start")(ms, title, text, icon);
+}
+
+// ---------------------------------------------------------------- construction and close
+
+void construct(py::object self, py::object session, py::object tmbd_id, py::object title, py::object movie_or_series) {
+    host::global("Screen").attr("__init__")(self, session);
+    self.attr("skinName") = "KIVimdbFilmextra";
+    const std::string id = py::str(tmbd_id);
+    if (id.empty()) {
+        self.attr("close")();
+    } else {
+        self.attr("tmbdID") = id;
+        self.attr("WHAT") = std::string(similar::media_type(py::str(movie_or_series).cast<std::string>()));
+    }
+    self.attr("mTitle") = py::str(title);
+    // INFO gives "info" only in the EPG context of the host's keymap.
+    host::actions(self, "actions", host::ActionMap,
+                  {"DirectionActions", "OkCancelActions", "ColorActions", "MenuActions", "WizardActions",
+                   "EPGSelectActions"},
+                  {{"cancel", "close"}, {"ok", "key_ok"}, {"info", "credit"}}, -2);
+    host::put(self, {{"subTitle", host::label()},
+                     {"description", host::label()},
+                     {"mCover", host::pixmap()},
+                     {"mBackdrop", host::pixmap()}});
+    py::list rows;
+    self.attr("mList") = rows;
+    host::put(self, {{"mList", host::global("MenuList")(rows)}});
+    self.attr("cacheDialog") = session.attr("instantiateDialog")(host::global("KIVMessage"));
+    self.attr("timer") = host::timer(self, "ParsirajPodatke");
+    self.attr("timer2") = host::timer(self, "key_ok1");
+    self.attr("onLayoutFinish").attr("append")(self.attr("layoutFinished"));
+    self.attr("onClose").attr("append")(self.attr("_KIVimdbFilmextra__onClose"));
+    host::track_screen(self);
+}
+
+void on_close(py::object self) {
+    self.attr("timer").attr("stop")();
+    self.attr("timer2").attr("stop")();
+    host::release_hosted_dialog(self, "cacheDialog", "KIVimdbFilmextra.__onClose");
+}
+
+// ---------------------------------------------------------------- layout and pictures
+
+void set_picture(const py::object& self, const char* widget, const std::string& file) {
+    py::object pixmap = host::global("LoadPixmap")("path"_a = file, "cached"_a = false);
+    host::set_pixmap(entry(self, widget), pixmap);
+}
+
+bool exists(const std::string& file) { return host::truthy(host::global("fileExists")(file)); }
+
+void set_cover(py::object self) {
+    const std::string cover = host::box(kCover);
+    set_picture(self, "mCover", exists(cover) ? cover : host::box(std::string(kPluginFolder) + "skin/images/nocover.jpg"));
+}
+
+void set_backdrop(py::object self) {
+    const std::string backdrop = host::box(kBackdrop);
+    if (exists(backdrop)) set_picture(self, "mBackdrop", backdrop);
+}
+
+// A screen that closed in its constructor (no id) has nothing to show or fetch.
+bool has_id(const py::object& self) { return py::hasattr(self, "tmbdID"); }
+
+void layout_finished(py::object self) {
+    if (!has_id(self)) return;
+    self.attr("setCover")();
+    self.attr("setBackdrop")();
+    notice(self, 1000, tr("Collecting data"), tr("Please wait a moment..."), "information");
+    self.attr("timer").attr("start")(50, true);
+}
+
+// ---------------------------------------------------------------- the fetch
+
+py::object to_python(const nlohmann::ordered_json& v, int depth = 0) {
+    if (depth > 500) throw std::runtime_error("the answer is nested too deeply");
+    using T = nlohmann::ordered_json::value_t;
+    switch (v.type()) {
+        case T::null: return py::none();
+        case T::boolean: return py::bool_(v.get<bool>());
+        case T::number_integer: return py::int_(v.get<std::int64_t>());
+        case T::number_unsigned: return py::int_(v.get<std::uint64_t>());
+        case T::number_float: return py::float_(v.get<double>());
+        case T::string: return py::str(v.get_ref<const std::string&>());
+        case T::array: {
+            py::list out;
+            for (const auto& item : v) out.append(to_python(item, depth + 1));
+            return out;
+        }
+        case T::object: {
+            py::dict out;
+            for (const auto& [key, item] : v.items()) out[py::str(key)] = to_python(item, depth + 1);
+            return out;
+        }
+        default: return py::none();
+    }
+}
+
+struct Fetched {
+    similar::Answer answer;
+    std::string failure;  // why nothing could be read; never holds the key
+};
+
+// On the main loop, once the answer is in: rows, list, title and count line.
+void show_answer(const py::object& self, const Fetched& fetched) {
+    std::string failure = fetched.failure;
+    if (failure.empty()) {
+        try {
+            self.attr("data") = to_python(fetched.answer.data);
+        } catch (const std::runtime_error& e) {
+            failure = e.what();
+        }
+    }
+    if (!failure.empty()) {
+        host::log_error("KIVimdbFilmextra.ParsirajPodatke", "similar titles not loaded: " + failure);
+        notice(self, 3000, tr("Error"), tr("The similar titles could not be loaded."), "error");
+        return;
+    }
+    py::object rows = self.attr("mList");
+    for (const std::string& row : fetched.answer.rows) rows.attr("append")(py::str(row));
+    // An answer of the wrong shape closes the screen; what was read is still shown on the way out.
+    if (!fetched.answer.complete) self.attr("close")();
+    entry(self, "mList").attr("setList")(self.attr("mList"));
+    self.attr("setTitle")(py::str(similar::title_line(tr("Similar").cast<std::string>(), py::str(self.attr("mTitle")).cast<std::string>())));
+    host::set_text(entry(self, "subTitle"),
+                   py::str(similar::count_line(tr("Count").cast<std::string>(), py::len(self.attr("mList")))));
+}
+
+// The request waits on a worker thread, so keys keep working meanwhile; the answer comes back
+// to the main loop and is dropped if the screen has closed by then.
+void fetch_similar(py::object self) {
+    if (!has_id(self)) return;
+    const std::string media = py::str(self.attr("WHAT"));
+    http::Request request;
+    request.url = similar::address(py::str(host::global("TMDB_URL_BASE")).cast<std::string>(), media,
+                                   py::str(self.attr("tmbdID")).cast<std::string>(),
+                                   py::str(host::global("apiTMDB")).cast<std::string>());
+    request.connect_timeout = std::chrono::seconds(5);
+    request.total_timeout = std::chrono::seconds(15);
+    host::start_thread("TMDB-similar", [self, request, media] {
+        const http::Response r = host::http_get(request);
+        auto fetched = std::make_shared<Fetched>();
+        {
+            py::gil_scoped_release nogil;
+            if (!r.ok())
+                fetched->failure = std::string(http::describe(r.failure)) + ": " + r.error;
+            else if (r.status >= 400)
+                fetched->failure = "HTTP " + std::to_string(r.status) + (r.reason.empty() ? "" : " " + r.reason);
+            else if (!(fetched->answer = similar::read_answer(r.body, media)).decoded)
+                fetched->failure = "the answer is not JSON";
+        }
+        host::post_to(self, [self, fetched] {
+            host::guarded("KIVimdbFilmextra.ParsirajPodatke", [&] { show_answer(self, *fetched); });
+        });
+    });
+}
+
+// ---------------------------------------------------------------- keys
+
+void key_ok(py::object self) {
+    if (py::len(self.attr("mList")) == 0) return;
+    py::object current = entry(self, "mList").attr("getCurrent")();
+    self.attr("cur") = current;
+    notice(self, 1000, tr("Searching for IMDb title"), current + py::str(" ... "), "information");
+    self.attr("timer2").attr("start")(20, true);
+}
+
+void key_ok1(py::object self) {
+    py::object search = host::import_relative(host::this_module(), ".plugin").attr("KIVimdbAutoStart");
+    self.attr("session").attr("open")(search, self.attr("cur"));
+}
+
+void credit(py::object self) {
+    notice(self, 3000, py::str("IMDb-KIV v.") + py::str(host::global("version")), py::str(kCredit), "information");
+}
+
+void clear_list(py::object self) {
+    self.attr("mList") = py::list();
+    entry(self, "mList").attr("setList")(self.attr("mList"));
+}
+
+// ---------------------------------------------------------------- module
+
+py::str read_key() {
+    const std::string file = host::box(std::string(kPluginFolder) + "cfg.cfg");
+    if (!std::filesystem::exists(file)) return py::str("");
+    // Read as text: a file that cannot be read or decoded fails the import.
+    py::object text = py::bytes(kiv::files::read_file(file)).attr("decode")("utf-8");
+    return py::str(similar::api_key(text.cast<std::string>()));
+}
+
+py::str read_version() {
+    try {
+        const std::string line = similar::version_line(kiv::files::read_file(host::box(std::string(kPluginFolder) + "version")));
+        return py::str(line);
+    } catch (const std::exception&) {
+        return py::str("");
+    }
+}
+
+std::string api_base() {
+    const char* setting = std::getenv("KIV_TMDB_API");
+    std::string root = setting && *setting ? setting : kDefaultApi;
+    while (!root.empty() && root.back() == '/') root.pop_back();
+    return root + "/3/";
+}
+
+void body(py::module_& m) {
+    host::bind_from(m, "Screens.Screen", {"Screen"});
+    host::bind_from(m, "Components.ActionMap", {"ActionMap"});
+    host::bind_from(m, "Components.Label", {"Label"});
+    host::bind_from(m, "Components.Pixmap", {"Pixmap"});
+    host::bind_from(m, "Components.MenuList", {"MenuList"});
+    host::bind_from(m, "enigma", {"eTimer"});
+    host::bind_from(m, "Tools.LoadPixmap", {"LoadPixmap"});
+    host::bind_from(m, "Tools.Directories", {"fileExists", "resolveFilename", "SCOPE_PLUGINS"});
+    host::bind_from(m, host::import_relative(m, ".KIVMessage"), {"KIVMessage"});
+    m.attr("_") = py::module_::import(host::package_of(m).c_str()).attr("_");
+
+    const std::string folder = kPluginFolder;
+    m.attr("apifile") = folder + "cfg.cfg";
+    m.attr("apiTMDB") = read_key();
+    // The API's root from KIV_TMDB_API, read at every fetch.
+    m.attr("TMDB_URL_BASE") = api_base();
+    m.attr("FAVORITESfile") = "/etc/enigma2/kivimbdfav.cfg";
+    m.attr("filename") = folder + "version";
+    m.attr("version") = read_version();
+    m.attr("bcolors") = py::module_::import("builtins").attr("type")(
+        "bcolors", py::tuple(),
+        py::dict("BLUE"_a = std::string(similar::kBlue), "WHITE"_a = std::string(similar::kWhite),
+                 "__module__"_a = m.attr("__name__")));
+
+    host::ClassBuilder c(m, "KIVimdbFilmextra", {host::global("Screen")});
+    std::string plugins = host::fs_bytes(host::global("resolveFilename")(host::global("SCOPE_PLUGINS")));
+    if (!plugins.empty() && plugins.back() != '/') plugins += '/';
+    c.skin_file(plugins + "Extensions/IMDbKIV/skin/KIVimdbFilmextra.xml");
+    c.attr("skinName", py::str("KIVimdbFilmextra"));
+    c.def("__init__", &construct, "session"_a, "tmbdID"_a, "mTitle"_a = "", "movieOrSeries"_a = "movie")
+        .handler("layoutFinished", &layout_finished)
+        .def("setCover", &set_cover)
+        .def("setBackdrop", &set_backdrop)
+        .handler("ParsirajPodatke", &fetch_similar)
+        .handler("key_ok", &key_ok)
+        .handler("key_ok1", &key_ok1)
+        .handler("credit", &credit)
+        .def("clearList", &clear_list)
+        .handler("__onClose", &on_close);
+}
+
+}  // namespace
+
+KIV_MODULE(body)

@@ -1,0 +1,144 @@
+// core (package gt of the vortel plugin): translation of a text through the mobile page of the
+// translation site; any failure gives the text back unchanged.
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <stdexcept>
+
+#include "core/html/unescape.h"
+#include "core/online/translation.h"
+#include "pyhost/http.h"
+#include "pyhost/pyhost.h"
+
+namespace {
+namespace py = pybind11;
+namespace host = kiv::host;
+namespace http = kiv::http;
+namespace tr = kiv::online::translation;
+
+const char* const kUserAgent =
+    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/131.0.0.0 Safari/537.36";
+const char* const kDefaultSite = "https://translate.google.com";
+
+// A text as UTF-8; lone surrogates (which no page can carry) pass as their three bytes.
+std::string wtf8(const py::handle& text) {
+    PyObject* b = PyUnicode_AsEncodedString(text.ptr(), "utf-8", "surrogatepass");
+    if (!b) throw py::error_already_set();
+    return py::reinterpret_steal<py::bytes>(b).cast<std::string>();
+}
+
+py::str from_wtf8(const std::string& bytes) {
+    PyObject* s = PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()), "surrogatepass");
+    if (!s) throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(s);
+}
+
+py::str unescape(py::object text) {
+    if (!py::isinstance<py::str>(text)) throw py::type_error("unescape() takes a text");
+    return from_wtf8(kiv::html::unescape(wtf8(text)));
+}
+
+// A request that gave no translation, in words for the log line.
+struct Failed : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+const std::string kNoMatch = "no translation in the answer";
+
+std::chrono::milliseconds configured_timeout() {
+    const long seconds = py::int_(host::config_element("plugins.vortelkiv.SmallTimeout").attr("value")).cast<long>();
+    if (seconds <= 0) throw Failed("the time-out setting is not a positive number of seconds");
+    return std::chrono::seconds(seconds);
+}
+
+// The translation on the page at `url`, or none when the page holds none; a failed request or
+// an error status throws Failed.
+std::optional<std::string> fetch(http::Session* session, const std::string& url, std::chrono::milliseconds timeout) {
+    http::Request request;
+    request.url = url;
+    request.headers = host::header_list(host::global("headers"));
+    request.connect_timeout = request.total_timeout = timeout;
+    const http::Response r = session ? host::http_get(*session, request) : host::http_get(request);
+    if (!r.ok()) throw Failed(std::string(http::describe(r.failure)) + ": " + r.error);
+    if (r.status >= 400 && r.status <= 599)
+        throw Failed("HTTP " + std::to_string(r.status) + (r.reason.empty() ? "" : " " + r.reason));
+    const auto found = tr::first_translation(r.body);
+    if (!found) return std::nullopt;
+    return kiv::html::unescape(tr::page_text(*found));
+}
+
+// Runs the guarded part; whatever fails is logged (never the text or its address) and gives
+// nothing, so the caller gets its text back.
+template <class F>
+std::optional<std::string> guarded(F&& f) {
+    std::string why;
+    try {
+        return f();
+    } catch (const Failed& e) {
+        why = e.what();
+    } catch (py::error_already_set& e) {
+        why = host::describe(e);
+    } catch (std::exception& e) {
+        why = host::describe(e);
+    }
+    host::log_error("translate", why);
+    return std::nullopt;
+}
+
+std::string utf8_of(const py::object& text) {
+    Py_ssize_t size = 0;
+    const char* data = PyUnicode_AsUTF8AndSize(text.ptr(), &size);
+    if (!data) throw py::error_already_set();
+    return std::string(data, static_cast<size_t>(size));
+}
+
+py::object translate(py::object ttx, py::object source_lang, py::object destination_lang) {
+    if (!py::isinstance<py::str>(ttx)) throw py::type_error("translate() takes a text");
+    const std::string text = utf8_of(ttx);
+    const std::string site = py::str(host::global("TRANSLATE_SITE"));
+    const std::string source = py::str(source_lang), destination = py::str(destination_lang);
+
+    std::optional<std::string> result;
+    if (tr::characters(text) < tr::kSplitLength) {
+        const std::string url = tr::address(site, destination, source, text);
+        result = guarded([&]() -> std::optional<std::string> {
+            auto found = fetch(nullptr, url, configured_timeout());
+            if (!found) throw Failed(kNoMatch);
+            return found;
+        });
+    } else {
+        const size_t at = tr::split_point(text);
+        const std::string halves[2] = {text.substr(0, at), text.substr(at)};
+        http::Session session;
+        result = guarded([&]() -> std::optional<std::string> {
+            const auto timeout = configured_timeout();
+            // A half without a translation still lets the other go out; a failed request does not.
+            const auto first = fetch(&session, tr::address(site, destination, source, halves[0]), timeout);
+            const auto second = fetch(&session, tr::address(site, destination, source, halves[1]), timeout);
+            if (!first || !second) throw Failed(kNoMatch + (first ? " (second half)" : " (first half)"));
+            return *first + " " + *second;
+        });
+    }
+    if (!result) return ttx;
+    return py::str(*result);
+}
+
+void body(py::module_& m) {
+    const char* site_setting = std::getenv("KIV_TRANSLATE");
+    std::string site = site_setting && *site_setting ? site_setting : kDefaultSite;
+    while (!site.empty() && site.back() == '/') site.pop_back();
+    // The site's root, read at every call; over https unless KIV_TRANSLATE says otherwise.
+    m.attr("TRANSLATE_SITE") = site;
+    py::dict headers;
+    headers["referer"] = site + "/";
+    headers["user-agent"] = kUserAgent;
+    m.attr("headers") = headers;
+    host::set_log_name([] { return std::string("gt.core"); });
+
+    m.def("translate", &translate, py::arg("ttx"), py::arg("source_lang") = "auto", py::arg("destination_lang") = "auto");
+    m.def("unescape", &unescape, py::arg("text"));
+}
+
+}  // namespace
+
+KIV_MODULE(body)

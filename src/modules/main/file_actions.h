@@ -1,0 +1,50 @@
+// KIVmain's file actions: the helpers they share and what each concern registers. The answers of
+// the popup list and of the message dialog reach these through the dispatch in file_actions.cpp.
+#pragma once
+
+#include <vector>
+
+#include "core/filemanager/popups.h"
+#include "main.h"
+
+namespace kiv::fm {
+
+// "a" + "b" + ... as Python texts.
+py::str concat(std::initializer_list<py::object> parts);
+
+// The path an action works on: a folder entry's own path as the pane gives it, or the pane's
+// folder followed directly by a file's name.
+std::string entry_path(const py::object& self);
+// The process may write into a pane's folder (the device list, None, is not writable).
+bool can_write(const py::object& folder);
+// The pending action key.
+std::string pending_key(const py::object& self);
+
+// A message of the file actions: up until answered or closed (duration -1), never red.
+void message(const py::object& self, const py::object& title, const py::object& text, const char* icon,
+             bool yes_no = false);
+// A refusal or failure: title "Error", icon "error".
+void error_message(const py::object& self, const py::object& text);
+// A popup list of rows (labels translated, separators left empty) with the geometry keywords
+// given, e.g. {{"height", 70}, {"width", "auto"}}.
+void popup(const py::object& self, const std::vector<kiv::filemanager::PopupRow>& rows, py::dict geometry);
+
+// Registration, by concern.
+void add_opening(ClassBuilder& c);      // onFileAction, addFile, tryOpenMP, _which_player
+void add_menu(ClassBuilder& c);         // Menu
+void add_jobs(ClassBuilder& c);         // newRefresh
+void add_naming(ClassBuilder& c);       // renameItem, mk_dir, mk_file and their keyboard answers
+void add_folder_size(ClassBuilder& c);  // calculateSize
+
+// The rows of the dispatch that these concerns carry out.
+void ask_job(const py::object& self);              // "copy", "move", "delete": the question
+void start_job(const py::object& self);            // their yes answer
+void show_make_new(const py::object& self);        // "make_new"
+void make_new_folder(const py::object& self);      // "make_new_folder"
+void make_new_file(const py::object& self);        // "make_new_file"
+void start_rename(const py::object& self);         // "rename"
+void show_permissions(const py::object& self);     // "set_permission"
+void change_permissions(const py::object& self);   // "444" ... "ownership_to_root_user"
+void measure_size(const py::object& self);         // "calculate_folder_size"
+
+}  // namespace kiv::fm

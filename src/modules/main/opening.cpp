@@ -1,0 +1,165 @@
+// KIVmain: OK on a file opens it by its type: films in the player (or, when the player cannot be
+// loaded, in the package's media player), music in TubePlayer, texts and pictures in the viewers,
+// packages through an install question, scripts and archives through a popup of choices.
+#include <optional>
+#include <string>
+
+#include "core/filemanager/opening.h"
+#include "core/filemanager/popups.h"
+#include "file_actions.h"
+
+namespace kiv::fm {
+namespace {
+namespace rules = kiv::filemanager;
+using rules::FileKind;
+
+py::object builtin(const char* name) { return py::module_::import("builtins").attr(name); }
+
+// A setting of the file manager, or `fallback` when it cannot be read for any reason.
+py::object setting_or(const char* name, py::object fallback) {
+    try {
+        return fm_setting(name).attr("value");
+    } catch (py::error_already_set&) {
+        return fallback;
+    }
+}
+
+// The player screen, loaded now rather than with the module; none when it cannot be imported.
+std::optional<py::object> player_class() {
+    try {
+        py::object cls = py::getattr(py::module_::import("Tools.KIVplayer.kivplayer"), "KIVplayer", py::none());
+        if (!cls.is_none()) return cls;
+    } catch (py::error_already_set& e) {
+        if (!e.matches(PyExc_ImportError)) throw;
+    }
+    return std::nullopt;
+}
+
+void open_film(const py::object& self, const std::string& path, const std::string& extension) {
+    const bool transport_stream = rules::is_transport_stream(extension);
+    py::object backend = setting_or(transport_stream ? "TSplayer" : "player",
+                                    py::int_(rules::fallback_backend(transport_stream)));
+    py::object use_ptn = setting_or("usePTN", py::bool_(true));
+    py::str file = host::fs_str(path);
+    py::str title = host::fs_str(std::string(rules::base_name(path)));
+    if (auto player = player_class()) {
+        py::object number = builtin("int")(backend);  // a value that is no number ends the action here
+        try {
+            py::str none("");
+            self.attr("session").attr("open")(*player, file, title, number, none, none, none, none,
+                                              host::this_module().attr("SUBTILE_FOR_PLAYER"), use_ptn);
+            return;
+        } catch (py::error_already_set& e) {
+            if (!e.matches(PyExc_ImportError)) throw;
+        }
+    }
+    self.attr("addFile")(file, py::arg("doPlay") = true, py::arg("naslov") = title);
+}
+
+void ask_to_install(const py::object& self, const std::string& path) {
+    self.attr("ipk") = host::fs_str(path);
+    self.attr("popup_response1") = py::str("install_ipk");
+    message(self, tr("Confirm"), tr("Would you like to install the selected file?"), "question", true);
+}
+
+void offer_script(const py::object& self) {
+    self.attr("popup_response1") = py::str("run_script");
+    py::dict geometry;
+    geometry["height"] = 70;
+    geometry["width"] = 500;
+    geometry["pos_left"] = "center";
+    geometry["pos_top"] = "center";
+    popup(self, rules::script_popup(), geometry);
+}
+
+void offer_archive(const py::object& self) {
+    py::object side = py::getattr(self, "AKTIVNALISTA", py::none());
+    const std::string active_side = py::isinstance<py::str>(side) ? host::fs_bytes(side) : std::string();
+    py::dict geometry;
+    geometry["height"] = 70;
+    geometry["width"] = "auto";
+    geometry["pos_left"] = "center";
+    geometry["pos_top"] = "center";
+    geometry["width_offset"] = 300;
+    popup(self, rules::archive_popup(active_side), geometry);
+}
+
+void on_file_action(py::object self) {
+    py::module_ m = host::this_module();
+    // Reset at every call, so a folder from an earlier file never reaches the player.
+    m.attr("SUBTILE_FOR_PLAYER") = py::str("");
+    py::object pane = self.attr("ACTIVE_LIST");
+    const std::string path =
+        host::fs_bytes(pane.attr("getCurrentDirectory")()) + host::fs_bytes(pane.attr("getFilename")());
+    py::object extension = host::fs_str(rules::extension_of(path)).attr("lower")();
+    if (py::object(fm_setting("showstatusinplayer").attr("value")).equal(py::bool_(true)))
+        m.attr("SUBTILE_FOR_PLAYER") = host::fs_str(rules::folder_part(path));
+
+    const FileKind kind = rules::classify([&](const char* collection) { return global(collection).contains(extension); });
+    py::object session = self.attr("session");
+    switch (kind) {
+        case FileKind::Film:
+            open_film(self, path, host::fs_bytes(extension));
+            break;
+        case FileKind::Music:
+            session.attr("open")(global("TubePlayer"),
+                                 global("eServiceReference")(host::fs_str(std::string(rules::kMusicReference) + path)));
+            break;
+        case FileKind::Text:
+            session.attr("open")(global("KIVPreviewTextFile"), host::fs_str(path));
+            break;
+        case FileKind::Picture:
+            session.attr("open")(global("KIVPreviewImageFile"), host::fs_str(path));
+            break;
+        case FileKind::Package:
+            ask_to_install(self, path);
+            break;
+        case FileKind::Script:
+            offer_script(self);
+            break;
+        case FileKind::Archive:
+            offer_archive(self);
+            break;
+        case FileKind::Other:
+            break;
+    }
+}
+
+py::object add_file(py::object self, py::object file, py::object do_play, py::object title) {
+    // The media player opens before the file is looked at.
+    py::object player = self.attr("tryOpenMP")();
+    if (player.is_none()) return py::make_tuple(false, "Mediaplayer2 not installed");
+    if (!truthy(file)) return py::make_tuple(false, "Missing or invalid parameter file");
+    py::object ref = global("eServiceReference")(self.attr("_which_player")(), 0, file);
+    ref.attr("setName")(title);
+    player.attr("playlist").attr("addFile")(ref);
+    if (truthy(do_play)) player.attr("playServiceRefEntry")(ref);
+    return py::none();
+}
+
+py::object try_open_mp(py::object self, py::object /*no_create*/) {
+    py::object media_player = host::import_relative(host::this_module(), ".mp.mp").attr("MediaPlayer");
+    py::object session = self.attr("session");
+    py::object screen = session.attr("open")(media_player);
+    session.attr("mediaplayer") = screen;
+    return screen;
+}
+
+py::object which_player(py::object) {
+    try {
+        return builtin("int")(fm_setting("player").attr("value"));
+    } catch (py::error_already_set&) {
+        return py::int_(rules::kMediaPlayerFallback);
+    }
+}
+
+}  // namespace
+
+void add_opening(ClassBuilder& c) {
+    c.def("onFileAction", &on_file_action)
+        .def("addFile", &add_file, py::arg("file"), py::arg("doPlay") = false, py::arg("naslov") = "")
+        .def("tryOpenMP", &try_open_mp, py::arg("noCreate") = false)
+        .def("_which_player", &which_player);
+}
+
+}  // namespace kiv::fm

@@ -1,0 +1,36 @@
+#include "core/http/url.h"
+
+#include <gtest/gtest.h>
+
+namespace http = kiv::http;
+
+TEST(Url, RedactDropsCredentialsQueryAndFragment) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://user:secret@dl.example.org:8080/sub/x.zip?key=abc&id=7#top", "https://dl.example.org:8080/sub/x.zip"},
+        {"http://example.org", "http://example.org"},
+        {"http://a@b@example.org/p", "http://example.org/p"},
+        {"http://example.org?key=1", "http://example.org"},
+        {"no address?key=1", "no address"},
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(http::redact(in), out) << in;
+}
+
+TEST(Url, MaskQueryKeepsNamesOnly) {
+    EXPECT_EQ(http::mask_query("http://u:p@h/dl?id=77&key=s3cret&flag&&x="), "http://h/dl?id=***&key=***&***&&x=***");
+    EXPECT_EQ(http::mask_query("http://h/dl"), "http://h/dl");
+    EXPECT_EQ(http::mask_query("http://h/dl?"), "http://h/dl?");
+}
+
+TEST(Url, ScrubRedactsEveryAddressInAText) {
+    EXPECT_EQ(http::scrub("Could not resolve 'http://u:p@h.example/x?k=1' nor https://h2/?q=z, done"),
+              "Could not resolve 'http://h.example/x' nor https://h2/ done");
+    EXPECT_EQ(http::scrub("plain text"), "plain text");
+}
+
+TEST(Url, PercentEncodeAsUtf8) {
+    EXPECT_EQ(http::percent_encode("Guten Tag"), "Guten%20Tag");
+    EXPECT_EQ(http::percent_encode("a/b_c.d-e~f&g=h?i#j+k%"), "a/b_c.d-e~f%26g%3Dh%3Fi%23j%2Bk%25");
+    EXPECT_EQ(http::percent_encode("\xC5\xBE" "aba"), "%C5%BEaba");
+    EXPECT_EQ(http::percent_encode("a/b", ""), "a%2Fb");
+}

@@ -1,0 +1,135 @@
+"""Copy, move and delete between the panes: the question, the mount-point refusal, the job handed
+to the copy worker, and the refresh when the worker's flag falls."""
+import os
+import time
+
+import pytest
+
+from Plugins.SystemPlugins.FileManagerKIV import ticker
+
+from actions_support import LEFT, RIGHT, answer, from_menu, mounted, real, select
+
+
+def question(verb, warning):
+    return (-1, "Confirm " + verb, "Would you like to " + verb + " the selected file(s)?\n" + warning,
+            "question", False, True)
+
+
+WARNING = "Warning - this action can't be undone!"
+MOUNTED = (-1, "Information", "It's a root folder of mounted service. You can't delete or move!\n"
+           "If you still want to remove go to 'List of storage devices' and choose 'Remove Source'.",
+           "information", False, False)
+
+
+@pytest.mark.parametrize("key,warning", [("copy", ""), ("move", WARNING), ("delete", WARNING)])
+def test_the_question(host, fm, messages, key, warning):
+    select(fm, "x.txt")
+    from_menu(host, fm, key)
+    assert messages == [question(key, warning)]
+    assert fm.popup_response1 == key
+    answer(host, yes=False)
+    assert os.path.exists(real(LEFT + "x.txt")) and not host.events("outside.ticker.start")
+
+
+@pytest.mark.parametrize("name", ["mnt/", "bound.txt"])
+@pytest.mark.parametrize("key", ["move", "delete", "copy"])
+def test_the_root_of_a_mount_is_neither_moved_nor_deleted(host, fm, messages, key, name):
+    path = real(LEFT + name.rstrip("/"))
+    if name.endswith("/"):
+        os.mkdir(path)
+    else:
+        open(path, "w").close()
+    with mounted(path):
+        fm["list_left"].refresh()
+        select(fm, name)
+        from_menu(host, fm, key)
+        # a file's own place is tested, not its bare name
+        assert messages == [question("copy", "") if key == "copy" else MOUNTED]
+        host.press("EXIT")
+
+
+def refreshes(host, fm):
+    panes = {fm["list_left"]: "left", fm["list_right"]: "right"}
+    return [panes[e.pane] for e in host.events("outside.FileList.refresh")]
+
+
+@pytest.fixture
+def animations(fm, monkeypatch):
+    texts = []
+    start = fm.start_animate
+    monkeypatch.setattr(fm, "start_animate", lambda text: texts.append(text) or start(text))
+    return texts
+
+
+# files go as their bare name, folders as their full path
+@pytest.mark.parametrize("key,name,kind,left_after,right_after", [
+    ("copy", "x.txt", "copy", True, True),
+    ("copy", "a_folder/", "copy_folder", True, True),
+    ("move", "x.txt", "move", False, True),
+    ("move", "a_folder/", "move_folder", False, True),
+    ("delete", "x.txt", "delete", False, False),
+    ("delete", "a_folder/", "delete_folder", False, False),
+])
+def test_yes_hands_the_job_to_the_worker_and_refreshes_when_it_ends(host, fm, animations, key, name,
+                                                                    kind, left_after, right_after):
+    select(fm, name)
+    from_menu(host, fm, key)
+    mark = len(host.events("outside.FileList.refresh"))
+    answer(host, yes=True)
+    assert not fm.cacheDialog.Shown and fm["actions"].enabled
+    [job] = host.events("outside.ticker.start")
+    third = real(LEFT + name) if name.endswith("/") else name
+    assert job.fields == {"srcDir": real(LEFT), "dstDir": real(RIGHT), "name": third, "what": kind,
+                          "png": "right.png"}
+    host.join_threads("refresh")
+    assert refreshes(host, fm)[mark:] == ["right", "left"]
+    assert animations[-1] == fm.ACTIVE_LIST.getFilename()
+    plain = name.rstrip("/")
+    assert os.path.exists(real(LEFT + plain)) is left_after
+    assert os.path.exists(real(RIGHT + plain)) is right_after
+    assert (plain in [row[0].rstrip("/") for row in fm["list_right"].fileList]) is right_after
+
+
+def test_the_refresh_waits_for_the_flag_and_follows_the_active_pane(host, fm, animations):
+    select(fm, "x.txt")
+    ticker.hold = True
+    from_menu(host, fm, "copy")
+    answer(host, yes=True)
+    mark = len(host.events("outside.FileList.refresh"))
+    host.press("RIGHT")                       # the user goes on in the other pane
+    host.press("DOWN")
+    del animations[:]
+    time.sleep(1.3)                           # past the first look and one more
+    host.run_pending()
+    assert refreshes(host, fm)[mark:] == [] and animations == []
+    ticker.release()
+    host.join_threads("refresh")
+    assert refreshes(host, fm)[mark:] == ["right", "left"]
+    assert animations == ["r.txt"]            # the pane active when the job ended
+    assert "x.txt" in [row[0] for row in fm["list_right"].fileList]
+
+
+def test_a_screen_closed_meanwhile_gets_no_refresh(host, fm):
+    select(fm, "x.txt")
+    ticker.hold = True
+    from_menu(host, fm, "copy")
+    answer(host, yes=True)
+    host.answer(None, type(fm))
+    ticker.release()
+    host.join_threads("refresh")              # nothing reaches the closed screen, nothing fails
+    assert os.path.exists(real(RIGHT + "x.txt"))
+
+
+def test_a_second_job_is_refused_while_the_first_runs(host, fm, messages):
+    select(fm, "x.txt")
+    ticker.hold = True
+    from_menu(host, fm, "copy")
+    answer(host, yes=True)
+    select(fm, "y.bin")
+    from_menu(host, fm, "move")
+    assert messages[-1][1] == "Notification"
+    host.press("OK")
+    ticker.release()
+    host.join_threads("refresh")
+    assert len(host.events("outside.ticker.start")) == 1
+    assert os.path.exists(real(LEFT + "y.bin"))

@@ -1,0 +1,230 @@
+"""OK on a file opens it by its type: the player (or the package's media player), the audio
+player, the viewers, the install question and the script and archive popups."""
+import sys
+
+import pytest
+
+from Components.config import ConfigText
+from enigma import eServiceReference
+
+from Plugins.SystemPlugins.FileManagerKIV import main
+from Plugins.SystemPlugins.FileManagerKIV.mp.mp import MediaPlayer
+
+from actions_support import FM, LEFT, RIGHT, back_to, make, popup_rows, real, select
+
+FILES = ["Film.MKV", "show.part1.ts", "song.mp3", "notes.txt", "photo.PNG", ".profile", "name.",
+         "README", "tool_1.0_all.ipk", "Fix.PY", "BACKUP.ZIP", "data.tar.gz", "old.rar", "pack.7z"]
+
+
+@pytest.fixture
+def files(fm):
+    make(LEFT, files=FILES)
+    fm["list_left"].refresh()
+    return real(LEFT)
+
+
+def press_ok_on(host, fm, name):
+    select(fm, name)
+    host.press("OK")
+
+
+def opened(host):
+    return [(e.cls, e.args) for e in host.events("screen.open")]
+
+
+def test_film_opens_the_player_loaded_at_that_moment(host, fm, files, player):
+    press_ok_on(host, fm, "Film.MKV")
+    assert player == [(files + "Film.MKV", "Film.MKV", 5002, "", "", "", "", "", True)]
+    assert type(host.top()).__name__ == "KIVplayer"
+
+
+@pytest.mark.parametrize("setting,value,name,backend,ptn", [
+    ("player", "4097", "Film.MKV", 4097, True),
+    ("TSplayer", "5001", "show.part1.ts", 5001, True),   # several dots: still "ts"
+    ("usePTN", False, "Film.MKV", 5002, False),
+])
+def test_film_settings(host, fm, files, player, setting, value, name, backend, ptn):
+    getattr(FM, setting).value = value
+    press_ok_on(host, fm, name)
+    (film,) = player
+    assert (film[2], film[8]) == (backend, ptn)
+    assert type(film[2]) is int
+
+
+@pytest.mark.parametrize("unreadable,name,backend,ptn", [
+    ("TSplayer", "show.part1.ts", 1, True),
+    ("player", "Film.MKV", 5002, True),
+    ("usePTN", "Film.MKV", 5002, True),
+])
+def test_film_settings_that_cannot_be_read(host, fm, files, player, monkeypatch, unreadable, name,
+                                           backend, ptn):
+    FM.usePTN.value = False
+    monkeypatch.delattr(FM, unreadable)
+    press_ok_on(host, fm, name)
+    (film,) = player
+    assert (film[2], film[8]) == (backend, ptn if unreadable == "usePTN" else False)
+
+
+def test_a_back_end_that_is_no_number_ends_the_action_in_the_log(host, fm, files, player, monkeypatch,
+                                                                capsys):
+    monkeypatch.setattr(FM, "player", ConfigText("exteplayer"))
+    press_ok_on(host, fm, "Film.MKV")
+    assert player == [] and host.top() is fm
+    assert "FileManagerKIV - KIVmain.ok: ValueError" in capsys.readouterr().out
+
+
+def test_an_unreadable_status_setting_ends_the_action_before_anything_opens(host, fm, files, player,
+                                                                          monkeypatch, capsys):
+    monkeypatch.delattr(FM, "showstatusinplayer")
+    for name in ("Film.MKV", "notes.txt", "Fix.PY"):
+        press_ok_on(host, fm, name)
+    assert player == [] and opened(host)[1:] == [] and not host.events("outside.popup.start")
+    assert capsys.readouterr().out.count("FileManagerKIV - KIVmain.ok: AttributeError") == 3
+
+
+def test_second_title_line_is_the_folder_when_asked_and_reset_at_every_call(host, fm, files, player):
+    FM.showstatusinplayer.value = True
+    press_ok_on(host, fm, "Film.MKV")
+    assert player[0][7] == files.rstrip("/") == main.SUBTILE_FOR_PLAYER
+    back_to(host, fm)
+    FM.showstatusinplayer.value = False
+    press_ok_on(host, fm, "notes.txt")
+    assert main.SUBTILE_FOR_PLAYER == ""
+    back_to(host, fm)
+    press_ok_on(host, fm, "Film.MKV")
+    assert player[1][7] == ""
+
+
+@pytest.mark.parametrize("name,cls,arg", [
+    ("notes.txt", "KIVPreviewTextFile", "{path}"),
+    ("photo.PNG", "KIVPreviewImageFile", "{path}"),
+])
+def test_texts_and_pictures_open_in_the_viewers(host, fm, files, name, cls, arg):
+    press_ok_on(host, fm, name)
+    [(opened_cls, args)] = opened(host)[1:]
+    assert (opened_cls, args) == (getattr(main, cls), (files + name,))
+
+
+def test_music_opens_the_audio_player_on_its_reference(host, fm, files):
+    press_ok_on(host, fm, "song.mp3")
+    [(cls, (ref,))] = opened(host)[1:]
+    assert cls is main.TubePlayer
+    assert isinstance(ref, eServiceReference)
+    assert ref.toString() == "4097:0:0:0:0:0:0:0:0:0:" + files + "song.mp3"
+
+
+@pytest.mark.parametrize("name", [".profile", "name.", "README"])
+def test_no_extension_opens_nothing(host, fm, files, messages, name):
+    press_ok_on(host, fm, name)
+    assert opened(host)[1:] == [] and messages == [] and not host.events("outside.popup.start")
+
+
+def test_package_asks_to_install(host, fm, files, messages):
+    press_ok_on(host, fm, "tool_1.0_all.ipk")
+    assert fm.ipk == files + "tool_1.0_all.ipk"
+    assert fm.popup_response1 == "install_ipk"
+    assert messages == [(-1, "Confirm", "Would you like to install the selected file?", "question",
+                         False, True)]
+
+
+def test_script_offers_run_or_open_as_text(host, fm, files):
+    press_ok_on(host, fm, "Fix.PY")
+    assert fm.popup_response1 == "run_script"
+    [start] = host.events("outside.popup.start")
+    assert (start.rows, start.text_in_rows, start.height, start.width, start.pos_left, start.pos_top,
+            start.width_offset) == (2, [("Run script", "run_script"), ("Open as Text", "open_as_text")],
+                                    70, 500, "center", "center", 0)
+
+
+@pytest.mark.parametrize("side,source,target", [
+    ("left", "<---    Extract to source folder", "Extract to target folder    --->"),
+    ("right", "Extract to source folder    --->", "<---    Extract to target folder"),
+])
+@pytest.mark.parametrize("name", ["BACKUP.ZIP", "data.tar.gz", "old.rar", "pack.7z"])
+def test_archive_popup_points_at_the_panes(host, fm, files, name, side, source, target):
+    make(RIGHT, files=[name])
+    fm["list_right"].refresh()
+    if side == "right":
+        host.press("RIGHT")
+    fm.popup_response1 = "earlier"
+    press_ok_on(host, fm, name)
+    [start] = host.events("outside.popup.start")
+    assert start.text_in_rows == [
+        ("Preview content", "kompresija_preview_files"),
+        (source, "kompresija_extract_to_source_folder"),
+        (target, "kompresija_extract_to_target_folder"),
+        ("Extract to tmp folder", "kompresija_extract_to_tmp_folder"),
+        ("Extract to root folder", "kompresija_extract_to_root_folder")]
+    assert (start.rows, start.height, start.width, start.pos_left, start.pos_top,
+            start.width_offset) == (5, 70, "auto", "center", "center", 300)
+    assert fm.popup_response1 == "earlier"     # left as it was until a row is picked
+
+
+
+def test_translated_labels_keep_their_arrows(host, fm, files):
+    host.translation("mark")
+    press_ok_on(host, fm, "pack.7z")
+    rows = popup_rows(fm)
+    assert rows[1] == ("<---    «Extract to source folder»", "kompresija_extract_to_source_folder")
+    assert rows[0] == ("«Preview content»", "kompresija_preview_files")
+
+
+# ------------------------------------------------------------ the package's media player
+
+@pytest.mark.parametrize("name,kind", [("Film.MKV", 5002), ("show.part1.ts", 5002)])
+def test_without_the_player_the_film_plays_in_the_media_player(host, fm, files, monkeypatch, name, kind):
+    monkeypatch.setitem(sys.modules, "Tools.KIVplayer.kivplayer", None)   # cannot be imported
+    press_ok_on(host, fm, name)
+    screen = host.top()
+    assert isinstance(screen, MediaPlayer) and host.session.mediaplayer is screen
+    # the service type comes from `player`, even for a transport stream
+    ref = "%d:0:0:0:0:0:0:0:0:0:%s:%s" % (kind, files + name, name)
+    assert [(e.kind, e.ref) for e in host.events("outside.mp") if "ref" in e.fields] == [
+        ("outside.mp.addFile", ref), ("outside.mp.playServiceRefEntry", ref)]
+
+
+def test_a_player_module_without_the_screen_counts_as_missing(host, fm, files, monkeypatch):
+    import types
+    monkeypatch.setitem(sys.modules, "Tools.KIVplayer.kivplayer", types.ModuleType("kivplayer"))
+    press_ok_on(host, fm, "Film.MKV")
+    assert isinstance(host.top(), MediaPlayer)
+
+
+def test_without_either_player_nothing_opens_and_the_log_says_why(host, fm, files, monkeypatch, capsys):
+    monkeypatch.setitem(sys.modules, "Tools.KIVplayer.kivplayer", None)
+    monkeypatch.setitem(sys.modules, "Plugins.SystemPlugins.FileManagerKIV.mp.mp", None)
+    press_ok_on(host, fm, "Film.MKV")
+    assert host.top() is fm
+    assert "FileManagerKIV - KIVmain.ok: ModuleNotFoundError" in capsys.readouterr().out
+
+
+def test_add_file_opens_the_media_player_before_it_looks_at_the_file(host, fm):
+    assert fm.addFile("", doPlay=True, naslov="x") == (False, "Missing or invalid parameter file")
+    assert isinstance(host.top(), MediaPlayer)
+    assert not [e for e in host.events("outside.mp") if "ref" in e.fields]
+    back_to(host, fm)
+    fm.tryOpenMP = lambda: None
+    assert fm.addFile("/media/hdd/a.mkv") == (False, "Mediaplayer2 not installed")
+
+
+def test_add_file_without_play_only_fills_the_playlist(host, fm):
+    FM.player.value = "4097"
+    assert fm.addFile("/media/hdd/a.mkv", naslov="A") is None
+    assert [(e.kind, e.ref) for e in host.events("outside.mp") if "ref" in e.fields] == [
+        ("outside.mp.addFile", "4097:0:0:0:0:0:0:0:0:0:/media/hdd/a.mkv:A")]
+
+
+def test_every_try_opens_a_new_media_player(host, fm):
+    first = fm.tryOpenMP()
+    second = fm.tryOpenMP()
+    assert first is not second and host.session.mediaplayer is second
+    assert host.stack()[-2:] == [first, second]
+
+
+@pytest.mark.parametrize("value,expected", [("5001", 5001), ("1", 1), (None, 4097)])
+def test_which_player(fm, monkeypatch, value, expected):
+    if value is None:
+        monkeypatch.delattr(FM, "player")
+    else:
+        FM.player.value = value
+    assert fm._which_player() == expected
