@@ -3,6 +3,7 @@
 #include <string>
 
 #include "pyhost/boundary.h"
+#include "pyhost/path.h"
 
 namespace kiv::host {
 
@@ -22,9 +23,14 @@ py::object static_text(const py::object& text) {
 
 py::object actions(const py::object& screen, const char* entry_name, MapKind kind,
                    std::initializer_list<const char*> contexts, std::initializer_list<Binding> bindings, int prio) {
-    py::module_ maps = py::module_::import("Components.ActionMap");
     py::dict handlers;
     for (const auto& b : bindings) handlers[b.action] = screen.attr(b.method);
+    return actions(screen, entry_name, kind, contexts, handlers, prio);
+}
+
+py::object actions(const py::object& screen, const char* entry_name, MapKind kind,
+                   std::initializer_list<const char*> contexts, const py::dict& handlers, int prio) {
+    py::module_ maps = py::module_::import("Components.ActionMap");
     py::object map;
     if (kind == HelpableActionMap) {
         py::object context_arg;
@@ -94,6 +100,9 @@ void resize(const py::object& widget, int width, int height) {
 }
 void set_pixmap(const py::object& widget, const py::object& pixmap) {
     widget.attr("instance").attr("setPixmap")(pixmap);
+}
+void set_pixmap_file(const py::object& widget, const std::string& file) {
+    widget.attr("instance").attr("setPixmapFromFile")(fs_str(file));
 }
 
 }  // namespace kiv::host

@@ -14,12 +14,17 @@ MODULES = [
     ("Plugins.Extensions.tManager.clockentry2", "clockentry2"),
     ("Plugins.Extensions.tManager.camcycle", "camcycle"),
     ("Plugins.SystemPlugins.FileManagerKIV.main", "main"),
+    ("Plugins.Extensions.tManager.tarne2swap", "tarne2swap"),
+    ("Plugins.Extensions.tManager.kivpackets", "kivpackets"),
+    ("Plugins.Extensions.tManager.KIVcamdInstall", "KIVcamdInstall"),
+    ("Plugins.Extensions.tManager.netrestart", "netrestart"),
     ("Tools.KIVplayer.kivplayer", "kivplayer"),
     ("Tools.KIVplayer.trackmenu", "trackmenu"),
     ("Plugins.Extensions.tManager.KIVinfo", "KIVinfo"),
     ("Plugins.Extensions.IMDbKIV.filmextra", "filmextra"),
     ("Plugins.Extensions.SubsSupport.seekers.podnapisi.service", "service"),
     ("Plugins.Extensions.VortelKIV.gt.core", "core"),
+    ("Plugins.Extensions.tManager.plugin", "plugin"),
 ]
 
 
@@ -53,11 +58,14 @@ def test_second_initialisation_is_refused(dotted, name):
     ("Plugins.SystemPlugins.FileManagerKIV.KIVMessage", "KIVMessage", "Tools.LoadPixmap"),
     ("Plugins.Extensions.tManager.clockentry", "JBClockentry", "Components.ConfigList"),
     ("Plugins.SystemPlugins.FileManagerKIV.main", "KIVmain", "Screens.VirtualKeyBoard"),
+    ("Plugins.Extensions.tManager.tarne2swap", "Swap", "Components.ScrollLabel"),
+    ("Plugins.Extensions.tManager.KIVcamdInstall", "KIVcamdInstall", "Screens.PluginBrowser"),
     ("Tools.KIVplayer.kivplayer", "KIVplayer", "Tools.BoundFunction"),
     ("Plugins.Extensions.tManager.KIVinfo", "KIVinfo", "Components.NimManager"),
     ("Plugins.Extensions.IMDbKIV.filmextra", "KIVimdbFilmextra", "Components.MenuList"),
     ("Plugins.Extensions.SubsSupport.seekers.podnapisi.service", "download_subtitles",
      "Plugins.Extensions.SubsSupport.seekers.utilities"),
+    ("Plugins.Extensions.tManager.plugin", "tManager", "Screens.OSDCalibration"),
 ])
 def test_failed_first_load_can_be_retried(dotted, cls, missing):
     r = run_child(f"""

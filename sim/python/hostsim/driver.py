@@ -251,6 +251,23 @@ class Host:
     def script(self, cls, value):
         self.session._scripts.append([cls, value])
 
+    # ------------------------------------------------------------ plugins
+    def load_plugin(self, module_path):
+        """The host's loading of one plugin's entry module: its descriptors, registered."""
+        from hostsim import loader
+        return loader.load_plugin(module_path)
+
+    def menu_entries(self, menu_id):
+        from hostsim import loader
+        return loader.menu_entries(menu_id)
+
+    def pick(self, entry):
+        """Picks a menu entry as the user would; returns the screen on top afterwards."""
+        from hostsim import loader
+        loader.pick(self.session, entry)
+        self.run_pending()
+        return self.top()
+
     # ------------------------------------------------------------ keys
     def press(self, key, long=False):
         """A remote key through the keymap (3.3): its press, or with `long` one repeat of the
@@ -366,8 +383,20 @@ class Host:
         return STORE
 
     def console_mode(self, mode):
-        if mode != "record":
-            raise NotImplementedError("the Console stand-in only records for now")
+        """The host Console screen: "record" (lines complete as scripted) or "run" (real
+        children through eConsoleAppContainer)."""
+        from Screens import Console as _c
+        _c.set_mode(mode)
+
+    def pipe_chunk(self, n=None):
+        """Child output reaches eConsoleAppContainer callbacks in pieces of at most n bytes."""
+        from enigma import _console
+        _console.pipe_chunk(n)
+
+    def refuse_container_start(self, count=1):
+        """The next `count` eConsoleAppContainer.execute calls start nothing and give -3."""
+        from enigma import _console
+        _console.refuse_start(count)
 
     def config_policy(self, out_of_choices="default", notifiers=None):
         """How a selection takes a value outside its choices ("default", "keep"), and when
