@@ -64,9 +64,9 @@ def with_subtitles(p, film, delay=0):
     return srt
 
 
-def play(host, kp, path, title="Film (2019)", *args, spec=None, **kwargs):
-    """As screen_support.playing, with the service scripted by `spec`."""
-    scripted(host, path, **(spec or {}))
+def play(host, kp, path, title="Film (2019)", *args, script=None, **kwargs):
+    """As screen_support.playing, with the service scripted by `script`."""
+    scripted(host, path, **(script or {}))
     p = open_player(host, kp, path, title, *args, **kwargs)
     start(host, p)
     host.advance(200)

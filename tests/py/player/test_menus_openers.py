@@ -177,7 +177,7 @@ def test_imdb_plugin_missing(host, kp, film, messages, monkeypatch, capfd):
     (24010, 24.01, None, "24.0100"), (29960, 29.96, 29.97, None), (0, None, None, None), (-5, None, None, None),
 ])
 def test_video_frame_rate(host, kp, film, capfd, rate, plain, valid, logged):
-    p = play(host, kp, film, spec={"info_int": {kp.iServiceInformation.sFrameRate: rate}})
+    p = play(host, kp, film, script={"info_int": {kp.iServiceInformation.sFrameRate: rate}})
     capfd.readouterr()
     assert p.getVideoFps() == plain and p.getVideoFps(validOnly=True) == valid
     lines = [ln for ln in capfd.readouterr().out.splitlines() if "[getFps]" in ln]
@@ -191,7 +191,7 @@ def test_no_frame_rate_before_the_film(host, kp, film, state):
 
 
 def test_no_service_information(host, kp, film):
-    p = play(host, kp, film, spec={"info": False})
+    p = play(host, kp, film, script={"info": False})
     assert p.getVideoFps() is None and p.getVideoTags() is None
 
 
@@ -222,7 +222,7 @@ def test_end_time_without_a_service(host, kp, film):
 
 
 def test_end_time_without_a_seek_interface(host, kp, film):
-    p = play(host, kp, film, spec={"seek": False})
+    p = play(host, kp, film, script={"seek": False})
     assert p.geVideotEnds() == ""
 
 

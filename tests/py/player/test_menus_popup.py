@@ -46,7 +46,7 @@ def test_delay_words_are_translated(host, kp, film, popups):
     (30.0, -1, 5, None),
 ])
 def test_frame_rate_menu(host, kp, film, popups, subs_fps, video_rate, mark, extra):
-    p = play(host, kp, film, spec={"info_int": {kp.iServiceInformation.sFrameRate: video_rate}})
+    p = play(host, kp, film, script={"info_int": {kp.iServiceInformation.sFrameRate: video_rate}})
     p.setSubsFps(subs_fps)
     p.napuniPrikaziPopUpListu("subtitleChangeFPSmenu")
     menu = shown(popups)
