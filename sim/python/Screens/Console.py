@@ -1,22 +1,38 @@
-"""The host's console screen. In this stand-in no process runs: each line completes with the
-scripted status and output (host.console.script), one line per loop round."""
+"""The host's console screen: runs its lines one after another and shows their output.
+
+Mode "record" (the default): no process runs; each line completes with the scripted status and
+output (host.console.script), one line per loop round. Mode "run" (host.console_mode("run")):
+each line runs as a real child through an eConsoleAppContainer; standard output and standard
+error are appended to "text" as they arrive. Either way every line records `console.command`
+with its status; when the last one has ended, `finishedCallback()` runs, and with
+`closeOnSuccess` a run whose lines all gave 0 closes the console. EXIT while a line runs ends it
+(the child is killed), runs no further line and closes the console."""
 import re
 
 from Components.ActionMap import ActionMap
 from Components.ScrollLabel import ScrollLabel
 from Screens.Screen import Screen
+from enigma import eConsoleAppContainer
 from hostsim import core
 
 SCRIPTS = []     # [compiled pattern, status, output]
+MODE = {"mode": "record"}
 
 
 @core.on_reset
 def _reset():
     del SCRIPTS[:]
+    MODE["mode"] = "record"
 
 
 def script(pattern, status=0, output=""):
     SCRIPTS.append([re.compile(pattern), status, output])
+
+
+def set_mode(mode):
+    if mode not in ("record", "run"):
+        raise ValueError("the console mode is 'record' or 'run'")
+    MODE["mode"] = mode
 
 
 def _outcome(cmd):
@@ -49,18 +65,29 @@ class Console(Screen):
         self.run = 0
         self.errorOcurred = False
         self.statuses = []
+        self.mode = MODE["mode"]
+        self.container = None
         self["text"] = ScrollLabel("")
         self["actions"] = ActionMap(["WizardActions", "DirectionActions"],
                                     {"ok": self.cancel, "back": self.cancel, "cancel": self.cancel,
                                      "up": self["text"].pageUp, "down": self["text"].pageDown}, -1)
         self.setTitle(title)
         self.onFirstExecBegin.append(self._start)
+        self.onClose.append(self._closing)
 
     def _start(self):
         if self.showStartStopText:
             self["text"].setText(_("Execution progress:") + "\n\n")
-        core.LOOP.post(self._next, where="Console line")
+        if self.mode == "run":
+            self.container = eConsoleAppContainer()
+            self.container.appClosed.append(self._line_ended)
+            self.container.dataAvail.append(self._output)
+            self._current = None
+            self._run_next()
+        else:
+            core.LOOP.post(self._next, where="Console line")
 
+    # ------------------------------------------------------------ record mode
     def _next(self):
         if self.__dict__.get("_hs_closed") or self.finished:
             return
@@ -81,6 +108,36 @@ class Console(Screen):
             return
         core.LOOP.post(self._next, where="Console line")
 
+    # ------------------------------------------------------------ run mode
+    def _run_next(self):
+        if self.run >= len(self.cmdlist):
+            self._finish()
+            return
+        cmd = self.cmdlist[self.run]
+        self.run += 1
+        self._current = [cmd, b""]
+        if self.container.execute(cmd):
+            self._line_ended(-1)
+
+    def _output(self, data):
+        self._current[1] += data
+        self["text"].appendText(data.decode("utf-8", "replace"))
+
+    def _line_ended(self, status):
+        cmd, output = self._current
+        self._current = None
+        self.statuses.append(status)
+        if status:
+            self.errorOcurred = True
+        core.record("console.command", cmd=cmd, status=status,
+                    output=output.decode("utf-8", "replace"))
+        self._run_next()
+
+    def _closing(self):
+        if self.container is not None and self.container.running():
+            self.container.kill()
+
+    # ------------------------------------------------------------ both
     def _finish(self):
         self.finished = True
         if self.showStartStopText:
@@ -92,6 +149,14 @@ class Console(Screen):
 
     def cancel(self):
         if self.finished:
+            self.close()
+        elif self.mode == "run":
+            if self.container.running():
+                self.container.kill()
+                cmd, output = self._current
+                core.record("console.command", cmd=cmd, status=None,
+                            output=output.decode("utf-8", "replace"))
+            self.finished = True
             self.close()
         else:
             self.__dict__["_hs_stop"] = True

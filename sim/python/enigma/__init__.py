@@ -18,6 +18,7 @@ from enigma._lists import (eListbox, eListboxPythonStringContent,           # no
                            eListboxPythonConfigContent, eListboxPythonMultiContent, _Content)
 from enigma._pictures import loadPNG, loadJPG, ePicLoad                     # noqa: F401
 from enigma._service import eServiceReference                               # noqa: F401
+from enigma._console import eConsoleAppContainer                            # noqa: F401
 from enigma._player import iPlayableService, iServiceInformation, addFont   # noqa: F401
 from enigma._gstreamer import getGStreamerVersionString                     # noqa: F401
 

@@ -16,6 +16,7 @@
     host.root                         # KIV_ROOT: write(), read(), mkdir(), map(), mark(), changes()
     host.tools.script(tool, rules), host.console.script(pattern, status, output)
     host.translation("mark"), host.config_store[path] = text, host.config_policy(...)
+    host.console_mode("run"), host.pipe_chunk(n), host.refuse_container_start(count)
     host.av, host.branding            # AVSwitch state ("output_aspect"), boxbranding answers
     host.about, host.network, host.nims, host.stb, host.converters   # box identity answers
     hostsim.HostCrash                 # raised when product code lets an exception into the host

@@ -348,8 +348,20 @@ class Host:
         return STORE
 
     def console_mode(self, mode):
-        if mode != "record":
-            raise NotImplementedError("the Console stand-in only records for now")
+        """The host Console screen: "record" (lines complete as scripted) or "run" (real
+        children through eConsoleAppContainer)."""
+        from Screens import Console as _c
+        _c.set_mode(mode)
+
+    def pipe_chunk(self, n=None):
+        """Child output reaches eConsoleAppContainer callbacks in pieces of at most n bytes."""
+        from enigma import _console
+        _console.pipe_chunk(n)
+
+    def refuse_container_start(self, count=1):
+        """The next `count` eConsoleAppContainer.execute calls start nothing and give -3."""
+        from enigma import _console
+        _console.refuse_start(count)
 
     def config_policy(self, out_of_choices="default"):
         from Components.config import POLICY

@@ -1,0 +1,217 @@
+"""The host's process runner, `eConsoleAppContainer`, with real children.
+
+As the host runs them: `execute(cmd)` starts `/bin/sh -c cmd` in a session of its own (the child
+leads its own process group) and gives 0, -1 while a child still runs, -3 when nothing could
+start. Standard output and standard error arrive on the main loop as bytes, at most 2047 at a
+time (or `pipe_chunk(n)`): both through `dataAvail`, standard error also through `stderrAvail`.
+When both pipes have ended and the child is reaped, `appClosed` gets its exit code (0 for a child
+ended by a signal). `kill()` sends SIGKILL to the group and closes the pipes at once: `running()`
+turns false and nothing more is reported. A container dropped while its child runs kills it the
+same way. The callback lists are plain lists.
+"""
+import os
+import selectors
+import signal
+import subprocess
+import threading
+import weakref
+
+from hostsim import core
+
+from enigma._signals import emit
+
+READ_SIZE = 2047
+STATE = {"chunk": READ_SIZE, "refuse": 0}
+_LIVE = weakref.WeakSet()
+
+
+@core.on_reset
+def _reset():
+    for c in list(_LIVE):
+        c._stop(record=False)
+    STATE["chunk"] = READ_SIZE
+    STATE["refuse"] = 0
+
+
+def pipe_chunk(n=None):
+    """Every read of child output is handed on in pieces of at most `n` bytes (None: as read)."""
+    if n is not None and (not isinstance(n, int) or n < 1):
+        raise ValueError("pipe_chunk takes a positive integer or None")
+    STATE["chunk"] = n or READ_SIZE
+
+
+def refuse_start(count=1):
+    """The next `count` executions start nothing and give -3, as when the fork fails."""
+    STATE["refuse"] = int(count)
+
+
+class _Run:
+    """One child: its process, its wake-up pipe and the thread that reads its output."""
+
+    def __init__(self, container, proc):
+        self.container = weakref.ref(container)
+        self.proc = proc
+        self.alive = True
+        self.lock = threading.Lock()
+        self.wake_r, self.wake_w = os.pipe()
+        self.thread = threading.Thread(target=self._pump, name="eConsoleAppContainer",
+                                       daemon=True)
+
+    def stop(self):
+        """SIGKILL to the group, pipes closed by the reader; nothing more is delivered."""
+        self.alive = False
+        if self.proc.returncode is None:
+            try:
+                os.killpg(self.proc.pid, signal.SIGKILL)
+            except (ProcessLookupError, PermissionError):
+                pass
+        with self.lock:
+            if self.wake_w is not None:
+                os.write(self.wake_w, b"x")
+
+    def _post(self, method, *args):
+        c = self.container()
+        if c is not None and self.alive:
+            core.LOOP.post(method, self, *args, where="eConsoleAppContainer")
+
+    def _pump(self):
+        streams = {self.proc.stdout.fileno(): "out", self.proc.stderr.fileno(): "err"}
+        sel = selectors.DefaultSelector()
+        for fd in streams:
+            sel.register(fd, selectors.EVENT_READ)
+        sel.register(self.wake_r, selectors.EVENT_READ)
+        open_streams = len(streams)
+        try:
+            while open_streams and self.alive:
+                for key, _ in sel.select():
+                    if key.fd == self.wake_r or not self.alive:
+                        open_streams = 0
+                        break
+                    data = os.read(key.fd, READ_SIZE)
+                    if not data:
+                        sel.unregister(key.fd)
+                        open_streams -= 1
+                        continue
+                    step = STATE["chunk"]
+                    for i in range(0, len(data), step):
+                        c = self.container()
+                        if c is not None:
+                            self._post(c._deliver, streams[key.fd], data[i:i + step])
+        finally:
+            sel.close()
+            for f in (self.proc.stdout, self.proc.stderr, self.proc.stdin):
+                try:
+                    f.close()
+                except OSError:
+                    pass
+            with self.lock:
+                os.close(self.wake_r)
+                os.close(self.wake_w)
+                self.wake_w = None
+        status = self.proc.wait()           # reaps killed children too
+        c = self.container()
+        if c is not None:
+            self._post(c._closed, status if status >= 0 else 0)
+
+
+class eConsoleAppContainer:
+    def __init__(self):
+        core.check_thread("eConsoleAppContainer()")
+        self.appClosed = []
+        self.dataAvail = []
+        self.stderrAvail = []
+        self._run = None
+        _LIVE.add(self)
+
+    def execute(self, *args):
+        core.check_thread("eConsoleAppContainer.execute")
+        if not args:
+            raise TypeError("execute() takes a command line, or a program and its arguments")
+        if self._run is not None:
+            return -1
+        words = [a.decode("utf-8", "surrogateescape") if isinstance(a, bytes) else a for a in args]
+        cmd = words[0] if len(words) == 1 else list(words)
+        if STATE["refuse"]:
+            STATE["refuse"] -= 1
+            core.record("container.execute", cmd=cmd, pid=0, status=-3)
+            return -3
+        if len(words) == 1:
+            argv, program = ["/bin/sh", "-c", words[0]], None
+        else:
+            argv, program = words[1:], words[0]
+        try:
+            proc = subprocess.Popen(argv, executable=program, stdin=subprocess.PIPE,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, bufsize=0,
+                                    start_new_session=True, close_fds=True)
+        except (OSError, ValueError) as e:
+            core.record("container.execute", cmd=cmd, pid=0, status=-3, failure=str(e))
+            return -3
+        run = _Run(self, proc)
+        self._run = run
+        core.record("container.execute", cmd=cmd, pid=proc.pid, status=0)
+        run.thread.start()
+        return 0
+
+    def running(self):
+        return self._run is not None
+
+    def getPID(self):
+        return self._run.proc.pid if self._run is not None else 0
+
+    def kill(self):
+        core.check_thread("eConsoleAppContainer.kill")
+        self._stop(record=True)
+
+    def sendCtrlC(self):
+        if self._run is not None and self._run.proc.returncode is None:
+            try:
+                os.killpg(self._run.proc.pid, signal.SIGINT)
+            except (ProcessLookupError, PermissionError):
+                pass
+
+    def write(self, data):
+        if self._run is not None:
+            if isinstance(data, str):
+                data = data.encode("utf-8")
+            try:
+                self._run.proc.stdin.write(data)
+            except (OSError, ValueError):
+                pass
+
+    def sendEOF(self):
+        if self._run is not None:
+            try:
+                self._run.proc.stdin.close()
+            except OSError:
+                pass
+
+    # ------------------------------------------------------------ on the main loop
+    def _deliver(self, run, stream, data):
+        if run is not self._run or not run.alive:
+            return
+        emit(self.dataAvail, data, where="dataAvail callback")
+        if stream == "err" and run is self._run and run.alive:
+            emit(self.stderrAvail, data, where="stderrAvail callback")
+
+    def _closed(self, run, status):
+        if run is not self._run or not run.alive:
+            return
+        self._run = None
+        core.record("container.closed", pid=run.proc.pid, status=status)
+        emit(self.appClosed, status, where="appClosed callback")
+
+    def _stop(self, record):
+        run = self._run
+        if run is None:
+            return
+        self._run = None
+        run.stop()
+        if record:
+            core.record("container.kill", pid=run.proc.pid)
+
+    def __del__(self):
+        run = self.__dict__.get("_run")
+        if run is not None:
+            run.stop()
+            core.warn(f"eConsoleAppContainer dropped while its child {run.proc.pid} runs; "
+                      f"the child was killed")
