@@ -1,5 +1,10 @@
-"""Service events for screens (first version: the active-infobar stack only)."""
+"""Service events for screens. A tracker keeps a screen's event map until that screen closes;
+each event goes, on the main loop and in the order the trackers were made, to every tracker of
+a screen that is no InfoBarBase, and to a tracker of an InfoBarBase screen only while that
+screen is the active infobar (the top of the infobar stack). Handlers run without arguments; an
+exception that escapes one is a crash, as on the host."""
 from hostsim import core
+from hostsim import service as _service
 
 
 class InfoBarBase:
@@ -36,6 +41,12 @@ class ServiceEventTracker:
         if self in TRACKERS:
             TRACKERS.remove(self)
 
+    def _takes_events(self):
+        if not isinstance(self.screen, InfoBarBase):
+            return True
+        stack = ServiceEventTracker.InfoBarStack
+        return bool(stack) and stack[-1] is self.screen
+
     @staticmethod
     def setActiveInfoBar(infobar, old=None, new=None):
         ServiceEventTracker.InfoBarStack.append(infobar)
@@ -49,6 +60,18 @@ class ServiceEventTracker:
 
 
 TRACKERS = []
+
+
+def _deliver(event):
+    for tracker in list(TRACKERS):
+        if tracker not in TRACKERS or not tracker._takes_events():
+            continue
+        handler = tracker.eventmap.get(event)
+        if handler is not None:
+            core.call_host(handler, where="service event %s of %s" % (event, type(tracker.screen).__name__))
+
+
+_service.EVENT_SINKS[:] = [_deliver]
 
 
 @core.on_reset

@@ -1,5 +1,7 @@
-"""Player mix-ins (first version: the seek states and the seek key map)."""
+"""Player mix-ins (first version: the seek states, the seek key map and the service events that
+InfoBarSeek follows: the end of the file reaches `doEofInternal`)."""
 from Components.ActionMap import ActionMap
+from Components.ServiceEventTracker import ServiceEventTracker
 from hostsim import core
 
 
@@ -9,9 +11,25 @@ class InfoBarSeek:
     SEEK_STATE_EOF = (1, 0, 0, "END")
 
     def __init__(self, actionmap="InfobarSeekActions"):
+        from enigma import iPlayableService
         self.seekstate = self.SEEK_STATE_PLAY
         self["SeekActions"] = ActionMap([actionmap], {"seekFwd": self.seekFwd,
                                                       "seekBack": self.seekBack}, -1)
+        self.__event_tracker = ServiceEventTracker(screen=self, eventmap={
+            iPlayableService.evSeekableStatusChanged: self.__seekableStatusChanged,
+            iPlayableService.evStart: self.__serviceStarted,
+            iPlayableService.evEOF: self.__evEOF,
+        })
+
+    def __seekableStatusChanged(self):
+        if not self.isSeekable():
+            self.setSeekState(self.SEEK_STATE_PLAY)
+
+    def __serviceStarted(self):
+        self.seekstate = self.SEEK_STATE_PLAY
+
+    def __evEOF(self):
+        self.doEofInternal(True)
 
     def setSeekState(self, state):
         self.seekstate = state

@@ -4,7 +4,8 @@ answers. Tests script a service by its path, URL or reference text with
 
 This stage gives the seek and information interfaces and the pause interface: the play position
 runs on the virtual clock once the start delay has passed (90 ticks per millisecond while not
-paused) and a seek moves it. Events, end of file and the track interfaces come with later
+paused) and a seek moves it. `host.service.fire(event)` posts a service event to the trackers
+on the main loop. Events of their own, end of file and the track interfaces come with later
 stages; their fields are accepted and kept.
 """
 from hostsim import core
@@ -26,9 +27,34 @@ DEFAULT_SPEC = {
 }
 
 
+# Functions called with each posted event (an iPlayableService constant) on the main loop; the
+# service event trackers register theirs when Components.ServiceEventTracker is imported.
+EVENT_SINKS = []
+
+
 def _default_info_int():
     from enigma import iServiceInformation as I
     return {I.sFrameRate: 25000, I.sVideoWidth: 1920, I.sVideoHeight: 1080}
+
+
+def event_value(event):
+    """An event given by name ("evEOF") or as its constant."""
+    if isinstance(event, int):
+        return event
+    from enigma import iPlayableService
+    return getattr(iPlayableService, event)
+
+
+def post_event(event):
+    """Delivers a service event to the trackers at the current instant, on the main loop."""
+    value = event_value(event)
+    core.record("service.event", event=value)
+    core.LOOP.post(_deliver, value, where="service event %s" % value)
+
+
+def _deliver(value):
+    for sink in list(EVENT_SINKS):
+        sink(value)
 
 
 class Services:
@@ -58,6 +84,10 @@ class Services:
 
     def current(self):
         return self._current
+
+    def fire(self, event):
+        """Posts a service event (a name such as "evEOF", or its constant) to the trackers."""
+        post_event(event)
 
     def _play(self, ref):
         self._current = ScriptedService(ref, self.spec_for(ref))
