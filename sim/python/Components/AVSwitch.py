@@ -36,3 +36,43 @@ class AVSwitch:
 
     def setPolicy169(self, value):
         STATE["policy169"] = value
+
+
+# ---------------------------------------------------------------- config.av
+
+_DOWNMIX_EIGHT = [("downmix", "Downmix"), ("passthrough", "Passthrough"),
+                  ("multichannel", "convert to multi-channel PCM"), ("force_ac3", "convert to AC3"),
+                  ("force_dts", "convert to DTS"), ("use_hdmi_cacenter", "use_hdmi_cacenter"),
+                  ("wide", "wide"), ("extrawide", "extrawide")]
+_DOWNMIX_FOUR = [("downmix", "Downmix"), ("passthrough", "Passthrough"),
+                 ("multichannel", "convert to multi-channel PCM"), ("hdmi_best", "use best / controlled by HDMI")]
+_OUTPUTS = [("none", "Off"), ("hdmi", "HDMI"), ("spdif", "SPDIF"), ("dac", "DAC")]
+
+
+def InitAVSwitch():
+    """The audio settings of config.av as a receiver outside the other makers' model lists has
+    them: on/off switches off, selections on their first choice. A reset declares them again,
+    so a test may replace or remove one."""
+    from Components.config import config, ConfigOnOff, ConfigSelection, ConfigSubsection
+    av = config.av = ConfigSubsection()
+    av.downmix_ac3 = ConfigOnOff(default=False)
+    av.downmix_dts = ConfigOnOff(default=False)
+    av.downmix_aac = ConfigOnOff(default=False)
+    av.downmix_aacplus = ConfigSelection(choices=_DOWNMIX_EIGHT, default="downmix")
+    av.transcodeaac = ConfigSelection(choices=[("off", "off"), ("ac3", "AC3"), ("dts", "DTS")], default="off")
+    av.transcodeac3plus = ConfigSelection(choices=[("use_hdmi_caps", "controlled by HDMI"),
+                                                   ("force_ac3", "convert to AC3")], default="use_hdmi_caps")
+    av.pcm_multichannel = ConfigOnOff(default=False)
+    av.dtshd = ConfigSelection(choices=[("downmix", "Downmix"), ("force_dts", "convert to DTS"),
+                                        ("use_hdmi_caps", "controlled by HDMI"),
+                                        ("multichannel", "convert to multi-channel PCM"),
+                                        ("hdmi_best", "use best / controlled by HDMI")], default="downmix")
+    av.wmapro = ConfigSelection(choices=_DOWNMIX_FOUR, default="downmix")
+    av.btaudio = ConfigOnOff(default=False)
+    av.surround_3d = ConfigSelection(choices=_OUTPUTS, default="none")
+    av.surround_3d_speaker = ConfigSelection(choices=[("center", "center"), ("wide", "wide"),
+                                                      ("extrawide", "extra wide")], default="center")
+    av.autovolume = ConfigSelection(choices=_OUTPUTS, default="none")
+
+
+core.on_reset(InitAVSwitch)

@@ -1,7 +1,9 @@
 """The host's configuration tree and its element types.
 
-Notifiers run on every assignment, also when the value stays the same. An element's path is
-known once it hangs under `config`; values from the settings store are applied at that moment.
+Notifiers run on every assignment, also when the value stays the same; recent images run them
+only when the value changes, and `host.config_policy(notifiers="change")` switches to that rule
+for a cross-check. An element's path is known once it hangs under `config`; values from the
+settings store are applied at that moment.
 """
 import copy
 import time
@@ -20,7 +22,7 @@ def getKeyNumber(key):
 
 # Settings-file values by dotted path ("config.plugins.x.y" -> text); filled by tests and configfile.
 STORE = {}
-POLICY = {"out_of_choices": "default"}
+POLICY = {"out_of_choices": "default", "notifiers": "every"}
 
 
 class ConfigElement:
@@ -42,8 +44,10 @@ class ConfigElement:
 
     def setValue(self, value):
         core.check_thread("config value set")
+        before = self.__dict__.get("_value")
         self._value = self._convert(value)
-        self.changed()
+        if POLICY["notifiers"] == "every" or self._value != before:
+            self.changed()
 
     value = property(lambda self: self.getValue(), lambda self, v: self.setValue(v))
 
@@ -646,3 +650,4 @@ def _reset():
         e._hs_reset()
     STORE.clear()
     POLICY["out_of_choices"] = "default"
+    POLICY["notifiers"] = "every"

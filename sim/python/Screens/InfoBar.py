@@ -1,20 +1,29 @@
 import skin
 from Components.ActionMap import ActionMap
 from Components.ServiceEventTracker import InfoBarBase
-from Screens.InfoBarGenerics import InfoBarSeek
+from Screens.InfoBarGenerics import InfoBarSeek, InfoBarSubtitleSupport
 from Screens.Screen import Screen
 from hostsim import core
 
 
-class InfoBar(Screen, InfoBarBase):
-    """The root screen the session starts with; the bottom of the active-infobar stack."""
+class InfoBar(Screen, InfoBarBase, InfoBarSubtitleSupport):
+    """The root screen the session starts with; the bottom of the active-infobar stack. It has
+    the subtitle members of a host infobar; a reset switches its subtitles off."""
     instance = None
     skin = """<screen name="InfoBar" position="0,0" size="e,e" flags="wfNoBorder"/>"""
 
     def __init__(self, session):
         Screen.__init__(self, session)
         InfoBarBase.__init__(self)
+        InfoBarSubtitleSupport.__init__(self)
         InfoBar.instance = self
+
+
+@core.on_reset
+def _reset_subtitles():
+    bar = InfoBar.instance
+    if bar is not None and "_hs_closed" not in bar.__dict__:
+        InfoBarSubtitleSupport.__init__(bar)
 
 
 class MoviePlayer(Screen, InfoBarBase, InfoBarSeek):

@@ -64,3 +64,42 @@ class InfoBarSeek:
 
     def doEofInternal(self, playing):
         pass
+
+
+class SubtitleWindow:
+    """Where the host draws subtitles: `shown` while subtitles are displayed."""
+
+    def __init__(self):
+        self.shown = False
+        self.instance = None
+
+    def show(self):
+        self.shown = True
+
+    def hide(self):
+        self.shown = False
+
+
+class InfoBarSubtitleSupport:
+    """The subtitle members of a host infobar: `selected_subtitle` (the subtitle tuple shown, or
+    None), `subtitle_window` and `enableSubtitle(subtitle)`, which switches the current
+    service's subtitles to `subtitle` (None: off) and keeps it in `selected_subtitle`."""
+
+    def __init__(self):
+        self.selected_subtitle = None
+        self.subtitle_window = SubtitleWindow()
+
+    def getCurrentServiceSubtitle(self):
+        service = self.session.nav.getCurrentService()
+        return service and service.subtitle()
+
+    def enableSubtitle(self, subtitle):
+        interface = self.getCurrentServiceSubtitle()
+        self.selected_subtitle = subtitle
+        if interface and subtitle:
+            interface.enableSubtitles(self.subtitle_window.instance, subtitle)
+            self.subtitle_window.show()
+        else:
+            if interface:
+                interface.disableSubtitles(self.subtitle_window.instance)
+            self.subtitle_window.hide()

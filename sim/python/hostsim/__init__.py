@@ -17,12 +17,15 @@
     host.tools.script(tool, rules), host.console.script(pattern, status, output)
     host.translation("mark"), host.config_store[path] = text, host.config_policy(...)
     host.console_mode("run"), host.pipe_chunk(n), host.refuse_container_start(count)
+    host.system_info, host.box_info   # SystemInfo's capabilities, BoxInfo's items
+    host.volume                       # the volume control's calls
     host.av, host.branding            # AVSwitch state ("output_aspect"), boxbranding answers
     host.about, host.network, host.nims, host.stb, host.converters   # box identity answers
     hostsim.HostCrash                 # raised when product code lets an exception into the host
     host.reset()
 
-The scripted service layer: host.service.script(path_or_ref, **spec), host.service.current().
+The scripted service layer: host.service.script(path_or_ref, **spec), host.service.current(),
+host.service.fire(event); the service's audio-track, audio-channel and subtitle interfaces are in hostsim.tracks.
 
 Helpers: set_desktop(w, h), text_size(text, font_size, width, wrap), map_path(box_path),
 write_stb_video(**entries) (the /proc/stb video driver files), pixmap_of(widget),

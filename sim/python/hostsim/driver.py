@@ -168,6 +168,12 @@ class Host:
         return SERVICES
 
     @property
+    def volume(self):
+        """The host's volume control (VolumeControl.instance of the stand-in): `calls`."""
+        from Components import VolumeControl
+        return VolumeControl._STAND_IN
+
+    @property
     def branding(self):
         """boxbranding answers by function name."""
         import boxbranding
@@ -196,6 +202,18 @@ class Host:
         """Answers of Tools.StbHardware by function name."""
         from Tools import StbHardware
         return StbHardware.ANSWERS
+
+    @property
+    def system_info(self):
+        """The host's capability registry (Components.SystemInfo.SystemInfo), a dict."""
+        from Components.SystemInfo import SystemInfo
+        return SystemInfo
+
+    @property
+    def box_info(self):
+        """BoxInfo's items by name."""
+        from Components import SystemInfo
+        return SystemInfo.BOX
 
     @property
     def converters(self):
@@ -363,11 +381,17 @@ class Host:
         from enigma import _console
         _console.refuse_start(count)
 
-    def config_policy(self, out_of_choices="default"):
+    def config_policy(self, out_of_choices="default", notifiers=None):
+        """How a selection takes a value outside its choices ("default", "keep"), and when
+        notifiers run ("every" assignment, or only on a "change"; None leaves the rule)."""
         from Components.config import POLICY
         if out_of_choices not in ("default", "keep"):
             raise ValueError("out_of_choices is 'default' or 'keep'")
+        if notifiers not in (None, "every", "change"):
+            raise ValueError("notifiers is 'every' or 'change'")
         POLICY["out_of_choices"] = out_of_choices
+        if notifiers is not None:
+            POLICY["notifiers"] = notifiers
 
     # ------------------------------------------------------------ reset
     def reset(self):
@@ -393,6 +417,12 @@ def _declare_host_config():
     config.misc.startCounter = ConfigInteger(0)
     config.skin = ConfigSubsection()
     config.skin.primary_skin = ConfigText("Corvel/skin.xml")
+    from Components.ParentalControl import InitParentalControl
+    InitParentalControl()
+    from Components.AVSwitch import InitAVSwitch
+    from Components.UsageConfig import InitUsageConfig
+    InitAVSwitch()
+    InitUsageConfig()
 
 
 def _hide_absent():

@@ -239,3 +239,9 @@ class _Info:
 
     def getName(self):
         return self._s.ref.getName()
+
+
+# The audio-track, audio-channel and subtitle interfaces live in a module of their own.
+from hostsim import tracks as _tracks  # noqa: E402
+
+_tracks.add_interfaces(ScriptedService)

@@ -138,9 +138,14 @@ def items(screen, decorations=False):
                 continue
             source, render, inst = found
             src = None if source.startswith("global.") else dict.get(screen, source)
-            out.append(Item(source, "listbox" if render == "Listbox" else "label", inst=inst,
-                            source=src, elem=child, rect=_geometry(inst), z=_z(child, inst),
-                            order=order))
+            kind = "listbox" if render == "Listbox" else "label"
+            if hasattr(src, "getBoolean") and not hasattr(src, "getText"):
+                # a truth-value source shows or hides the skin's picture (ConditionalShowHide)
+                if not src.getBoolean():
+                    continue
+                kind = "ePixmap" if render == "Pixmap" else kind
+            out.append(Item(source, kind, inst=inst, source=src, elem=child, rect=_geometry(inst),
+                            z=_z(child, inst), order=order))
         elif decorations and child.tag in ("eLabel", "ePixmap"):
             out.append(Item(child.get("name") or child.tag, child.tag, elem=child,
                             rect=_skin_rect(child, win_size), z=_z(child), order=order))
@@ -263,6 +268,10 @@ def row_text(row, selected=False):
             return printable("  ".join(cells))
         if len(row) > 1 and hasattr(row[1], "getText"):
             return printable("%s: %s" % (row[0], _element_text(row[1], selected)))
+        if row and isinstance(row[0], (int, tuple)) and any(isinstance(x, str) and x for x in row[1:]):
+            # a row that keeps a number or tuple in item 0 and shows the texts after it (the
+            # track menu's stream rows)
+            return printable("  ".join(x for x in row[1:] if isinstance(x, str) and x))
         return printable(row[0]) if row else ""
     return printable(row).rstrip("\n")
 

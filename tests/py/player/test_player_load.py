@@ -179,7 +179,9 @@ def _skin_setting_case():
         try:
             import Tools.KIVplayer.kivplayer  # noqa: F401
         except OSError as e:
-            expected = folder + ("/skin//KIVplayer.xml" if case == "empty" else "/skin/mine/" + missing)
+            # the track menu, loaded before the player's classes, reads the empty folder first
+            expected = folder + ("/skin//KIVplayerAudioSubtitlesChoose.xml" if case == "empty"
+                                 else "/skin/mine/" + missing)
             assert e.filename == expected, e.filename
             assert "Tools.KIVplayer.kivplayer" not in sys.modules
         else:

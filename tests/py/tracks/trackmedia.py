@@ -1,0 +1,70 @@
+"""A small real film for the track menu's tests, made with ffmpeg: two audio tracks in two
+languages and subtitles in two formats, and the way the scripted service plays it."""
+import json
+import os
+import subprocess
+
+SRT = "1\n00:00:00,000 --> 00:00:01,500\nHello\n\n"
+ASS = """[Script Info]
+ScriptType: v4.00+
+
+[V4+ Styles]
+Format: Name, Fontname, Fontsize, PrimaryColour, Bold, Italic, Alignment, MarginL, MarginR, MarginV
+Style: Default,Arial,20,&H00FFFFFF,0,0,2,10,10,10
+
+[Events]
+Format: Layer, Start, End, Style, Text
+Dialogue: 0,0:00:00.00,0:00:01.50,Default,Bok
+"""
+# The subtitle kinds of the host's stream list (item 2 of a kind-2 tuple) by ffprobe's codec.
+KINDS = {"ssa": 2, "ass": 3, "subrip": 4}
+
+
+def ffmpeg(*args):
+    subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", *args], check=True, timeout=120)
+
+
+def make_film(folder):
+    """A 2-second 320x240 film at 25 frames a second: English and Croatian sound, English SRT and
+    Croatian ASS subtitles."""
+    srt, ass, film = folder / "en.srt", folder / "hr.ass", folder / "Two tracks (2024).mkv"
+    srt.write_text(SRT)
+    ass.write_text(ASS)
+    ffmpeg("-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2",
+           "-f", "lavfi", "-i", "sine=frequency=440:duration=2",
+           "-f", "lavfi", "-i", "sine=frequency=880:duration=2",
+           "-i", str(srt), "-i", str(ass),
+           "-map", "0", "-map", "1", "-map", "2", "-map", "3", "-map", "4",
+           "-c:v", "libx264", "-pix_fmt", "yuv420p", "-preset", "ultrafast",
+           "-c:a:0", "ac3", "-c:a:1", "aac", "-c:s:0", "srt", "-c:s:1", "ass",
+           "-metadata:s:a:0", "language=eng", "-metadata:s:a:1", "language=hrv",
+           "-metadata:s:s:0", "language=eng", "-metadata:s:s:1", "language=hrv", "--", str(film))
+    return str(film)
+
+
+def probed_spec(path):
+    """The film's tracks and subtitles as the service lists them, read with ffprobe."""
+    r = subprocess.run(["ffprobe", "-v", "quiet", "-print_format", "json", "-show_streams", "--", path],
+                       capture_output=True, check=True, timeout=60)
+    tracks, subtitles = [], []
+    for s in json.loads(r.stdout)["streams"]:
+        language = (s.get("tags") or {}).get("language", "und")
+        if s["codec_type"] == "audio":
+            tracks.append((language, s["codec_name"].upper()))
+        elif s["codec_type"] == "subtitle":
+            subtitles.append((2, len(subtitles), KINDS.get(s["codec_name"], 0), 0, language))
+    return {"tracks": tracks, "subtitles": subtitles}
+
+
+def play(host, path, **spec):
+    """Plays a file through the scripted service. A service that reads files itself lists what
+    ffprobe finds; otherwise the film's own tracks are scripted from ffprobe here."""
+    from enigma import eServiceReference
+    from hostsim import service
+    if os.path.isfile(path) and not hasattr(service, "probe"):
+        spec = dict(probed_spec(path), **spec)
+    if spec:
+        host.service.script(path, **spec)
+    host.session.nav.playService(eServiceReference(4097, 0, path))
+    host.run_pending()
+    return host.session.nav.getCurrentService()
