@@ -5,7 +5,7 @@ answers. Tests script a service by its path, URL or reference text with
 This stage gives the seek and information interfaces and the pause interface: the play position
 runs on the virtual clock once the start delay has passed (90 ticks per millisecond while not
 paused) and a seek moves it. `host.service.fire(event)` posts a service event to the trackers
-on the main loop. Events of their own, end of file and the track interfaces come with later
+on the main loop and runs it. Events of their own, end of file and the track interfaces come with later
 stages; their fields are accepted and kept.
 """
 from hostsim import core
@@ -86,8 +86,10 @@ class Services:
         return self._current
 
     def fire(self, event):
-        """Posts a service event (a name such as "evEOF", or its constant) to the trackers."""
+        """Posts a service event (a name such as "evEOF", or its constant) to the trackers and
+        runs the main loop's pending work, as `host.send` does after an action."""
         post_event(event)
+        core.LOOP.run_instant()
 
     def _play(self, ref):
         self._current = ScriptedService(ref, self.spec_for(ref))
