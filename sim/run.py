@@ -13,7 +13,8 @@ viewer would see, in a frame that fits the terminal. Keys act as the remote:
     q, Ctrl-C       quit
 
 Usage: sim/run.py [--demo NAME] [--file PATH] [--list] [--root DIR] [--fresh]
-                  [--snapshot MS | --snapshot FILE.png [--after MS]] [--size COLSxROWS]
+                  [--snapshot MS | --snapshot FILE.png [--after MS]] [--size COLSxROWS] [PATH]
+(PATH, like --file, names the file a scenario opens.)
 
 It runs over a sandbox root (build/sim/root, laid out like the receiver and filled with samples);
 this machine's folders only with an explicit --root DIR. A scenario is a function registered with
@@ -659,6 +660,7 @@ def main(argv=None):
                                    "build/sim/root); a folder of this machine is used as it is")
     ap.add_argument("--fresh", action="store_true", help="make the sandbox anew")
     ap.add_argument("--file", help="file a scenario opens (the viewers), instead of its sample")
+    ap.add_argument("path", nargs="?", help="the same as --file")
     ap.add_argument("--snapshot", metavar="MS|FILE.png",
                     help="print the frame after MS virtual milliseconds, or draw the screens into "
                          "FILE.png, and exit")
@@ -680,8 +682,8 @@ def main(argv=None):
     except ValueError as e:
         print("sim/run.py: %s" % e, file=sys.stderr)
         return 2
-    if args.file:
-        os.environ["KIV_DEMO_FILE"] = os.path.abspath(args.file)
+    if args.file or args.path:
+        os.environ["KIV_DEMO_FILE"] = os.path.abspath(args.file or args.path)
     if args.snapshot is not None:
         return snapshot(args)
     return interactive(args)

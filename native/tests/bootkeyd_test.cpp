@@ -266,9 +266,11 @@ TEST(BootkeydProcess, StartsTheTimerTaskAndStaysResident) {
     pid_t pid = testutil::spawn(testutil::beside_me("bootkeyd"), {{"KIV_ROOT", root.string()}}, base.path(),
                                 base.path() / "stdout");
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!fs::exists(tools.log_path("python")) && std::chrono::steady_clock::now() < deadline)
+    // The shell makes the log file before the fake writes its line: wait for the whole line.
+    const std::string task_line = root.string() + "/usr/bin/timerTask.py\n";
+    while (tools.log("python") != task_line && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(tools.log("python"), root.string() + "/usr/bin/timerTask.py\n");
+    EXPECT_EQ(tools.log("python"), task_line);
     EXPECT_FALSE(fs::exists(base.path() / "injected"));
     EXPECT_EQ(tools.log("killall"), "-9 showiframe\n");
 

@@ -1,10 +1,16 @@
-"""The player's overlays over a generated clip that the scripted service plays."""
+"""The player: its overlays over a generated clip that the scripted service plays (--demo
+overlays), and the player screen playing a film (--demo player [PATH]; by default a generated
+sample with two audio languages and a subtitle file beside it)."""
 import os
 import subprocess
 
 from scenarios import scenario
 
 CLIP_SECONDS = 120
+SAMPLE_SECONDS = 180
+SAMPLE_SUBTITLES = "".join("%d\n00:%02d:%02d,000 --> 00:%02d:%02d,500\nLine %d of the sample\n\n"
+                           % (n + 1, (5 * n) // 60, (5 * n) % 60, (5 * n + 3) // 60, (5 * n + 3) % 60, n + 1)
+                           for n in range(SAMPLE_SECONDS // 5))
 
 HELP = ("1 question   2 spinner notice   3 popup list   4 seek bar   5/6 subtitle offset -/+\n"
         "INFO movie information   GREEN aspect   YELLOW resolution   EXIT closes what is up")
@@ -141,3 +147,36 @@ def demo_overlays(host):
     host.service.script(clip, length=CLIP_SECONDS * 90000, start_delay=200)
     host.session.nav.playService(eServiceReference(4097, 0, clip))
     host.session.open(overlay_demo_screen(), clip)
+
+
+def make_sample(path):
+    """A film of three minutes, 320x240, with English and Croatian sound, and its SubRip file beside
+    it; made once with ffmpeg."""
+    srt = os.path.splitext(path)[0] + ".srt"
+    if not os.path.exists(srt):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(srt, "w") as f:
+            f.write(SAMPLE_SUBTITLES)
+    if os.path.exists(path):
+        return path
+    subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
+                    "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=%d" % SAMPLE_SECONDS,
+                    "-f", "lavfi", "-i", "sine=frequency=440:duration=%d" % SAMPLE_SECONDS,
+                    "-f", "lavfi", "-i", "sine=frequency=660:duration=%d" % SAMPLE_SECONDS,
+                    "-map", "0", "-map", "1", "-map", "2",
+                    "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                    "-metadata:s:a:0", "language=eng", "-metadata:s:a:1", "language=hrv", "--", path], check=True)
+    return path
+
+
+@scenario("player")
+def demo_player(host):
+    """The player screen as the file manager opens it: OK on the bar's buttons, left and right move
+    the mark, up and down seek, Space pauses, s stops, Esc asks to leave."""
+    import Tools.KIVplayer.kivplayer as kp
+    path = os.environ.get("KIV_DEMO_FILE")
+    if not path:
+        root = os.environ["KIV_ROOT"]
+        path = make_sample(os.path.join(root, "media", "hdd", "movie", "Demo film (2024).mkv"))
+    host.session.open(kp.KIVplayer, path, os.path.basename(path), 4097, "", "", "", "",
+                      os.path.dirname(path), True)

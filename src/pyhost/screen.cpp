@@ -22,9 +22,14 @@ py::object static_text(const py::object& text) {
 
 py::object actions(const py::object& screen, const char* entry_name, MapKind kind,
                    std::initializer_list<const char*> contexts, std::initializer_list<Binding> bindings, int prio) {
-    py::module_ maps = py::module_::import("Components.ActionMap");
     py::dict handlers;
     for (const auto& b : bindings) handlers[b.action] = screen.attr(b.method);
+    return actions(screen, entry_name, kind, contexts, handlers, prio);
+}
+
+py::object actions(const py::object& screen, const char* entry_name, MapKind kind,
+                   std::initializer_list<const char*> contexts, const py::dict& handlers, int prio) {
+    py::module_ maps = py::module_::import("Components.ActionMap");
     py::object map;
     if (kind == HelpableActionMap) {
         py::object context_arg;

@@ -41,6 +41,10 @@ struct Binding {
 py::object actions(const py::object& screen, const char* entry, MapKind kind,
                    std::initializer_list<const char*> contexts, std::initializer_list<Binding> bindings,
                    int prio = 0);
+// As above, with the handlers given as callables (a widget's own method, for example
+// `text.pageUp`), action -> callable.
+py::object actions(const py::object& screen, const char* entry, MapKind kind,
+                   std::initializer_list<const char*> contexts, const py::dict& handlers, int prio = 0);
 
 // ---------------------------------------------------------------- hosted dialogs
 

@@ -132,6 +132,11 @@ void track_screen(const py::object& screen) {
     if (on_main_thread()) poster().ensure();
 }
 
+bool closed(const py::object& screen) {
+    auto it = tracked().find(screen.ptr());
+    return it != tracked().end() && !it->second.flag->load();
+}
+
 void post_to(const py::object& screen, std::function<void()> fn) {
     AliveFlag flag = alive_flag(screen);
     poster().push([flag, fn = std::move(fn)]() {

@@ -23,5 +23,8 @@ void post_to(const py::object& screen, std::function<void()> fn);
 // Arms closed-screen tracking for `screen` (post_to does it on first use; call it on the main
 // loop, for example in the constructor, so the close hook is in place before any worker runs).
 void track_screen(const py::object& screen);
+// True once a tracked screen has closed (its attributes are gone then): a late report for it
+// must do nothing. A screen never tracked counts as open.
+bool closed(const py::object& screen);
 
 }  // namespace kiv::host

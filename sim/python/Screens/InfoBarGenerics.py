@@ -1,5 +1,7 @@
-"""Player mix-ins (first version: the seek states, the seek key map and the service events that
-InfoBarSeek follows: the end of the file reaches `doEofInternal`)."""
+"""Player mix-ins: InfoBarSeek with the host's seek states, its seek key map and its own service
+event tracker. The mix-in always calls `self.setSeekState(...)`, so a screen that overrides
+`setSeekState` receives the mix-in's own calls (a service that turns unseekable, the pause
+keys)."""
 from Components.ActionMap import ActionMap
 from Components.ServiceEventTracker import ServiceEventTracker
 from hostsim import core
@@ -31,18 +33,38 @@ class InfoBarSeek:
     def __evEOF(self):
         self.doEofInternal(True)
 
+    def _current(self):
+        return self.session.nav.getCurrentService()
+
     def setSeekState(self, state):
+        """Pauses or resumes the current service through its pause interface and keeps the
+        state; False when there is nothing to pause."""
+        service = self._current()
+        if service is None:
+            return False
+        pauseable = service.pause()
+        if pauseable is None:
+            self.seekstate = self.SEEK_STATE_PLAY
+            return False
+        if state == self.SEEK_STATE_PAUSE:
+            pauseable.pause()
+        elif state == self.SEEK_STATE_PLAY:
+            pauseable.unpause()
         self.seekstate = state
         return True
 
     def isSeekable(self):
-        return False
+        seek = self.getSeek()
+        return seek is not None and bool(seek.isCurrentlySeekable())
 
     def getSeek(self):
-        return None
+        service = self._current()
+        return None if service is None else service.seek()
 
     def doSeek(self, pts):
-        core.record("service.seek", pts=pts)
+        seek = self.getSeek()
+        if seek is not None:
+            seek.seekTo(pts)
 
     def seekFwd(self):
         core.record("service.seekFwd")

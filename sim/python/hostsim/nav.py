@@ -1,5 +1,6 @@
 """session.nav: plays and stops services, recording each request; the service that plays is
-the scripted one of hostsim.service."""
+the scripted one of hostsim.service, which posts the service events (evStart and evUpdatedInfo
+when one starts, evStopped when it stops)."""
 from hostsim import core
 from hostsim.service import SERVICES
 
@@ -20,7 +21,7 @@ class Navigation:
         ref = _ref(ref)
         if self._current is not None:
             self._current = None
-            SERVICES._stop()
+            SERVICES._stop(events=ref is None)
         if ref is None:
             return 0
         core.record("nav.play", ref=ref.toString(), type=ref.type, flags=ref.flags,
@@ -46,4 +47,4 @@ class Navigation:
 
     def _reset(self, live):
         self._current = _ref(live)
-        SERVICES._play(self._current)
+        SERVICES._play(self._current, events=False)

@@ -2,19 +2,32 @@
 answers. Tests script a service by its path, URL or reference text with
 `host.service.script(key, **spec)` (`default=True` replaces the fallback spec).
 
-This stage gives the seek and information interfaces and the pause interface: the play position
-runs on the virtual clock once the start delay has passed (90 ticks per millisecond while not
-paused) and a seek moves it. `host.service.fire(event)` posts a service event to the trackers
-on the main loop and runs it. Events of their own, end of file and the track interfaces come with later
-stages; their fields are accepted and kept.
+A played media file that exists on this machine gets its spec from the file itself, read with
+ffprobe: length, audio tracks (language, codec), subtitle tracks (kind-2 tuples as the
+GStreamer back-end lists them), video size, frame rate and codec. A script still overrides any
+field. A file that ffprobe cannot read never starts, as a back-end that cannot demux it. Other
+sources (addresses, paths that do not exist) get the fallback spec.
+
+The play position runs on the virtual clock once the start delay has passed (90 ticks per
+millisecond while not paused) and a seek moves it. Events go to the
+service event trackers on the main loop: evStart and evUpdatedInfo when a service starts,
+evStopped when it stops, evEOF when the position reaches the length (`auto_eof`), and the
+script's own `events` at their times. `host.service.fire(event)` posts one.
+
+The seek, pause and information interfaces are here; the audio-track, audio-channel and
+subtitle interfaces are added beside them (see the end of ScriptedService).
 """
+import json
+import os
+import subprocess
+
 from hostsim import core
 
 TICKS_PER_MS = 90
 
 DEFAULT_SPEC = {
     "length": 90 * 60 * 90000,
-    "start_delay": 500,
+    "start_delay": 500,        # None: never starts
     "seekable": True,
     "seek": True, "pause": True, "info": True, "audio": True, "channel": True, "subtitle": True,
     "tracks": [("eng", "AC3")],
@@ -25,7 +38,6 @@ DEFAULT_SPEC = {
     "auto_eof": True,
     "events": [],
 }
-
 
 # Functions called with each posted event (an iPlayableService constant) on the main loop; the
 # service event trackers register theirs when Components.ServiceEventTracker is imported.
@@ -57,6 +69,91 @@ def _deliver(value):
         sink(value)
 
 
+# ---------------------------------------------------------------- ffprobe
+
+FFPROBE = "/usr/bin/ffprobe"
+_PROBED = {}                   # (path, size, mtime) -> spec fields, or None when unreadable
+
+# GStreamer's subtitle kinds, as the back-end's subtitle list gives them in item 2.
+SUBTITLE_KINDS = {"text": 1, "mov_text": 1, "webvtt": 1, "ssa": 2, "ass": 3, "subrip": 4, "srt": 4,
+                  "dvd_subtitle": 5, "hdmv_pgs_subtitle": 6}
+# PliExtraInfo's codec table, by ffprobe's codec names.
+VIDEO_TYPES = {"mpeg2video": 0, "h264": 1, "h263": 2, "vc1": 3, "mpeg4": 4, "vc1_simple": 5, "h265": 7,
+               "hevc": 7, "vp8": 8, "vp9": 9, "av1": 10, "mpeg1video": 11}
+
+
+def _frame_rate(text):
+    try:
+        num, _, den = str(text).partition("/")
+        num, den = float(num), float(den or 1)
+        return int(round(num * 1000 / den)) if den else 0
+    except ValueError:
+        return 0
+
+
+def probe(path):
+    """Spec fields of a media file read with ffprobe, or None when it cannot be read."""
+    try:
+        st = os.stat(path)
+    except OSError:
+        return None
+    key = (path, st.st_size, st.st_mtime_ns)
+    if key in _PROBED:
+        return _PROBED[key]
+    fields = None
+    try:
+        r = subprocess.run([FFPROBE, "-v", "quiet", "-print_format", "json", "-show_streams",
+                            "-show_format", "--", path], capture_output=True, timeout=20)
+        report = json.loads(r.stdout.decode("utf-8", "replace")) if r.returncode == 0 else None
+    except (OSError, ValueError, subprocess.TimeoutExpired):
+        report = None
+    if isinstance(report, dict) and report.get("streams"):
+        fields = _fields_of(report)
+    _PROBED[key] = fields
+    return fields
+
+
+def _fields_of(report):
+    from enigma import iServiceInformation as I
+    fields = {"tracks": [], "subtitles": [], "info_int": {}, "info_str": {}}
+    try:
+        fields["length"] = int(float(report.get("format", {}).get("duration")) * 90000)
+    except (TypeError, ValueError):
+        fields["length"] = None
+    video = None
+    for s in report["streams"]:
+        kind = s.get("codec_type")
+        lang = (s.get("tags") or {}).get("language", "und")
+        codec = s.get("codec_name", "")
+        if kind == "audio":
+            fields["tracks"].append((lang, codec.upper()))
+        elif kind == "subtitle":
+            index = len(fields["subtitles"])
+            fields["subtitles"].append((2, index, SUBTITLE_KINDS.get(codec, 0), 0, lang))
+        elif kind == "video" and video is None and not (s.get("disposition") or {}).get("attached_pic"):
+            video = s
+    if video is not None:
+        fields["info_int"] = {I.sVideoWidth: int(video.get("width", 0)),
+                              I.sVideoHeight: int(video.get("height", 0)),
+                              I.sFrameRate: _frame_rate(video.get("avg_frame_rate") or video.get("r_frame_rate")),
+                              I.sVideoType: VIDEO_TYPES.get(video.get("codec_name", ""), -1)}
+    if fields["tracks"]:
+        fields["info_str"] = {I.sUser + 10: fields["tracks"][0][1]}
+    return fields
+
+
+def _probed_fields(ref):
+    path = ref.getPath()
+    if not path.startswith("/") or not os.path.isfile(path) or not os.path.exists(FFPROBE):
+        return {}
+    fields = probe(path)
+    if fields is None:
+        return {"start_delay": None}
+    return fields
+
+
+# ---------------------------------------------------------------- scripts and the current service
+
 class Services:
     """`host.service`: scripts by key and the service playing now."""
 
@@ -76,6 +173,9 @@ class Services:
 
     def spec_for(self, ref):
         spec = dict(self._default)
+        if not ref.getPath():
+            spec["auto_eof"] = False          # a live channel has no end
+        spec.update(_probed_fields(ref))
         for key in (ref.toString(), ref.getPath()):
             if key in self._scripts:
                 spec.update(self._scripts[key])
@@ -86,17 +186,25 @@ class Services:
         return self._current
 
     def fire(self, event):
-        """Posts a service event (a name such as "evEOF", or its constant) to the trackers and
-        runs the main loop's pending work, as `host.send` does after an action."""
+        """Posts a service event (a name such as "evEOF", or its constant) to the trackers."""
         post_event(event)
-        core.LOOP.run_instant()
 
-    def _play(self, ref):
+    def _play(self, ref, events=True):
+        if self._current is not None:
+            self._current._end()
         self._current = ScriptedService(ref, self.spec_for(ref))
+        if events:
+            post_event("evStart")
+            post_event("evUpdatedInfo")
+        self._current._begin()
         return self._current
 
-    def _stop(self):
-        self._current = None
+    def _stop(self, events=True):
+        if self._current is not None:
+            self._current._end()
+            self._current = None
+            if events:
+                post_event("evStopped")
 
     def _reset(self):
         self._scripts.clear()
@@ -111,6 +219,24 @@ def _reset():
     SERVICES._reset()
 
 
+class _Alarm:
+    """A one-shot call at a virtual time, held by its service (the loop holds it weakly)."""
+
+    def __init__(self, fn):
+        self._fn = fn
+        self._gen = None
+
+    def arm(self, due):
+        self._gen = core.LOOP._arm(self, max(due, core.LOOP.now))
+
+    def cancel(self):
+        self._gen = None
+
+    def _fire(self):
+        self._gen = None
+        self._fn()
+
+
 class ScriptedService:
     def __init__(self, ref, spec):
         self.ref = ref
@@ -119,13 +245,37 @@ class ScriptedService:
         self._base_pts = 0
         self._base_ms = None        # when the position last started to run
         self._paused = False
+        self._ended = False
+        self._eof_sent = False
+        self._alarms = []
+        self._eof = _Alarm(self._check_eof)
+
+    # life (the navigation starts and ends it)
+    def _begin(self):
+        for ms, name in self.spec["events"] or ():
+            alarm = _Alarm(lambda name=name: post_event(name))
+            alarm.arm(self.started_ms + int(ms))
+            self._alarms.append(alarm)
+        self._schedule_eof()
+
+    def _end(self):
+        self._ended = True
+        self._eof.cancel()
+        for alarm in self._alarms:
+            alarm.cancel()
 
     # the play position on the virtual clock
     def _running_from(self):
-        return self.started_ms + int(self.spec["start_delay"] or 0)
+        delay = self.spec["start_delay"]
+        return None if delay is None else self.started_ms + int(delay)
 
     def _started(self):
-        return core.LOOP.now >= self._running_from()
+        start = self._running_from()
+        return start is not None and core.LOOP.now >= start
+
+    def _length(self):
+        length = self.spec["length"]
+        return None if length is None else int(length)
 
     def position(self):
         if not self._started():
@@ -139,6 +289,30 @@ class ScriptedService:
     def _set_position(self, pts):
         self._base_pts = pts
         self._base_ms = core.LOOP.now
+        self._eof_sent = False
+        self._schedule_eof()
+
+    def _schedule_eof(self):
+        self._eof.cancel()
+        length = self._length()
+        start = self._running_from()
+        if self._ended or self._paused or not self.spec["auto_eof"] or length is None or start is None:
+            return
+        if not self._started():
+            due = start + -(-length // TICKS_PER_MS)
+        else:
+            due = core.LOOP.now + -(-(length - self.position()) // TICKS_PER_MS)
+        self._eof.arm(due)
+
+    def _check_eof(self):
+        if self._ended or self._eof_sent:
+            return
+        length = self._length()
+        if length is not None and self.position() is not None and self.position() >= length:
+            self._eof_sent = True
+            post_event("evEOF")
+        else:
+            self._schedule_eof()
 
     # interfaces
     def seek(self):
@@ -150,6 +324,9 @@ class ScriptedService:
     def info(self):
         return _Info(self) if self.spec["info"] else None
 
+    # The audio-track, audio-channel and subtitle interfaces follow here, on the spec's "tracks",
+    # "channel_value" and "subtitles".
+
 
 class _Seek:
     def __init__(self, service):
@@ -159,10 +336,10 @@ class _Seek:
         return True
 
     def getLength(self):
-        length = self._s.spec["length"]
+        length = self._s._length()
         if length is None or not self._s._started():
             return (-1, 0)
-        return (0, int(length))
+        return (0, length)
 
     def getPlayPosition(self):
         pos = self._s.position()
@@ -173,9 +350,9 @@ class _Seek:
     def seekTo(self, pts):
         core.check_thread("seekTo")
         core.record("service.seek", pts=pts)
-        length = self._s.spec["length"] or 0
+        length = self._s._length() or 0
         self._s.position()
-        self._s._set_position(max(0, min(int(pts), int(length))))
+        self._s._set_position(max(0, min(int(pts), length)))
         return 0
 
     def seekRelative(self, direction, pts):
@@ -198,8 +375,9 @@ class _Pause:
         core.record("service.pause")
         pos = self._s.position()
         if pos is not None:
-            self._s._set_position(pos)
+            self._s._base_pts, self._s._base_ms = pos, core.LOOP.now
         self._s._paused = True
+        self._s._schedule_eof()
         return 0
 
     def unpause(self):
@@ -207,7 +385,8 @@ class _Pause:
         pos = self._s.position()
         self._s._paused = False
         if pos is not None:
-            self._s._set_position(pos)
+            self._s._base_pts, self._s._base_ms = pos, core.LOOP.now
+        self._s._schedule_eof()
         return 0
 
     def setSlowMotion(self, n):

@@ -53,6 +53,22 @@ py::object to_float(const py::handle& value);
 // KIVplayer's methods, by concern; see player_methods.cpp.
 void add_player_methods(ClassBuilder& c);
 
+// The player screen: construction, widgets, timers and settings (screen_construct.cpp); playback
+// start and stop, exit and service events (screen_playback.cpp); infobar and button bar
+// (screen_infobar.cpp); pause, seek and seek-bar hooks (screen_seeking.cpp); resume points
+// (screen_points.cpp); dialog hooks and answers (screen_dialogs.cpp); subtitle delay and local
+// subtitles (screen_subtitles.cpp).
+void add_player_construction(ClassBuilder& c);
+void add_player_playback(ClassBuilder& c);
+void add_player_infobar(ClassBuilder& c);
+void add_player_seeking(ClassBuilder& c);
+void add_player_points(ClassBuilder& c);
+void add_player_dialogs(ClassBuilder& c);
+void add_player_subtitles(ClassBuilder& c);
+// Until the player menus come: the menu and lookup methods the player binds, each logging one
+// line (menu_placeholders.cpp; the menus delete it and this row).
+void add_player_menu_placeholders(ClassBuilder& c);
+
 void add_seekbar(ClassBuilder& c);              // KIVVODPlayerSeekbar
 void add_spoiler_infos(ClassBuilder& c);        // KIVPlayerSpoilerInfos
 void add_subs_offset(ClassBuilder& c);          // KIVSubsOffset

@@ -6,6 +6,15 @@
 
 namespace kiv::player {
 
-void add_player_methods(ClassBuilder&) {}
+void add_player_methods(ClassBuilder& c) {
+    add_player_construction(c);
+    add_player_playback(c);
+    add_player_infobar(c);
+    add_player_seeking(c);
+    add_player_points(c);
+    add_player_dialogs(c);
+    add_player_subtitles(c);
+    add_player_menu_placeholders(c);
+}
 
 }  // namespace kiv::player

@@ -47,7 +47,8 @@ def test_pause_stops_the_position(host):
     s.pause().unpause()
     host.advance(1000)
     assert s.seek().getPlayPosition() == (0, 180000)
-    assert [e.kind for e in host.events("service")] == ["service.pause", "service.unpause"]
+    assert [e.kind for e in host.events("service") if e.kind != "service.event"] == ["service.pause",
+                                                                                      "service.unpause"]
 
 
 def test_information_and_absent_interfaces(host):
@@ -209,9 +210,6 @@ def test_player_package_names_and_settings(host, tmp_path):
                 lambda: stuff.simpleJsonReadValue(str(tmp_path / "none.json"), "dajSVE")):
         with pytest.raises((KeyError, OSError)):
             bad()
-    for later in (lambda: stuff.nestedJsonConfigRead("x", master_key="t"), lambda: stuff.vtt_to_srt("x")):
-        with pytest.raises(NotImplementedError):
-            later()
 
 
 @pytest.mark.parametrize("keys,answer", [

@@ -1,0 +1,56 @@
+// What the player screen's methods share: its state as the keys see it, the playing guard, the
+// auto-hide timer, the overlays' flags and the subtitle plugin's presence. The methods
+// themselves are registered by concern (screen_*.cpp), each from one function of player.h.
+#pragma once
+
+#include <string>
+
+#include "core/player/controls.h"
+#include "player.h"
+
+namespace kiv::player {
+
+// "KIVplayer.<method>": the name log lines give a step of the player.
+std::string where(const char* method);
+
+// The host's seek states, InfoBarSeek.SEEK_STATE_PLAY and SEEK_STATE_PAUSE.
+py::object seek_state_play();
+py::object seek_state_pause();
+
+// `state` read as idle (PLAYER_IDLE), playing or paused.
+PlayState play_state(const py::object& self);
+// The broadcast-error clip plays in place of a stream that did not answer.
+bool plays_broadcast_clip(const py::object& self);
+// The playing guard of many keys: nothing plays yet, or only the clip.
+bool idle_or_clip(const py::object& self);
+
+// The infobar's auto-hide: `timerInfobar` becomes a new one-shot that hides the bar after
+// `seconds` on the main loop (an earlier one is stopped first), and starts.
+void start_auto_hide(const py::object& self, int seconds);
+// Cancels a pending auto-hide; a failure is ignored.
+void cancel_auto_hide(const py::object& self);
+
+// Whether the subtitle-offset display is up; false when that cannot be read.
+bool offset_display_up(const py::object& self);
+
+// SUBSUPPORT_EXISTS, and with it whether the plugin reports loaded subtitles.
+bool subtitle_plugin();
+bool subtitles_loaded(const py::object& self);
+
+// The session's current service, or None.
+py::object current_service(const py::object& self);
+
+// The title and second line as texts ("" for anything else), for the trailer test.
+bool is_trailer_title(const py::object& self);
+
+// "Type: message" of any error a step raised, Python's or ours.
+std::string describe_error(const std::exception& e);
+
+// The log line of a start that failed, naming the source.
+void log_start_failure(const py::object& self, const char* method, const std::string& reason);
+
+// The message dialog with the Part's arguments, through KIVdialogStart.
+void dialog(const py::object& self, const py::object& title, const py::object& text, const char* icon,
+            bool red = false, bool yes_no = false, bool ok = false);
+
+}  // namespace kiv::player

@@ -1,0 +1,244 @@
+// KIVplayer from opened to playing and back: `play` hands the source to the host with the
+// chosen back-end, the start check waits for the first play position, `PTN` makes the display
+// title of a release name; Exit asks before leaving, `stopService` is the one way out (resume
+// point, the previous service again, the overlays closed, a reload with another back-end,
+// close), and the back-end's events are answered.
+#include <cstdio>
+
+#include "core/player/controls.h"
+#include "core/player/titles.h"
+#include "player_screen.h"
+
+namespace kiv::player {
+namespace {
+
+// The address the reachability test asks before a TMDb lookup is started.
+const char* kInternetProbe = "8.8.8.8";
+
+py::object is_file(const py::object& path) { return py::module_::import("os.path").attr("isfile")(path); }
+
+void play(py::object self) {
+    std::remove(host::box("/tmp/temp.jpg").c_str());
+    // A failing test or worker start leaves the lookup out; it must not keep the start timer going.
+    host::guarded(where("play"), [&] {
+        py::object online = global("UTIL").attr("haveInternet")(kInternetProbe, py::arg("timeout") = 1);
+        if (truthy(online) && truthy(self.attr("downloadTMDBinfo"))) {
+            py::object worker = self.attr("downloadExtraThread");
+            if (!truthy(worker.attr("is_alive")())) worker.attr("start")();
+        }
+    });
+    self.attr("playTimer").attr("stop")();
+    if (self.attr("service").is_none()) {
+        log_start_failure(self, "play", "no source");
+        self.attr("stopService")();
+        return;
+    }
+    try {
+        py::object nav = self.attr("session").attr("nav");
+        nav.attr("stopService")();
+        if (truthy(self.attr("checkIfStreamExists"))) {
+            py::object alive = global("UTIL").attr("isFileAliveRequests")(
+                self.attr("service"), py::arg("timeout") = self.attr("streamExistsTimeout"), py::arg("stream") = true,
+                py::arg("allow_redirects") = true, py::arg("verify") = false, py::arg("debug") = false);
+            if (!truthy(alive)) self.attr("service") = global("_BROADCAST_ERROR");
+        }
+        py::object ref = global("eServiceReference")(self.attr("player"), 0, self.attr("service"));
+        ref.attr("setName")(self.attr("title"));
+        self.attr("sref") = ref;
+        nav.attr("playService")(ref);
+        self.attr("state") = self.attr("PLAYER_IDLE");
+        self.attr("checkIsServiceStartedForReal_timer").attr("start")(1000, false);
+        start_auto_hide(self, 6);
+    } catch (const std::exception& e) {
+        log_start_failure(self, "play", describe_error(e));
+        self.attr("stopService")();
+    }
+}
+
+// The subtitle file of the start: one beside the source first when local subtitles come first,
+// else the one given to the player. Any failure leaves the player without subtitles.
+void load_start_subtitles(const py::object& self) {
+    try {
+        py::object local = self.attr("getAllLocalSubtitles")(py::arg("movie_path_and_filename") = self.attr("service"));
+        if (truthy(self.attr("localSubsHasPrio")) && truthy(local) && truthy(is_file(local)))
+            self.attr("loadSubs")(local, py::arg("newService") = false);
+        else if (truthy(is_file(self.attr("subsPath"))))
+            self.attr("loadSubs")(self.attr("subsPath"), py::arg("newService") = false);
+    } catch (const std::exception&) {
+        self.attr("subsPath") = py::none();
+    }
+}
+
+void check_started(py::object self) {
+    if (!plays_broadcast_clip(self) && subtitle_plugin()) load_start_subtitles(self);
+    try {
+        py::object service = current_service(self);
+        self.attr("seek") = service.attr("seek")();
+        py::object position = self.attr("seek").attr("getPlayPosition")();
+        if (to_int(py::tuple(position)[0]).cast<long long>() == -1) return;
+        self.attr("setMsgText")(self.attr("button_index"));
+        self.attr("state") = seek_state_play();
+        self.attr("_KIVplayer__seekableStatusChanged")();
+        entry(self, "endsat").attr("instance").attr("show")();
+        self.attr("KIVdialogStop")();
+        self.attr("checkIsServiceStartedForReal_timer").attr("stop")();
+        if (plays_broadcast_clip(self)) return;
+        if (truthy(self.attr("checkIsWatchedConfig"))) self.attr("checkIsWatched_timer").attr("start")(200, false);
+    } catch (const std::exception& e) {
+        self.attr("checkIsServiceStartedForReal_timer").attr("stop")();
+        log_start_failure(self, "__isServiceStartedForReal", describe_error(e));
+        self.attr("stopService")();
+    }
+}
+
+// One field of the parse: a text title, whole-number season and episode, the year as text.
+ParseField field_of(const py::object& parse, const char* key) {
+    py::object value;
+    try {
+        value = parse[py::str(key)];
+    } catch (py::error_already_set& e) {
+        if (e.matches(PyExc_KeyError)) return {};
+        throw;
+    }
+    const std::string k = key;
+    if (k == "title")
+        return py::isinstance<py::str>(value) ? ParseField{ParseField::Value, host::fs_bytes(value), 0}
+                                               : ParseField{ParseField::Other, "", 0};
+    if (k == "year") return {ParseField::Value, host::fs_bytes(py::str(value)), 0};
+    if (py::isinstance<py::int_>(value)) return {ParseField::Value, "", value.cast<long long>()};
+    return {ParseField::Other, "", 0};
+}
+
+py::object display_title_of(py::object self, py::object path) {
+    try {
+        const std::string name(base_name(host::fs_bytes(path)));
+        py::object parse = global("PTN").attr("parse")(host::fs_str(name));
+        ReleaseParse p{field_of(parse, "title"), field_of(parse, "season"), field_of(parse, "episode"),
+                       field_of(parse, "year")};
+        if (auto title = display_title(p)) return host::fs_str(*title);
+    } catch (const std::exception& e) {
+        // a parser that fails keeps the title the player was opened with
+        host::log_error(where("PTN"), describe_error(e));
+    }
+    return self.attr("title");
+}
+
+void cancel(py::object self) {
+    if (exit_action(truthy(self.attr("shown")), false) == ExitAction::HideBar)
+        self.attr("showME")(py::arg("show") = false);
+    else
+        self.attr("doExit")();
+}
+
+void ask_to_exit(py::object self) {
+    if (exit_action(false, offset_display_up(self)) == ExitAction::StopOffsetDisplay) {
+        bool stopped = false;
+        host::guarded(where("doExit"), [&] {
+            self.attr("dialogSubsOffset").attr("stop")();
+            stopped = true;
+        });
+        if (stopped) return;
+    }
+    dialog(self, tr("Question"), tr("Do you really want to exit?"), "question", false, true, false);
+    self.attr("question") = "EndProgram";
+}
+
+// The one way out. It runs once; each step that fails is logged and the next still runs, so the
+// previous service plays again and the screen closes whatever went wrong on the way.
+void stop_service(py::object self, py::object reload_with) {
+    if (py::hasattr(self, "_KIVplayer__stopped")) return;
+    self.attr("_KIVplayer__stopped") = true;
+    const std::string at = where("stopService");
+    host::guarded(at, [&] {
+        const PlayState state = play_state(self);
+        if (state != PlayState::Idle && !plays_broadcast_clip(self)) self.attr("saveSeek")();
+    });
+    py::object nav = self.attr("session").attr("nav");
+    host::guarded(at, [&] { nav.attr("stopService")(); });
+    host::guarded(at, [&] { nav.attr("playService")(self.attr("old_service")); });
+    host::guarded(at, [&] { self.attr("closeAllKIVdialogs")(); });
+    if (!reload_with.equal(py::int_(0))) {
+        host::guarded(at, [&] {
+            py::object reload = host::import_relative(host::this_module(), ".reload").attr("ReloadPlayer");
+            self.attr("player") = reload_with;
+            self.attr("session").attr("open")(reload, self.attr("service"), self.attr("title"), self.attr("player"),
+                                              self.attr("subsPath"), self.attr("imdbID"), self.attr("cover"),
+                                              self.attr("spoiler"), self.attr("title2"), self.attr("usePTN"));
+        });
+        try {
+            if (subtitles_loaded(self)) self.attr("exitSubs")();
+        } catch (const std::exception&) {
+        }
+    }
+    host::guarded(at, [&] { self.attr("close")(); });
+}
+
+void seekable_status_changed(py::object self) {
+    py::object service = current_service(self);
+    if (service.is_none()) return;
+    py::object seek = service.attr("seek")();
+    if (seek.is_none() || !truthy(seek.attr("isCurrentlySeekable")())) self.attr("setSeekState")(seek_state_play());
+}
+
+void end_of_file(py::object self) {
+    self.attr("closeAllKIVdialogs")();
+    self.attr("stopService")();
+}
+
+// The codec's name in place of the first "%s" of the translated text, taken as it is.
+py::str with_codec(const py::str& text, const py::object& codec) {
+    std::string t = text;
+    const size_t at = t.find("%s");
+    if (at == std::string::npos) return text;
+    return py::str(t.substr(0, at) + std::string(py::str(codec)) + t.substr(at + 2));
+}
+
+void inform(const py::object& self, const py::object& text) {
+    py::object box = global("MessageBox");
+    self.attr("session").attr("open")(box, text, py::arg("type") = box.attr("TYPE_INFO"), py::arg("timeout") = 10);
+}
+
+py::object info_string(const py::object& self, const py::object& key) {
+    return current_service(self).attr("info")().attr("getInfoString")(key);
+}
+
+void decode_error(const py::object& self, const py::object& key, const char* tag, const char* kind) {
+    py::object codec = info_string(self, key);
+    host::log(std::string(tag) + " " + kind + "-codec " + std::string(py::str(codec)) + " can't be decoded by hardware");
+    self.attr("closeAllKIVdialogs")();
+    inform(self, with_codec(tr("This receiver can't decode %s streams!"), codec));
+}
+
+void audio_decode_error(py::object self) {
+    py::object keys = global("iServiceInformation");
+    decode_error(self, py::object(keys.attr("sUser")) + py::int_(10), "[__evAudioDecodeError]", "audio");
+}
+
+void video_decode_error(py::object self) {
+    decode_error(self, global("iServiceInformation").attr("sVideoType"), "[__evVideoDecodeError]", "video");
+}
+
+void plugin_error(py::object self) {
+    py::object message = info_string(self, py::object(global("iServiceInformation").attr("sUser")) + py::int_(12));
+    host::log("[__evPluginError] " + std::string(py::str(message)));
+    self.attr("closeAllKIVdialogs")();
+    inform(self, message);
+}
+
+}  // namespace
+
+void add_player_playback(ClassBuilder& c) {
+    c.handler("play", &play)
+        .def("PTN", &display_title_of, py::arg("path") = "")
+        .handler("__isServiceStartedForReal", &check_started)
+        .handler("cancel", &cancel)
+        .handler("doExit", &ask_to_exit)
+        .handler("stopService", &stop_service, py::arg("reload_with") = 0)
+        .def("__seekableStatusChanged", &seekable_status_changed)
+        .handler("__evEOF", &end_of_file)
+        .handler("__evAudioDecodeError", &audio_decode_error)
+        .handler("__evVideoDecodeError", &video_decode_error)
+        .handler("__evPluginError", &plugin_error);
+}
+
+}  // namespace kiv::player

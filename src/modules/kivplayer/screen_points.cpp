@@ -1,0 +1,146 @@
+// KIVplayer's resume points: the position stored per title when playback stops, the question
+// whether to resume when the title plays again, the reset to the start, and the position
+// queries and the seek that the rest of the player uses. The points file is the package's
+// store (UTIL.nestedJsonConfigRead / nestedJsonConfigWrite), keyed by the title.
+#include <optional>
+
+#include "core/player/resume.h"
+#include "player_screen.h"
+
+namespace kiv::player {
+namespace {
+
+py::object write_record(const py::object& self, py::object last, py::object percent, py::object save) {
+    return global("UTIL").attr("nestedJsonConfigWrite")(
+        global("_KIVPLAYER_POINTS_FILE"), py::arg("master_key") = self.attr("title"),
+        py::arg("lastPlayedPosition") = last, py::arg("percent") = percent, py::arg("saveUserPosition") = save);
+}
+
+bool written(const py::object& result) { return result.is(py::bool_(true)); }
+
+void show_write_error(const py::object& self, const py::object& result) {
+    dialog(self, tr("Error"), py::str(result), "error", true);
+}
+
+long long second_of(const py::object& pair) { return to_int(py::tuple(pair)[1]).cast<long long>(); }
+
+// Silent: a failure anywhere counts as nothing to do.
+template <class F>
+void quietly(F&& f) {
+    try {
+        f();
+    } catch (const std::exception&) {
+    }
+}
+
+void check_watched(py::object self) {
+    self.attr("checkIsWatched_timer").attr("stop")();
+    if (is_trailer_title(self)) return;
+    quietly([&] {
+        py::object record = py::none();
+        py::object stored = py::str("");
+        try {
+            record = global("UTIL").attr("nestedJsonConfigRead")(global("_KIVPLAYER_POINTS_FILE"),
+                                                                 py::arg("master_key") = self.attr("title"));
+            stored = record[py::str("last position")];
+        } catch (py::error_already_set&) {
+            stored = py::str("");
+        }
+        self.attr("isWatched") = stored;
+        if (!truthy(stored)) return;
+        const long long position = to_int(stored).cast<long long>();
+        const auto time = resume_offer(position);
+        if (!time) return;
+        self.attr("resumePoint") = py::int_(position);
+        std::optional<double> percent;
+        try {
+            percent = to_float(record[py::str("percent")]).cast<double>();
+        } catch (py::error_already_set&) {
+        }
+        py::object message = tr("Do you want to resume this playback?") + py::str("\n") +
+                             tr("Resume position at ") + py::str(*time + percent_part(percent));
+        self.attr("showME")(py::arg("show") = false);
+        cancel_auto_hide(self);
+        dialog(self, tr("Resuming"), message, "question", false, true, false);
+        self.attr("question") = "ResumePlay";
+    });
+}
+
+void save_seek(py::object self) {
+    if (is_trailer_title(self)) return;
+    quietly([&] {
+        py::object position = self.attr("getCurrentPosition")();
+        py::object percent = self.attr("getCurrentPositionPercentage")();
+        if (!py::isinstance<py::int_>(position)) return;  // no value: nothing to store
+        if (!worth_storing(position.cast<long long>())) return;
+        py::object result = write_record(self, py::str(position), py::str(percent), py::str("no"));
+        if (!written(result)) show_write_error(self, result);
+    });
+}
+
+void clear_last_position(py::object self) {
+    if (is_trailer_title(self)) return;
+    quietly([&] {
+        py::object result = write_record(self, py::str("0"), py::str("0.0"), py::str("no"));
+        if (!written(result))
+            show_write_error(self, result);
+        else
+            self.attr("seekTo")(1);
+    });
+}
+
+void seek_to(py::object self, py::object target) {
+    quietly([&] {
+        py::object service = current_service(self);
+        if (service.is_none()) return;
+        py::object seek = service.attr("seek")();
+        self.attr("seek") = seek;
+        self.attr("length") = seek.attr("getLength")();
+        py::object position = seek.attr("getPlayPosition")();
+        if (truthy(self.attr("length")) && truthy(position) && second_of(self.attr("length")) > 0)
+            seek.attr("seekTo")(to_int(target));
+    });
+}
+
+py::object current_position(py::object self) {
+    try {
+        py::object service = current_service(self);
+        if (service.is_none()) return py::none();
+        py::object seek = service.attr("seek")();
+        self.attr("seek") = seek;
+        self.attr("length") = seek.attr("getLength")();
+        const long long position = second_of(seek.attr("getPlayPosition")());
+        if (auto p = position_in_range(position, second_of(self.attr("length")))) return py::int_(*p);
+        return py::none();
+    } catch (const std::exception&) {
+        return py::int_(0);
+    }
+}
+
+py::object current_percentage(py::object self) {
+    try {
+        py::object service = current_service(self);
+        if (service.is_none()) return py::none();
+        py::object seek = service.attr("seek")();
+        self.attr("seek") = seek;
+        const long long length = second_of(seek.attr("getLength")());
+        const long long position = second_of(seek.attr("getPlayPosition")());
+        if (auto text = percentage_text(position, length)) return py::str(*text);
+        return py::none();
+    } catch (const std::exception&) {
+        return py::int_(0);
+    }
+}
+
+}  // namespace
+
+void add_player_points(ClassBuilder& c) {
+    c.handler("checkIsWatched", &check_watched)
+        .def("saveSeek", &save_seek)
+        .def("clearLastPlayedPosition", &clear_last_position)
+        .def("seekTo", &seek_to, py::arg("where"))
+        .def("getCurrentPosition", &current_position)
+        .def("getCurrentPositionPercentage", &current_percentage);
+}
+
+}  // namespace kiv::player

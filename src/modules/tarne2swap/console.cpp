@@ -1,0 +1,174 @@
+// TarneConsole: runs one shell line as a child, shows its output as it comes, lets the user
+// abort it and closes itself a while after a normal end; the opener gets 10 or 5 back.
+#include <string>
+
+#include "core/tools/console.h"
+#include "tarne2swap.h"
+
+namespace tarne2swap {
+namespace {
+namespace host = kiv::host;
+namespace tools = kiv::tools;
+using host::entry;
+
+constexpr const char* kSkin =
+    "<screen name=\"TarneConsole\" position=\"0,0\" size=\"1920,1080\" title=\"Console\" flags=\"wfNoBorder\" "
+    "backgroundColor=\"KIVScreenBackground\">\n"
+    "  <widget source=\"Title\" render=\"Label\" position=\"210,140\" size=\"1500,68\" zPosition=\"2\" "
+    "font=\"KIVRegular; 36\" halign=\"center\" valign=\"center\" backgroundColor=\"KIVmainColor\" "
+    "transparent=\"1\" />\n"
+    "  <ePixmap name=\"bPPodloga\" position=\"210,140\" size=\"1500,820\" zPosition=\"-10\" "
+    "pixmap=\"Corvel/background/back_mon_empty.png\" />\n"
+    "  <eLabel position=\"235,227\" size=\"1454,648\" zPosition=\"-5\" />\n"
+    "  <widget name=\"text\" position=\"250,236\" size=\"1434,626\" zPosition=\"5\" font=\"Console; 22\" "
+    "backgroundColor=\"KIVMainPodlogaColor\" transparent=\"1\" />\n"
+    "  <widget name=\"canceltext\" position=\"235,893\" size=\"354,56\" zPosition=\"1\" font=\"KIVRegular; 28\" "
+    "halign=\"center\" valign=\"center\" backgroundColor=\"KIVMainListColor\" transparent=\"0\" "
+    "foregroundColor=\"KIVMainFontColor\" />\n"
+    "  <widget name=\"oktext\" position=\"602,893\" size=\"354,56\" zPosition=\"1\" font=\"KIVRegular; 28\" "
+    "halign=\"center\" valign=\"center\" backgroundColor=\"KIVMainListColor\" transparent=\"0\" "
+    "foregroundColor=\"KIVMainFontColor\" />\n"
+    "  <ePixmap position=\"214,893\" size=\"755,56\" zPosition=\"2\" pixmap=\"Corvel/buttons/buttons.png\" "
+    "alphatest=\"blend\" />\n"
+    "</screen>";
+
+void append(const py::object& self, const py::object& piece) {
+    py::object text = entry(self, "text");
+    host::set_text(text, host::text_of(text) + piece);
+}
+
+void construct(py::object self, py::object session, py::object cmd, py::object wtitle) {
+    host::global("Screen").attr("__init__")(self, session);
+    self.attr("cmd") = cmd;
+    self.attr("Wtitle") = wtitle;
+    self.attr("user_cancelled") = false;
+    self.attr("finished") = false;
+    py::object text = host::global("ScrollLabel")("");
+    host::put(self, {{"text", text}, {"oktext", host::label(tr("OK"))}, {"canceltext", host::label(tr("Abort"))}});
+    py::dict keys;
+    keys["ok"] = self.attr("ok_pressed");
+    keys["green"] = self.attr("ok_pressed");
+    keys["back"] = self.attr("abort");
+    keys["red"] = self.attr("abort");
+    keys["up"] = text.attr("pageUp");
+    keys["down"] = text.attr("pageDown");
+    host::actions(self, "actions", host::ActionMap, {"WizardActions", "DirectionActions", "ColorActions"}, keys, -1);
+    host::hide(entry(self, "oktext"));
+    py::object container = host::global("eConsoleAppContainer")();
+    self.attr("container") = container;
+    container.attr("appClosed").attr("append")(self.attr("runFinished"));
+    container.attr("dataAvail").attr("append")(self.attr("dataAvail"));
+    self.attr("autoCloseTimer") = host::timer(self, "ok_pressed");
+    self.attr("forceQuitTimer") = host::timer(self, "forceClose");
+    self.attr("_TarneConsole__pending") = py::bytes("");
+    self.attr("onLayoutFinish").attr("append")(self.attr("startRun"));
+    self.attr("onShown").attr("append")(self.attr("setWindowTitle"));
+    self.attr("onClose").attr("append")(self.attr("_TarneConsole__onClose"));
+}
+
+bool child_running(const py::object& self) { return host::truthy(self.attr("container").attr("running")()); }
+
+// Carries out what the run decided, in its order.
+void act(py::object self, const tools::ConsoleRun& run, const tools::ConsoleEffects& e) {
+    self.attr("user_cancelled") = run.user_cancelled();
+    self.attr("finished") = run.finished();
+    if (e.stop_force_quit) self.attr("forceQuitTimer").attr("stop")();
+    // Killing the child's process group ends the line's own work and nothing else on the box.
+    if (e.kill_child) self.attr("container").attr("kill")();
+    if (e.show_exit) {
+        host::set_text(entry(self, "canceltext"), tr("Exit"));
+        host::show(entry(self, "oktext"));
+    }
+    if (e.append != tools::ConsoleText::None) {
+        const auto f = tools::framing(e.append);
+        append(self, py::str(f.before) + tr(f.words) + py::str(f.after));
+    }
+    if (e.start_force_quit) self.attr("forceQuitTimer").attr("start")(tools::kForceQuitMs, true);
+    if (e.start_auto_close_ms > 0) self.attr("autoCloseTimer").attr("start")(e.start_auto_close_ms, true);
+    if (e.close_with) {
+        self.attr("autoCloseTimer").attr("stop")();
+        self.attr("forceQuitTimer").attr("stop")();
+        py::object container = self.attr("container");
+        container.attr("appClosed").attr("remove")(self.attr("runFinished"));
+        container.attr("dataAvail").attr("remove")(self.attr("dataAvail"));
+        self.attr("close")(e.close_with);
+    }
+}
+
+tools::ConsoleRun run_of(const py::object& self) {
+    return tools::ConsoleRun(host::truthy(self.attr("user_cancelled")), host::truthy(self.attr("finished")));
+}
+
+void set_window_title(py::object self) { self.attr("setTitle")(self.attr("Wtitle")); }
+
+void start_run(py::object self) {
+    if (host::truthy(self.attr("container").attr("execute")(self.attr("cmd")))) self.attr("runFinished")(-1);
+}
+
+void data_avail(py::object self, py::object data) {
+    if (!host::truthy(data)) return;
+    try {
+        if (!py::isinstance<py::bytes>(data)) throw py::type_error("output as text");
+        // a character split between two pieces waits for the rest
+        std::string bytes = self.attr("_TarneConsole__pending").cast<std::string>();
+        bytes += data.cast<std::string>();
+        const auto piece = tools::decode_piece(bytes);
+        self.attr("_TarneConsole__pending") = py::bytes(piece.rest);
+        append(self, py::str(piece.text));
+    } catch (...) {
+        append(self, py::str(data));
+    }
+}
+
+void run_finished(py::object self, py::object) {
+    self.attr("_TarneConsole__pending") = py::bytes("");
+    tools::AutoClose settings;
+    settings.on = host::truthy(host::global("autocloseconsole").attr("value"));
+    settings.delay_s = py::int_(host::global("autocloseconsoledelay").attr("value")).cast<int>();
+    auto run = run_of(self);
+    const auto e = run.child_ended(settings);
+    act(self, run, e);
+}
+
+void ok_pressed(py::object self) {
+    auto run = run_of(self);
+    const auto e = run.ok(child_running(self));
+    act(self, run, e);
+}
+
+void abort(py::object self) {
+    auto run = run_of(self);
+    const auto e = run.abort(child_running(self));
+    act(self, run, e);
+}
+
+void force_close(py::object self) {
+    auto run = run_of(self);
+    const auto e = run.force_quit();
+    act(self, run, e);
+}
+
+// A time-out after the close must find nothing armed.
+void on_close(py::object self) {
+    self.attr("autoCloseTimer").attr("stop")();
+    self.attr("forceQuitTimer").attr("stop")();
+}
+
+}  // namespace
+
+void add_console(py::module_& m) {
+    host::ClassBuilder c(m, "TarneConsole", {host::global("Screen")});
+    c.skin(kSkin);
+    c.attr("EVENT_DONE", py::int_(tools::kEventDone)).attr("EVENT_CANCELLED", py::int_(tools::kEventCancelled));
+    c.def("__init__", &construct, py::arg("session"), py::arg("cmd"), py::arg("Wtitle"))
+        .handler("setWindowTitle", &set_window_title)
+        .handler("startRun", &start_run)
+        .handler("dataAvail", &data_avail, py::arg("data"))
+        .handler("runFinished", &run_finished, py::arg("retval"))
+        .handler("ok_pressed", &ok_pressed)
+        .handler("abort", &abort)
+        .handler("forceClose", &force_close)
+        .handler("__onClose", &on_close);
+}
+
+}  // namespace tarne2swap

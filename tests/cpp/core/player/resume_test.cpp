@@ -1,0 +1,44 @@
+#include "core/player/resume.h"
+#include "core/player/seekbar.h"
+
+#include <gtest/gtest.h>
+
+namespace player = kiv::player;
+
+TEST(Trailer, TitleOrSecondLine) {
+    EXPECT_TRUE(player::is_trailer("Film - Trailer", ""));
+    EXPECT_TRUE(player::is_trailer("FILM - TRAILER 2", ""));
+    EXPECT_TRUE(player::is_trailer("Film", "/media/hdd/Trailers/"));
+    EXPECT_FALSE(player::is_trailer("Film Trailer", " "));  // the title needs "- trailer"
+    EXPECT_FALSE(player::is_trailer("Film (2019)", "/media/hdd/movie"));
+}
+
+TEST(Positions, RangeShareAndThreshold) {
+    EXPECT_EQ(player::position_in_range(5, 10), 5);
+    EXPECT_FALSE(player::position_in_range(0, 10));
+    EXPECT_FALSE(player::position_in_range(10, 10));
+    EXPECT_FALSE(player::position_in_range(-1, 10));
+    EXPECT_EQ(player::percentage_text(456, 1000), "45.60");
+    EXPECT_EQ(player::percentage_text(1, 3), "33.33");
+    EXPECT_EQ(player::percentage_text(2, 3), "66.67");
+    EXPECT_FALSE(player::percentage_text(1, 0));
+    EXPECT_FALSE(player::worth_storing(std::nullopt));
+    EXPECT_FALSE(player::worth_storing(5999999));
+    EXPECT_TRUE(player::worth_storing(6000000));
+}
+
+TEST(ResumeQuestion, TimeTextAndPercent) {
+    const std::pair<long long, const char*> times[] = {
+        {6000000, "00:01:06"},        {330 * 90000LL, "00:05:30"},      {(3600 + 61) * 90000LL, "01:01:01"},
+        {0, "00:00:00"},              {99LL * 3600 * 90000 + 59 * 90000, "99:00:59"},
+        {100LL * 3600 * 90000, "100:00:00"}};
+    for (const auto& [ticks, text] : times) EXPECT_EQ(player::time_text(ticks), text) << ticks;
+    EXPECT_EQ(player::resume_offer(6000000), "00:01:06");
+    EXPECT_FALSE(player::resume_offer(5999999));
+    EXPECT_FALSE(player::resume_offer(0));
+    EXPECT_FALSE(player::resume_offer(100LL * 3600 * 90000));
+    EXPECT_EQ(player::percent_part(45.60), " (45.6%)");
+    EXPECT_EQ(player::percent_part(0.0), " (0.0%)");
+    EXPECT_EQ(player::percent_part(12.5), " (12.5%)");
+    EXPECT_EQ(player::percent_part(std::nullopt), "");
+}

@@ -1,0 +1,245 @@
+"""The player screen's own keys: the infobar and its button bar (marker, captions, OK by button,
+state and overlay, the direction keys), pause and resume, and the seek-bar cycle."""
+import pytest
+
+from screen_support import (LONG, TICKS, bar_visible, closed, film, film_source, not_yet_lines,  # noqa: F401
+                            open_player, playing, position, scripted, start, workers_done)
+
+SRT = "1\n00:00:00,000 --> 00:00:01,000\nHello\n"
+
+
+def marker_on(p, index):
+    b = p["button%d" % index].instance.position()
+    m = p["marker"].instance.position()
+    return p.button_index == index and (m.x(), m.y()) == (b.x() + 8, b.y() + 8)
+
+
+def test_left_and_right_move_the_mark_around_the_bar(host, kp, film):
+    p = playing(host, kp, film)
+    steps = [("LEFT", 7, "Settings"), ("RIGHT", 1, "Play"), ("RIGHT", 2, "Pause"), ("RIGHT", 3, "Stop"),
+             ("LEFT", 2, "Pause")]
+    for key, index, caption in steps:
+        host.press(key)
+        assert marker_on(p, index) and p["msg"].getText() == caption, key
+    host.advance(10000)                        # a side key cancelled the bar's auto-hide
+    assert bar_visible(p)
+
+
+def test_before_playback_the_sides_leave_the_mark(host, kp, film, capfd):
+    scripted(host, film, start_delay=None)     # never starts
+    p = open_player(host, kp, film)
+    host.advance(300)
+    host.press("EXIT")                         # the notice goes
+    host.press("RIGHT")
+    assert marker_on(p, 1) and p.shown
+    # the overlays were asked to go all the same
+    assert not_yet_lines(capfd) == ["KIVdialogSpoilerInfoStop"]
+
+
+def test_ok_with_the_bar_down_only_brings_it_up(host, kp, film):
+    p = playing(host, kp, film)
+    host.press("RIGHT")
+    host.press("RIGHT")                        # "Stop"
+    p.showME(show=False)
+    host.press("OK")
+    assert bar_visible(p) and not closed(p) and marker_on(p, 3)
+    host.press("OK")
+    host.run_pending()
+    assert closed(p)
+
+
+@pytest.mark.parametrize("index,paused,acts", [
+    (1, False, None), (1, True, "resume"), (2, False, "pause"), (2, True, "resume"),
+])
+def test_ok_on_play_and_pause(host, kp, film, index, paused, acts):
+    p = playing(host, kp, film)
+    if paused:
+        host.press("PAUSE")
+    p.setIndex(index, 8, 8)
+    host.press("OK")
+    state = {None: p.state, "pause": kp.InfoBarSeek.SEEK_STATE_PAUSE, "resume": kp.InfoBarSeek.SEEK_STATE_PLAY}[acts]
+    assert p.state == state
+    assert bool(host.events("service.unpause")) is (acts == "resume")
+
+
+@pytest.mark.parametrize("index,method,cancels", [
+    (4, "KIVdialogSpoilerInfoStart", False), (5, "napuniPrikaziPopUpListu", True),
+    (6, "napuniPrikaziPopUpListu", True), (7, "napuniPrikaziPopUpListu", True),
+])
+def test_ok_on_the_menu_buttons(host, kp, film, capfd, index, method, cancels):
+    with open(film[:-4] + ".srt", "w") as f:
+        f.write(SRT)
+    scripted(host, film)
+    p = open_player(host, kp, film)
+    start(host, p)
+    p.subsPath = "given.srt"
+    p.setIndex(index, 8, 8)
+    capfd.readouterr()
+    host.press("OK")
+    assert not_yet_lines(capfd) == [method]
+    assert p.subsPath == (film[:-4] + ".srt" if index == 7 else "given.srt")
+    host.advance(5000)
+    assert bar_visible(p) is cancels
+
+
+@pytest.mark.parametrize("case", ["idle", "clip"])
+def test_menu_buttons_wait_for_the_film(host, kp, case, capfd):
+    if case == "clip":
+        host.service.script(kp._BROADCAST_ERROR, length=LONG)
+        p = open_player(host, kp, "http://example.invalid/live.ts")
+        start(host, p)
+    else:
+        host.service.script("/m/never.mkv", start_delay=None)
+        p = open_player(host, kp, "/m/never.mkv")
+        host.advance(300)
+        host.press("EXIT")
+    capfd.readouterr()
+    for index in (4, 5, 6, 7):
+        p.setIndex(index, 8, 8)
+        host.press("OK")
+    assert not_yet_lines(capfd) == []
+    p.setIndex(2, 8, 8)
+    host.press("OK")                           # "Pause" still acts
+    assert p["msg"].getText() == "Pause"
+
+
+def test_keys_while_the_offset_display_is_up(host, kp, film):
+    with open(film[:-4] + ".srt", "w") as f:
+        f.write(SRT)
+    p = playing(host, kp, film)
+    p.dialogSubsOffset.setStatus(": 0:neg")
+    for key in ("UP", "DOWN"):
+        host.press(key)
+    assert host.top() is p
+    host.press("LEFT")
+    assert p.getSubsDelay() == 200 and p.button_index == 1
+    host.press("RIGHT")
+    host.press("RIGHT")
+    assert p.getSubsDelay() == -200
+    host.press("OK")
+    assert not p.dialogSubsOffset.Shown and not p.dialogSubsOffset.instance.isVisible()
+    assert p.state == kp.InfoBarSeek.SEEK_STATE_PLAY
+
+
+@pytest.mark.parametrize("key,bar", [("UP", True), ("DOWN", False), ("LEFT", False), ("RIGHT", False)])
+def test_keys_that_open_the_seek_bar(host, kp, film, key, bar):
+    p = playing(host, kp, film)
+    if not bar:
+        p.showME(show=False)
+    host.press(key)
+    assert isinstance(host.top(), kp.KIVVODPlayerSeekbar)
+    host.press("EXIT")
+    host.advance(10000)                        # the auto-hide was cancelled
+    assert p.shown is bar
+
+
+def test_no_seek_bar_before_playback(host, kp):
+    host.service.script("/m/never.mkv", start_delay=None)
+    p = open_player(host, kp, "/m/never.mkv")
+    host.advance(300)
+    host.press("EXIT")
+    host.press("UP")
+    assert host.top() is p and not p.refreshSubtitleTimer.isActive()
+
+
+# ---------------------------------------------------------------- pause and resume
+
+def test_play_pause_brings_the_whole_bar_up_and_down(host, kp, film):
+    p = playing(host, kp, film)
+    p.showME(show=False)
+    host.press("PLAYPAUSE")
+    assert p.state == kp.InfoBarSeek.SEEK_STATE_PAUSE and host.events("service.pause")
+    assert bar_visible(p) and marker_on(p, 2) and p["msg"].getText() == "Pause"
+    at = position(host)
+    host.advance(5000)
+    assert position(host) == at
+    host.press("PLAYPAUSE")
+    assert p.state == kp.InfoBarSeek.SEEK_STATE_PLAY and not p.instance.isVisible() and not p.shown
+    assert marker_on(p, 1) and p["msg"].getText() == "Play"
+    host.advance(1000)
+    assert position(host) == at + TICKS
+
+
+def test_pause_and_play_keys(host, kp, film):
+    p = playing(host, kp, film)
+    p.setIndex(5, 8, 8)
+    p.setMsgText(5)
+    host.press("PLAY")                         # playing: nothing
+    assert not host.events("service.unpause")
+    host.press("PAUSE")
+    assert p.state == kp.InfoBarSeek.SEEK_STATE_PAUSE and marker_on(p, 2)
+    assert p["msg"].getText() == "Bookmarks"    # the caption stays
+    host.press("PAUSE")
+    assert len(host.events("service.pause")) == 1
+    host.press("PLAY")
+    assert p.state == kp.InfoBarSeek.SEEK_STATE_PLAY and marker_on(p, 1) and not p.shown
+
+
+def test_a_service_that_cannot_pause_keeps_playing(host, kp, film):
+    scripted(host, film, pause=False)
+    p = open_player(host, kp, film)
+    start(host, p)
+    host.press("PAUSE")
+    assert p.state == kp.InfoBarSeek.SEEK_STATE_PLAY and not host.events("service.pause")
+    host.press("PLAYPAUSE")
+    assert p.state == kp.InfoBarSeek.SEEK_STATE_PLAY
+
+
+def test_a_pause_from_outside_shows_the_screen_without_its_buttons(host, kp, film):
+    p = playing(host, kp, film)
+    p.showME(show=False)
+    p.setSeekState(kp.InfoBarSeek.SEEK_STATE_PAUSE)
+    assert p.state == kp.InfoBarSeek.SEEK_STATE_PAUSE and p.instance.isVisible()
+    assert not p["button1"].instance.isVisible() and not p["marker"].instance.isVisible()
+    p.setSeekState(kp.InfoBarSeek.SEEK_STATE_PLAY)
+    assert p.state == kp.InfoBarSeek.SEEK_STATE_PLAY
+    p.setSeekState("fast forward")
+    assert p.state == kp.InfoBarSeek.SEEK_STATE_PLAY and len(host.events("service.unpause")) == 1
+
+
+def test_play_pause_before_playback_only_sets_the_caption(host, kp):
+    host.service.script("/m/never.mkv", start_delay=None)
+    p = open_player(host, kp, "/m/never.mkv")
+    host.advance(300)
+    host.press("EXIT")
+    host.press("PLAYPAUSE")
+    assert p.state == 0 and p["msg"].getText() == "Play" and not host.events("service.pause")
+
+
+# ---------------------------------------------------------------- the seek bar's cycle
+
+@pytest.mark.parametrize("bar", [False, True])
+def test_a_seek_brings_the_bar_up_for_three_seconds_and_resyncs_subtitles(host, kp, film, bar):
+    with open(film[:-4] + ".srt", "w") as f:
+        f.write(SRT)
+    p = playing(host, kp, film)
+    host.advance(5000)
+    if not bar:
+        p.showME(show=False)
+    host.press("DOWN")
+    assert (kp.SUBTITLES_NEED_REFRESH, kp.IS_SEEKED) == (False, False)
+    assert p.refreshSubtitleTimer.isActive() and p.afterSeekTimer.isActive()
+    host.press("RIGHT")
+    host.press("OK")
+    host.run_pending()
+    assert host.top() is p and (kp.SUBTITLES_NEED_REFRESH, kp.IS_SEEKED) == (True, True)
+    host.advance(500)
+    assert bar_visible(p) and not p.afterSeekTimer.isActive() and kp.IS_SEEKED is False
+    host.advance(500)
+    assert host.events("outside.subtitles.playAfterSeek") and not p.refreshSubtitleTimer.isActive()
+    assert kp.SUBTITLES_NEED_REFRESH is False
+    host.advance(2499)                         # three seconds from the bar's coming up
+    assert bar_visible(p)
+    host.advance(1)
+    assert not p.shown
+
+
+def test_leaving_the_seek_bar_without_a_seek(host, kp, film):
+    p = playing(host, kp, film)
+    host.advance(5000)
+    p.showME(show=False)
+    host.press("DOWN")
+    host.press("EXIT")
+    host.advance(5000)
+    assert not p.shown and not host.events("outside.subtitles.playAfterSeek")
+    assert p.refreshSubtitleTimer.isActive() and p.afterSeekTimer.isActive()

@@ -1,0 +1,317 @@
+"""The player screen from opened to playing and back: the play step, the start check, the
+stream probe and the broadcast-error clip, subtitles at the start, the TMDb worker's start,
+Exit and its question, the one way out (stopService) and the back-end's events."""
+import os
+
+import pytest
+from enigma import iPlayableService as E, iServiceInformation as I
+
+from screen_support import (LONG, POINTS, TICKS, bar_visible, closed, film, film_source, no_stream_check,  # noqa: F401
+                            open_player, playing, position, scripted, start, workers_done)
+
+SRT = "1\n00:00:00,000 --> 00:00:01,000\nHello\n"
+
+
+def live(host):
+    return host.session.nav.getCurrentlyPlayingServiceReference()
+
+
+def test_a_film_starts(host, kp, film):
+    host.root.write("/tmp/temp.jpg", "old poster")
+    with open(film[:-4] + ".srt", "w") as f:
+        f.write(SRT)
+    scripted(host, film)
+    p = open_player(host, kp, film, "Film (2019)")
+    host.advance(200)
+    assert not host.root.exists("/tmp/temp.jpg")
+    (played,) = host.events("nav.play")
+    assert (played.type, played.flags, played.path, played.name) == (4097, 0, film, "Film (2019)")
+    assert host.events("outside.stuff.isFileAliveRequests")[0].timeout == 3
+    host.advance(999)
+    assert p.state == 0 and p.cacheDialog.Shown and not p["actions"].enabled
+    host.advance(1)
+    assert p.state == kp.InfoBarSeek.SEEK_STATE_PLAY and not p.cacheDialog.Shown and p["actions"].enabled
+    assert p["msg"].getText() == "Play" and p["endsat"].instance.isVisible()
+    assert [e.path for e in host.events("outside.subtitles.loadSubs")] == [film[:-4] + ".srt"]
+    assert not p.checkIsServiceStartedForReal_timer.isActive()
+    host.advance(200)
+    assert host.events("outside.stuff.nestedJsonConfigRead")          # the resume check ran
+    host.advance(6200 - 1400 - 1)
+    assert bar_visible(p)
+    host.advance(1)
+    assert not p.shown and not p.instance.isVisible()
+
+
+def test_without_the_resume_setting_no_resume_check(host, kp, film):
+    from Components.config import config
+    config.plugins.kivplayer.checkifalreadywatched.value = "0"
+    playing(host, kp, film)
+    host.advance(1000)
+    assert not host.events("outside.stuff.nestedJsonConfigRead")
+
+
+@pytest.mark.parametrize("probe,dead", [(True, True), (False, False)])
+def test_a_stream_that_does_not_answer(host, kp, probe, dead):
+    from Components.config import config
+    config.plugins.kivplayer.checkifstreamexists.value = probe
+    url = "http://example.invalid/live.ts"
+    host.service.script(url, length=LONG)
+    host.service.script(kp._BROADCAST_ERROR, length=LONG)
+    p = open_player(host, kp, url, "Live")
+    start(host, p)
+    (played,) = host.events("nav.play")
+    assert (played.path, played.name) == ((kp._BROADCAST_ERROR, "Live") if dead else (url, "Live"))
+    assert p.state == kp.InfoBarSeek.SEEK_STATE_PLAY
+    host.advance(71000)
+    p.stopService()
+    host.run_pending()
+    assert closed(p)
+    assert bool(host.events("outside.stuff.nestedJsonConfigWrite")) is not dead
+    assert bool(host.events("outside.stuff.nestedJsonConfigRead")) is not dead
+
+
+def test_no_source_closes_the_player(host, kp, capfd):
+    before = live(host)
+    p = open_player(host, kp, None, "Nothing")
+    host.advance(200)
+    host.run_pending()
+    assert closed(p) and live(host) is before
+    assert "KIVplayer - KIVplayer.play: could not start (none): no source" in capfd.readouterr().out
+
+
+def test_a_film_that_never_starts_keeps_waiting(host, kp, tmp_path):
+    bad = tmp_path / "Broken.mkv"
+    bad.write_bytes(b"no film in here" * 64)
+    (tmp_path / "Broken.srt").write_text(SRT)
+    p = open_player(host, kp, str(bad), "Broken")
+    host.advance(10200)
+    assert p.state == 0 and p.cacheDialog.Shown and p.checkIsServiceStartedForReal_timer.isActive()
+    assert len(host.events("outside.subtitles.loadSubs")) == 10
+
+
+@pytest.mark.parametrize("local_first,local,given,loaded", [
+    (True, True, True, "local"),
+    (True, False, True, "given"),
+    (False, True, True, "given"),
+    (False, True, False, None),
+    (True, False, False, None),
+])
+def test_subtitles_at_the_start(host, kp, film, tmp_path, local_first, local, given, loaded):
+    from Components.config import config
+    config.plugins.kivplayer.localsubtitlepriority.value = local_first
+    paths = {"local": film[:-4] + ".srt", "given": str(tmp_path / "given.srt")}
+    if local:
+        open(paths["local"], "w").write(SRT)
+    if given:
+        open(paths["given"], "w").write(SRT)
+    p = playing(host, kp, film, "Film", 4097, paths["given"])
+    assert p.getSubsPath() == (paths[loaded] if loaded else None)
+
+
+def test_a_given_subtitle_path_that_is_none_is_forgotten(host, kp, film):
+    p = playing(host, kp, film, "Film", 4097, None)
+    assert p.subsPath is None and p.state == kp.InfoBarSeek.SEEK_STATE_PLAY
+
+
+@pytest.mark.parametrize("service,logged", [
+    ("{film}", "{film}"),
+    ("http://user:secret@example.invalid/a.ts", "http://***@example.invalid/a.ts"),
+])
+def test_a_start_that_fails_is_logged_and_closes(host, kp, film, no_stream_check, capfd, service, logged):
+    service, logged = service.format(film=film), logged.format(film=film)
+    before = live(host)
+    p = open_player(host, kp, service, "Film", "no back-end")
+    host.advance(200)
+    host.run_pending()
+    assert closed(p) and live(host) is before
+    out = capfd.readouterr().out
+    assert "KIVplayer.play: could not start %s: ValueError" % logged in out and "secret" not in out
+
+
+@pytest.mark.parametrize("internet,setting,started", [(True, True, True), (False, True, False),
+                                                      (True, False, False)])
+def test_the_tmdb_worker_starts_with_internet_and_the_setting(host, kp, film, internet, setting, started):
+    from Components.config import config
+    from Tools.KIVplayer import stuff
+    stuff.internet = internet
+    config.plugins.kivplayer.downloadTMDbInfo.value = setting
+    p = playing(host, kp, film)
+    assert (p.downloadExtraThread.ident is not None) is started
+    assert host.events("outside.stuff.haveInternet")[0].timeout == 1
+    host.join_threads("TMDB-info")
+
+
+# ---------------------------------------------------------------- Exit and the way out
+
+def test_exit_three_times(host, kp, film):
+    p = playing(host, kp, film)
+    host.press("EXIT")
+    assert not p.shown and not p.cacheDialog.Shown
+    host.press("EXIT")
+    assert p.cacheDialog.Shown and p.question == "EndProgram"
+    assert p.cacheDialog["message"].getText() == "Do you really want to exit?"
+    host.press("EXIT")
+    assert not p.cacheDialog.Shown and not closed(p) and p["actions"].enabled
+    at = position(host)
+    host.advance(1000)
+    assert position(host) == at + TICKS
+
+
+def test_yes_to_exit_stores_the_point_and_plays_the_previous_service(host, kp, film):
+    before = live(host)
+    p = playing(host, kp, film)
+    host.advance(70000)
+    assert not p.shown                         # the bar went down by itself
+    host.press("EXIT")
+    host.press("OK")                           # "Yes" is marked
+    host.run_pending()
+    assert closed(p) and live(host) is before
+    (write,) = host.events("outside.stuff.nestedJsonConfigWrite")
+    assert (write.master_key, write.saveUserPosition) == ("Film (2019)", "no")
+    assert int(write.lastPlayedPosition) >= 70 * TICKS
+
+
+def test_exit_takes_the_offset_display_down_first(host, kp, film):
+    p = playing(host, kp, film)
+    p.dialogSubsOffset.setStatus("Delayed by: 200:neg")
+    host.press("EXIT")
+    host.press("EXIT")
+    assert not p.dialogSubsOffset.Shown and not p.cacheDialog.Shown
+
+
+@pytest.mark.parametrize("case,stored", [
+    ("before the start", False), ("playing", True), ("paused", True), ("trailer", False), ("short", False),
+])
+def test_what_stopping_stores(host, kp, film, case, stored):
+    title = "Film - Trailer" if case == "trailer" else "Film (2019)"
+    scripted(host, film)
+    p = open_player(host, kp, film, title)
+    if case == "before the start":
+        host.advance(600)
+        host.press("EXIT")                     # the notice goes, the player's keys come back
+    else:
+        start(host, p)
+        host.advance(5000 if case == "short" else 70000)
+        if case == "paused":
+            host.press("PAUSE")
+            host.advance(5000)
+    host.press("STOP")
+    host.run_pending()
+    assert closed(p)
+    writes = host.events("outside.stuff.nestedJsonConfigWrite")
+    assert bool(writes) is stored
+    if stored:
+        assert 70 * TICKS <= int(writes[0].lastPlayedPosition) <= 71 * TICKS
+
+
+def test_the_end_of_the_film_closes_once(host, kp, film):
+    scripted(host, film, length=80 * TICKS)
+    p = open_player(host, kp, film)
+    start(host, p)
+    host.advance(80 * 1000)
+    host.run_pending()
+    assert closed(p) and len(host.events("screen.close")) == 1
+    # at the end the position equals the length, which counts as no position
+    assert not host.events("outside.stuff.nestedJsonConfigWrite")
+
+
+def test_stop_then_end_of_file_closes_once(host, kp, film):
+    p = playing(host, kp, film)
+    host.press("STOP")
+    host.service.fire("evEOF")
+    p.stopService()
+    host.run_pending()
+    assert closed(p) and len(host.events("screen.close")) == 1 and len(host.events("nav.stop")) == 2
+
+
+def test_a_step_that_fails_still_brings_the_previous_service_back(host, kp, film, monkeypatch, capfd):
+    before = live(host)
+    p = playing(host, kp, film)
+
+    def broken():
+        raise RuntimeError("the back-end hangs")
+    monkeypatch.setattr(host.session.nav, "stopService", broken)
+    host.press("STOP")
+    host.run_pending()
+    assert closed(p) and live(host) is before
+    assert "KIVplayer.stopService: RuntimeError: the back-end hangs" in capfd.readouterr().out
+
+
+def test_another_back_end_reloads_the_film(host, kp, film):
+    from Tools.KIVplayer.reload import ReloadPlayer
+    with open(film[:-4] + ".srt", "w") as f:
+        f.write(SRT)
+    p = playing(host, kp, film, "Film (2019)", 4097, "", "tt1", "/c.jpg", "About", "/movies", False)
+    host.advance(70000)
+    p.stopService(5002)
+    host.run_pending()
+    reload = host.top()
+    assert isinstance(reload, ReloadPlayer)
+    assert reload.args == (film, "Film (2019)", 5002, "", "tt1", "/c.jpg", "About", "/movies", False)
+    assert p.player == 5002 and host.events("outside.subtitles.exitSubs")
+    assert host.events("outside.stuff.nestedJsonConfigWrite")
+    reload.close()                             # the old player goes with it
+    host.run_pending()
+    assert closed(p)
+
+
+def test_closing_releases_the_overlays_and_timers(host, kp, film):
+    p = playing(host, kp, film)
+    host.press("DOWN")                         # the seek bar, and its two polling timers
+    host.press("EXIT")
+    host.press("EXIT")
+    host.press("EXIT")                         # the question is up
+    timers = [p.refreshSubtitleTimer, p.afterSeekTimer, p.checkIsWatched_timer]
+    p.stopService()
+    host.run_pending()
+    assert closed(p) and host.dialogs(owner=p) == [] and len(host.events("dialog.delete")) == 4
+    assert not any(t.isActive() for t in timers)
+    for key in ("OK", "LEFT", "UP"):
+        host.press(key)
+    host.advance(10000)
+
+
+def test_a_seekable_status_change_of_a_service_that_cannot_seek(host, kp, film):
+    scripted(host, film, seekable=False)
+    p = open_player(host, kp, film)
+    host.advance(300)
+    host.service.fire("evSeekableStatusChanged")
+    host.run_pending()
+    assert p.state == kp.InfoBarSeek.SEEK_STATE_PLAY
+
+
+@pytest.mark.parametrize("event,key,value,text,logged", [
+    (E.evUser + 10, I.sUser + 10, "DTS", "This receiver can't decode DTS streams!",
+     "[__evAudioDecodeError] audio-codec DTS can't be decoded by hardware"),
+    (E.evUser + 11, I.sVideoType, "VP9", "This receiver can't decode VP9 streams!",
+     "[__evVideoDecodeError] video-codec VP9 can't be decoded by hardware"),
+    (E.evUser + 12, I.sUser + 12, "Cannot open %s 100%", "Cannot open %s 100%", "[__evPluginError] Cannot open %s 100%"),
+])
+def test_back_end_errors_inform_for_ten_seconds(host, kp, film, capfd, event, key, value, text, logged):
+    from Screens.MessageBox import MessageBox
+    scripted(host, film, info_str={key: value})
+    p = open_player(host, kp, film)
+    start(host, p)
+    host.service.fire(event)
+    host.run_pending()
+    box = host.top()
+    assert isinstance(box, MessageBox) and (box.text, box.type, box.timeout) == (text, MessageBox.TYPE_INFO, 10)
+    assert logged in capfd.readouterr().out
+    host.advance(10000)
+    assert host.top() is p and not closed(p) and p.state == kp.InfoBarSeek.SEEK_STATE_PLAY
+
+
+@pytest.mark.parametrize("translated,shown", [
+    ("Dekoder fehlt", "Dekoder fehlt"),
+    ("100% kein %s hier, %s", "100% kein DTS hier, %s"),
+])
+def test_a_translation_of_any_shape_shows_the_codec(host, kp, film, monkeypatch, translated, shown):
+    scripted(host, film, info_str={I.sUser + 10: "DTS"})
+    p = open_player(host, kp, film)
+    start(host, p)
+    monkeypatch.setattr(kp, "_", lambda t: translated if t.startswith("This receiver") else t)
+    host.service.fire(E.evUser + 10)
+    host.run_pending()
+    assert host.top().text == shown
+    host.top().close(True)
+    host.run_pending()

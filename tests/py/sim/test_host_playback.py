@@ -1,0 +1,413 @@
+"""Stand-in stage of the player screen: the service read from the played file with ffprobe,
+service events and the active-infobar rule, InfoBarSeek, stopping and restoring, the subtitle
+plugin's mix-ins with their state, the player package's points store, reachability and stream
+checks, WebVTT converter and release-name parser, and the message box's time-out."""
+import http.server
+import json
+import os
+import subprocess
+import threading
+import time
+
+import pytest
+from enigma import eServiceReference, iPlayableService as E, iServiceInformation as I
+
+from fresh import run_fresh
+
+TICKS = 90000
+
+
+def ffmpeg(*args):
+    subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", *args], check=True, timeout=120)
+
+
+@pytest.fixture(scope="module")
+def film(tmp_path_factory):
+    """Two seconds of 320x240 video at 25 frames, English and Croatian sound, an English SubRip
+    track."""
+    d = tmp_path_factory.mktemp("media")
+    srt = d / "in.srt"
+    srt.write_text("1\n00:00:00,000 --> 00:00:01,000\nHello\n\n")
+    path = d / "Film.mkv"
+    ffmpeg("-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2",
+           "-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-f", "lavfi", "-i", "sine=frequency=880:duration=2",
+           "-i", str(srt), "-map", "0", "-map", "1", "-map", "2", "-map", "3",
+           "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-c:s", "srt",
+           "-metadata:s:a:0", "language=eng", "-metadata:s:a:1", "language=hrv", "-metadata:s:s:0", "language=eng",
+           "--", str(path))
+    return str(path)
+
+
+def play(host, path):
+    host.session.nav.playService(eServiceReference(4097, 0, path))
+    return host.session.nav.getCurrentService()
+
+
+# ---------------------------------------------------------------- the service of a real file
+
+def test_a_played_file_answers_with_its_own_streams(host, film):
+    s = play(host, film)
+    assert s.spec["tracks"] == [("eng", "AAC"), ("hrv", "AAC")]
+    assert s.spec["subtitles"] == [(2, 0, 4, 0, "eng")]
+    info = s.info()
+    assert (info.getInfo(I.sVideoWidth), info.getInfo(I.sVideoHeight), info.getInfo(I.sFrameRate),
+            info.getInfo(I.sVideoType)) == (320, 240, 25000, 1)
+    host.advance(500)
+    assert abs(s.seek().getLength()[1] - 2 * TICKS) < TICKS // 10
+
+
+def test_a_script_overrides_what_the_file_says(host, film):
+    host.service.script(film, tracks=[("deu", "AC3")], start_delay=0)
+    s = play(host, film)
+    assert s.spec["tracks"] == [("deu", "AC3")] and s.spec["subtitles"] == [(2, 0, 4, 0, "eng")]
+    assert s.seek().getPlayPosition() == (0, 0)
+
+
+def test_a_file_ffprobe_cannot_read_never_starts(host, tmp_path):
+    bad = tmp_path / "Broken.mkv"
+    bad.write_bytes(b"not a film at all" * 100)
+    s = play(host, str(bad))
+    host.advance(60000)
+    assert s.seek().getPlayPosition() == (-1, 0) and s.seek().getLength() == (-1, 0)
+    assert not [e for e in host.events("service.event") if e.event == E.evEOF]
+
+
+# ---------------------------------------------------------------- events and trackers
+
+class Watcher:
+    def __init__(self, host, infobar=False):
+        from Components.ServiceEventTracker import InfoBarBase, ServiceEventTracker
+        from Screens.Screen import Screen
+        self.seen = []
+        watcher = self
+
+        class Plain(Screen):
+            skin = '<screen name="EventWatcher" size="10,10"/>'
+
+            def __init__(self, session):
+                Screen.__init__(self, session)
+                if infobar:
+                    InfoBarBase.__init__(self)
+                self.tracker = ServiceEventTracker(screen=self, eventmap={
+                    e: (lambda e=e: watcher.seen.append(e))
+                    for e in (E.evStart, E.evUpdatedInfo, E.evStopped, E.evEOF, E.evUser + 10)})
+
+        Kind = type("InfoBarWatcher", (Plain, InfoBarBase), {}) if infobar else Plain
+        self.screen = host.open(Kind)
+
+
+def test_starting_stopping_and_the_end_of_a_film_reach_the_trackers(host):
+    w = Watcher(host)
+    host.service.script("/m/a.ts", length=3 * TICKS, start_delay=500)
+    play(host, "/m/a.ts")
+    host.run_pending()
+    assert w.seen == [E.evStart, E.evUpdatedInfo]
+    host.advance(3499)
+    assert E.evEOF not in w.seen
+    host.advance(1)
+    assert w.seen[-1] == E.evEOF
+    host.session.nav.stopService()
+    host.run_pending()
+    assert w.seen[-1] == E.evStopped
+    host.advance(10000)
+    assert w.seen.count(E.evEOF) == 1
+
+
+def test_the_end_moves_with_seeks_and_pauses_and_scripted_events_fire(host):
+    w = Watcher(host)
+    host.service.script("/m/b.ts", length=10 * TICKS, start_delay=0, events=[(1500, E.evUser + 10)])
+    s = play(host, "/m/b.ts")
+    host.advance(2000)
+    assert w.seen[-1] == E.evUser + 10
+    s.pause().pause()
+    host.advance(20000)
+    assert E.evEOF not in w.seen
+    s.pause().unpause()
+    s.seek().seekTo(9 * TICKS)
+    host.advance(999)
+    assert E.evEOF not in w.seen
+    host.advance(1)
+    assert w.seen[-1] == E.evEOF
+    s.seek().seekTo(0)                   # back from the end: a second end comes
+    host.advance(10000)
+    assert w.seen.count(E.evEOF) == 2
+    host.service.fire("evUpdatedInfo")
+    host.run_pending()
+    assert w.seen[-1] == E.evUpdatedInfo
+
+
+def test_only_the_active_infobar_hears_events(host):
+    plain = Watcher(host)
+    lower = Watcher(host, infobar=True)
+    upper = Watcher(host, infobar=True)
+    host.service.fire("evUpdatedInfo")
+    host.run_pending()
+    assert (plain.seen, lower.seen, upper.seen) == ([E.evUpdatedInfo], [], [E.evUpdatedInfo])
+    upper.screen.close()
+    host.run_pending()
+    host.service.fire("evStopped")
+    host.run_pending()
+    assert (plain.seen[-1], lower.seen) == (E.evStopped, [E.evStopped])
+
+
+def test_an_error_in_an_event_handler_is_a_crash(host):
+    from Components.ServiceEventTracker import ServiceEventTracker
+    ServiceEventTracker(screen=host.session.infobar, eventmap={E.evUser + 11: lambda: 1 / 0})
+    host.service.fire(E.evUser + 11)
+    with host.expect_crash() as crashes:
+        host.run_pending()
+    assert "ZeroDivisionError" in crashes[0]
+
+
+def test_stopping_and_playing_the_previous_service_again(host):
+    nav = host.session.nav
+    live = nav.getCurrentlyPlayingServiceReference()
+    play(host, "/m/c.ts")
+    nav.stopService()
+    assert nav.getCurrentService() is None and nav.getCurrentlyPlayingServiceReference() is None
+    nav.playService(live)
+    assert nav.getCurrentlyPlayingServiceReference() is live and nav.getCurrentService().ref is live
+    assert [e.path for e in host.events("nav.play")] == ["/m/c.ts", ""]
+    assert len(host.events("nav.stop")) == 1
+    host.advance(200 * 60 * 1000)          # a live channel never ends
+    assert not [e for e in host.events("service.event") if e.event == E.evEOF]
+
+
+# ---------------------------------------------------------------- InfoBarSeek
+
+def seek_screen(host, **spec):
+    from Components.ServiceEventTracker import InfoBarBase
+    from Screens.InfoBarGenerics import InfoBarSeek
+    from Screens.Screen import Screen
+
+    class Player(Screen, InfoBarBase, InfoBarSeek):
+        skin = '<screen name="SeekPlayer" size="10,10"/>'
+
+        def __init__(self, session):
+            Screen.__init__(self, session)
+            InfoBarBase.__init__(self, steal_current_service=True)
+            InfoBarSeek.__init__(self, actionmap="MediaPlayer2SeekActions")
+            self.asked = []
+            self.ended = []
+
+        def setSeekState(self, state):
+            self.asked.append(state)
+            return InfoBarSeek.setSeekState(self, state)
+
+        def doEofInternal(self, playing):
+            self.ended.append(playing)
+
+    host.service.script("/m/seek.ts", **spec)
+    play(host, "/m/seek.ts")
+    return host.open(Player)
+
+
+def test_seek_states_reach_the_service_and_overrides(host):
+    p = seek_screen(host, start_delay=0)
+    p.pauseService()
+    assert p.seekstate == p.SEEK_STATE_PAUSE and host.events("service.pause")
+    p.playpauseService()
+    assert p.seekstate == p.SEEK_STATE_PLAY and host.events("service.unpause")
+    assert p.asked == [p.SEEK_STATE_PAUSE, p.SEEK_STATE_PLAY]
+    assert p.isSeekable() and p.getSeek() is not None
+    host.press("FF")
+    assert host.events("service.seekFwd")
+
+
+def test_a_service_that_cannot_pause_or_seek(host):
+    p = seek_screen(host, start_delay=0, pause=False, seekable=False)
+    p.seekstate = p.SEEK_STATE_PAUSE
+    assert p.setSeekState(p.SEEK_STATE_PAUSE) is False and p.seekstate == p.SEEK_STATE_PLAY
+    host.service.fire("evSeekableStatusChanged")
+    host.run_pending()
+    assert p.asked[-1] == p.SEEK_STATE_PLAY and not p.isSeekable()
+    host.service.fire("evEOF")
+    host.run_pending()
+    assert p.ended == [True]
+    host.session.nav.stopService()
+    assert p.setSeekState(p.SEEK_STATE_PAUSE) is False
+
+
+# ---------------------------------------------------------------- the subtitle plugin
+
+def _subtitle_mixins_keep_state():
+    import tempfile
+    import hostsim
+    hostsim.start()
+    from Plugins.Extensions.SubsSupport.subtitles import SubsSupport, SubsSupportStatus
+
+    class Player(SubsSupportStatus, SubsSupport):
+        pass
+    p = Player.__new__(Player)
+    try:
+        SubsSupportStatus.__init__(p, useSubclassKeymap=False)
+        SubsSupport.__init__(p, embeddedSupport=True, searchSupport=True, useSubclassKeymap=False)
+    except TypeError:
+        SubsSupportStatus.__init__(p)
+        SubsSupport.__init__(p, embeddedSupport=True, searchSupport=True)
+    assert not p.isSubsLoaded() and p.getSubsPath() is None and p.getSubsDelay() == 0
+    try:
+        p.loadSubs("/no/such.srt")
+    except OSError:
+        pass
+    else:
+        raise AssertionError("a missing file loads nothing")
+    with tempfile.NamedTemporaryFile("w", suffix=".srt", delete=False) as f:
+        f.write("1\n00:00:00,000 --> 00:00:01,000\nHi\n")
+    p.loadSubs(f.name, newService=False)
+    p.setSubsDelay(1400)
+    p.setSubsFps(23.976)
+    assert (p.isSubsLoaded(), p.getSubsPath(), p.getSubsDelay(), p.getSubsFps()) == (True, f.name, 1400, 23.976)
+    p.playAfterSeek()
+    p.enableSubtitle((2, 0, 4, 0, "eng"))
+    assert p.selected_subtitle == (2, 0, 4, 0, "eng") and p.subtitle_window.shown
+    p.enableSubtitle(None)
+    assert p.selected_subtitle is None and not p.subtitle_window.shown
+    p.exitSubs()
+    assert not p.isSubsLoaded()
+    calls = [e.kind.rsplit(".", 1)[1] for e in hostsim.host().events("outside.subtitles")]
+    assert calls == ["loadSubs", "loadSubs", "setSubsDelay", "setSubsFps", "playAfterSeek", "enableSubtitle",
+                     "enableSubtitle", "exitSubs"]
+    os.unlink(f.name)
+
+
+@pytest.mark.parametrize("variant", ["full", "partial", "oldapi"])
+def test_subtitle_mixins_keep_state(variant):
+    run_fresh(_subtitle_mixins_keep_state, {"KIV_SIM_SUBSSUPPORT": variant})
+
+
+# ---------------------------------------------------------------- the points store
+
+POINTS = "/etc/enigma2/kiv/kivplayer_points.json"
+
+
+def write(stuff, title, last, percent, save):
+    return stuff.nestedJsonConfigWrite(POINTS, master_key=title, lastPlayedPosition=last, percent=percent,
+                                       saveUserPosition=save)
+
+
+def test_points_store_records(host):
+    from Tools.KIVplayer import stuff
+    assert stuff.nestedJsonConfigRead(POINTS, master_key="Film") == ""
+    assert write(stuff, "Film", "9000000", "12.50", "no") is True
+    assert write(stuff, "Film", 9100000, 0, 9100000) is True
+    assert write(stuff, "Other", "7000000", "1.00", "no") is True
+    assert stuff.nestedJsonConfigRead(POINTS, master_key="Film") == {
+        "last position": 9100000, "percent": 0, "bookmarks": [9100000]}
+    assert write(stuff, "Film", 1, 0, "[]") is True
+    assert stuff.nestedJsonConfigRead(POINTS, master_key="Film")["bookmarks"] == []
+    data = json.loads(host.root.read(POINTS))
+    assert set(data) == {"Film", "Other"} and data["Other"]["last position"] == "7000000"
+    assert os.listdir(os.path.dirname(host.root.map(POINTS))) == ["kivplayer_points.json"]
+
+
+def test_points_store_replaces_the_file_and_keeps_a_damaged_one_aside(host):
+    from Tools.KIVplayer import stuff
+    host.root.write(POINTS, "{not json")
+    before = os.stat(host.root.map(POINTS)).st_ino
+    assert stuff.nestedJsonConfigRead(POINTS, master_key="Film") == ""
+    assert write(stuff, "Film", "9000000", "1.00", "no") is True
+    assert host.root.read(POINTS + ".bak") == "{not json"
+    assert os.stat(host.root.map(POINTS)).st_ino != before
+    assert json.loads(host.root.read(POINTS)) == {"Film": {"last position": "9000000", "percent": "1.00",
+                                                           "bookmarks": []}}
+    host.root.write(POINTS, json.dumps({"Film": "no record", "Other": {"last position": 5}}))
+    assert stuff.nestedJsonConfigRead(POINTS, master_key="Film") == ""
+    assert write(stuff, "Film", "1", "0.0", "no") is True
+    assert json.loads(host.root.read(POINTS))["Other"] == {"last position": 5}
+    stuff.write_fail = "disk full"
+    assert write(stuff, "Film", "2", "0.0", "no") == "disk full"
+    assert json.loads(host.root.read(POINTS))["Film"]["last position"] == "1"
+
+
+def test_a_store_that_cannot_be_written_answers_why(host):
+    from Tools.KIVplayer import stuff
+    host.root.write("/etc/enigma2/kiv", "a file where the folder should be")
+    answer = write(stuff, "Film", "1", "0.0", "no")
+    assert answer is not True and "Error" in answer
+
+
+# ---------------------------------------------------------------- reachability, streams, WebVTT, names
+
+class Server:
+    """A loopback HTTP server: path -> (status, seconds to wait first)."""
+
+    def __init__(self, routes):
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                status, wait = routes.get(self.path, (404, 0))
+                time.sleep(wait)
+                self.send_response(status)
+                self.end_headers()
+                self.wfile.write(b"x")
+
+            def log_message(self, *a):
+                pass
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.httpd.daemon_threads = True
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+        self.base = "http://127.0.0.1:%d" % self.httpd.server_address[1]
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+def test_reachability_and_stream_checks(host, tmp_path):
+    from Tools.KIVplayer import stuff
+    assert stuff.haveInternet("8.8.8.8", timeout=1) is False
+    stuff.internet = True
+    assert stuff.haveInternet("8.8.8.8", timeout=1) is True
+    assert host.events("outside.stuff.haveInternet")[0].address == "8.8.8.8"
+    local = tmp_path / "a.mkv"
+    local.write_bytes(b"x")
+    server = Server({"/live.ts": (200, 0), "/slow.ts": (200, 3)})
+    try:
+        cases = [(str(local), True), (str(tmp_path / "gone.mkv"), False), (server.base + "/live.ts", True),
+                 (server.base + "/none.ts", False), (server.base + "/slow.ts", False),
+                 ("http://example.invalid/a.ts", False)]
+        for source, answer in cases:
+            assert stuff.isFileAliveRequests(source, timeout=1, stream=True, allow_redirects=True,
+                                             verify=False, debug=False) is answer, source
+    finally:
+        server.close()
+    stuff.alive["rtmp://host/live"] = True
+    assert stuff.isFileAliveRequests("rtmp://host/live", timeout=1) is True
+
+
+def test_webvtt_becomes_subrip_beside_it(host, tmp_path):
+    from Tools.KIVplayer import stuff
+    vtt = tmp_path / "Film.en.vtt"
+    vtt.write_text("WEBVTT\n\nNOTE a comment\n\n00:01.500 --> 00:03.000 align:start\nHello\nthere\n\n"
+                   "cue-2\n01:02:03.004 --> 01:02:05.000\nBye\n")
+    stuff.vtt_to_srt(str(vtt))
+    assert (tmp_path / "Film.en.srt").read_text() == (
+        "1\n00:00:01,500 --> 00:00:03,000\nHello\nthere\n\n2\n01:02:03,004 --> 01:02:05,000\nBye\n")
+    assert host.events("outside.stuff.vtt_to_srt")[0].path == str(vtt)
+
+
+@pytest.mark.parametrize("name,parsed", [
+    ("The.Film.2019.1080p.BluRay.mkv", {"title": "The Film", "year": 2019}),
+    ("Show.S01E02.720p.WEB-DL.mkv", {"title": "Show", "season": 1, "episode": 2}),
+    ("Show_Name_S12E105.mkv", {"title": "Show Name", "season": 12, "episode": 105}),
+    ("Film.mkv", {"title": "Film"}),
+    ("", {}),
+])
+def test_release_names(name, parsed):
+    from Tools.KIVplayer import PTN
+    assert PTN.parse(name) == parsed
+
+
+def test_message_box_time_out(host):
+    from Screens.MessageBox import MessageBox
+    got = []
+    host.open_with_callback(got.append, MessageBox, "Decode error", type=MessageBox.TYPE_INFO, timeout=10)
+    host.advance(9999)
+    assert got == [] and isinstance(host.top(), MessageBox)
+    host.advance(1)
+    assert got == [True] and host.top() is host.session.infobar
+    host.open_with_callback(got.append, MessageBox, "Sure?", timeout=2, default=False)
+    host.advance(2000)
+    assert got == [True, False]
