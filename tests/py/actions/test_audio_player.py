@@ -40,6 +40,7 @@ def test_exit_and_stop_leave_at_once(host, fm, playing, key):
 def test_the_end_of_the_file_closes_the_player(host, fm, playing):
     player, live = playing
     host.service.fire("evEOF")
+    host.run_pending()
     left_at_once(host, fm, player, live)
 
 
