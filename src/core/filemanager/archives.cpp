@@ -26,8 +26,14 @@ std::string extraction_line(ArchiveTool tool, std::string_view archive, std::str
     return {};
 }
 
+std::string echo_command(std::string_view message) {
+    constexpr std::string_view kSyntax = "'\"`$\\;&|<>()*?[]#~{}\t\n\r";
+    const bool plain = !message.empty() && message.find_first_of(kSyntax) == std::string_view::npos;
+    return "echo " + (plain ? std::string(message) : kiv::shell::quote(message));
+}
+
 std::string echo_then(std::string_view message, std::string_view line) {
-    return "echo " + std::string(message) + "\n" + std::string(line);
+    return echo_command(message) + "\n" + std::string(line);
 }
 
 }  // namespace kiv::filemanager

@@ -34,4 +34,9 @@ std::string extraction_line(ArchiveTool tool, std::string_view archive, std::str
 // The console's one command: the waiting message is echoed, then the line runs, in one shell.
 std::string echo_then(std::string_view message, std::string_view line);
 
+// "echo " and a (translated) message as the shell reads it back: as written when it holds
+// nothing the shell would take as syntax, else quoted, so an apostrophe of a translation can
+// neither end the line nor stop the command after it.
+std::string echo_command(std::string_view message);
+
 }  // namespace kiv::filemanager

@@ -2,6 +2,7 @@
 // the package installer (rclone, mediainfo, or the selected package file).
 #include <string>
 
+#include "core/filemanager/archives.h"
 #include "core/filemanager/scripts.h"
 #include "file_actions.h"
 
@@ -32,7 +33,7 @@ void run_script(const py::object& self) {
         return;
     }
     py::list commands;
-    commands.append(concat({py::str("echo "), tr("Please wait..."), py::str("\n")}));
+    commands.append(host::fs_str(rules::echo_command(host::fs_bytes(tr("Please wait..."))) + "\n"));
     commands.append(host::fs_str(rules::script_line(*interpreter, path)));
     self.attr("session").attr("open")(global("Console"), tr("Running script"), commands, py::arg("closeOnSuccess") = false);
 }

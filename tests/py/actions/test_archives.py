@@ -120,6 +120,15 @@ def test_names_that_would_break_out_of_the_quotes_stay_one_argument(host, fm, co
         assert not os.path.exists(os.path.join(folder, "owned"))
 
 
+def test_a_translated_waiting_message_with_an_apostrophe_does_not_stop_the_extraction(host, fm, archives, messages,
+                                                                                      monkeypatch):
+    monkeypatch.setattr(main, "_", lambda text: "L'archive s'ouvre..." if text == "Extracting, please wait..." else text)
+    console = run_row(host, fm, "notes.tar.gz", ROWS["target"])
+    assert extracted(real(RIGHT)) == INSIDE and messages == [FINISHED]
+    assert host.events("console.command")[0].output.startswith("L'archive s'ouvre...\n")
+    assert console not in host.stack()
+
+
 def test_a_failed_extraction_says_so_once_the_console_is_closed(host, fm, archives, messages):
     mark = len(host.events("outside.FileList.refresh"))
     console = run_row(host, fm, "damaged.zip", ROWS["target"])

@@ -68,6 +68,20 @@ TEST(Extraction, LinesWithPlainNamesAndWithNamesThatWouldBreakOut) {
               "echo Extracting, please wait...\ntar -xvf '/a.tar' -C '/'");
 }
 
+TEST(Extraction, TheWaitingMessageStaysOneHarmlessWord) {
+    struct Case {
+        const char* message;
+        const char* command;
+    } cases[] = {
+        {"Extracting, please wait...", "echo Extracting, please wait..."},
+        {"\u00abPlease wait...\u00bb", "echo \u00abPlease wait...\u00bb"},
+        {"L'extraction, patientez...", "echo 'L'\\''extraction, patientez...'"},
+        {"Bitte warten (1 $(reboot))", "echo 'Bitte warten (1 $(reboot))'"},
+        {"", "echo ''"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fm::echo_command(c.message), c.command) << c.message;
+}
+
 TEST(Scripts, InterpreterBySuffixInAnyCase) {
     struct Case {
         const char* path;
