@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the message dialog's pictures (icons, spinner frames, backgrounds), the image viewer's
-(arrows, blank picture) and the control panel's row pictures as PNG files.
+(arrows, blank picture) and the control panel's (row pictures, scroll arrows, focus marker) as PNG
+files.
 
 Run once when the look changes; the results are committed under data/.
 """
@@ -136,6 +137,143 @@ def panel_pictures():
     png(os.path.join(TM_PICS, "fhd", "syssetup.png"), 96, 96, gear(96))
 
 
+def bars(u, v):
+    return abs(u) < 0.5 and any(abs(v - k) < 0.08 for k in (-0.3, 0.0, 0.3))
+
+
+def arrow_down(u, v):
+    return (abs(u) < 0.1 and -0.5 < v < 0.15) or (0.05 < v < 0.5 and abs(u) < (0.5 - v))
+
+
+def arrow_up(u, v):
+    return arrow_down(u, -v)
+
+
+def plus(u, v):
+    return (abs(u) < 0.1 and abs(v) < 0.45) or (abs(v) < 0.1 and abs(u) < 0.45)
+
+
+def minus(u, v):
+    return abs(v) < 0.1 and abs(u) < 0.45
+
+
+def ring(u, v):
+    return 0.22 < math.hypot(u, v) < 0.4
+
+
+def cog(u, v):
+    d = math.hypot(u, v)
+    teeth = 0.42 + 0.1 * (math.cos(8 * math.atan2(v, u)) > 0)
+    return 0.15 < d < teeth
+
+
+def circling(u, v):
+    a = math.atan2(v, u)
+    return 0.28 < math.hypot(u, v) < 0.42 and not (-0.6 < a < 0.2) or (0.2 < u < 0.5 and -0.25 < v < 0.05 and u - 0.2 > v + 0.25)
+
+
+def box(u, v):
+    inside = abs(u) < 0.42 and abs(v) < 0.38
+    return inside and (abs(u) > 0.32 or abs(v) > 0.28 or abs(v + 0.05) < 0.05)
+
+
+def bolt(u, v):
+    return (abs(u + v * 0.6 - 0.05) < 0.12 and -0.5 < v < 0.05) or (abs(u + v * 0.6 + 0.05) < 0.12 and -0.05 < v < 0.5)
+
+
+def disk(u, v):
+    return abs(u) < 0.45 and abs(v) < 0.3 and not (abs(u) < 0.35 and abs(v) < 0.2) or math.hypot(u - 0.25, v) < 0.08
+
+
+def screen(u, v):
+    frame = abs(u) < 0.5 and -0.4 < v < 0.2 and not (abs(u) < 0.4 and -0.3 < v < 0.1)
+    stand = (abs(u) < 0.08 and 0.2 <= v < 0.35) or (abs(u) < 0.3 and 0.35 <= v < 0.45)
+    return frame or stand
+
+
+def nodes(u, v):
+    dots = [(0.0, -0.35), (-0.35, 0.3), (0.35, 0.3)]
+    if any(math.hypot(u - x, v - y) < 0.14 for x, y in dots):
+        return True
+    return (abs(u) < 0.06 and -0.35 < v < 0.1) or (abs(v - 0.1) < 0.06 and abs(u) < 0.35) or \
+        (abs(u) > 0.29 and abs(u) < 0.41 and 0.1 < v < 0.3)
+
+
+def keys(u, v):
+    if not (abs(u) < 0.5 and abs(v) < 0.32):
+        return False
+    return (int((u + 0.5) * 10) % 2 == 0) and (int((v + 0.32) * 10) % 2 == 0)
+
+
+def remote(u, v):
+    body = abs(u) < 0.2 and abs(v) < 0.5 and not (abs(u) < 0.12 and abs(v) < 0.42)
+    buttons = any(math.hypot(u, v - y) < 0.06 for y in (-0.25, 0.0, 0.25))
+    return body or buttons
+
+
+def folder(u, v):
+    return (abs(u) < 0.45 and -0.2 < v < 0.35) or (-0.45 < u < 0.0 and -0.3 < v <= -0.2)
+
+
+def plug(u, v):
+    return (abs(u) < 0.3 and -0.1 < v < 0.25) or (abs(abs(u) - 0.15) < 0.06 and -0.45 < v <= -0.1) or \
+        (abs(u) < 0.07 and 0.25 <= v < 0.5)
+
+
+def chevron(w, h, pointing_up):
+    def pixel(x, y):
+        u = (x + 0.5) / w - 0.5
+        v = (y + 0.5) / h - 0.5
+        if pointing_up:
+            v = -v
+        if abs(v - (0.18 - abs(u) * 0.8)) < 0.1 and abs(u) < 0.4:
+            return (255, 191, 0, 255)
+        return (0, 0, 0, 0)
+    return pixel
+
+
+# The control panel's row pictures: a coloured disc with a white sign for each kind of row.
+PANEL_ICONS = {
+    "sw.png": ((60, 110, 190), box),
+    "ID_backup.png": ((40, 140, 90), arrow_down),
+    "ID_box.png": ((150, 100, 50), box),
+    "ID_delete.png": ((200, 40, 40), error),
+    "ID_devicemanager.png": ((90, 90, 110), disk),
+    "ID_extenseionmanagment.png": ((120, 70, 170), plug),
+    "ID_flash.png": ((210, 150, 20), bolt),
+    "ID_hddInitialization.png": ((110, 60, 60), disk),
+    "ID_info.png": ((40, 110, 200), information),
+    "ID_keyboard.png": ((70, 70, 90), keys),
+    "ID_mountmanager.png": ((80, 130, 90), folder),
+    "ID_network.png": ((30, 130, 160), nodes),
+    "ID_networkmountssetup.png": ((30, 100, 130), folder),
+    "ID_osdgui.png": ((100, 60, 150), screen),
+    "ID_packetmanagment.png": ((130, 90, 40), box),
+    "ID_pluginlist.png": ((60, 120, 170), bars),
+    "ID_plugins.png": ((90, 60, 170), plug),
+    "ID_pluginsdownload.png": ((40, 140, 90), plus),
+    "ID_pluginsremove.png": ((200, 80, 30), error),
+    "ID_pluginsuninstall.png": ((170, 60, 60), minus),
+    "ID_remote.png": ((60, 60, 80), remote),
+    "ID_restart.png": ((40, 140, 120), circling),
+    "ID_restorebackup.png": ((40, 120, 160), arrow_up),
+    "ID_settings.png": ((100, 100, 110), cog),
+    "ID_swupdate.png": ((40, 150, 80), arrow_up),
+    "ID_videooutput.png": ((150, 50, 110), screen),
+}
+
+
+def panel_row_pictures():
+    os.makedirs(TM_PICS, exist_ok=True)
+    for name, (colour, glyph) in PANEL_ICONS.items():
+        png(os.path.join(TM_PICS, name), 48, 48, disc(48, colour, glyph))
+    png(os.path.join(TM_PICS, "blank.png"), 48, 48, lambda x, y: (0, 0, 0, 0))
+    png(os.path.join(TM_PICS, "up.png"), 40, 40, chevron(40, 40, True))
+    png(os.path.join(TM_PICS, "down.png"), 40, 40, chevron(40, 40, False))
+    # the focus marker beside the focused list
+    png(os.path.join(TM_PICS, "focus_bar.png"), 8, 64, lambda x, y: (255, 191, 0, 230))
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     icons = {"question": ((40, 110, 200), question),
@@ -150,6 +288,7 @@ def main():
     png(os.path.join(OUT, "grey.png"), 8, 8, lambda x, y: (30, 30, 36, 230))
     viewer_pictures()
     panel_pictures()
+    panel_row_pictures()
     return 0
 
 

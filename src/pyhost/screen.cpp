@@ -3,6 +3,7 @@
 #include <string>
 
 #include "pyhost/boundary.h"
+#include "pyhost/path.h"
 
 namespace kiv::host {
 
@@ -99,6 +100,9 @@ void resize(const py::object& widget, int width, int height) {
 }
 void set_pixmap(const py::object& widget, const py::object& pixmap) {
     widget.attr("instance").attr("setPixmap")(pixmap);
+}
+void set_pixmap_file(const py::object& widget, const std::string& file) {
+    widget.attr("instance").attr("setPixmapFromFile")(fs_str(file));
 }
 
 }  // namespace kiv::host

@@ -10,6 +10,7 @@
 #include <pybind11/pybind11.h>
 
 #include <initializer_list>
+#include <string>
 #include <utility>
 
 namespace kiv::host {
@@ -78,6 +79,8 @@ Point position_of(const py::object& widget);
 void move(const py::object& widget, int x, int y);
 void resize(const py::object& widget, int width, int height);
 void set_pixmap(const py::object& widget, const py::object& pixmap);
+// A picture widget shows the picture file (the host decodes it; a missing file shows nothing).
+void set_pixmap_file(const py::object& widget, const std::string& file);
 // The host's geometry values.
 py::object point(int x, int y);
 py::object size(int width, int height);

@@ -52,6 +52,18 @@ def resolveFilename(scope, base="", path_prefix=None):
     return base
 
 
+def isPluginInstalled(pluginname, pluginfile="plugin"):
+    """True when a plugin folder of that name under any plugin category of the image holds the
+    entry module (.py, .pyc or .so)."""
+    base = _plugins_folder()
+    for category in sorted(os.listdir(base)):
+        folder = os.path.join(base, category, pluginname)
+        for ext in (".py", ".pyc", ".so"):
+            if os.path.isfile(os.path.join(folder, pluginfile + ext)):
+                return True
+    return False
+
+
 def createDir(path, makeParents=False):
     try:
         (os.makedirs if makeParents else os.mkdir)(path)

@@ -251,6 +251,23 @@ class Host:
     def script(self, cls, value):
         self.session._scripts.append([cls, value])
 
+    # ------------------------------------------------------------ plugins
+    def load_plugin(self, module_path):
+        """The host's loading of one plugin's entry module: its descriptors, registered."""
+        from hostsim import loader
+        return loader.load_plugin(module_path)
+
+    def menu_entries(self, menu_id):
+        from hostsim import loader
+        return loader.menu_entries(menu_id)
+
+    def pick(self, entry):
+        """Picks a menu entry as the user would; returns the screen on top afterwards."""
+        from hostsim import loader
+        loader.pick(self.session, entry)
+        self.run_pending()
+        return self.top()
+
     # ------------------------------------------------------------ keys
     def press(self, key, long=False):
         """A remote key through the keymap (3.3): its press, or with `long` one repeat of the

@@ -3,6 +3,7 @@ order the host draws them, and each one's widgets with their geometry, texts, pi
 rows. The simulator's text frame and the pictures of the screens (hostsim.snapshot) both draw
 from here; hidden widgets and hidden screens are left out."""
 import os
+import re
 
 from hostsim import core
 
@@ -257,10 +258,14 @@ def list_state(item):
     return count, sel, bool(enabled)
 
 
+# a label colour escape in a text: a backslash, "c" and eight hex digits
+_COLOUR = re.compile(r"\\c[0-9a-fA-F]{8}")
+
+
 def row_text(row, selected=False):
     """A list row as text: a text row without its line end, the first text of a (text, value)
     row, a configuration row as "name: value" (the edited digit in [ ]), the text cells of a
-    multi-content row."""
+    multi-content row, the title of a (picture, title, ...) row."""
     if isinstance(row, (tuple, list)):
         cells = [c[7] for c in row if isinstance(c, tuple) and len(c) > 7 and c[0] == 0
                  and isinstance(c[7], str)]
@@ -268,6 +273,8 @@ def row_text(row, selected=False):
             return printable("  ".join(cells))
         if len(row) > 1 and hasattr(row[1], "getText"):
             return printable("%s: %s" % (row[0], _element_text(row[1], selected)))
+        if len(row) > 1 and hasattr(row[0], "path") and isinstance(row[1], str):
+            return printable(_COLOUR.sub("", row[1]))       # a picture row: its title, colour aside
         if row and isinstance(row[0], (int, tuple)) and any(isinstance(x, str) and x for x in row[1:]):
             # a row that keeps a number or tuple in item 0 and shows the texts after it (the
             # track menu's stream rows)

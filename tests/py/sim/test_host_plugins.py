@@ -84,6 +84,8 @@ def test_a_restart_reopens_the_plugin_over_what_was_below(host, fm):
     plugins.menu_on_infobar(host.session)
     host.press("MENU")
     menu = host.top()
+    while menu["list"].getCurrent()[1].package != "Plugins.SystemPlugins.FileManagerKIV":
+        host.press("DOWN")                                    # other plugins may come first
     host.press("OK")
     first = host.top()
     assert isinstance(first, main.KIVmain)

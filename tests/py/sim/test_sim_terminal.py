@@ -46,6 +46,11 @@ def test_a_session_in_80_by_24(root):
         lines = term.wait_for("m (MENU) lists the plugins")
         assert lines[0] == "== InfoBar (top)"
         term.type("m")
+        term.wait_for("FileManagerKIV")
+        for _ in range(10):                                   # other plugins may come first
+            if any(x.strip() == "> FileManagerKIV" for x in term.frame()):
+                break
+            term.type(DOWN)
         term.wait_for("> FileManagerKIV")
         term.type("\r")
         term.wait_for("== KIVmain - FileManagerKIV (top)")

@@ -1,0 +1,1 @@
+"""Stand-in of an outside plugin the control panel opens."""

@@ -1,0 +1,201 @@
+// OK on the panel: the detail row's id picks its action from the table of core/panel; every
+// failure of an action ends in one handler that logs the pair ("tManager Error: ", error) as the
+// interpreter prints a tuple, and shows nothing. Also the callbacks of the screens opened here.
+#include <sys/stat.h>
+
+#include "core/files.h"
+#include "core/panel/rules.h"
+#include "plugin.h"
+
+namespace kiv::panel_module {
+namespace panel = kiv::panel;
+
+namespace {
+
+py::object session_of(const py::object& self) { return self.attr("session"); }
+
+void open(const py::object& self, const py::object& cls) { session_of(self).attr("open")(cls); }
+
+void log_pair(const py::object& error) {
+    host::log(host::fs_bytes(py::repr(py::make_tuple(py::str("tManager Error: "), error))));
+}
+
+bool no_active_softcam(const py::object& self) {
+    return py::object(self.attr("currSoftcam")).equal(py::object(self.attr("predefiniraniTXT")) + py::str("no"));
+}
+
+void info_box(const py::object& self, const char* message, int timeout) {
+    py::object box = name("MessageBox");
+    session_of(self).attr("open")(box, tr(message), box.attr("TYPE_INFO"), py::arg("timeout") = timeout);
+}
+
+bool is_folder(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+void restore_check(const py::object& self) {
+    const py::object current = name("getBackupPath")();
+    self.attr("backuppath") = current;
+    const std::string current_bytes = host::fs_bytes(current);
+    std::string folder = current_bytes;
+    if (!is_folder(current_bytes)) {
+        self.attr("backuppath") = name("getOldBackupPath")();
+        folder = panel::backup_folder(current_bytes, host::fs_bytes(self.attr("backuppath")), false);
+    }
+    self.attr("backupfile") = name("getBackupFilename")();
+    const std::string full = panel::backup_file_path(folder, host::fs_bytes(self.attr("backupfile")));
+    self.attr("fullbackupfilename") = text(full);
+    if (exists(full)) {
+        session_of(self).attr("openWithCallback")(
+            self.attr("startRestore"), name("MessageBox"),
+            tr("Are you sure you want to restore the backup?\nYour receiver will restart after the backup has been "
+               "restored!"),
+            py::arg("default") = false);
+    } else {
+        info_box(self, "Sorry, no previous saved backups found!", 10);
+    }
+}
+
+void local_install(const py::object& self) {
+    try {
+        py::module_ scanner = py::module_::import("Plugins.Extensions.MediaScanner.plugin");
+        if (!py::hasattr(scanner, "main")) {
+            PyErr_SetString(PyExc_ImportError, "cannot import name 'main' from 'Plugins.Extensions.MediaScanner.plugin'");
+            throw py::error_already_set();
+        }
+        scanner.attr("main")(session_of(self));
+    } catch (py::error_already_set&) {
+        info_box(self, "Sorry MediaScanner is not installed!", 10);
+    }
+}
+
+void restart_cam(const py::object& self) {
+    if (no_active_softcam(self)) {
+        describe(self, self.attr("noCamcycleDescription"));
+        return;
+    }
+    name("OrbitCC")(session_of(self)).attr("action")();
+}
+
+void cron(const py::object& self) {
+    py::object scheduler;
+    try {
+        scheduler = import_tool("camcycle", "JBCamcycle");
+    } catch (py::error_already_set& e) {
+        host::log(bytes_of(e.value()));
+        return;
+    }
+    open(self, scheduler);
+}
+
+void softcam_info(const py::object& self) {
+    if (no_active_softcam(self)) {
+        describe(self, py::str(self.attr("noCamDescription")));
+        return;
+    }
+    const std::string family = bytes_of(self.attr("ActiveCAM"));
+    const char* screen = family == "oscam" ? "OscamInfoMenu" : family == "cccam" ? "CCcamInfoMain" : nullptr;
+    if (screen) session_of(self).attr("openWithCallback")(self.attr("CCcamInfoCallback"), name(screen));
+}
+
+void corvel(const py::object& self) {
+    self.attr("get") = name("Reader")().attr("getActiveUi")();
+    if (py::object(self.attr("get")).equal(py::bool_(false))) {
+        describe(self, tr("There is no Corvel skin on your system or Corvel is not default skin. Please make sure you "
+                          "have Corvel installed and set as default skin, then try again."));
+        return;
+    }
+    open(self, name("CorvelSetup"));
+}
+
+void console(const py::object& self, const panel::Dispatch& d) {
+    // the script's box path maps under KIV_ROOT, quoted like every name in a shell line
+    const std::string script = host::box(host::fs_bytes(name("netinfo_script")));
+    py::list lines;
+    lines.append(text(host::quote(script) + " " + std::string(d.target)));
+    if (d.no_scripts)
+        session_of(self).attr("open")(name("myConsole"), tr(d.title), lines, py::arg("showScripts") = false);
+    else
+        session_of(self).attr("open")(name("myConsole"), tr(d.title), lines);
+}
+
+void act(const py::object& self, const panel::Dispatch& d) {
+    using A = panel::Action;
+    py::object session = session_of(self);
+    switch (d.action) {
+        case A::nothing: return;
+        case A::open: return open(self, name(d.target));
+        case A::open_mode: session.attr("open")(name(d.target), d.mode); return;
+        case A::open_plugin_dir:
+            session.attr("open")(name(d.target), py::none(),
+                                 name("resolveFilename")(name("SCOPE_PLUGINS"), "SystemPlugins/NetworkBrowser"));
+            return;
+        case A::setup: self.attr("openSetup")(text(d.target)); return;
+        case A::backup_settings:
+            session.attr("openWithCallback")(self.attr("backupDone"), name(d.target), py::arg("runBackup") = true);
+            return;
+        case A::restore: return restore_check(self);
+        case A::local_install: return local_install(self);
+        case A::expand_plugins: return expand(self, panel::Kind::plugin);
+        case A::choose_plugin: return choose(self, panel::Kind::plugin);
+        case A::restart_cam: return restart_cam(self);
+        case A::install_cam: import_tool("KIVcamdInstall", "KIVcamdInstall")(session); return;
+        case A::cron: return cron(self);
+        case A::softcam_info: return softcam_info(self);
+        case A::corvel: return corvel(self);
+        case A::expand_skins: return expand(self, panel::Kind::skin);
+        case A::choose_skin: return choose(self, panel::Kind::skin);
+        case A::network_restart: return open(self, import_tool("netrestart", "JBNetrestart"));
+        case A::console: return console(self, d);
+    }
+}
+
+}  // namespace
+
+void key_ok(py::object self) {
+    py::object extra = widget(self, "extraList");
+    if (!py::object(self.attr("selectedList")).is(extra)) {
+        self.attr("keyRight")();
+        return;
+    }
+    const std::string id = bytes_of(extra.attr("getCurrent")()[py::int_(3)]);
+    try {
+        act(self, panel::classify(id));
+    } catch (py::error_already_set& e) {
+        log_pair(e.value());
+    } catch (const std::exception& e) {
+        log_pair(python_error(e));
+    }
+}
+
+void cccam_info_callback(py::object, py::args) {}
+
+void open_setup(py::object self, py::object dialog) {
+    session_of(self).attr("openWithCallback")(self.attr("menuClosed"), name("Setup"), dialog);
+}
+
+void menu_closed(py::object, py::args) {}
+
+void backup_done(py::object self, py::object retval) {
+    info_box(self, std::string(panel::backup_message(retval.is(py::bool_(true)))).c_str(), 10);
+}
+
+void start_restore(py::object self, py::object ret) {
+    if (ret.equal(py::bool_(true))) session_of(self).attr("open")(name("RestoreScreen"), py::arg("runRestore") = true);
+}
+
+void about(py::object self) {
+    try {
+        open(self, name("KIVinfo"));
+    } catch (py::error_already_set& e) {
+        host::log(bytes_of(e.value()));
+    }
+}
+
+}  // namespace kiv::panel_module

@@ -1,0 +1,190 @@
+// Module `plugin`: the control panel's entry point. Loading binds, in this order, the host
+// facilities, outside plugins and package modules the rows open (none guarded: a missing one
+// means no panel entry), the constants, the four functions through which the host reaches the
+// panel, and the screen class `tManager` with its skin for the desktop's width.
+#include "core/panel/rows.h"
+#include "core/panel/rules.h"
+#include "plugin.h"
+
+namespace {
+namespace py = pybind11;
+namespace host = kiv::host;
+namespace panel = kiv::panel;
+namespace pm = kiv::panel_module;
+using pm::name;
+
+// `from <module> import a, b`: a name the module lacks is an ImportError, as the statement has it.
+void import_names(py::module_& m, const py::object& module, std::initializer_list<const char*> names) {
+    for (const char* n : names) {
+        if (!py::hasattr(module, n)) {
+            const std::string from = py::str(module.attr("__name__"));
+            PyErr_Format(PyExc_ImportError, "cannot import name '%s' from '%s'", n, from.c_str());
+            throw py::error_already_set();
+        }
+        m.attr(n) = module.attr(n);
+    }
+}
+
+void import_names(py::module_& m, const char* module, std::initializer_list<const char*> names) {
+    import_names(m, py::module_::import(module), names);
+}
+
+void import_as(py::module_& m, const char* module, const char* name, const char* as) {
+    py::object mod = py::module_::import(module);
+    import_names(m, mod, {name});
+    if (std::string_view(name) != as) {
+        m.attr(as) = m.attr(name);
+        py::delattr(m, name);
+    }
+}
+
+// The module's import lines, in their order.
+void bind_names(py::module_& m) {
+    import_names(m, py::module_::import(host::package_of(m).c_str()), {"_"});
+    import_names(m, "re", {"sub"});
+    import_names(m, "os", {"listdir"});
+    import_names(m, "os.path", {"join", "dirname", "exists"});
+    import_names(m, "sys", {"modules"});
+    import_names(m, "shutil", {"rmtree"});
+    import_as(m, "Screens.Console", "Console", "myConsole");
+    import_names(m, "Screens.Screen", {"Screen"});
+    import_names(m, "Components.Label", {"Label"});
+    import_names(m, "Components.About", {"about"});
+    import_names(m, "Components.SystemInfo", {"SystemInfo"});
+    import_names(m, "os", {"popen", "statvfs", "path"});
+    import_names(m, "Components.Button", {"Button"});
+    import_names(m, "Components.Pixmap", {"Pixmap"});
+    import_names(m, "Tools.LoadPixmap", {"LoadPixmap"});
+    import_names(m, "Components.Sources.List", {"List"});
+    import_names(m, "Screens.MessageBox", {"MessageBox"});
+    import_names(m, "Components.ActionMap", {"ActionMap"});
+    import_names(m, "Plugins.Plugin", {"PluginDescriptor"});
+    import_names(m, "Screens.CCcamInfo", {"CCcamInfoMain"});
+    import_names(m, "Screens.OScamInfo", {"OscamInfoMenu"});
+    import_names(m, "Screens.ButtonSetup", {"ButtonSetup"});
+    import_names(m, "Screens.VideoWizard", {"VideoWizard"});
+    import_names(m, "Screens.Setup", {"Setup", "getSetupTitle"});
+    import_names(m, "Screens.ParentalControlSetup", {"ProtectedScreen"});
+    import_names(m, "Screens.SoftwareUpdate", {"SoftwareUpdate"});
+    import_names(m, host::import_relative(m, ".ui"), {"Reader"});
+    import_names(m, host::import_relative(m, ".tarne2swap"), {"Swap"});
+    import_names(m, host::import_relative(m, ".scriptman"), {"UserScript"});
+    import_names(m, host::import_relative(m, ".KIVinfo"), {"KIVinfo"});
+    import_names(m, "Screens.VideoMode", {"VideoSetup"});
+    import_names(m, "Plugins.Extensions.OrbitCC.plugin", {"OrbitCC"});
+    host::bind_all(m, py::module_::import("Plugins.SystemPlugins.MountManager.plugin"));
+    import_names(m, "Screens.InputDeviceSetup", {"InputDeviceSelection"});
+    import_names(m, "Screens.SkinSelection", {"SkinSelection"});
+    import_names(m, "Screens.OSDCalibration", {"OSDCalibration"});
+    import_names(m, "Plugins.SystemPlugins.KeymapSelection.plugin", {"KeymapSelector"});
+    host::bind_all(m, py::module_::import("Screens.PluginBrowser"));
+    import_names(m, "Plugins.Extensions.CorvelConfig.CorvelConfig", {"CorvelSetup"});
+    import_names(m, "Screens.ImageBackup", {"ImageBackup"});
+    import_as(m, "Screens.FlashManager", "FlashManager", "FlashOnline");
+    import_names(m, "Plugins.SystemPlugins.NetworkWizard.NetworkWizard", {"NetworkWizard"});
+    import_names(m, "Tools.Directories", {"fileExists", "resolveFilename", "SCOPE_PLUGINS", "isPluginInstalled"});
+    import_names(m, "Screens.NetworkSetup", {"NetworkAdapterSelection"});
+    import_names(m, "Plugins.SystemPlugins.NetworkBrowser.MountManager", {"AutoMountManager"});
+    import_names(m, "Plugins.SystemPlugins.NetworkBrowser.NetworkBrowser", {"NetworkBrowser"});
+    import_names(m, "Screens.HarddiskSetup", {"HarddiskSelection"});
+    import_names(m, "boxbranding",
+                 {"getMachineBrand", "getMachineName", "getBoxType", "getBrandOEM", "getImageDistro", "getImageVersion"});
+    import_names(m, "Plugins.SystemPlugins.SoftwareManager.BackupRestore",
+                 {"BackupSelection", "RestoreMenu", "BackupScreen", "RestoreScreen", "getBackupPath",
+                  "getOldBackupPath", "getBackupFilename"});
+}
+
+// ---------------------------------------------------------------- module functions
+
+void open_panel(py::object session, py::kwargs) { session.attr("open")(name("tManager")); }
+
+py::list menu_panel(py::object menuid, py::kwargs) {
+    py::list entries;
+    if (py::isinstance<py::str>(menuid) && pm::bytes_of(menuid) == panel::kMainMenu)
+        entries.append(py::make_tuple(pm::tr("tManager"), name("main"), py::str(panel::kEntryId), panel::kEntryWeight));
+    return entries;
+}
+
+py::list plugins(py::kwargs) {
+    py::object descriptor = name("PluginDescriptor");
+    py::list out;
+    out.append(descriptor(py::arg("name") = pm::tr("tManager"),
+                          py::arg("description") = pm::tr("Be good manager of your STB"),
+                          py::arg("where") = descriptor.attr("WHERE_MENU"), py::arg("fnc") = name("menuPanel")));
+    return out;
+}
+
+template <void (*F)(py::object, std::string_view), const char* Id>
+void builder(py::object self) {
+    F(self, Id);
+}
+
+constexpr char kCam[] = "ID_cam", kSoftware[] = "ID_software", kPlugins[] = "ID_plugins", kOsd[] = "ID_osdgui",
+               kKeyboard[] = "ID_keyboard", kNetwork[] = "ID_network", kDevices[] = "ID_devicemanager",
+               kScripts[] = "ID_scripts";
+
+void body(py::module_& m) {
+    host::set_log_name([] { return std::string("tManager"); });
+    m.attr("version") = py::str(panel::kVersion);
+    bind_names(m);
+    m.attr("netinfo_script") = py::str(panel::kNetinfoScript);
+
+    host::ClassBuilder colours(m, "bcolors", py::tuple());
+    colours.attr("YELLOW", py::str(panel::kYellow))
+        .attr("BLUE", py::str(panel::kBlue))
+        .attr("WHITE", py::str(panel::kWhite));
+
+    m.def("Check_Softcam", &pm::check_softcam);
+    m.def("main", host::boundary("tManager.main", &open_panel), py::arg("session"));
+    m.def("menuPanel", &menu_panel, py::arg("menuid"));
+    m.def("Plugins", &plugins);
+
+    // the desktop size comes from one of the wildcard imports
+    const long width = name("getDesktop")(0).attr("size")().attr("width")().cast<long>();
+    host::ClassBuilder c(m, "tManager", {name("Screen"), name("ProtectedScreen")});
+    c.attr("sz_w", py::int_(width));
+    py::object plugin_folder = name("resolveFilename")(name("SCOPE_PLUGINS"));
+    c.skin_file(host::fs_bytes(name("join")(plugin_folder, py::str(panel::skin_file_for(width)))));
+    c.def("__init__", &pm::construct, py::arg("session"), py::arg("args") = 0)
+        .def("isProtected", &pm::is_protected)
+        .def("getCurrentEntry", &pm::get_current_entry)
+        .handler("selChanged", &pm::sel_changed)
+        .handler("selExtraChanged", &pm::sel_extra_changed)
+        .handler("keyLeft", &pm::key_left)
+        .handler("keyRight", &pm::key_right)
+        .handler("keyUp", &pm::key_up)
+        .handler("keyDown", &pm::key_down)
+        .handler("exit", &pm::exit_panel)
+        .def("buildListEntry", &pm::build_list_entry, py::arg("title"), py::arg("description"), py::arg("se"),
+             py::arg("image"))
+        .def("tManagerMainMenu", &pm::main_menu)
+        .def("ID_cam", &builder<pm::build_category, kCam>)
+        .def("ID_software", &builder<pm::build_category, kSoftware>)
+        .def("ID_plugins", &builder<pm::build_category, kPlugins>)
+        .def("ID_osdgui", &builder<pm::build_category, kOsd>)
+        .def("ID_keyboard", &builder<pm::build_category, kKeyboard>)
+        .def("ID_network", &builder<pm::build_category, kNetwork>)
+        .def("ID_devicemanager", &builder<pm::build_category, kDevices>)
+        .def("ID_scripts", &builder<pm::build_category, kScripts>)
+        .handler("keyOk", &pm::key_ok)
+        // a softcam screen that closes with a value must not fail in its callback
+        .handler("CCcamInfoCallback", &pm::cccam_info_callback)
+        .def("getCurrentSoftcam", &pm::get_current_softcam)
+        .def("checkDevices", &pm::check_devices)
+        .def("openSetup", &pm::open_setup, py::arg("dialog"))
+        .handler("menuClosed", &pm::menu_closed)
+        .handler("backupDone", &pm::backup_done, py::arg("retval") = py::none())
+        .handler("startRestore", &pm::start_restore, py::arg("ret") = false)
+        .def("getSkinList", [](py::object self) { pm::append_removable_rows(self, panel::Kind::skin); })
+        .def("getPluginList", [](py::object self) { pm::append_removable_rows(self, panel::Kind::plugin); })
+        .handler("removeSkin", [](py::object self, py::object answer) { pm::remove(self, answer, panel::Kind::skin); },
+                 py::arg("answer"))
+        .handler("removePlugin",
+                 [](py::object self, py::object answer) { pm::remove(self, answer, panel::Kind::plugin); },
+                 py::arg("answer"))
+        .handler("about", &pm::about);
+}
+
+}  // namespace
+
+KIV_MODULE(body)
