@@ -5,6 +5,9 @@ work, from one run (the best of a few rounds):
 - folder size of a tree of 50 000 files, from choosing "Calculate Size" in the context menu to
   the result in the message dialog, against `du -sh` of the same tree. Nothing of ours walks the
   tree, so the ratio stays close to 1 (target <= 1.2).
+- extracting a tar of 10 000 small files through the host's console (tar -xvf: one line of
+  output per file), from OK on the archive row to "Finished", against the same line run by the
+  shell with its output read (target <= 1.5). The console's output handling must stay linear.
 """
 import os
 import shutil
@@ -19,6 +22,7 @@ sys.path.insert(0, os.path.join(BUILD, "image", "usr", "lib", "enigma2", "python
 
 ROUNDS = 9   # the machine may be busy: the best of several rounds
 FOLDERS, FILES = 500, 100
+ARCHIVE_FILES = int(os.environ.get("KIV_BENCH_ARCHIVE_FILES", 10000))
 
 
 def best(fn, rounds=ROUNDS):
@@ -59,6 +63,62 @@ def measure_in_the_file_manager(host, screen):
     return run
 
 
+def make_archive(folder, tar):
+    src = os.path.join(folder, "src")
+    for i in range(ARCHIVE_FILES):
+        sub = os.path.join(src, "d%02d" % (i // 500))
+        os.makedirs(sub, exist_ok=True)
+        with open(os.path.join(sub, "file-%05d.txt" % i), "w") as out:
+            out.write("%d\n" % i)
+    subprocess.run(["tar", "-cf", tar, "-C", src, "."], check=True)
+    shutil.rmtree(src)
+
+
+def measure_extraction(host, screen):
+    """From OK on the archive's row of the popup to "Finished" on screen."""
+    from Screens.Console import Console
+
+    def run():
+        host.press("OK")
+        keys = [row[1] for row in screen.cacheDialogPopUP.text_in_rows]
+        for _ in range(keys.index("kompresija_extract_to_target_folder")):
+            host.press("DOWN")
+        host.press("OK")
+        message = screen.cacheDialog["message"]
+        host.run_until(lambda: screen.cacheDialog.Shown and message.getText() == "Finished", timeout=600)
+        assert not any(isinstance(s, Console) for s in host.stack())
+        host.press("OK")
+    return run
+
+
+def extraction(host, root, KIVmain):
+    from Components.config import config
+    folder = os.path.join(root, "home", "root", "archives")
+    dest = os.path.join(root, "home", "root", "unpacked")
+    os.makedirs(folder)
+    os.makedirs(dest)
+    tar = os.path.join(folder, "many.tar")
+    make_archive(folder, tar)
+    line = "tar -xvf '%s' -C '%s'" % (tar, dest)
+    base = best(lambda: subprocess.run(["/bin/sh", "-c", line], stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE, check=True), rounds=5)
+    host.console_mode("run")
+    config.plugins.filemanagerkiv.LeftPath.value = "/home/root/archives/"
+    config.plugins.filemanagerkiv.RightPath.value = "/home/root/unpacked/"
+    screen = host.open(KIVmain)
+    pane = screen["list_left"]
+    pane.moveToIndex([row[0] for row in pane.fileList].index("many.tar"))
+    run = measure_extraction(host, screen)
+    run()
+    files = sum(len(names) for _, _, names in os.walk(dest))
+    ours = best(run, rounds=5)
+    ratio = ours / base
+    print("extracting a tar of %d files in the console (%d unpacked): %.3f s, the shell %.3f s: "
+          "ratio %.2f (target <= 1.5) %s" % (ARCHIVE_FILES, files, ours, base, ratio, verdict(ratio, 1.5)))
+    screen.close()
+    host.run_pending()
+
+
 def main():
     work = tempfile.mkdtemp(prefix="kiv-bench-actions-")
     root = os.path.join(work, "root")
@@ -89,6 +149,7 @@ def main():
               % (FOLDERS * FILES, size, shown, ours, base, ratio, verdict(ratio, 1.2)))
         screen.close()
         host.run_pending()
+        extraction(host, root, KIVmain)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return 0

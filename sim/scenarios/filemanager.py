@@ -2,7 +2,7 @@
 or changed.
 
 The sandbox holds a sample of every kind of file the file manager opens, made once with the real
-tools (ffmpeg, the image library, tar, zip, 7z, ar) and kept between runs; `sim/run.py --fresh`
+tools (ffmpeg, the image library, tar, zip, 7z, ar, rclone) and kept between runs; `sim/run.py --fresh`
 makes a new one. A sample whose tool is missing is left out with a line on stderr."""
 import os
 import shutil
@@ -36,6 +36,11 @@ TEXTS = {
 }
 
 SCRIPT = "home/root/scripts/hello.sh"
+RCLONE = "usr/bin/rclone"
+RCLONE_CONFIG = "home/root/.config/rclone/rclone.conf"
+# Two network remotes: one the file manager made (it has "vendor"), one made elsewhere.
+REMOTES = [["cloud", "webdav", "url", "http://127.0.0.1:1/", "vendor", "other"],
+           ["office", "sftp", "host", "127.0.0.1", "user", "ann"]]
 PACKAGE = "home/root/packages/enigma2-plugin-extensions-sample_1.0_all.ipk"
 LOGS = "home/root/logs"
 LOG_COUNT = 40
@@ -163,6 +168,25 @@ def _archives(root):
             _made(os.path.join(folder, name), lambda tmp, t=tool: _run(argv[t](os.path.abspath(tmp)), cwd=work))
 
 
+def _remotes(root):
+    """The rclone configuration with the sample remotes, written by rclone itself, and the box's
+    rclone program (a stand-in file: mounting is the mount module's)."""
+    path = _missing(root, RCLONE)
+    if path:
+        _made(path, lambda tmp: _write(tmp, "#!/bin/sh\n# rclone of the simulated receiver\n"))
+    path = _missing(root, RCLONE_CONFIG)
+    if not path:
+        return
+    if not _have("rclone"):
+        _say("rclone not found: the sandbox has no network remotes")
+        return
+
+    def make(tmp):
+        for remote in REMOTES:
+            _run(["rclone", "config", "create", *remote, "--config", tmp])
+    _made(path, make)
+
+
 def _song(tmp):
     _run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=f=523:d=4", "-metadata", "title=Sample song",
           "-metadata", "artist=KIV", "-c:a", "libmp3lame", "-b:a", "96k", "-f", "mp3", tmp])
@@ -236,6 +260,7 @@ def sandbox(root):
         else:
             _say("ar not found: the sandbox has no package")
     _archives(root)
+    _remotes(root)
     _pictures(root)
     _films(root)
 
@@ -243,5 +268,6 @@ def sandbox(root):
 @scenario("filemanager")
 def demo_filemanager(host):
     sandbox(os.environ["KIV_ROOT"])
+    host.console_mode("run")                 # extractions and scripts run for real, in the sandbox
     from Plugins.SystemPlugins.FileManagerKIV.main import KIVmain
     host.session.open(KIVmain)

@@ -16,16 +16,46 @@ class ScrollLabel(GUIComponent):
     def postWidgetCreate(self, instance):
         instance.setText(self.message or "")
 
-    def _rows(self):
+    def _measure(self):
         inst = self.instance
         size = inst._font_size if inst is not None else 20
         width = inst._size[0] if inst is not None else 0
-        return metrics.rows(self.message or "", size, width, True), size
+        return size, width
+
+    def _rows(self):
+        size, width = self._measure()
+        text = self.message or ""
+        cache = self.__dict__.get("_row_cache")
+        if cache is None or cache[0] is not text or cache[1] != (size, width):
+            cut = text.rfind("\n")
+            rows = metrics.rows(text[:cut], size, width, True) if cut >= 0 else []
+            head = len(rows)
+            rows += metrics.rows(text[cut + 1:], size, width, True)
+            cache = self._row_cache = [text, (size, width), rows, head]
+        return cache[2], size
+
+    def _appended_rows(self, old, new):
+        """Rows of `new` (= `old` + more) from those of `old`: only its last line is broken
+        again, so a console that appends its output stays linear in the output."""
+        cache = self.__dict__.get("_row_cache")
+        if cache is None or cache[0] is not old or cache[1] != self._measure():
+            return
+        size, width = cache[1]
+        rows, head = cache[2], cache[3]
+        tail = new[old.rfind("\n") + 1:]
+        del rows[head:]
+        cut = tail.rfind("\n")
+        if cut >= 0:
+            rows += metrics.rows(tail[:cut], size, width, True)
+            head = len(rows)
+            tail = tail[cut + 1:]
+        rows += metrics.rows(tail, size, width, True)
+        cache[0], cache[3] = new, head
 
     def _page(self):
         if self.instance is None:
             return 1
-        rows, size = self._rows()
+        size, _ = self._measure()
         return max(1, self.instance._size[1] // metrics.line_height(size))
 
     def _last_offset(self):
@@ -44,7 +74,10 @@ class ScrollLabel(GUIComponent):
             core.check_thread("ScrollLabel.setText")
 
     def appendText(self, text, showBottom=True):
-        self.setText((self.message or "") + text, showBottom)
+        old = self.message or ""
+        new = old + text
+        self._appended_rows(old, new)
+        self.setText(new, showBottom)
 
     def getText(self):
         return self.message

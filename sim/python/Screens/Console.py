@@ -7,6 +7,7 @@ error are appended to "text" as they arrive. Either way every line records `cons
 with its status; when the last one has ended, `finishedCallback()` runs, and with
 `closeOnSuccess` a run whose lines all gave 0 closes the console. EXIT while a line runs ends it
 (the child is killed), runs no further line and closes the console."""
+import codecs
 import re
 
 from Components.ActionMap import ActionMap
@@ -115,13 +116,17 @@ class Console(Screen):
             return
         cmd = self.cmdlist[self.run]
         self.run += 1
-        self._current = [cmd, b""]
+        self._current = [cmd, []]
+        # a character split between two reads is shown whole
+        self._decoder = codecs.getincrementaldecoder("utf-8")("replace")
         if self.container.execute(cmd):
             self._line_ended(-1)
 
     def _output(self, data):
-        self._current[1] += data
-        self["text"].appendText(data.decode("utf-8", "replace"))
+        self._current[1].append(data)
+        text = self._decoder.decode(data)
+        if text:
+            self["text"].appendText(text)
 
     def _line_ended(self, status):
         cmd, output = self._current
@@ -130,7 +135,7 @@ class Console(Screen):
         if status:
             self.errorOcurred = True
         core.record("console.command", cmd=cmd, status=status,
-                    output=output.decode("utf-8", "replace"))
+                    output=b"".join(output).decode("utf-8", "replace"))
         self._run_next()
 
     def _closing(self):
@@ -155,7 +160,7 @@ class Console(Screen):
                 self.container.kill()
                 cmd, output = self._current
                 core.record("console.command", cmd=cmd, status=None,
-                            output=output.decode("utf-8", "replace"))
+                            output=b"".join(output).decode("utf-8", "replace"))
             self.finished = True
             self.close()
         else:

@@ -25,8 +25,9 @@
     hostsim.HostCrash                 # raised when product code lets an exception into the host
     host.reset()
 
-The scripted service layer: host.service.script(path_or_ref, **spec), host.service.current();
-the service's audio-track, audio-channel and subtitle interfaces are in hostsim.tracks.
+The scripted service layer: host.service.script(path_or_ref, **spec), host.service.current(),
+host.service.fire(event) (posted; host.run_pending() delivers it); the service's audio-track,
+audio-channel and subtitle interfaces are in hostsim.tracks.
 
 Helpers: set_desktop(w, h), text_size(text, font_size, width, wrap), map_path(box_path),
 write_stb_video(**entries) (the /proc/stb video driver files), pixmap_of(widget),

@@ -187,7 +187,8 @@ void add_file_actions(ClassBuilder& c) {
     add_naming(c);
     add_jobs(c);
     add_folder_size(c);
-    add_file_action_placeholders(c);
+    add_properties(c);
+    add_archives(c);
 }
 
 }  // namespace kiv::fm

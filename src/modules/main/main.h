@@ -1,7 +1,6 @@
 // Module `main`: the file manager's screens. The class KIVmain is one Python class whose
 // methods come from several sources: each adds its own table of methods through one
-// registration function, called from the module body in module.cpp. Later subsystems (viewers,
-// file actions) add theirs the same way and delete the placeholders they replace.
+// registration function, called from the module body in module.cpp.
 #pragma once
 
 #include "pyhost/pyhost.h"
@@ -43,16 +42,14 @@ void add_marquee(ClassBuilder& c);      // start_animate, sleep_animate, animate
 void add_maintenance(ClassBuilder& c);  // About, version, update, restart, execute ...
 // The file actions: the answers of the popup list and the message dialog with their dispatch,
 // opening a file by its type, the context menu, copy/move/delete, new folder/file and rename,
-// permissions and ownership, folder size.
+// permissions and ownership, folder size, properties, archives, scripts, packages and network
+// sources.
 void add_file_actions(ClassBuilder& c);
-// Methods of the second half of the file actions (Info, human_size, extract, run_after):
-// placeholders that log one line until it lands. Called by add_file_actions.
-void add_file_action_placeholders(ClassBuilder& c);
+void add_properties(ClassBuilder& c);  // Info, human_size
+void add_archives(ClassBuilder& c);    // extract, run_after
 
-// What the second half of the file actions does for its keys, reached through the answer
-// dispatch (file_actions.cpp), which owns the keys, their order and the busy gate. Until it lands
-// these are placeholders (placeholders.cpp) that log one line; those of the yes answers also
-// close the dialog.
+// What the file actions do for the keys of the popup list and the yes answers, reached through
+// the answer dispatch (file_actions.cpp), which owns the keys, their order and the busy gate.
 // Popup answers:
 void open_as_text(const py::object& self);              // "open_as_text" (a folder: nothing)
 void show_regular_file_info(const py::object& self);    // "get_regular_file_info"
@@ -67,7 +64,7 @@ void add_local_network_path(const py::object& self);    // "add_local_network_pa
 void add_remote_network_path(const py::object& self);   // "add_remote_network_path"
 void edit_source(const py::object& self);               // "edit_source"
 void ask_remove_source(const py::object& self);         // "remove_source": the question
-// Yes answers (each closes the dialog itself):
+// Yes answers (each closes the dialog itself, or replaces it with a notice):
 void remove_source(const py::object& self);             // "remove_source"
 void open_large_file_as_text(const py::object& self);   // "prevelik_file"
 void install_rclone(const py::object& self);            // "install_rclone"

@@ -124,13 +124,3 @@ def test_a_yes_under_a_key_outside_the_table_only_closes(host, fm):
     assert not fm.cacheDialog.Shown and fm["actions"].enabled
     assert not host.events("outside.ticker.start")
 
-
-def test_the_second_half_rows_reach_their_actions(host, fm, capsys):
-    # until they land, each logs its key; a yes row also closes the question
-    fm.popup_response1 = "install_ipk"
-    fm.KIVdialogStart(-1, "Confirm", "Install?", ikona="question", YesNo=True)
-    host.press("OK")
-    assert not fm.cacheDialog.Shown and fm["actions"].enabled
-    pick(host, fm, [("Run", "run_script")], "run_script")
-    out = capsys.readouterr().out
-    assert "KIVdialogResponse install_ipk" in out and "KIVdialogPopUpMenuResponse run_script" in out

@@ -1,5 +1,6 @@
 """The simulator's sandbox: laid out like the receiver, a sample of every kind made once with the
 real tools and kept, a fresh one on request, and a folder of this machine used only as it is."""
+import json
 import os
 import stat
 import subprocess
@@ -76,6 +77,14 @@ def test_pictures_films_songs_archives_script_and_package(sandbox):
     assert "Hello from" in tool("sh", str(script))
     package = sandbox / "home/root/packages/enigma2-plugin-extensions-sample_1.0_all.ipk"
     assert tool("ar", "t", str(package)).split() == ["debian-binary", "control.tar.gz", "data.tar.gz"]
+
+
+def test_network_remotes_written_by_rclone(sandbox):
+    config = str(sandbox / "home/root/.config/rclone/rclone.conf")
+    assert tool("rclone", "listremotes", "--config", config).split() == ["cloud:", "office:"]
+    dump = json.loads(tool("rclone", "config", "dump", "--config", config))
+    assert [name for name, remote in dump.items() if "vendor" in remote] == ["cloud"]
+    assert (sandbox / "usr/bin/rclone").is_file()
 
 
 def test_the_receivers_layout_and_nothing_that_leads_out(sandbox):

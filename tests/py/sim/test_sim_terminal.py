@@ -32,11 +32,14 @@ def test_a_session_in_80_by_24(root):
     try:
         term.wait_for("== KIVmain - FileManagerKIV (top)")
         assert "list_left: [active]" in "\n".join(fits(term))
-        term.type("i")                                        # the properties are a placeholder
-        term.wait_for("KIVmain.Info: placeholder")
+        term.wait_for("FileManagerKIV - skin 1080p... ok")
+        term.type("i")                                        # INFO: the file information
+        term.wait_for("== FileInfo (hosted dialog)")
+        term.type(ESC)
         term.type(DOWN + DOWN)
         lines = fits(term)
-        assert any("KIVmain.Info: placeholder" in x for x in lines)     # kept over redraws
+        assert not any("FileInfo" in x for x in lines)
+        assert any("FileManagerKIV - skin 1080p... ok" in x for x in lines)     # kept over redraws
         term.type(F2)
         term.wait_for("F2 (GREEN): no map took the key")
         term.type(ESC)

@@ -1,6 +1,5 @@
 """The file manager package's hosted dialogs: popup list, file information, archive viewer."""
-import tarfile
-import zipfile
+import subprocess
 
 import pytest
 
@@ -104,30 +103,34 @@ def test_file_info(host, tmp_path):
     host.session.deleteDialog(dlg)
 
 
-def _zip(path):
-    with zipfile.ZipFile(path, "w") as z:
-        z.writestr("a.txt", "1")
-        z.writestr("dir/b.txt", "2")
+def _packed(tool):
+    """Makes an archive with the real tool from a folder holding "a b.txt", "it's.txt" and "dir/c.txt"."""
+    argv = {"zip": ["zip", "-q", "-r"], "tar": ["tar", "-czf"], "7z": ["7za", "a", "-bd", "-y"]}[tool]
 
-
-def _tar(path):
-    src = path.parent / "member.txt"
-    src.write_text("x")
-    with tarfile.open(path, "w:gz") as t:
-        t.add(src, arcname="member.txt")
+    def make(path):
+        src = path.parent / "src"
+        (src / "dir").mkdir(parents=True)
+        for rel in ("a b.txt", "it's.txt", "dir/c.txt"):
+            (src / rel).write_text(rel)
+        subprocess.run(argv + [str(path), "a b.txt", "it's.txt", "dir"], cwd=src, check=True,
+                       stdout=subprocess.DEVNULL)
+    return make
 
 
 @pytest.mark.parametrize("name,make,names", [
-    ("a.zip", _zip, ["a.txt", "dir/b.txt"]),
-    ("b.tar.gz", _tar, ["member.txt"]),
+    ("a.zip", _packed("zip"), ["a b.txt", "it's.txt", "dir/", "dir/c.txt"]),
+    ("b.TAR.GZ", _packed("tar"), ["a b.txt", "it's.txt", "dir/", "dir/c.txt"]),
+    ("c.7z", _packed("7z"), ["a b.txt", "dir", "dir/c.txt", "it's.txt"]),
     ("c.rar", lambda p: p.write_bytes(b"Rar!"), []),
+    ("damaged.zip", lambda p: p.write_bytes(b"PK\x03\x04 not really"), []),
+    ("damaged.7z", lambda p: p.write_bytes(b"7z not really"), []),
 ])
-def test_archive_viewer_lists_the_content(host, tmp_path, name, make, names):
+def test_archive_viewer_lists_the_content_with_the_real_tools(host, tmp_path, name, make, names):
     path = tmp_path / name
     make(path)
     dlg = host.session.instantiateDialog(ArchiveViewer)
     dlg.start(str(path), mode="preview")
-    assert dlg.names == names
+    assert sorted(dlg.names) == sorted(names)
     text = dlg["text"].getText()
     assert all(n in text for n in names)
     assert ("No preview" in text) is (not names)

@@ -239,3 +239,28 @@ def test_extension_sets():
     assert all(e == e.lower() and "." not in e for e in everything)
     assert len(everything) == len(set(everything))   # no extension is in two sets
     assert {"mkv", "ts"} <= sets["MOVIE"] and "srt" in sets["TEXT"] and "7z" in sets["ARCHIVE"]
+
+
+def test_remotes_that_rclone_wrote_are_device_rows_and_the_queries_change_nothing(host):
+    """The contract the file actions read: a remote's row is "/net/<section>/", its third field
+    the section's name; the queries neither move the mark nor read the folder again."""
+    import subprocess
+    config = host.root.map("/home/root/.config/rclone/rclone.conf")
+    os.makedirs(os.path.dirname(config))
+    for args in (["mine", "webdav", "url", "http://127.0.0.1:1/", "vendor", "other"],
+                 ["secret", "ftp", "host", "127.0.0.1", "pass", "p4ss"],
+                 ["Theirs", "sftp", "host", "127.0.0.1"]):
+        subprocess.run(["rclone", "config", "create", *args, "--config", config], check=True,
+                       stdout=subprocess.DEVNULL)
+    pane = laid_out(host, None)
+    rows = [entry.name for _text, entry in pane.fileList if entry.kind == FL.NETWORK]
+    assert rows == ["/net/mine/", "/net/secret/", "/net/Theirs/"]
+    for index, name in enumerate(r[1].name for r in pane.fileList):
+        if name not in rows:
+            continue
+        pane.moveToIndex(index)
+        for _ in range(2):
+            assert (pane.getCurrentDirectory(), pane.getFilename(), pane.canDescent(),
+                    pane.getSelectionIndex()) == (None, name, True, index)
+        assert name.split("/")[2] in ("mine", "secret", "Theirs")
+    assert pane.refresh_count == 0

@@ -1,7 +1,8 @@
-# Archive viewer hosted by the main screen: lists what a zip or tar archive holds.
+# Archive viewer hosted by the main screen: lists what a zip, tar or 7z archive holds, as the box
+# does, with the archive tools themselves (unzip, tar, 7za). A RAR archive, a damaged one or a
+# missing tool gets "No preview" with the tool's reason.
 import os
-import tarfile
-import zipfile
+import subprocess
 
 from Components.ActionMap import ActionMap
 from Components.Label import Label
@@ -11,20 +12,45 @@ from . import _
 from ._outside import record
 
 MAX_LINES = 40
+TIMEOUT = 60
+
+
+def _extension(filename):
+    return os.fsdecode(filename).rsplit(".", 1)[-1].lower()
+
+
+def _seven_zip_paths(text):
+    """The "Path = ..." of each entry of `7za l -slt -ba`."""
+    return [line[7:] for line in text.splitlines() if line.startswith("Path = ")]
+
+
+def _listing(filename):
+    """(tool's argument list, how its output gives the names) by the archive's extension."""
+    from .FileList import EXTENSIONS_ARCHIVE, EXTENSIONS_TAR, EXTENSIONS_ZIP
+    ext = _extension(filename)
+    if ext in EXTENSIONS_ZIP:
+        return ["unzip", "-Z1", "--", filename], str.splitlines
+    if ext in EXTENSIONS_TAR:
+        return ["tar", "-tf", filename, "--"], str.splitlines
+    if ext in EXTENSIONS_ARCHIVE:
+        return ["7za", "l", "-slt", "-ba", "--", filename], _seven_zip_paths
+    return None, None
 
 
 def list_archive(filename):
-    """Names inside the archive, or None when this type cannot be read here."""
+    """(names inside the archive, None) or (None, why there is no preview)."""
+    argv, names_of = _listing(filename)
+    if argv is None:
+        return None, _("No preview for this archive.")
     try:
-        if zipfile.is_zipfile(filename):
-            with zipfile.ZipFile(filename) as z:
-                return z.namelist()
-        if tarfile.is_tarfile(filename):
-            with tarfile.open(filename) as t:
-                return t.getnames()
-    except (OSError, zipfile.BadZipFile, tarfile.TarError, EOFError):
-        pass
-    return None
+        r = subprocess.run(argv, stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT)
+    except (OSError, subprocess.TimeoutExpired) as e:
+        return None, str(e)
+    out = r.stdout.decode("utf-8", "surrogateescape")
+    if r.returncode != 0:
+        reason = r.stderr.decode("utf-8", "replace").strip() or "%s exited with %d" % (argv[0], r.returncode)
+        return None, reason
+    return [n for n in names_of(out) if n], None
 
 
 class ArchiveViewer(Screen):
@@ -42,13 +68,16 @@ class ArchiveViewer(Screen):
 
     def start(self, filename, mode):
         record("archive", "start", filename=filename, mode=mode)
-        names = list_archive(filename)
+        names, reason = list_archive(filename)
         self.names = names or []
-        header = os.path.basename(filename)
+        header = os.path.basename(os.fsdecode(filename))
         if names is None:
             body = _("No preview for this archive.")
+            if reason and reason != body:
+                body += "\n" + reason
         else:
-            body = "\n".join(names[:MAX_LINES])
+            body = "\n".join(n.encode("utf-8", "surrogateescape").decode("utf-8", "replace")
+                             for n in names[:MAX_LINES])
             if len(names) > MAX_LINES:
                 body += "\n... (%d)" % len(names)
         self["text"].setText(header + "\n\n" + body)

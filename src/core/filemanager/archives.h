@@ -1,0 +1,42 @@
+// Extracting an archive in the host's console: the tool by the archive's extension and its line.
+// Every name goes through the one quoting function, so a name without "'" gives the plain
+// 'name' form and no name can end the quoting.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kiv::filemanager {
+
+enum class ArchiveTool { Zip, Tar, Rar, SevenZip };
+
+struct ToolTest {
+    const char* collection;  // name of the file list module's extension collection
+    ArchiveTool tool;
+};
+
+// The collections in the order they are tested; packages and anything else have no tool.
+inline constexpr ToolTest kToolTests[] = {
+    {"EXTENSIONS_ZIP", ArchiveTool::Zip},
+    {"EXTENSIONS_TAR", ArchiveTool::Tar},
+    {"EXTENSIONS_RAR", ArchiveTool::Rar},
+    {"EXTENSIONS_ARCHIVE", ArchiveTool::SevenZip},
+};
+
+// The tool of the first collection that holds the (lower-cased) extension.
+std::optional<ArchiveTool> archive_tool(const std::function<bool(const char* collection)>& holds);
+
+// The line that unpacks `archive` into the folder `destination`, overwriting what is there.
+std::string extraction_line(ArchiveTool tool, std::string_view archive, std::string_view destination);
+
+// The console's one command: the waiting message is echoed, then the line runs, in one shell.
+std::string echo_then(std::string_view message, std::string_view line);
+
+// "echo " and a (translated) message as the shell reads it back: as written when it holds
+// nothing the shell would take as syntax, else quoted, so an apostrophe of a translation can
+// neither end the line nor stop the command after it.
+std::string echo_command(std::string_view message);
+
+}  // namespace kiv::filemanager

@@ -1,0 +1,30 @@
+// TubePlayer: the host's movie player for a music file, left at once by Exit, Stop or the end of
+// the file, without a question and without the movie list.
+#include "main.h"
+
+namespace kiv::fm {
+namespace {
+
+void construct(py::object self, py::object session, py::object service) {
+    global("MoviePlayer").attr("__init__")(self, session, service);
+    self.attr("skinName") = "MoviePlayer";
+    // Put in place of the base's own map under this name.
+    host::actions(self, "actions", host::ActionMap,
+                  {"OkCancelActions", "InfobarSeekActions", "MediaPlayerActions", "MovieSelectionActions"},
+                  {{"cancel", "leavePlayer"}, {"stop", "leavePlayer"}}, -2);
+}
+
+void leave_player(py::object self) { self.attr("close")(); }
+void eof(py::object self, py::object /*playing*/) { self.attr("close")(); }
+void show_movies(py::object) {}
+
+}  // namespace
+
+void add_tube_player(ClassBuilder& c) {
+    c.def("__init__", &construct, py::arg("session"), py::arg("service"))
+        .handler("leavePlayer", &leave_player)
+        .handler("doEofInternal", &eof, py::arg("playing"))
+        .handler("showMovies", &show_movies);
+}
+
+}  // namespace kiv::fm
