@@ -51,6 +51,16 @@ void popup(const py::object& self, const std::vector<kiv::filemanager::PopupRow>
     self.attr("KIVdialogPopUpMenuStart")(**geometry);
 }
 
+void centred_popup(const py::object& self, const std::vector<kiv::filemanager::PopupRow>& rows) {
+    py::dict geometry;
+    geometry["height"] = 70;
+    geometry["width"] = "auto";
+    geometry["pos_left"] = "center";
+    geometry["pos_top"] = "center";
+    geometry["width_offset"] = 200;
+    popup(self, rows, geometry);
+}
+
 namespace {
 
 using Action = void (*)(const py::object& self);

@@ -28,6 +28,8 @@ void error_message(const py::object& self, const py::object& text);
 // A popup list of rows (labels translated, separators left empty) with the geometry keywords
 // given, e.g. {{"height", 70}, {"width", "auto"}}.
 void popup(const py::object& self, const std::vector<kiv::filemanager::PopupRow>& rows, py::dict geometry);
+// The small choice popups (new item, permissions, properties): centred, 70 high, auto width + 200.
+void centred_popup(const py::object& self, const std::vector<kiv::filemanager::PopupRow>& rows);
 
 // Registration, by concern.
 void add_opening(ClassBuilder& c);      // onFileAction, addFile, tryOpenMP, _which_player

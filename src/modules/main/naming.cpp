@@ -73,13 +73,7 @@ void make_file_return(py::object self, py::object name) {
 }  // namespace
 
 void show_make_new(const py::object& self) {
-    py::dict geometry;
-    geometry["height"] = 70;
-    geometry["width"] = "auto";
-    geometry["pos_left"] = "center";
-    geometry["pos_top"] = "center";
-    geometry["width_offset"] = 200;
-    popup(self, rules::make_new_popup(), geometry);
+    centred_popup(self, rules::make_new_popup());
 }
 
 void make_new_folder(const py::object& self) {

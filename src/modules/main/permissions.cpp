@@ -31,13 +31,7 @@ bool on_remote(const py::object& self, const std::string& path) {
 }  // namespace
 
 void show_permissions(const py::object& self) {
-    py::dict geometry;
-    geometry["height"] = 70;
-    geometry["width"] = "auto";
-    geometry["pos_left"] = "center";
-    geometry["pos_top"] = "center";
-    geometry["width_offset"] = 200;
-    popup(self, rules::permission_popup(), geometry);
+    centred_popup(self, rules::permission_popup());
 }
 
 void change_permissions(const py::object& self) {

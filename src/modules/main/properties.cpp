@@ -38,13 +38,7 @@ void info(py::object self) {
     self.attr("filename_to_get_info") = host::fs_str(rules::without_trailing_slash(path));
     for (const char* kind : {"EXTENSIONS_MOVIE", "EXTENSIONS_MUSIC", "EXTENSIONS_PICTURE"}) {
         if (!global(kind).contains(extension)) continue;
-        py::dict geometry;
-        geometry["height"] = 70;
-        geometry["width"] = "auto";
-        geometry["pos_left"] = "center";
-        geometry["pos_top"] = "center";
-        geometry["width_offset"] = 200;
-        popup(self, rules::properties_popup(), geometry);
+        centred_popup(self, rules::properties_popup());
         return;
     }
     file_info(self);
