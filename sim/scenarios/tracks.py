@@ -43,7 +43,7 @@ def make_film(path):
     return path
 
 
-def probed_spec(path):
+def probed_fields(path):
     """What a service that reads the file lists: its tracks and subtitles, read with ffprobe."""
     r = subprocess.run(["ffprobe", "-v", "quiet", "-print_format", "json", "-show_streams", "--", path],
                        capture_output=True, check=True, timeout=60)
@@ -141,7 +141,7 @@ def demo_tracks(host):
     from hostsim import service
     film = make_film(os.path.join(os.environ["KIV_ROOT"], "media", "hdd", "movie", "Track demo (2024).mkv"))
     if not hasattr(service, "probe"):             # a service that does not read the file itself yet
-        host.service.script(film, length=SECONDS * 90000, start_delay=200, **probed_spec(film))
+        host.service.script(film, length=SECONDS * 90000, start_delay=200, **probed_fields(film))
     host.session.nav.playService(eServiceReference(4097, 0, film))
     import Tools.KIVplayer.trackmenu as tm
     player = host.session.open(demo_player(), film)

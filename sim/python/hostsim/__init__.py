@@ -25,7 +25,7 @@
     hostsim.HostCrash                 # raised when product code lets an exception into the host
     host.reset()
 
-The scripted service layer: host.service.script(path_or_ref, **spec), host.service.current(),
+The scripted service layer: host.service.script(path_or_ref, **fields), host.service.current(),
 host.service.fire(event) (posted; host.run_pending() delivers it); the service's audio-track,
 audio-channel and subtitle interfaces are in hostsim.tracks.
 

@@ -163,7 +163,7 @@ class Host:
 
     @property
     def service(self):
-        """The scripted service layer: script(key, **spec), current()."""
+        """The scripted service layer: script(key, **fields), current()."""
         from hostsim.service import SERVICES
         return SERVICES
 

@@ -1,12 +1,12 @@
 """The scripted service layer behind session.nav: what the service that plays a reference
 answers. Tests script a service by its path, URL or reference text with
-`host.service.script(key, **spec)` (`default=True` replaces the fallback spec).
+`host.service.script(key, **fields)` (`default=True` replaces the fallback fields).
 
-A played media file that exists on this machine gets its spec from the file itself, read with
+A played media file that exists on this machine gets its fields from the file itself, read with
 ffprobe: length, audio tracks (language, codec), subtitle tracks (kind-2 tuples as the
 GStreamer back-end lists them), video size, frame rate and codec. A script still overrides any
 field. A file that ffprobe cannot read never starts, as a back-end that cannot demux it. Other
-sources (addresses, paths that do not exist) get the fallback spec.
+sources (addresses, paths that do not exist) get the fallback fields.
 
 The play position runs on the virtual clock once the start delay has passed (90 ticks per
 millisecond while not paused) and a seek moves it. Events go to the
@@ -25,7 +25,7 @@ from hostsim import core
 
 TICKS_PER_MS = 90
 
-DEFAULT_SPEC = {
+DEFAULT_FIELDS = {
     "length": 90 * 60 * 90000,
     "start_delay": 500,        # None: never starts
     "seekable": True,
@@ -72,7 +72,7 @@ def _deliver(value):
 # ---------------------------------------------------------------- ffprobe
 
 FFPROBE = "/usr/bin/ffprobe"
-_PROBED = {}                   # (path, size, mtime) -> spec fields, or None when unreadable
+_PROBED = {}                   # (path, size, mtime) -> service fields, or None when unreadable
 
 # GStreamer's subtitle kinds, as the back-end's subtitle list gives them in item 2.
 SUBTITLE_KINDS = {"text": 1, "mov_text": 1, "webvtt": 1, "ssa": 2, "ass": 3, "subrip": 4, "srt": 4,
@@ -92,7 +92,7 @@ def _frame_rate(text):
 
 
 def probe(path):
-    """Spec fields of a media file read with ffprobe, or None when it cannot be read."""
+    """Service fields of a media file read with ffprobe, or None when it cannot be read."""
     try:
         st = os.stat(path)
     except OSError:
@@ -159,28 +159,28 @@ class Services:
 
     def __init__(self):
         self._scripts = {}
-        self._default = dict(DEFAULT_SPEC)
+        self._default = dict(DEFAULT_FIELDS)
         self._current = None
 
-    def script(self, key=None, default=False, **spec):
-        unknown = set(spec) - set(DEFAULT_SPEC)
+    def script(self, key=None, default=False, **fields):
+        unknown = set(fields) - set(DEFAULT_FIELDS)
         if unknown:
             raise TypeError("unknown service fields: " + ", ".join(sorted(unknown)))
         if default:
-            self._default = dict(DEFAULT_SPEC, **spec)
+            self._default = dict(DEFAULT_FIELDS, **fields)
         else:
-            self._scripts[str(key)] = spec
+            self._scripts[str(key)] = fields
 
-    def spec_for(self, ref):
-        spec = dict(self._default)
+    def fields_for(self, ref):
+        fields = dict(self._default)
         if not ref.getPath():
-            spec["auto_eof"] = False          # a live channel has no end
-        spec.update(_probed_fields(ref))
+            fields["auto_eof"] = False          # a live channel has no end
+        fields.update(_probed_fields(ref))
         for key in (ref.toString(), ref.getPath()):
             if key in self._scripts:
-                spec.update(self._scripts[key])
+                fields.update(self._scripts[key])
                 break
-        return spec
+        return fields
 
     def current(self):
         return self._current
@@ -192,7 +192,7 @@ class Services:
     def _play(self, ref, events=True):
         if self._current is not None:
             self._current._end()
-        self._current = ScriptedService(ref, self.spec_for(ref))
+        self._current = ScriptedService(ref, self.fields_for(ref))
         if events:
             post_event("evStart")
             post_event("evUpdatedInfo")
@@ -208,7 +208,7 @@ class Services:
 
     def _reset(self):
         self._scripts.clear()
-        self._default = dict(DEFAULT_SPEC)
+        self._default = dict(DEFAULT_FIELDS)
 
 
 SERVICES = Services()
@@ -238,9 +238,9 @@ class _Alarm:
 
 
 class ScriptedService:
-    def __init__(self, ref, spec):
+    def __init__(self, ref, fields):
         self.ref = ref
-        self.spec = spec
+        self.fields = fields
         self.started_ms = core.LOOP.now
         self._base_pts = 0
         self._base_ms = None        # when the position last started to run
@@ -252,7 +252,7 @@ class ScriptedService:
 
     # life (the navigation starts and ends it)
     def _begin(self):
-        for ms, name in self.spec["events"] or ():
+        for ms, name in self.fields["events"] or ():
             alarm = _Alarm(lambda name=name: post_event(name))
             alarm.arm(self.started_ms + int(ms))
             self._alarms.append(alarm)
@@ -266,7 +266,7 @@ class ScriptedService:
 
     # the play position on the virtual clock
     def _running_from(self):
-        delay = self.spec["start_delay"]
+        delay = self.fields["start_delay"]
         return None if delay is None else self.started_ms + int(delay)
 
     def _started(self):
@@ -274,7 +274,7 @@ class ScriptedService:
         return start is not None and core.LOOP.now >= start
 
     def _length(self):
-        length = self.spec["length"]
+        length = self.fields["length"]
         return None if length is None else int(length)
 
     def position(self):
@@ -296,7 +296,7 @@ class ScriptedService:
         self._eof.cancel()
         length = self._length()
         start = self._running_from()
-        if self._ended or self._paused or not self.spec["auto_eof"] or length is None or start is None:
+        if self._ended or self._paused or not self.fields["auto_eof"] or length is None or start is None:
             return
         if not self._started():
             due = start + -(-length // TICKS_PER_MS)
@@ -316,15 +316,15 @@ class ScriptedService:
 
     # interfaces
     def seek(self):
-        return _Seek(self) if self.spec["seek"] else None
+        return _Seek(self) if self.fields["seek"] else None
 
     def pause(self):
-        return _Pause(self) if self.spec["pause"] else None
+        return _Pause(self) if self.fields["pause"] else None
 
     def info(self):
-        return _Info(self) if self.spec["info"] else None
+        return _Info(self) if self.fields["info"] else None
 
-    # The audio-track, audio-channel and subtitle interfaces follow here, on the spec's "tracks",
+    # The audio-track, audio-channel and subtitle interfaces follow here, on the service fields "tracks",
     # "channel_value" and "subtitles".
 
 
@@ -361,7 +361,7 @@ class _Seek:
         return self.seekTo(pos + direction * pts)
 
     def isCurrentlySeekable(self):
-        return 1 if self._s.spec["seekable"] else 0
+        return 1 if self._s.fields["seekable"] else 0
 
 
 class _Pause:
@@ -404,11 +404,11 @@ class _Info:
         return True
 
     def _ints(self):
-        v = self._s.spec["info_int"]
+        v = self._s.fields["info_int"]
         return _default_info_int() if v is None else v
 
     def _strs(self):
-        return self._s.spec["info_str"] or {}
+        return self._s.fields["info_str"] or {}
 
     def getInfo(self, key):
         if key in self._strs():

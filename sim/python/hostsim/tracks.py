@@ -1,6 +1,6 @@
-"""The scripted service's audio-track, audio-channel and subtitle interfaces, on the spec's
-"tracks" ((language, description) pairs), "channel_value" and "subtitles" (the tuples the
-subtitle interface lists). Each interface is there unless the spec's "audio", "channel" or
+"""The scripted service's audio-track, audio-channel and subtitle interfaces, on the service
+fields "tracks" ((language, description) pairs), "channel_value" and "subtitles" (the tuples the
+subtitle interface lists). Each interface is there unless its field "audio", "channel" or
 "subtitle" is False. Selecting a track or a channel records "service.track" / "service.channel"
 and the service then plays it; switching subtitles on or off records "service.subtitle"."""
 from hostsim import core
@@ -14,22 +14,22 @@ def add_interfaces(service_class):
 
 
 def _audio_tracks(service):
-    return _AudioTracks(service) if service.spec["audio"] else None
+    return _AudioTracks(service) if service.fields["audio"] else None
 
 
 def _audio_channel(service):
-    return _AudioChannel(service) if service.spec["channel"] else None
+    return _AudioChannel(service) if service.fields["channel"] else None
 
 
 def _subtitle(service):
-    return _Subtitle(service) if service.spec["subtitle"] else None
+    return _Subtitle(service) if service.fields["subtitle"] else None
 
 
 def _state(service):
     """What the service plays now of its tracks and channels, kept on the service."""
     d = service.__dict__
     if "_hs_tracks" not in d:
-        d["_hs_tracks"] = {"track": 0, "channel": service.spec["channel_value"], "subtitle": None}
+        d["_hs_tracks"] = {"track": 0, "channel": service.fields["channel_value"], "subtitle": None}
     return d["_hs_tracks"]
 
 
@@ -53,7 +53,7 @@ class _AudioTracks:
         return True
 
     def _tracks(self):
-        return list(self._s.spec["tracks"] or ())
+        return list(self._s.fields["tracks"] or ())
 
     def getNumberOfTracks(self):
         return len(self._tracks())
@@ -100,7 +100,7 @@ class _Subtitle:
         return True
 
     def getSubtitleList(self):
-        return list(self._s.spec["subtitles"] or ())
+        return list(self._s.fields["subtitles"] or ())
 
     def enableSubtitles(self, window, track):
         core.check_thread("enableSubtitles")

@@ -32,8 +32,8 @@ def film(tmp_path, film_source):
     return str(path)
 
 
-def scripted(host, path, **spec):
-    host.service.script(path, **dict({"length": LONG}, **spec))
+def scripted(host, path, **fields):
+    host.service.script(path, **dict({"length": LONG}, **fields))
     return path
 
 

@@ -8,8 +8,8 @@ FILM = "/media/hdd/movie/Film.mkv"
 TICKS = 90000
 
 
-def play(host, seconds=7200, at=None, **spec):
-    host.service.script(FILM, length=seconds * TICKS, **spec)
+def play(host, seconds=7200, at=None, **fields):
+    host.service.script(FILM, length=seconds * TICKS, **fields)
     host.session.nav.playService(eServiceReference(4097, 0, FILM))
     host.advance(600)                                  # past the start delay
     if at is not None:
@@ -74,7 +74,7 @@ def bar_percent(keys):
 
 def test_a_target_beyond_the_length_comes_back_to_100(host, kp):
     play(host, seconds=100, at=100)
-    host.service.current().spec["length"] = 50 * TICKS     # the film turned out shorter
+    host.service.current().fields["length"] = 50 * TICKS     # the film turned out shorter
     bar = host.open(kp.KIVVODPlayerSeekbar)
     assert bar.percent == 200.0
     host.press("LEFT")

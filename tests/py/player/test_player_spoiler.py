@@ -39,8 +39,8 @@ def fake_ffprobe(host, tmp_path, monkeypatch):
     return lambda rules: host.tools.script("ffprobe", rules)
 
 
-def play(host, path, **spec):
-    host.service.script(path, **spec)
+def play(host, path, **fields):
+    host.service.script(path, **fields)
     host.session.nav.playService(eServiceReference(4097, 0, path))
 
 

@@ -47,8 +47,8 @@ def play(host, path):
 
 def test_a_played_file_answers_with_its_own_streams(host, film):
     s = play(host, film)
-    assert s.spec["tracks"] == [("eng", "AAC"), ("hrv", "AAC")]
-    assert s.spec["subtitles"] == [(2, 0, 4, 0, "eng")]
+    assert s.fields["tracks"] == [("eng", "AAC"), ("hrv", "AAC")]
+    assert s.fields["subtitles"] == [(2, 0, 4, 0, "eng")]
     info = s.info()
     assert (info.getInfo(I.sVideoWidth), info.getInfo(I.sVideoHeight), info.getInfo(I.sFrameRate),
             info.getInfo(I.sVideoType)) == (320, 240, 25000, 1)
@@ -59,7 +59,7 @@ def test_a_played_file_answers_with_its_own_streams(host, film):
 def test_a_script_overrides_what_the_file_says(host, film):
     host.service.script(film, tracks=[("deu", "AC3")], start_delay=0)
     s = play(host, film)
-    assert s.spec["tracks"] == [("deu", "AC3")] and s.spec["subtitles"] == [(2, 0, 4, 0, "eng")]
+    assert s.fields["tracks"] == [("deu", "AC3")] and s.fields["subtitles"] == [(2, 0, 4, 0, "eng")]
     assert s.seek().getPlayPosition() == (0, 0)
 
 
@@ -175,7 +175,7 @@ def test_stopping_and_playing_the_previous_service_again(host):
 
 # ---------------------------------------------------------------- InfoBarSeek
 
-def seek_screen(host, **spec):
+def seek_screen(host, **fields):
     from Components.ServiceEventTracker import InfoBarBase
     from Screens.InfoBarGenerics import InfoBarSeek
     from Screens.Screen import Screen
@@ -197,7 +197,7 @@ def seek_screen(host, **spec):
         def doEofInternal(self, playing):
             self.ended.append(playing)
 
-    host.service.script("/m/seek.ts", **spec)
+    host.service.script("/m/seek.ts", **fields)
     play(host, "/m/seek.ts")
     return host.open(Player)
 

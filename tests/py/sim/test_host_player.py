@@ -13,9 +13,9 @@ from fresh import run_fresh
 FILM = "/media/hdd/movie/Film.mkv"
 
 
-def play(host, key=FILM, **spec):
-    if spec:
-        host.service.script(key, **spec)
+def play(host, key=FILM, **fields):
+    if fields:
+        host.service.script(key, **fields)
     host.session.nav.playService(eServiceReference(4097, 0, key))
     return host.session.nav.getCurrentService()
 
@@ -75,7 +75,7 @@ def test_scripts_by_reference_and_reset(host):
     host.session.nav.stopService()
     assert host.session.nav.getCurrentService() is None and host.service.current() is None
     host.reset()
-    assert host.session.nav.getCurrentService().spec["length"] == 90 * 60 * 90000
+    assert host.session.nav.getCurrentService().fields["length"] == 90 * 60 * 90000
     assert host.session.nav.getCurrentService().ref.getName() == "Stand-in TV"
 
 

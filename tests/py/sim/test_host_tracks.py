@@ -222,9 +222,9 @@ def test_plugin_registry(host):
 
 # ---------------------------------------------------------------- the service's tracks and subtitles
 
-def _play(host, **spec):
+def _play(host, **fields):
     from enigma import eServiceReference
-    host.service.script("/media/hdd/movie/tracks.mkv", **spec)
+    host.service.script("/media/hdd/movie/tracks.mkv", **fields)
     host.session.nav.playService(eServiceReference(4097, 0, "/media/hdd/movie/tracks.mkv"))
     host.run_pending()
     return host.session.nav.getCurrentService()

@@ -127,10 +127,10 @@ def test_audio_menu_plugins(host, tm, film):
 def test_service_information_rebuilds_the_page(host, tm, film):
     service = play(host, film)
     s = host.open(tm.AudioSelection, host.open(Player))
-    service.spec["tracks"] = [("hrv", "AAC")]
+    service.fields["tracks"] = [("hrv", "AAC")]
     deliver(s, "evUpdatedInfo")
     assert stream_texts(s) == [("1", "AAC", "Croatian", "X")]
-    service.spec["tracks"] = [("eng", "AC3"), ("xx", None)]
+    service.fields["tracks"] = [("eng", "AC3"), ("xx", None)]
     deliver(s, "evUpdatedInfo")                          # a description the service leaves out reads ""
     assert stream_texts(s) == [("1", "AC3", "English", "X"), ("2", "", "xx", "")]
     host.press("EXIT")

@@ -10,8 +10,8 @@ EXAMPLES = [(0, 502, 1, 1, "eng"), (1, 100, 80, 1, "hrv"), (1, 100, 1, 0, "deu")
             (2, 3, 9, 0, "xx"), (5, 7, 0, 0, "eng")]
 
 
-def open_page(host, tm, subtitles, selected=None, shown=True, player_class=Player, **spec):
-    play(host, "/media/hdd/movie/subs.mkv", subtitles=subtitles, **spec)
+def open_page(host, tm, subtitles, selected=None, shown=True, player_class=Player, **fields):
+    play(host, "/media/hdd/movie/subs.mkv", subtitles=subtitles, **fields)
     player = host.open(player_class)
     player.selected_subtitle = selected
     player.subtitle_window.shown = shown
@@ -80,13 +80,13 @@ def test_two_matching_rows_are_marked_the_later_selected(host, tm):
     host.press("EXIT")
 
 
-@pytest.mark.parametrize("spec,selected,texts", [
+@pytest.mark.parametrize("fields,selected,texts", [
     ({"subtitle": False}, (2, 1, 3, 0, "hrv"), [("2", "ASS file", "Croatian", "X")]),   # the shown one only
     ({"subtitle": False}, None, []),
     ({}, None, []),                                                       # an empty list
 ])
-def test_no_subtitle_list(host, tm, spec, selected, texts):
-    s = open_page(host, tm, [], selected, **spec)
+def test_no_subtitle_list(host, tm, fields, selected, texts):
+    s = open_page(host, tm, [], selected, **fields)
     assert stream_texts(s) == texts and s["streams"].getIndex() == 0
     host.press("EXIT")
 

@@ -42,7 +42,7 @@ def make_film(folder):
     return str(film)
 
 
-def probed_spec(path):
+def probed_fields(path):
     """The film's tracks and subtitles as the service lists them, read with ffprobe."""
     r = subprocess.run(["ffprobe", "-v", "quiet", "-print_format", "json", "-show_streams", "--", path],
                        capture_output=True, check=True, timeout=60)
@@ -56,15 +56,15 @@ def probed_spec(path):
     return {"tracks": tracks, "subtitles": subtitles}
 
 
-def play(host, path, **spec):
+def play(host, path, **fields):
     """Plays a file through the scripted service. A service that reads files itself lists what
     ffprobe finds; otherwise the film's own tracks are scripted from ffprobe here."""
     from enigma import eServiceReference
     from hostsim import service
     if os.path.isfile(path) and not hasattr(service, "probe"):
-        spec = dict(probed_spec(path), **spec)
-    if spec:
-        host.service.script(path, **spec)
+        fields = dict(probed_fields(path), **fields)
+    if fields:
+        host.service.script(path, **fields)
     host.session.nav.playService(eServiceReference(4097, 0, path))
     host.run_pending()
     return host.session.nav.getCurrentService()
