@@ -12,14 +12,6 @@ namespace kiv::player {
 
 void set_global(const char* name, py::object value) { host::this_module().attr(name) = std::move(value); }
 
-std::string read_skin_setting() {
-    try {
-        return py::str(global("config").attr("plugins").attr("kivplayer").attr("default_skin").attr("value"));
-    } catch (py::error_already_set&) {
-        return "corvel";
-    }
-}
-
 void apply_skin_rule(ClassBuilder& c, const char* file) {
     const std::string folder = read_skin_setting();
     set_global("internalSkin", py::str(folder));

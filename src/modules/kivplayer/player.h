@@ -11,6 +11,7 @@
 #include <string>
 
 #include "pyhost/pyhost.h"
+#include "skin_setting.h"
 
 namespace kiv::player {
 namespace py = pybind11;
@@ -28,10 +29,6 @@ inline py::str tr(const char* text) { return host::tr(global("_"), text); }
 // and any other module global a method rewrites.
 void set_global(const char* name, py::object value);
 
-// The skin folder name as each skinned class reads it while it is defined: the player's
-// `default_skin` setting, or "corvel" when it cannot be read. Stored in the module global
-// `internalSkin`.
-std::string read_skin_setting();
 // Applies the skin rule to a class being defined: `internalSkin` read again, then the class
 // attributes `skinfile` and `skin` from <_PLUGIN_PATH>/skin/<folder><file>.
 void apply_skin_rule(ClassBuilder& c, const char* file);

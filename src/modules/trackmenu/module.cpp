@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "core/tracks/quickmenu.h"
+#include "modules/kivplayer/skin_setting.h"
 #include "trackmenu.h"
 
 namespace kiv::trackmenu {
@@ -112,18 +113,10 @@ void bind_host(py::module_& m, bool python3) {
     bind_from(m, "Tools.ISO639", {"LanguageCodes"});
 }
 
-std::string read_skin_setting() {
-    try {
-        return py::str(global("config").attr("plugins").attr("kivplayer").attr("default_skin").attr("value"));
-    } catch (py::error_already_set&) {
-        return "corvel";
-    }
-}
-
 // The skin folder setting read again for each class ("corvel" when it cannot be read), kept as
 // the module's internalSkin, then the class's skin file from that folder.
 void apply_skin_rule(ClassBuilder& c, const char* file) {
-    const std::string folder = read_skin_setting();
+    const std::string folder = kiv::player::read_skin_setting();
     host::this_module().attr("internalSkin") = py::str(folder);
     c.skin_file(host::fs_bytes(global("_PLUGIN_PATH")) + "/skin/" + folder + "/" + file);
 }
