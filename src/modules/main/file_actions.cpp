@@ -64,14 +64,18 @@ void centred_popup(const py::object& self, const std::vector<kiv::filemanager::P
 namespace {
 
 using Action = void (*)(const py::object& self);
+// A row that may refuse: true when it went through.
+using Step = bool (*)(const py::object& self);
 
-// What follows a row of the first chain.
-enum class Then { End, Gate, GateForFolder };
+// What follows a row of the first chain: the busy gate always, only for a folder, or only when
+// the row went through (a refusal is not covered by the busy notice).
+enum class Then { End, Gate, GateForFolder, GateIfThrough };
 
 struct PopupAnswer {
     const char* key;
     Action action;
     Then then = Then::End;
+    Step step = nullptr;  // in place of `action` for GateIfThrough
 };
 
 struct YesAnswer {
@@ -107,12 +111,12 @@ const PopupAnswer kFirstChain[] = {
     {"kompresija_extract_to_tmp_folder", &extract_to_tmp_folder},
     {"kompresija_extract_to_root_folder", &extract_to_root_folder},
     {"set_permission", &show_permissions},
-    {"444", &change_permissions, Then::Gate},
-    {"644", &change_permissions, Then::Gate},
-    {"755", &change_permissions, Then::Gate},
-    {"777", &change_permissions, Then::Gate},
-    {"ownership_to_all_users", &change_permissions, Then::Gate},
-    {"ownership_to_root_user", &change_permissions, Then::Gate},
+    {"444", nullptr, Then::GateIfThrough, &change_permissions},
+    {"644", nullptr, Then::GateIfThrough, &change_permissions},
+    {"755", nullptr, Then::GateIfThrough, &change_permissions},
+    {"777", nullptr, Then::GateIfThrough, &change_permissions},
+    {"ownership_to_all_users", nullptr, Then::GateIfThrough, &change_permissions},
+    {"ownership_to_root_user", nullptr, Then::GateIfThrough, &change_permissions},
 };
 
 // Rows refused while a copy, move or delete job runs.
@@ -159,8 +163,8 @@ void popup_answer(py::object self) {
     for (const PopupAnswer& answer : kFirstChain) {
         if (key != answer.key) continue;
         const bool folder = answer.then == Then::GateForFolder && truthy(self.attr("SOURCELIST").attr("canDescent")());
-        answer.action(self);
-        to_gate = answer.then == Then::Gate || folder;
+        const bool through = answer.step ? answer.step(self) : (answer.action(self), true);
+        to_gate = answer.then == Then::Gate || folder || (answer.then == Then::GateIfThrough && through);
         break;
     }
     if (!to_gate) return;

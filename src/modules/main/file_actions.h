@@ -2,6 +2,8 @@
 // the popup list and of the message dialog reach these through the dispatch in file_actions.cpp.
 #pragma once
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/filemanager/popups.h"
@@ -31,6 +33,23 @@ void popup(const py::object& self, const std::vector<kiv::filemanager::PopupRow>
 // The small choice popups (new item, permissions, properties): centred, 70 high, auto width + 200.
 void centred_popup(const py::object& self, const std::vector<kiv::filemanager::PopupRow>& rows);
 
+// The network remotes: the section names of the rclone configuration file, which is read into
+// `config_INI` (it keeps what earlier reads added). No file: no remote. A file that cannot be read
+// or parsed (encrypted, a byte it cannot take, a line without "=", a section or key twice ...)
+// names no remote either and is `readable` false; the log then gets the error's kind once per
+// screen, never the parser's text, which quotes a line of the file.
+struct Remotes {
+    bool readable = true;
+    std::vector<std::string> names;
+};
+Remotes read_remotes(const py::object& self);
+// Once per screen, where a row needs the remotes and the file could not be read: says so.
+// True when the notice was shown now.
+bool notice_unreadable_remotes(const py::object& self);
+// The rclone configuration file parsed into a new parser, and its text. Throws what reading or
+// parsing raises.
+std::pair<py::object, py::str> parse_rclone_file(const std::string& file);
+
 // Registration, by concern.
 void add_opening(ClassBuilder& c);      // onFileAction, addFile, tryOpenMP, _which_player
 void add_menu(ClassBuilder& c);         // Menu
@@ -46,7 +65,8 @@ void make_new_folder(const py::object& self);      // "make_new_folder"
 void make_new_file(const py::object& self);        // "make_new_file"
 void start_rename(const py::object& self);         // "rename"
 void show_permissions(const py::object& self);     // "set_permission"
-void change_permissions(const py::object& self);   // "444" ... "ownership_to_root_user"
+// "444" ... "ownership_to_root_user": true when the command ran and nothing was shown.
+bool change_permissions(const py::object& self);
 void measure_size(const py::object& self);         // "calculate_folder_size"
 
 }  // namespace kiv::fm

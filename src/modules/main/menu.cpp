@@ -10,24 +10,17 @@ namespace kiv::fm {
 namespace {
 namespace rules = kiv::filemanager;
 
-// The selection is the root entry of a configured network remote in the device list. The rclone
-// file is read into the shared INI object first; a failure of the test itself counts as no.
-bool on_remote_root(const py::object& source_folder, const py::object& pane) {
-    if (!truthy(global("fileExists")(global("_RCLONE_CONFIG")))) return false;
-    py::object ini = global("config_INI");
-    ini.attr("read")(global("_RCLONE_CONFIG"));
-    py::list sections = ini.attr("sections")();
-    if (sections.empty()) return false;
-    bool remote = false;
+// The selection is the root entry of a configured network remote in the device list. A failure of
+// the test itself, a configuration that cannot be read among them, counts as no.
+bool on_remote_root(const py::object& self, const py::object& source_folder, const py::object& pane) {
+    const Remotes remotes = read_remotes(self);
+    if (remotes.names.empty()) return false;
     try {
-        std::vector<std::string> names;
-        for (py::handle s : sections) names.push_back(host::fs_bytes(py::str(s)));
-        const std::vector<std::string_view> views(names.begin(), names.end());
-        remote = rules::names_remote_root(source_folder.is_none(), host::fs_bytes(pane.attr("getFilename")()), views);
+        const std::vector<std::string_view> views(remotes.names.begin(), remotes.names.end());
+        return rules::names_remote_root(source_folder.is_none(), host::fs_bytes(pane.attr("getFilename")()), views);
     } catch (py::error_already_set&) {
-        remote = false;
+        return false;
     }
-    return remote;
 }
 
 void menu(py::object self) {
@@ -41,7 +34,7 @@ void menu(py::object self) {
     py::object name = pane.attr("getFilename")();
 
     rules::MenuPlace place;
-    place.remote_root = on_remote_root(source, pane);
+    place.remote_root = on_remote_root(self, source, pane);
     place.source_folder = !source.is_none();
     place.target_folder = !target.is_none();
     place.index = index;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/files.h"
 #include "core/filemanager/sources.h"
@@ -25,30 +26,30 @@ std::optional<std::string> section_of(const py::object& entry) {
 
 void log_line(const std::string& text) { host::log(plugin_name() + " - " + text); }
 
+// A parser of the rclone configuration's form: values as written (no "%" interpolation), key
+// names in their case, a section or key given twice an error, as `config_INI` is.
+py::object new_parser() {
+    py::object parser = py::module_::import("configparser").attr("RawConfigParser")();
+    parser.attr("optionxform") = py::module_::import("builtins").attr("str");
+    return parser;
+}
+
+// Only the kind of a parser's error may be logged: its text quotes the line it met.
+std::string error_kind(py::error_already_set& e) {
+    if (e.matches(PyExc_OSError)) return host::describe(e);
+    return py::str(e.type().attr("__name__"));
+}
+
 // Takes the section out of the rclone configuration file and then out of `config_INI`. The
-// file is read afresh (another editor may have changed it since the menu read it), values as
-// written and keys in their case, and replaced as a whole: a failure leaves the old file as it
-// was. A missing file is left missing. False when the file could not be changed; what is logged
-// names the error, never a value of the file.
+// file is read afresh (another editor may have changed it since the menu read it) and replaced
+// as a whole: a failure leaves the old file as it was. A missing file is left missing. False
+// when the file could not be changed.
 bool remove_from_configuration(const std::string& section) {
-    py::object config_path = global("_RCLONE_CONFIG");
-    const std::string file = host::fs_bytes(config_path);
+    const std::string file = host::fs_bytes(global("_RCLONE_CONFIG"));
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0 && errno == ENOENT) return true;
-    py::object builtins = py::module_::import("builtins");
     try {
-        py::object parser = py::module_::import("configparser").attr("RawConfigParser")();
-        parser.attr("optionxform") = builtins.attr("str");
-        // Bytes that are not UTF-8 come back as they were.
-        py::object input = builtins.attr("open")(config_path, "r", py::arg("encoding") = "utf-8",
-                                                 py::arg("errors") = "surrogateescape");
-        try {
-            parser.attr("read_file")(input);
-        } catch (...) {
-            input.attr("close")();
-            throw;
-        }
-        input.attr("close")();
+        py::object parser = parse_rclone_file(file).first;
         py::str name = host::fs_str(section);
         if (truthy(parser.attr("remove_section")(name))) {
             py::object text = py::module_::import("io").attr("StringIO")();
@@ -59,10 +60,7 @@ bool remove_from_configuration(const std::string& section) {
         global("config_INI").attr("remove_section")(name);
         return true;
     } catch (py::error_already_set& e) {
-        // Parser errors quote the lines they met: only the kind of error is logged for them.
-        const bool os_error = e.matches(PyExc_OSError);
-        log_line("remove_source: the rclone configuration was left as it was: " +
-                 (os_error ? host::describe(e) : std::string(py::str(e.type().attr("__name__")))));
+        log_line("remove_source: the rclone configuration was left as it was: " + error_kind(e));
     } catch (const kiv::files::FsError& e) {
         log_line(std::string("remove_source: the rclone configuration was left as it was: ") + e.what());
     }
@@ -70,6 +68,56 @@ bool remove_from_configuration(const std::string& section) {
 }
 
 }  // namespace
+
+std::pair<py::object, py::str> parse_rclone_file(const std::string& file) {
+    const std::string content = kiv::files::read_file(file);
+    // Bytes that are not UTF-8 come back as they were; a byte-order mark is no part of the text.
+    py::str text = py::bytes(content).attr("decode")("utf-8-sig", "surrogateescape");
+    py::object parser = new_parser();
+    parser.attr("read_string")(text, py::arg("source") = host::fs_str(file));
+    return {parser, text};
+}
+
+Remotes read_remotes(const py::object& self) {
+    Remotes out;
+    try {
+        py::object path = global("_RCLONE_CONFIG");
+        if (!truthy(global("fileExists")(path))) return out;
+        const std::string file = host::fs_bytes(path);
+        std::string failure;
+        try {
+            // Parsed apart first: a file that fails half-way adds nothing to the shared object.
+            auto parsed = parse_rclone_file(file);
+            py::object ini = global("config_INI");
+            ini.attr("read_string")(parsed.second, py::arg("source") = path);
+            for (py::handle s : py::list(ini.attr("sections")())) out.names.push_back(host::fs_bytes(py::str(s)));
+            return out;
+        } catch (py::error_already_set& e) {
+            failure = error_kind(e);
+        } catch (const kiv::files::FsError& e) {
+            failure = e.what();
+        }
+        out.readable = false;
+        if (!truthy(py::getattr(self, "_rclone_unreadable_logged", py::bool_(false)))) {
+            self.attr("_rclone_unreadable_logged") = true;
+            log_line("the rclone configuration cannot be read, no network remote is recognised: " + failure);
+        }
+    } catch (py::error_already_set& e) {
+        out = Remotes{false, {}};
+        log_line("the rclone configuration cannot be read: " + error_kind(e));
+    }
+    return out;
+}
+
+bool notice_unreadable_remotes(const py::object& self) {
+    if (truthy(py::getattr(self, "_rclone_unreadable_noticed", py::bool_(false)))) return false;
+    self.attr("_rclone_unreadable_noticed") = true;
+    message(self, tr("Information"),
+            tr("The rclone configuration file cannot be read (it may be encrypted), so network sources are not "
+               "recognised here."),
+            "information");
+    return true;
+}
 
 void add_local_network_path(const py::object& self) { self.attr("session").attr("open")(global("AutoMountEdit"), ""); }
 

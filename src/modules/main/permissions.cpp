@@ -1,6 +1,7 @@
 // KIVmain: access rights and owner of the selected entry, changed recursively with chmod and
 // chown. Entries the process may not write and entries on a network remote are refused.
 #include <string>
+#include <vector>
 
 #include "core/filemanager/commands.h"
 #include "core/filemanager/entries.h"
@@ -11,20 +12,10 @@ namespace kiv::fm {
 namespace {
 namespace rules = kiv::filemanager;
 
-// The path lies on a remote of the rclone configuration: a section's name occurs in it. A name
-// that cannot be tested is passed over.
-bool on_remote(const py::object& self, const std::string& path) {
-    if (!truthy(global("fileExists")(global("_RCLONE_CONFIG")))) return false;
-    py::object ini = global("config_INI");
-    ini.attr("read")(global("_RCLONE_CONFIG"));
-    for (py::handle section : py::list(ini.attr("sections")())) {
-        try {
-            if (path.find(host::fs_bytes(py::str(section))) == std::string::npos) continue;
-            error_message(self, tr("Command not allowed on remote machine."));
-            return true;
-        } catch (py::error_already_set&) {
-        }
-    }
+// The path lies on a remote of the rclone configuration: a section's name occurs in it.
+bool on_remote(const std::vector<std::string>& remotes, const std::string& path) {
+    for (const std::string& name : remotes)
+        if (path.find(name) != std::string::npos) return true;
     return false;
 }
 
@@ -34,15 +25,23 @@ void show_permissions(const py::object& self) {
     centred_popup(self, rules::permission_popup());
 }
 
-void change_permissions(const py::object& self) {
+bool change_permissions(const py::object& self) {
     const std::string path = entry_path(self);
     self.attr("fajl_ili_folder") = host::fs_str(path);
     if (!rules::writable(path)) {
         error_message(self, tr("File or folder is read-only."));
-        return;
+        return false;
     }
-    if (on_remote(self, path)) return;
-    if (auto line = rules::permission_line(pending_key(self), path)) self.attr("execute")(host::fs_str(*line));
+    const Remotes remotes = read_remotes(self);
+    if (on_remote(remotes.names, path)) {
+        error_message(self, tr("Command not allowed on remote machine."));
+        return false;
+    }
+    const auto line = rules::permission_line(pending_key(self), path);
+    if (!line) return false;
+    self.attr("execute")(host::fs_str(*line));
+    // A configuration that cannot be read names no remote: the change is made, and said once.
+    return remotes.readable || !notice_unreadable_remotes(self);
 }
 
 }  // namespace kiv::fm

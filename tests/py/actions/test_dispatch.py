@@ -6,7 +6,10 @@ import pytest
 
 from Plugins.SystemPlugins.FileManagerKIV.settings import KIVconfig
 
-from actions_support import BUSY, answer, choose, from_menu, real, select, LEFT
+from actions_support import BUSY, LEFT, answer, choose, error, from_menu, real, select
+
+UNREADABLE = (-1, "Information", "The rclone configuration file cannot be read (it may be encrypted), so network "
+              "sources are not recognised here.", "information", False, False)
 
 
 def refreshes(host, fm):
@@ -68,6 +71,21 @@ def test_a_permission_row_runs_its_command_then_meets_the_gate(host, fm, message
     choose(host, fm, key)
     assert oct(os.stat(path).st_mode & 0o777) == ("0o444" if key == "444" else "0o777")
     assert messages == [BUSY]
+
+
+# a row that refuses, or that has said something of its own, is not covered by the busy notice
+@pytest.mark.parametrize("config,shown", [
+    ("[left]\ntype = sftp\n", [error("Command not allowed on remote machine.")]),
+    ("RCLONE_ENCRYPT_V0:\nARMOUR\n", [UNREADABLE, BUSY]),       # said once; the next run meets the gate
+])
+def test_a_permission_row_that_said_something_skips_the_gate(host, fm, messages, busy, config, shown):
+    host.root.write("/home/root/.config/rclone/rclone.conf", config)
+    select(fm, "x.txt")
+    for _ in range(2):
+        from_menu(host, fm, "set_permission")
+        choose(host, fm, "777")
+        host.press("OK")
+    assert messages == [shown[0]] * (2 if len(shown) == 1 else 1) + shown[1:]
 
 
 def test_idle_separator_and_unknown_keys_only_close_the_popup(host, fm, messages):

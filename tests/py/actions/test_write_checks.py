@@ -106,7 +106,15 @@ def test_naming_refusals():
 
 def _permissions():
     from actions_support import LEFT, choose, error, from_menu, real, select
+    from Plugins.SystemPlugins.FileManagerKIV import ticker
     host, fm, shown = started()
+    # a copy job runs: the refusal is still what the user reads, not the busy notice
+    job = os.path.join(os.environ["KIV_ROOT"], "job")
+    os.makedirs(job + "/from")
+    os.makedirs(job + "/to")
+    open(job + "/from/f", "w").close()
+    ticker.hold = True
+    fm.cacheDialogDownload.start(job + "/from/", job + "/to/", "f", "copy", "copy.png")
     lines = []
     execute = fm.execute
     fm.execute = lambda cmd: lines.append(cmd) or execute(cmd)
@@ -117,9 +125,12 @@ def _permissions():
     select(fm, "x.txt")
     from_menu(host, fm, "set_permission")
     choose(host, fm, "777")
-    assert shown[-1] == error("File or folder is read-only.") and lines == []
+    assert shown == [error("File or folder is read-only.")] and lines == []
     assert stat.S_IMODE(os.stat(x).st_mode) == 0o444
     host.press("OK")
+    ticker.release()
+    host.join_threads(ticker.THREAD_NAME)
+    host.advance(ticker.POLL_MS)
     # chown is refused to an ordinary user; chmod runs all the same
     os.remove(host.root.map("/home/root/.config/rclone/rclone.conf"))
     os.chmod(x, 0o644)
