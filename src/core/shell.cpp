@@ -7,6 +7,8 @@ namespace kiv::shell {
 
 std::string quote(std::string_view word) { return kivnative::quote(word); }
 
+std::string without_input(std::string_view line) { return "exec </dev/null; " + std::string(line); }
+
 Result run(const std::string& line) {
     const kiv::process::ProgramRun p = kiv::process::run_program({"/bin/sh", "-c", line}, kiv::process::kNoLimit);
     Result r;

@@ -7,6 +7,11 @@ namespace kiv::shell {
 // Quotes one word for /bin/sh: every file name that goes into a shell line passes here.
 std::string quote(std::string_view word);
 
+// A line for a console or the host's process runner, whose children keep a pipe for standard
+// input that nothing writes to: its commands read /dev/null instead, so a tool that would ask
+// (unzip on a full disk, 7za for a password) ends with an error rather than wait for ever.
+std::string without_input(std::string_view line);
+
 struct Result {
     int status = -1;       // exit code, 128 + signal when killed, -1 when the shell could not start
     std::string out;       // raw standard output

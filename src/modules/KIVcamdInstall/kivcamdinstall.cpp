@@ -35,11 +35,14 @@ void ask_for_install(py::object self, py::object answer) {
 
 void install(py::object self) {
     py::list lines;
-    lines.append(py::str("echo " + kiv::shell::quote(std::string(tr("Please wait"))) + "\n echo " +
-                         kiv::shell::quote(std::string(tr("Installing External Feed... "))) + "\n echo \n"));
-    lines.append("opkg update");
-    lines.append("opkg install enigma2-plugin-external-extra-feed");
-    lines.append("sync");
+    // no line may wait for a keyboard
+    using kiv::shell::without_input;
+    lines.append(py::str(without_input("echo " + kiv::shell::quote(std::string(tr("Please wait"))) + "\n echo " +
+                                       kiv::shell::quote(std::string(tr("Installing External Feed... "))) +
+                                       "\n echo \n")));
+    lines.append(without_input("opkg update"));
+    lines.append(without_input("opkg install enigma2-plugin-external-extra-feed"));
+    lines.append(without_input("sync"));
     self.attr("session").attr("open")(host::global("Console"), tr("Downloading..."), lines,
                                       py::arg("finishedCallback") = self.attr("FinishedInstall"),
                                       py::arg("closeOnSuccess") = true);

@@ -76,9 +76,11 @@ void ask_for_install(py::object self, py::object answer) {
     const auto words = packets::package_words(std::string(py::str(self.attr("returnValue"))));
     if (!words) return;  // refused before the question was asked
     py::list lines;
-    lines.append(py::str("echo " + kiv::shell::quote(std::string(tr("Please wait"))) + "\n echo " +
-                         kiv::shell::quote(std::string(tr("Installing... "))) + "\n echo \n"));
-    lines.append(py::str(packets::install_line(*words)));
+    // no line may wait for a keyboard
+    lines.append(py::str(kiv::shell::without_input("echo " + kiv::shell::quote(std::string(tr("Please wait"))) +
+                                                   "\n echo " + kiv::shell::quote(std::string(tr("Installing... "))) +
+                                                   "\n echo \n")));
+    lines.append(py::str(kiv::shell::without_input(packets::install_line(*words))));
     self.attr("session").attr("open")(host::global("Console"), tr(self.attr("pluginName")), lines);
 }
 

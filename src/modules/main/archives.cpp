@@ -5,6 +5,7 @@
 
 #include "core/filemanager/archives.h"
 #include "core/filemanager/properties.h"
+#include "core/shell.h"
 #include "file_actions.h"
 
 namespace kiv::fm {
@@ -23,6 +24,30 @@ void extract_into(const py::object& self, const py::object& target) {
     self.attr("extract")(archive_path(self), target);
 }
 
+void show_outcome(const py::object& self, bool failed);
+
+// A console left while its line still runs is killed by the host and calls no finished callback:
+// that extraction failed, and is said so once the console is gone. (Held weakly: the console's
+// own hook list must not keep it alive.)
+void watch_leaving(const py::object& self, const py::object& console) {
+    py::object hooks = py::getattr(console, "onClose", py::none());
+    if (hooks.is_none()) return;
+    py::object weak = py::module_::import("weakref").attr("ref")(console);
+    hooks.attr("append")(py::cpp_function([self, weak] {
+        host::guarded("KIVmain.extract: console closed", [&] {
+            py::object closing = weak();
+            if (closing.is_none() || !py::getattr(self, kConsole, py::none()).is(closing)) return;  // it finished
+            self.attr(kConsole) = py::none();
+            host::post_to(self, [self] {
+                host::guarded("KIVmain.run_after", [&] {
+                    show_outcome(self, true);
+                    self.attr("doRefresh")();
+                });
+            });
+        });
+    }));
+}
+
 void extract(py::object self, py::object filename, py::object target) {
     // Nothing of an extraction that cannot start reaches the user; the reason goes to the log.
     host::guarded("KIVmain.extract", [&] {
@@ -33,12 +58,15 @@ void extract(py::object self, py::object filename, py::object target) {
         if (!tool) return;
         const std::string line = rules::extraction_line(*tool, archive, host::fs_bytes(target));
         py::list commands;
-        commands.append(host::fs_str(rules::echo_then(host::fs_bytes(tr("Extracting, please wait...")), line)));
+        commands.append(host::fs_str(kiv::shell::without_input(
+            rules::echo_then(host::fs_bytes(tr("Extracting, please wait...")), line))));
         self.attr(kConsole) = py::none();
-        self.attr(kConsole) =
+        py::object console =
             self.attr("session").attr("open")(global("Console"), tr("Extracting..."), commands,
                                               py::arg("finishedCallback") = self.attr("run_after"),
                                               py::arg("closeOnSuccess") = true);
+        self.attr(kConsole) = console;
+        watch_leaving(self, console);
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/filemanager/archives.h"
 #include "core/filemanager/scripts.h"
+#include "core/shell.h"
 #include "file_actions.h"
 
 namespace kiv::fm {
@@ -33,8 +34,8 @@ void run_script(const py::object& self) {
         return;
     }
     py::list commands;
-    commands.append(host::fs_str(rules::echo_command(host::fs_bytes(tr("Please wait..."))) + "\n"));
-    commands.append(host::fs_str(rules::script_line(*interpreter, path)));
+    commands.append(host::fs_str(kiv::shell::without_input(rules::echo_command(host::fs_bytes(tr("Please wait..."))) + "\n")));
+    commands.append(host::fs_str(kiv::shell::without_input(rules::script_line(*interpreter, path))));
     self.attr("session").attr("open")(global("Console"), tr("Running script"), commands, py::arg("closeOnSuccess") = false);
 }
 

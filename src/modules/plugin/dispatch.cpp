@@ -118,7 +118,8 @@ void console(const py::object& self, const panel::Dispatch& d) {
     // the script's box path maps under KIV_ROOT, quoted like every name in a shell line
     const std::string script = host::box(host::fs_bytes(name("netinfo_script")));
     py::list lines;
-    lines.append(text(host::quote(script) + " " + std::string(d.target)));
+    // the script may not wait for a keyboard
+    lines.append(text(kiv::shell::without_input(host::quote(script) + " " + std::string(d.target))));
     if (d.no_scripts)
         session_of(self).attr("open")(name("myConsole"), tr(d.title), lines, py::arg("showScripts") = false);
     else

@@ -2,6 +2,7 @@
 // abort it and closes itself a while after a normal end; the opener gets 10 or 5 back.
 #include <string>
 
+#include "core/shell.h"
 #include "core/tools/console.h"
 #include "tarne2swap.h"
 
@@ -102,7 +103,9 @@ tools::ConsoleRun run_of(const py::object& self) {
 void set_window_title(py::object self) { self.attr("setTitle")(self.attr("Wtitle")); }
 
 void start_run(py::object self) {
-    if (host::truthy(self.attr("container").attr("execute")(self.attr("cmd")))) self.attr("runFinished")(-1);
+    // no question of the line's tools may wait for a keyboard
+    const std::string line = kiv::shell::without_input(host::fs_bytes(self.attr("cmd")));
+    if (host::truthy(self.attr("container").attr("execute")(host::fs_str(line)))) self.attr("runFinished")(-1);
 }
 
 void data_avail(py::object self, py::object data) {

@@ -163,11 +163,12 @@ def player(monkeypatch):
 
 
 @contextlib.contextmanager
-def mounted(path):
-    """Another file system on `path` for the block: a tmpfs on a folder, /dev/null bound onto a
-    file. Skips where this machine does not let the tests mount."""
+def mounted(path, size=None):
+    """Another file system on `path` for the block: a tmpfs on a folder (of `size`, e.g. "64k",
+    when given), /dev/null bound onto a file. Skips where this machine does not let the tests
+    mount."""
     if os.path.isdir(path):
-        cmd = ["/bin/mount", "-t", "tmpfs", "kiv-test", path]
+        cmd = ["/bin/mount", "-t", "tmpfs"] + (["-o", "size=" + size] if size else []) + ["kiv-test", path]
     else:
         cmd = ["/bin/mount", "--bind", "/dev/null", path]
     r = subprocess.run(cmd, capture_output=True, text=True)

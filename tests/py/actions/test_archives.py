@@ -1,6 +1,7 @@
 """The archive popup's rows: the preview in the hosted archive viewer, and extraction in the
 host's console with the real tools into the other pane's folder, the archive's folder, the box's
 temporary folder and its root (both under the test's root), with what the user reads afterwards."""
+import contextlib
 import os
 import subprocess
 
@@ -10,7 +11,7 @@ from Screens.Console import Console
 
 from Plugins.SystemPlugins.FileManagerKIV import main
 
-from actions_support import LEFT, RIGHT, choose, error, make, real, select
+from actions_support import LEFT, RIGHT, choose, error, make, mounted, real, select
 
 INSIDE = {"notes/a b.txt": "milk\n", "notes/it's.txt": "bread\n"}
 FINISHED = (-1, "Information", "Finished", "information", False, False)
@@ -83,7 +84,7 @@ def test_extraction_into_each_folder_with_the_real_tools(host, fm, archives, mes
     assert refreshes(host, fm)[mark:] == ["right", "left"]
     (opened,) = host.events("console.open")
     assert opened.title == "Extracting..." and len(opened.cmdlist) == 1
-    assert opened.cmdlist[0].startswith("echo Extracting, please wait...\n")
+    assert opened.cmdlist[0].startswith("exec </dev/null; echo Extracting, please wait...\n")
     assert opened.kwargs["closeOnSuccess"] is True and opened.kwargs["finishedCallback"] == fm.run_after
     host.press("OK")
     assert not fm.cacheDialog.Shown and fm["actions"].enabled
@@ -96,7 +97,7 @@ def test_extraction_into_each_folder_with_the_real_tools(host, fm, archives, mes
 ])
 def test_plain_names_give_the_lines_byte_for_byte(host, fm, archives, name, line):
     run_row(host, fm, name, ROWS["target"])
-    expected = "echo Extracting, please wait...\n" + line.format(a=archives, r=real(RIGHT))
+    expected = "exec </dev/null; echo Extracting, please wait...\n" + line.format(a=archives, r=real(RIGHT))
     assert host.events("console.open")[0].cmdlist == [expected]
     assert [e.cmd for e in host.events("console.command")] == [expected]
 
@@ -152,6 +153,68 @@ def test_a_destination_that_cannot_be_written_is_a_failure(host, fm, archives, m
     assert console.errorOcurred
     host.press("EXIT")
     assert messages == [FAILED]
+
+
+def secret_archive(folder, name, tool):
+    """An archive whose content needs a password, made with the real tool."""
+    work = os.path.join(folder, ".work-" + name)
+    os.makedirs(work)
+    with open(os.path.join(work, "secret.txt"), "w") as f:
+        f.write("hidden\n")
+    argv = {"zip": ["zip", "-q", "-P", "pass", os.path.join(folder, name), "secret.txt"],
+            "7z": ["7za", "a", "-bd", "-y", "-ppass", os.path.join(folder, name), "secret.txt"]}[tool]
+    subprocess.run(argv, cwd=work, check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["rm", "-rf", work], check=True)
+
+
+def big_archive(folder, name):
+    """A zip holding more than a small disk takes (random bytes do not shrink)."""
+    work = os.path.join(folder, ".work-" + name)
+    os.makedirs(work)
+    with open(os.path.join(work, "big.bin"), "wb") as f:
+        f.write(os.urandom(300 * 1024))
+    with open(os.path.join(work, "small.txt"), "w") as f:
+        f.write("small\n")
+    subprocess.run(["zip", "-q", os.path.join(folder, name), "big.bin", "small.txt"], cwd=work, check=True)
+    subprocess.run(["rm", "-rf", work], check=True)
+
+
+# tools that would ask a question get no keyboard: they end with an error, and the user is told
+@pytest.mark.parametrize("case", ["zip with a password", "7z with a password", "zip onto a full disk"])
+def test_a_tool_that_asks_ends_and_the_extraction_failed(host, fm, console_runs, messages, case):
+    base, dest = real(LEFT), real(RIGHT)
+    name = {"zip with a password": "secret.zip", "7z with a password": "secret.7z",
+            "zip onto a full disk": "big.zip"}[case]
+    if case == "zip onto a full disk":
+        big_archive(base, name)
+    else:
+        secret_archive(base, name, "zip" if name.endswith(".zip") else "7z")
+    fm["list_left"].refresh()
+    with mounted(dest, size="64k") if case == "zip onto a full disk" else contextlib.nullcontext():
+        console = run_row(host, fm, name, ROWS["target"])
+        assert console.finished and console.errorOcurred
+        status = [e.status for e in host.events("console.command")]
+        assert status == [{"secret.7z": 255, "big.zip": 50}.get(name, status[0])] and status[0] != 0
+        host.press("OK")
+        assert messages == [FAILED]
+    assert not os.path.exists(os.path.join(dest, "secret.txt"))
+
+
+def test_leaving_a_running_extraction_says_it_failed(host, fm, archives, messages):
+    host.tools.script("unrar", [{"match": "^x ", "sleep_ms": 30000}])
+    select(fm, "old.rar")
+    host.press("OK")
+    choose(host, fm, ROWS["target"])
+    console = host.top()
+    host.run_until(lambda: any(c.get("tool") == "unrar" for c in host.commands()), timeout=30)
+    mark = len(host.events("outside.FileList.refresh"))
+    host.press("EXIT")
+    host.run_pending()
+    assert console not in host.stack() and host.top() is fm
+    assert messages == [FAILED] and fm.cacheDialog.Shown
+    assert refreshes(host, fm)[mark:] == ["right", "left"]
+    host.press("OK")
+    assert not fm.cacheDialog.Shown and fm["actions"].enabled
 
 
 def test_rar_goes_to_unrar(host, fm, archives, messages):

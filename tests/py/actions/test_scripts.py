@@ -8,7 +8,8 @@ from Screens.Console import Console
 
 from actions_support import LEFT, answer, choose, make, real, select
 
-WAIT = "echo Please wait...\n"
+NO_INPUT = "exec </dev/null; "
+WAIT = NO_INPUT + "echo Please wait...\n"
 
 
 @pytest.fixture
@@ -67,7 +68,7 @@ def test_a_shell_script_runs_with_sh_as_one_argument(host, fm, scripts, name, wr
 def test_plain_path_gives_the_line_byte_for_byte(host, fm, scripts):
     base, _marker = scripts
     run(host, fm, "backup.sh")
-    assert host.events("console.open")[0].cmdlist == [WAIT, "sh '%sbackup.sh'" % base]
+    assert host.events("console.open")[0].cmdlist == [WAIT, NO_INPUT + "sh '%sbackup.sh'" % base]
     host.press("EXIT")
 
 
@@ -82,7 +83,7 @@ def test_a_failing_script_shows_its_output_and_the_file_manager_does_not_look(ho
 def test_python_scripts_go_to_python(host, fm, scripts):
     base, marker = scripts
     run(host, fm, "Fix.PY")
-    assert host.events("console.open")[0].cmdlist == [WAIT, "python '%sFix.PY'" % base]
+    assert host.events("console.open")[0].cmdlist == [WAIT, NO_INPUT + "python '%sFix.PY'" % base]
     assert [c["argv"] for c in host.commands() if c.get("tool") == "python"] == [[base + "Fix.PY"]]
     assert not os.path.exists(marker)                     # the recording python runs nothing
     host.press("EXIT")

@@ -106,7 +106,7 @@ def test_dispatch_table(host, panel, category, row_id, cls, args, kwargs, callba
     if args and args[-1] is BROWSER:
         args = args[:-1] + (resolveFilename(SCOPE_PLUGINS, "SystemPlugins/NetworkBrowser"),)
     if cls is Console:
-        line = "'%s' %s" % (host.root.map(SCRIPT), args[1])
+        line = "exec </dev/null; '%s' %s" % (host.root.map(SCRIPT), args[1])
         args = (args[0], [line])
     events = ok_on(host, panel, category, row_id)
     assert len(events) == 1

@@ -45,8 +45,9 @@ def test_yes_installs_the_feed_then_opens_downloads(host):
     host.press("OK")
     (console,) = host.events("console.open")
     assert console.title == "Downloading..."
-    assert console.cmdlist == ["echo 'Please wait'\n echo 'Installing External Feed... '\n echo \n",
-                               "opkg update", "opkg install enigma2-plugin-external-extra-feed", "sync"]
+    assert console.cmdlist == ["exec </dev/null; " + line for line in (
+        "echo 'Please wait'\n echo 'Installing External Feed... '\n echo \n",
+        "opkg update", "opkg install enigma2-plugin-external-extra-feed", "sync")]
     assert console.kwargs["closeOnSuccess"] is True
     (action,) = opened(host, PluginAction)
     assert action.args == (1,)
@@ -55,7 +56,7 @@ def test_yes_installs_the_feed_then_opens_downloads(host):
 
 
 def test_failed_install_still_opens_downloads_and_keeps_the_console(host):
-    host.console.script("^opkg install", 255, "Collected errors\n")
+    host.console.script("; opkg install", 255, "Collected errors\n")
     KIVcamdInstall(host.session)
     host.press("OK")
     assert len(opened(host, PluginAction)) == 1

@@ -64,8 +64,8 @@ def test_yes_installs_in_the_console(host, screen):
     assert isinstance(console, Console)
     (opened,) = host.events("console.open")
     assert opened.title == "Tools"
-    assert opened.cmdlist == ["echo 'Please wait'\n echo 'Installing... '\n echo \n",
-                              "opkg update && opkg install 'tool-x' 'tool-y'"]
+    assert opened.cmdlist == ["exec </dev/null; echo 'Please wait'\n echo 'Installing... '\n echo \n",
+                              "exec </dev/null; opkg update && opkg install 'tool-x' 'tool-y'"]
     assert screen.returnValue == "tool-x tool-y"
 
 
@@ -86,7 +86,7 @@ def test_a_row_without_equals_still_asks_and_names_no_package(host, screen):
     host.press("OK")
     (opened,) = host.events("console.open")
     assert opened.title == "No equals here\n"
-    assert opened.cmdlist[1] == "opkg update && opkg install "
+    assert opened.cmdlist[1] == "exec </dev/null; opkg update && opkg install "
 
 
 def test_unsafe_package_field_is_refused(host, screen):

@@ -49,7 +49,8 @@ def test_a_quiet_line_ends_and_closes_after_ten_seconds(host):
     console, got = open_console(host, "true", title="My title")
     assert console.getTitle() == "My title"
     assert console["canceltext"].getText() == "Abort" and not console["oktext"].visible
-    assert [e.cmd for e in host.events("container.execute")] == ["true"]
+    assert [e.cmd for e in host.events("container.execute")] == ["exec </dev/null; true"]
+    assert console.cmd == "true"
     wait_end(host, console)
     assert text(console) == FINISHED
     assert console["canceltext"].getText() == "Exit" and console["oktext"].visible
@@ -214,3 +215,14 @@ def test_title_comes_back_with_every_show(host):
     assert console.getTitle() == "Swap Manager"
     host.press("EXIT")
     host.press("OK")
+
+
+@pytest.mark.parametrize("line", [
+    "if read answer; then echo asked; else echo nothing to read; fi",
+    "cat; echo nothing to read",
+    "sh -c 'read answer || echo nothing to read'",
+])
+def test_a_line_that_asks_reads_no_keyboard(host, line):
+    console, got = open_console(host, line)
+    wait_end(host, console)
+    assert text(console) == "nothing to read\n" + FINISHED
