@@ -48,6 +48,8 @@ int make_new_file(const std::string& path, std::string_view content) {
         done += static_cast<size_t>(n);
     }
     if (::close(fd) != 0 && err == 0) err = errno;
+    // The file is ours (O_EXCL): one that could not be written is not left behind empty or cut.
+    if (err != 0) ::unlink(path.c_str());
     return err;
 }
 

@@ -161,8 +161,10 @@ void construct(py::object self, py::object session, py::object service, py::obje
         self.attr("dynamic_title2_refreshing") = refresh_seconds * py::int_(1000);
         self.attr("title2") = self.attr("_read_dynamic_title")();
         self.attr("dynamicTimer") = host::timer(self, "_update_dynamic_title");
-        // the host's timer takes whole milliseconds only (a refresh of 1.5 s would fail here)
-        self.attr("dynamicTimer").attr("start")(to_int(self.attr("dynamic_title2_refreshing")), false);
+        // the host's timer takes whole milliseconds only (a refresh of 1.5 s would fail here); a
+        // period under one of them means no refreshing: a 0 ms timer would spin the main loop
+        py::object period = to_int(self.attr("dynamic_title2_refreshing"));
+        if (period.cast<long long>() > 0) self.attr("dynamicTimer").attr("start")(period, false);
     } else {
         self.attr("title2") = truthy(title2) ? title2 : py::str(" ");
     }

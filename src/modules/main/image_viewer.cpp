@@ -43,8 +43,10 @@ void construct(py::object self, py::object session, py::object filename) {
     py::object decoder = global("ePicLoad")();
     self.attr("picload") = decoder;
     decoder.attr("PictureData").attr("get")().attr("append")(self.attr("showPic"));
-    self.attr("onClose").attr("append")(py::cpp_function(
-        [self]() { release_message_dialog(self, "KIVPreviewImageFile.onClose"); }));
+    // a close hook is called by the host: through the boundary
+    self.attr("onClose").attr("append")(py::cpp_function([self]() {
+        host::guarded("KIVPreviewImageFile.onClose", [&] { release_message_dialog(self, "KIVPreviewImageFile.onClose"); });
+    }));
 }
 
 // ---------------------------------------------------------------- showing one picture

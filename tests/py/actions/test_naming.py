@@ -147,3 +147,25 @@ def test_rename_of_a_mount_root_names_the_mount(host, fm, messages):
         from_menu(host, fm, "rename")
         host.answer("other", VirtualKeyBoard)
         assert messages == [error("Not allowed on mounted folder/drive.")]
+
+
+def test_a_new_file_on_a_full_disk_is_reported_and_not_left_empty(host, fm, messages):
+    from actions_support import mounted
+    disk = real(LEFT + "small/")
+    os.mkdir(disk)
+    with mounted(disk, size="8k"):
+        with open(disk + "filler", "wb", buffering=0) as f:    # every block taken
+            try:
+                while True:
+                    f.write(b"\0" * 4096)
+                    f.flush()
+            except OSError:
+                pass
+        fm["list_left"].changeDir(disk)
+        from_menu(host, fm, "make_new")
+        choose(host, fm, "make_new_file")
+        host.answer("notes.md", VirtualKeyBoard)
+        assert messages == [error("[Errno 28] No space left on device: '%snotes.md'" % disk)]
+        assert sorted(os.listdir(disk)) == ["filler"]
+        assert "notes.md" not in [row[0] for row in fm["list_left"].fileList]
+        fm["list_left"].changeDir(real(LEFT))

@@ -95,6 +95,17 @@ def test_a_refresh_of_part_of_a_second_still_starts_the_line(host, kp):
     assert p["title2"].getText() == "first" and p.dynamicTimer.isActive()
 
 
+@pytest.mark.parametrize("seconds", [0, 0.0004, -1])
+def test_a_refresh_under_a_millisecond_reads_the_line_once(host, kp, no_stream_check, seconds):
+    host.service.script("/m/a.mkv", length=LONG)
+    host.root.write(STATUS, "first")
+    p = open_player(host, kp, "/m/a.mkv", "A", dynamic_title2=True, dynamic_title2_refresh_each_xy_seconds=seconds)
+    assert p["title2"].getText() == "first" and not p.dynamicTimer.isActive()
+    host.root.write(STATUS, "second")
+    host.advance(5000)
+    assert p["title2"].getText() == "first"
+
+
 @pytest.mark.parametrize("name,title", [
     ("Show.S01E02.720p.mkv", "Show (S01E02)"),
     ("The.Film.2019.1080p.BluRay.mkv", "The Film (2019)"),

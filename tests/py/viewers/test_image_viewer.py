@@ -242,3 +242,15 @@ def test_ok_and_back_close_and_drop_the_decoder(host, folder):
         screen = host.open(main.KIVPreviewImageFile, path)
         host.press(key)
         assert screen not in host.stack() and not host.dialogs()
+
+
+def test_a_failing_close_hook_stays_inside_the_viewer(host, folder, monkeypatch, capsys):
+    path = draw(os.path.join(folder, "a.png"))
+    screen = host.open(main.KIVPreviewImageFile, path)
+
+    def refuse(dialog):
+        raise RuntimeError("the host refused the delete")
+    monkeypatch.setattr(host.session, "deleteDialog", refuse)
+    host.press("EXIT")
+    assert screen not in host.stack()
+    assert "KIVPreviewImageFile.onClose: RuntimeError: the host refused the delete" in capsys.readouterr().out
