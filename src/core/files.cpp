@@ -84,12 +84,18 @@ void replace_file(const std::string& path, std::string_view content, unsigned ne
     const std::string dir = folder_of(target);
     const size_t slash = target.rfind('/');
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string tmp = (dir.empty() ? std::string() : (dir == "/" ? dir : dir + "/")) + "." + base + ".XXXXXX";
+    const std::string in_dir = dir.empty() ? std::string() : (dir == "/" ? dir : dir + "/");
+    std::string tmp = in_dir + "." + base + ".XXXXXX";
 
     struct stat st {};
     const bool had_original = ::stat(target.c_str(), &st) == 0;
 
     int fd = ::mkstemp(tmp.data());
+    if (fd < 0 && errno == ENAMETOOLONG) {
+        // a name near the file system's limit leaves no room for the suffix: a short one serves
+        tmp = in_dir + ".kiv-save.XXXXXX";
+        fd = ::mkstemp(tmp.data());
+    }
     if (fd < 0) fail(tmp);
     auto abandon = [&](const std::string& what) {
         int e = errno;

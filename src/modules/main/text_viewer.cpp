@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <stdexcept>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "core/filemanager/text_editor.h"
 #include "core/files.h"
@@ -97,6 +100,9 @@ void open_file(py::object self, py::object name) {
         py::list lines = lines_of(self);
         lines.attr("extend")(found);
         self.attr("_encoding") = encoding;
+        // what a save writes back for every row still as read
+        self.attr("_raw") = data;
+        self.attr("_read_rows") = py::list(found);
     } catch (py::error_already_set& e) {
         reason = error_text(e);
     } catch (std::exception& e) {
@@ -144,6 +150,9 @@ void construct(py::object self, py::object session, py::object filename) {
     self.attr("IsChanged") = false;
     self.attr("samoFileName") = "";
     self.attr("_encoding") = py::none();
+    self.attr("_raw") = py::bytes();
+    self.attr("_read_rows") = py::list();
+    self.attr("_saved") = false;
     host::put(self, {{"key_red", host::label(tr("Delete line"))},
                      {"key_green", host::label(tr("Edit line"))},
                      {"key_yellow", host::label(tr("Insert before"))},
@@ -276,19 +285,88 @@ bool backups_wanted() {
     }
 }
 
-// The rows in the encoding they were read with; the default one when the detector named none
-// or an edited row does not fit the file's own.
-py::bytes encoded_text(const py::object& self) {
-    py::str text = py::str("").attr("join")(lines_of(self));
-    py::object encoding = self.attr("_encoding");
-    if (!encoding.is_none()) {
-        try {
-            return text.attr("encode")(encoding);
-        } catch (py::error_already_set& e) {
-            if (!e.matches(PyExc_UnicodeError) && !e.matches(PyExc_LookupError)) throw;
-        }
+// How a save writes the rows: the file's own encoding, and the byte-order mark it began with.
+struct Writing {
+    py::object codec;     // the codec that encodes a changed row
+    std::string mark;     // the file's byte-order mark, written first
+    bool line_wise;       // its bytes split into lines at "\n" and "\r" as its text does
+};
+
+Writing writing_of(const py::object& encoding, const std::string& raw) {
+    py::object codecs = py::module_::import("codecs");
+    const std::string name = py::str(codecs.attr("lookup")(encoding.is_none() ? py::str(kDefaultEncoding) : encoding)
+                                         .attr("name"));
+    Writing w;
+    w.codec = py::str(name);
+    auto starts = [&](std::string_view mark) { return raw.compare(0, mark.size(), mark) == 0; };
+    if (name == "ascii") {
+        w.codec = py::str(kDefaultEncoding);  // an ASCII file's own bytes are the same in UTF-8
+    } else if (name == "utf-8-sig") {
+        w.codec = py::str("utf-8");
+        if (starts("\xEF\xBB\xBF")) w.mark = raw.substr(0, 3);
+    } else if (name == "utf-16" || name == "utf-32") {
+        // its mark says the byte order it was read in; the same order is written back
+        const bool wide = name == "utf-32";
+        const std::string le = wide ? std::string("\xFF\xFE\0\0", 4) : "\xFF\xFE";
+        const std::string be = wide ? std::string("\0\0\xFE\xFF", 4) : "\xFE\xFF";
+        if (starts(le)) w.mark = le;
+        if (starts(be)) w.mark = be;
+        w.codec = py::str(name + (w.mark == be ? "-be" : "-le"));
     }
-    return text.attr("encode")(kDefaultEncoding);
+    w.line_wise = std::string(py::bytes(py::str("\r\n").attr("encode")(w.codec))) == "\r\n";
+    return w;
+}
+
+// Thrown for a changed row that the file's encoding cannot hold.
+struct Unstorable : std::runtime_error {
+    Unstorable(size_t row, std::string codec) : std::runtime_error("unstorable"), row(row), codec(std::move(codec)) {}
+    size_t row;  // counted from 1
+    std::string codec;
+};
+
+std::string encoded(const Writing& w, const py::handle& row, size_t number) {
+    try {
+        return std::string(py::bytes(row.attr("encode")(w.codec)));
+    } catch (py::error_already_set& e) {
+        if (!e.matches(PyExc_UnicodeError)) throw;
+        throw Unstorable(number, py::str(w.codec));
+    }
+}
+
+// The file's new bytes: every row still as read is written as the bytes it was read from (its
+// line end as "\n"), a changed row in the file's own encoding. A changed row that encoding
+// cannot hold throws Unstorable: the file is never converted to another one.
+std::string file_bytes(const py::object& self) {
+    py::list rows = lines_of(self);
+    const std::string raw = py::bytes(self.attr("_raw"));
+    const Writing w = writing_of(self.attr("_encoding"), raw);
+    py::list read_rows = self.attr("_read_rows");
+    const std::string_view body = std::string_view(raw).substr(w.mark.size());
+    const auto spans = rows::split_lines(body);
+    std::unordered_map<PyObject*, size_t> as_read;
+    if (w.line_wise && spans.size() == py::len(read_rows)) {
+        as_read.reserve(spans.size());
+        for (size_t i = 0; i < spans.size(); ++i) as_read.emplace(read_rows[i].ptr(), i);
+    }
+    std::string out = w.mark;
+    out.reserve(raw.size() + 64);
+    const size_t count = py::len(rows);
+    for (size_t i = 0; i < count; ++i) {
+        py::handle row = PyList_GET_ITEM(rows.ptr(), static_cast<Py_ssize_t>(i));
+        const auto hit = as_read.find(row.ptr());
+        if (hit == as_read.end()) {
+            out += encoded(w, row, i + 1);
+            continue;
+        }
+        const rows::LineSpan& span = spans[hit->second];
+        out.append(body.substr(span.start, span.length));
+        if (span.ended) out += '\n';
+    }
+    return out;
+}
+
+py::str concat_text(const py::object& first, const py::object& second) {
+    return py::str("{}\n{}").format(first, second);
 }
 
 unsigned new_file_mode() {
@@ -297,40 +375,71 @@ unsigned new_file_mode() {
     return 0666 & ~mask;
 }
 
+struct Saved {
+    py::object failure;  // why nothing was saved (None: saved)
+    std::string no_backup;  // why the save made no backup although backups are on
+};
+
 // Writes the rows over the file in one step (a temporary file renamed over it, the mode kept, a
-// link followed). Returns the reason when it failed; the file is then untouched.
-std::string save(const py::object& self) {
+// link followed), after the backup copy. On a failure the file is untouched.
+Saved save(const py::object& self) {
+    Saved result{py::none(), {}};
     Path path;
+    std::string data;
     try {
         path = host::fs_bytes(self.attr("file_name"));
+        if (path.empty()) throw std::runtime_error("no file name");
+        data = file_bytes(self);
+    } catch (const Unstorable& e) {
+        result.failure = tr("Line {} holds a character that the file's encoding ({}) cannot store. Nothing was saved.")
+                             .attr("format")(e.row, e.codec);
+        return result;
+    } catch (py::error_already_set& e) {
+        result.failure = py::str(error_text(e));
+        return result;
+    } catch (std::exception& e) {
+        result.failure = py::str(e.what());
+        return result;
+    }
+    try {
         if (truthy(global("fileExists")(self.attr("file_name"))) && backups_wanted()) rows::write_backup(path);
     } catch (std::exception& e) {
-        // a missing copy does not stop the save, as before
+        // the save goes ahead, and the user hears that it has no copy (a name too long for ".bak")
+        result.no_backup = e.what();
         host::log(plugin_name() + " --main--KIVPreviewTextFile--backup: " + e.what());
     }
     try {
-        if (path.empty()) return "no file name";
-        py::bytes data = encoded_text(self);
-        kiv::files::replace_file(path, std::string_view(data), new_file_mode());
-    } catch (py::error_already_set& e) {
-        return error_text(e);
+        kiv::files::replace_file(path, data, new_file_mode());
     } catch (std::exception& e) {
-        return e.what();
+        result.failure = py::str(e.what());
     }
-    return "";
+    return result;
 }
 
 void dialog_response(py::object self) {
     const std::string answer = py::str(self.attr("cacheDialog").attr("response")()).attr("lower")().cast<std::string>();
     self.attr("KIVdialogStop")();
-    if (answer.empty()) return;  // a plain notice: OK only takes it down, as Exit does
+    if (answer.empty()) {
+        // a plain notice: OK only takes it down, as Exit does; after a save it leaves the editor
+        if (truthy(self.attr("_saved"))) self.attr("close")();
+        return;
+    }
     if (answer == "yes") {
-        const std::string failure = save(self);
-        if (!failure.empty()) {
-            host::log(plugin_name() + " --main--KIVPreviewTextFile--save: " + failure);
+        const Saved saved = save(self);
+        if (!saved.failure.is_none()) {
+            host::log(plugin_name() + " --main--KIVPreviewTextFile--save: " + host::fs_bytes(py::str(saved.failure)));
             // the editor stays, with its changes, so the user can try elsewhere or give up
-            self.attr("KIVdialogStart")(-1, tr("Error"), failure, "ikona"_a = "error", "red"_a = false,
+            self.attr("KIVdialogStart")(-1, tr("Error"), saved.failure, "ikona"_a = "error", "red"_a = false,
                                         "YesNo"_a = false);
+            return;
+        }
+        if (!saved.no_backup.empty()) {
+            self.attr("_saved") = true;
+            self.attr("IsChanged") = false;  // the file holds the rows now: Exit leaves at once
+            self.attr("KIVdialogStart")(-1, tr("Information"),
+                                        concat_text(tr("The file was saved, but no backup was made:"),
+                                                    host::fs_str(saved.no_backup)),
+                                        "ikona"_a = "information", "red"_a = false, "YesNo"_a = false);
             return;
         }
     }

@@ -320,22 +320,85 @@ def test_a_failed_write_is_shown_and_the_editor_keeps_its_changes(host, open_tex
     assert read(path) == b"A\nb\n" and screen not in host.stack()
 
 
-@pytest.mark.parametrize("encoding,typed,written", [
-    # untouched lines keep their bytes in the file's own encoding
-    ("windows-1250", "dobro", "dobro\n\u0161um\n".encode("cp1250")),
-    # a row the file's encoding cannot hold: the whole file becomes UTF-8
-    ("windows-1250", "\u2713 ok", "\u2713 ok\n\u0161um\n".encode()),
-    (None, "dobro", "dobro\n\u0161um\n".encode()),   # no encoding named: UTF-8 both ways
+CEVAP = "\u010cevap\n\u0161um\n\u017eito\n"
+
+
+# untouched rows are written back as the bytes they were read from, whatever the detector named
+@pytest.mark.parametrize("encoding,original,typed,written", [
+    ("windows-1250", CEVAP.encode("cp1250"), "dobro", "dobro\n\u0161um\n\u017eito\n".encode("cp1250")),
+    # short Windows-1250 text taken for Windows-1252: the rows look wrong, the bytes stay right
+    ("Windows-1252", CEVAP.encode("cp1250"), "dobro", b"dobro\n" + CEVAP.encode("cp1250")[6:]),
+    ("Windows-1252", CEVAP.encode("cp1250"), "\u00e9t\u00e9", "\u00e9t\u00e9\n".encode("cp1252") +
+     CEVAP.encode("cp1250")[6:]),
+    (None, CEVAP.encode(), "dobro", "dobro\n\u0161um\n\u017eito\n".encode()),
+    # an ASCII file takes new characters as UTF-8
+    ("ascii", b"one\ntwo\n", "\u010daj", "\u010daj\ntwo\n".encode()),
+    # a byte-order mark stays first, once; UTF-16 keeps its byte order
+    ("UTF-8-SIG", b"\xef\xbb\xbf" + CEVAP.encode(), "dobro", b"\xef\xbb\xbf" + "dobro\n\u0161um\n\u017eito\n".encode()),
+    ("UTF-16", b"\xfe\xff" + CEVAP.encode("utf-16-be"), "dobro",
+     b"\xfe\xff" + "dobro\n\u0161um\n\u017eito\n".encode("utf-16-be")),
+    ("UTF-16", b"\xff\xfe" + CEVAP.encode("utf-16-le"), "dobro",
+     b"\xff\xfe" + "dobro\n\u0161um\n\u017eito\n".encode("utf-16-le")),
+    # empty rows and lone carriage returns around the edit keep their place
+    ("windows-1250", b"\xe8aj\r\n\r\nkraj\rend", "\u010dajnik", "\u010dajnik\n\nkraj\nend".encode("cp1250")),
 ])
-def test_a_save_writes_the_encoding_the_rows_were_read_with(host, open_text, monkeypatch, encoding, typed,
-                                                             written):
+def test_a_save_keeps_the_bytes_of_untouched_rows(host, open_text, monkeypatch, encoding, original, typed, written):
     monkeypatch.setattr(main, "chardet", detector(encoding))
-    original = "\u010cevap\n\u0161um\n"
-    screen, path = open_text(original.encode("cp1250" if encoding else "utf-8"))
-    assert screen.list == ["\u010cevap\n", "\u0161um\n"]
+    FM.makeBackupFileOnEdit.value = False
+    screen, path = open_text(original)
     edit(host, screen, typed)
     save(host, screen)
-    assert read(path) == written
+    assert screen not in host.stack() and read(path) == written
+
+
+@pytest.mark.parametrize("encoding,typed,codec", [
+    ("Windows-1252", "\u010dovjek", "cp1252"),          # a character the mis-named encoding lacks
+    ("windows-1250", "\u2713 ok", "cp1250"),
+    ("KOI8-R", "\u010daj", "koi8-r"),
+])
+def test_a_row_the_encoding_cannot_hold_is_said_and_nothing_is_saved(host, open_text, monkeypatch, encoding,
+                                                                     typed, codec):
+    monkeypatch.setattr(main, "chardet", detector(encoding))
+    original = "\u0447\u0430\u0439\n\u0434\u0430\n".encode("koi8-r") if encoding == "KOI8-R" else CEVAP.encode("cp1250")
+    screen, path = open_text(original)
+    edit(host, screen, typed, down=1)
+    rows = list(screen.list)
+    save(host, screen)
+    shown, title, text, question = notice(screen.cacheDialog)
+    assert shown and title == "Error" and not question
+    assert text == ("Line 2 holds a character that the file's encoding (%s) cannot store. Nothing was saved." % codec)
+    assert read(path) == original and not os.path.exists(path + ".bak")
+    assert host.top() is screen and screen.list == rows and screen.IsChanged
+    host.press("EXIT")                       # back to the editor with the edits
+    assert host.top() is screen and not screen.cacheDialog.Shown
+
+
+@pytest.mark.parametrize("length,backup", [(244, True), (251, True), (252, False), (255, False)])
+def test_a_name_near_the_limit_is_saved_and_a_missing_backup_is_said(host, open_text, length, backup):
+    name = "n" * (length - 4) + ".txt"
+    screen, path = open_text(b"a\nb\n", "/media/hdd/" + name)
+    edit(host, screen, "A")
+    save(host, screen)
+    assert read(path) == b"A\nb\n"
+    assert sorted(os.listdir(os.path.dirname(path))) == sorted([name] + ([name + ".bak"] if backup else []))
+    if backup:
+        assert read(path + ".bak") == b"a\nb\n" and screen not in host.stack()
+        return
+    shown, title, text, question = notice(screen.cacheDialog)
+    assert shown and title == "Information" and not question
+    assert text.startswith("The file was saved, but no backup was made:\n") and "File name too long" in text
+    host.press("OK")
+    assert screen not in host.stack()
+
+
+def test_exit_on_the_missing_backup_notice_stays_and_a_second_exit_leaves(host, open_text):
+    screen, path = open_text(b"a\n", "/media/hdd/" + "n" * 251 + ".txt")
+    edit(host, screen, "A")
+    save(host, screen)
+    host.press("EXIT")
+    assert host.top() is screen and not screen.IsChanged
+    host.press("EXIT")
+    assert screen not in host.stack() and read(path) == b"A\n"
 
 
 def test_the_dialog_is_released_when_the_viewer_closes(host, open_text):
