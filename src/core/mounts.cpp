@@ -10,6 +10,15 @@ bool is_octal(char c) { return c >= '0' && c <= '7'; }
 
 }  // namespace
 
+bool on_local_block_device(const Mount& m) {
+    static constexpr std::string_view kNetwork[] = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "9p",
+                                                      "ceph", "glusterfs", "afs", "coda", "fuse"};
+    if (!text::starts_with(m.device, "/dev/")) return false;
+    for (std::string_view type : kNetwork)
+        if (m.type == type) return false;
+    return !text::starts_with(m.type, "fuse.");  // fuseblk is a local device's (ntfs-3g)
+}
+
 std::string decode_escapes(std::string_view field) {
     std::string out;
     out.reserve(field.size());

@@ -22,6 +22,11 @@ std::vector<Mount> parse(std::string_view table);
 // copied (a box with many virtual mounts pays only for the ones it wants).
 std::vector<Mount> parse(std::string_view table, const std::function<bool(std::string_view type)>& keep);
 
+// A file system on a local block device: its source is a device node under /dev/ and its type
+// is no network file system nor a FUSE one of a program's own (sshfs, rclone ...); a look at a
+// share whose server has gone can block for minutes.
+bool on_local_block_device(const Mount& m);
+
 // "\040" -> " ", "\011" -> tab ...; a backslash not followed by three octal digits stays.
 std::string decode_escapes(std::string_view field);
 

@@ -56,6 +56,7 @@ const std::vector<Place>& known_places() {
 std::vector<Place> offered_places(std::string_view mount_table) {
     std::vector<Place> out;
     for (const auto& m : kiv::mounts::parse(mount_table)) {
+        if (!kiv::mounts::on_local_block_device(m)) continue;
         for (const auto& p : known_places()) {
             if (m.mount_point == without_slash(p.value) && !is_offered(out, p.value)) out.push_back(p);
         }
@@ -67,34 +68,35 @@ bool is_offered(const std::vector<Place>& places, std::string_view place) {
     return std::any_of(places.begin(), places.end(), [&](const Place& p) { return p.value == place; });
 }
 
-std::optional<Area> find_area(std::string_view swaps_table) {
+std::vector<Area> active_areas(std::string_view swaps_table) {
+    std::vector<Area> out;
     for (std::string_view line : text::Lines(swaps_table)) {
-        if (line.find("swapfile") == std::string_view::npos && line.find("/dev/") == std::string_view::npos)
-            continue;
         const auto parts = fields(line);
         if (parts.size() < 4) continue;
-        const std::string path = kiv::mounts::decode_escapes(parts[0]);
         const auto size = integer(parts[2]);
-        if (!size) return std::nullopt;  // a malformed line ends the scan
+        if (!size) continue;  // the header, or a line that cannot be read
+        const std::string path = kiv::mounts::decode_escapes(parts[0]);
         const size_t slash = path.rfind('/');
         if (slash == std::string::npos) continue;
-        return Area{path, std::string(parts[1]), *size, path.substr(0, slash) + "/"};
-    }
-    return std::nullopt;
-}
-
-std::vector<std::string> active_paths(std::string_view swaps_table) {
-    std::vector<std::string> out;
-    for (std::string_view line : text::Lines(swaps_table)) {
-        const auto parts = fields(line);
-        if (parts.size() >= 3 && !parts[0].empty() && parts[0][0] == '/')
-            out.push_back(kiv::mounts::decode_escapes(parts[0]));
+        out.push_back(Area{path, std::string(parts[1]), *size, path.substr(0, slash) + "/"});
     }
     return out;
 }
 
-bool is_file_in(const Area& area, const std::vector<Place>& places) {
-    return area.type == "file" && is_offered(places, area.folder);
+std::optional<Area> find_swap_file(const std::vector<Area>& areas, std::string_view marker,
+                                   const std::vector<Place>& places) {
+    const std::string_view named = text::trim(marker.substr(0, marker.find('\n')));
+    for (const Area& a : areas)
+        if (a.type == "file" && !named.empty() && a.path == named) return a;
+    for (const Area& a : areas)
+        if (a.type == "file" && is_offered(places, a.folder)) return a;
+    return std::nullopt;
+}
+
+std::optional<Area> listed(const std::vector<Area>& areas, std::string_view path) {
+    for (const Area& a : areas)
+        if (a.path == path) return a;
+    return std::nullopt;
 }
 
 const std::vector<SizeChoice>& size_choices() {
@@ -121,7 +123,7 @@ Loaded take_over(const std::vector<Place>& places, const std::optional<Area>& ar
     Loaded out{area.has_value(), loc, size};
     if (area) {
         out.size = nearest_size(area->size_kb);
-        if (is_file_in(*area, places)) out.loc = area->folder;
+        if (is_offered(places, area->folder)) out.loc = area->folder;
     } else if (out.size == 0) {
         out.size = kDefaultSizeKb;
     }
@@ -165,11 +167,15 @@ std::string space_message(std::string_view tmpl, double free_kb, long long reque
 }
 
 std::string enable_line(const std::string& file_box, const std::string& file, const std::string& marker,
-                        long long size_kb) {
+                        long long size_kb, bool file_active, const std::optional<std::string>& previous) {
     const std::string mb = std::to_string(size_kb / 1024);
     const std::string f = quote(file);
     const std::string m = quote(marker);
-    return "swapoff -- " + f + " > /dev/null 2>&1 ; swapoff -a > /dev/null 2>&1 ; rm -f -- " + m +
+    std::string line = "swapoff -- " + f + " > /dev/null 2>&1";
+    if (file_active) line += " || { echo 'The swap file is in use and cannot be switched off.' ; exit 1 ; }";
+    line += " ; ";
+    if (previous) line += "swapoff -- " + quote(*previous) + " > /dev/null 2>&1 ; ";
+    return line + "rm -f -- " + m +
            " ; echo 'Step 1/3: Creating " + mb + " MB file...'" +
            " ; echo '(This may take some time depending on device speed and SWAP file size)'" +
            " && dd if=/dev/zero of=" + f + " bs=1M count=" + mb +
@@ -182,19 +188,19 @@ std::string enable_line(const std::string& file_box, const std::string& file, co
            " && echo '' && sync && echo '--- FINISHED SUCCESSFULLY ---'";
 }
 
-std::string disable_line(const std::string& area, const std::optional<std::string>& remove,
-                         const std::string& marker) {
-    std::string line = "echo 'Stopping swap...' ; swapoff -- " + quote(area) +
-                       " > /dev/null 2>&1 ; swapoff -a > /dev/null 2>&1";
-    if (remove) line += " && echo '' && echo 'Deleting file...' ; rm -f -- " + quote(*remove);
-    line += " ; rm -f -- " + quote(marker) + " && echo '' && sync && echo '--- SWAP REMOVED ---'";
-    return line;
+std::string disable_line(const std::string& area, const std::string& marker) {
+    const std::string a = quote(area);
+    return "echo 'Stopping swap...' ; swapoff -- " + a + " > /dev/null 2>&1" +
+           " && echo '' && echo 'Deleting file...' && rm -f -- " + a + " ; rm -f -- " + quote(marker) +
+           " && echo '' && sync && echo '--- SWAP REMOVED ---'";
 }
 
-Outcome outcome(bool aborted, bool enable_asked, bool file_active, bool any_active) {
+Outcome outcome(bool aborted, bool enable_asked, std::optional<long long> file_kb, long long request_kb) {
     if (aborted) return Outcome::Aborted;
-    if (enable_asked) return file_active ? Outcome::Activated : Outcome::NotActivated;
-    return any_active ? Outcome::NotDeactivated : Outcome::Deactivated;
+    if (!enable_asked) return file_kb ? Outcome::NotDeactivated : Outcome::Deactivated;
+    if (!file_kb) return Outcome::NotActivated;
+    // the old file of a resize stays active when it could not be switched off
+    return nearest_size(*file_kb) == request_kb ? Outcome::Activated : Outcome::NotResized;
 }
 
 }  // namespace kiv::tools::swap

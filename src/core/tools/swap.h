@@ -18,7 +18,8 @@ struct Place {
 const std::vector<Place>& known_places();
 
 // The known places that a mount point of the table (escapes decoded) names exactly, each once,
-// in the order of the table's lines.
+// in the order of the table's lines; only places on a local block device (a swap file on a
+// network share would push gigabytes over the network, and a dead server freezes the screen).
 std::vector<Place> offered_places(std::string_view mount_table);
 bool is_offered(const std::vector<Place>& places, std::string_view place);
 
@@ -29,13 +30,15 @@ struct Area {
     long long size_kb;   // the Size column
     std::string folder;  // the path without its last element, ending in "/"
 };
-// The first line that names "swapfile" or "/dev/", has four fields and a path with a "/".
-// Nothing when none does, or when a Size on the way is not a number.
-std::optional<Area> find_area(std::string_view swaps_table);
-// Every active area's path (escapes decoded).
-std::vector<std::string> active_paths(std::string_view swaps_table);
-// The area is a file that lies directly in one of the places.
-bool is_file_in(const Area& area, const std::vector<Place>& places);
+// Every active area of the table (lines of at least four fields whose Size is a number).
+std::vector<Area> active_areas(std::string_view swaps_table);
+// The manager's swap file among them: the file the marker names (its first line), else the first
+// file that lies directly in an offered place. Partitions, compressed-RAM devices and files
+// elsewhere belong to others and are left alone.
+std::optional<Area> find_swap_file(const std::vector<Area>& areas, std::string_view marker,
+                                   const std::vector<Place>& places);
+// The listed area of that path, if any.
+std::optional<Area> listed(const std::vector<Area>& areas, std::string_view path);
 
 struct SizeChoice {
     long long kb;
@@ -54,9 +57,9 @@ struct Loaded {
     std::string loc;
     long long size;
 };
-// `places` is not empty. An active area sets the size; its folder becomes the place only when
-// it is a file in an offered place, otherwise the previous place stays if still offered, else
-// the first offered place does.
+// `places` is not empty. The active swap file sets the size; its folder becomes the place when
+// offered, otherwise the previous place stays if still offered, else the first offered place
+// does.
 Loaded take_over(const std::vector<Place>& places, const std::optional<Area>& area,
                  const std::string& loc, long long size);
 
@@ -78,16 +81,19 @@ bool space_suffices(long long request_kb, double free_kb);
 std::string space_message(std::string_view tmpl, double free_kb, long long request_kb);
 
 // The enable line. `file_box` is the swap file's box path (written into the marker); `file` and
-// `marker` are the paths on this machine; `size_kb` the requested size.
+// `marker` are the paths on this machine; `size_kb` the requested size. `file_active`: `file`
+// is an active area now (a resize): when it cannot be switched off the line stops there, since
+// writing over an active swap file would corrupt what the kernel keeps in it. `previous`: the
+// manager's active file at another place, switched off first; no other area is touched.
 std::string enable_line(const std::string& file_box, const std::string& file, const std::string& marker,
-                        long long size_kb);
-// The disable line: switches `area` off and all swap with it, removes `remove` when given
-// (the active file) and the marker. Paths on this machine.
-std::string disable_line(const std::string& area, const std::optional<std::string>& remove,
-                         const std::string& marker);
+                        long long size_kb, bool file_active, const std::optional<std::string>& previous);
+// The disable line: switches the swap file `area` off and only then removes it; removes the
+// marker. Paths on this machine.
+std::string disable_line(const std::string& area, const std::string& marker);
 
-enum class Outcome { Aborted, Activated, NotActivated, Deactivated, NotDeactivated };
-// `file_active`: the enabled file is listed now; `any_active`: any area is.
-Outcome outcome(bool aborted, bool enable_asked, bool file_active, bool any_active);
+enum class Outcome { Aborted, Activated, NotActivated, NotResized, Deactivated, NotDeactivated };
+// `file_kb`: the Size now listed for the file the run enabled or disabled (nothing: not
+// listed); `request_kb`: the size an enable asked for.
+Outcome outcome(bool aborted, bool enable_asked, std::optional<long long> file_kb, long long request_kb);
 
 }  // namespace kiv::tools::swap

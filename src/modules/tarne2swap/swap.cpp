@@ -43,13 +43,14 @@ std::string read_or_empty(const std::string& box_path) {
     }
 }
 
-// The active area the kernel lists first, or nothing (also when /proc/swaps cannot be read).
-std::optional<swap::Area> scan_swaps() {
-    try {
-        return swap::find_area(kiv::files::read_file(host::box("/proc/swaps")));
-    } catch (...) {
-        return std::nullopt;
-    }
+// Every active area (none when /proc/swaps cannot be read).
+std::vector<swap::Area> active_areas() { return swap::active_areas(read_or_empty("/proc/swaps")); }
+
+std::vector<swap::Place> places_of(const py::object& mydev);
+
+// The manager's own swap file among the active areas, or nothing.
+std::optional<swap::Area> scan_swaps(const py::object& mydev) {
+    return swap::find_swap_file(active_areas(), read_or_empty(kMarker), places_of(mydev));
 }
 
 std::vector<swap::Place> places_of(const py::object& mydev) {
@@ -105,7 +106,7 @@ void on_close(py::object self) { self.attr("activityTimer").attr("stop")(); }
 void set_window_title(py::object self) { self.attr("setTitle")(tr("Manage Swap File")); }
 
 py::object find_swap(py::object) {
-    auto area = scan_swaps();
+    auto area = scan_swaps(host::global("checkDev")());
     if (!area) return py::none();
     return py::make_tuple(host::fs_str(area->folder), area->size_kb);
 }
@@ -113,13 +114,11 @@ py::object find_swap(py::object) {
 void load_setting(py::object self) {
     py::object mydev = host::global("checkDev")();
     self.attr("mydev") = mydev;
-    const auto area = scan_swaps();
+    const auto area = scan_swaps(mydev);
     const bool active = area.has_value();
     self.attr("active_in_system") = active;
-    // What a disable switches off: the area listed now, removed only when it is our kind of file.
-    self.attr("_Swap__area") = area ? py::make_tuple(host::fs_str(area->path),
-                                                     swap::is_file_in(*area, places_of(mydev)))
-                                    : py::object(py::none());
+    // What a disable switches off and removes, and what an enable elsewhere switches off first.
+    self.attr("_Swap__area") = area ? py::object(host::fs_str(area->path)) : py::object(py::none());
     py::list rows = self.attr("list");
     rows.attr("clear")();
     set_status(self, active ? "Current Status: Swap is ACTIVE" : "Current Status: Swap is NOT active");
@@ -152,8 +151,9 @@ void load_setting(py::object self) {
     config_list.attr("l").attr("setList")(rows);
 }
 
-bool place_offered(const py::object& self, const py::object& place) {
-    py::object mydev = self.attr("mydev");
+// The place is offered by the mount table as it is now: a device may have gone since the load.
+bool place_offered(const py::object& place) {
+    py::object mydev = host::global("checkDev")();
     if (mydev.is_none()) return false;
     for (auto pair : mydev)
         if (py::object(py::reinterpret_borrow<py::tuple>(pair)[0]).equal(place)) return true;
@@ -194,7 +194,7 @@ void save_swap(py::object self) {
     r.active_in_system = host::truthy(self.attr("active_in_system"));
     r.unchanged = py::object(size_entry.attr("value")).equal(py::object(loaded[0])) &&
                   py::object(place_entry.attr("value")).equal(py::object(loaded[1]));
-    r.place_offered = place_offered(self, place_entry.attr("value"));
+    r.place_offered = place_offered(place_entry.attr("value"));
     switch (swap::decide_save(r)) {
         case swap::SaveStep::Busy: return;
         case swap::SaveStep::AlreadyDisabled: set_status(self, "Swap is already disabled."); return;
@@ -216,23 +216,26 @@ void d_save(py::object self) {
         const std::string place(kiv::text::trim(host::fs_bytes(self.attr("swap_location").attr("value"))));
         const std::string file = place + "swapfile";
         std::string line;
+        py::object area = self.attr("_Swap__area");
         if (host::truthy(self.attr("swap_active").attr("value"))) {
+            // the device must still be there: else the file would go into its empty mount folder
+            if (!place_offered(self.attr("swap_location").attr("value"))) {
+                self.attr("working") = false;
+                set_status(self, "No storage device found!");
+                return;
+            }
             set_status(self, "Processing swap file...");
             const long long size_kb = self.attr("swap_size").attr("value").cast<long long>();
-            line = swap::enable_line(file, host::box(file), host::box(kMarker), size_kb);
-            self.attr("_Swap__request") = py::make_tuple(true, host::fs_str(file));
+            const bool file_active = swap::listed(active_areas(), file).has_value();
+            std::optional<std::string> previous;
+            if (!area.is_none() && host::fs_bytes(area) != file) previous = host::box(host::fs_bytes(area));
+            line = swap::enable_line(file, host::box(file), host::box(kMarker), size_kb, file_active, previous);
+            self.attr("_Swap__request") = py::make_tuple(true, host::fs_str(file), size_kb);
         } else {
             set_status(self, "Removing swap file...");
-            py::object area = self.attr("_Swap__area");
-            std::string active = file;
-            std::optional<std::string> remove;
-            if (!area.is_none()) {
-                py::tuple a = area;
-                active = host::fs_bytes(a[0]);
-                if (host::truthy(a[1])) remove = host::box(active);
-            }
-            line = swap::disable_line(host::box(active), remove, host::box(kMarker));
-            self.attr("_Swap__request") = py::make_tuple(false, host::fs_str(active));
+            const std::string active = area.is_none() ? file : host::fs_bytes(area);
+            line = swap::disable_line(host::box(active), host::box(kMarker));
+            self.attr("_Swap__request") = py::make_tuple(false, host::fs_str(active), 0);
         }
         self.attr("session").attr("openWithCallback")(self.attr("scriptReturn"), host::global("TarneConsole"),
                                                       py::str(line), tr("Swap Manager"));
@@ -249,7 +252,7 @@ void script_return(py::object self, py::args answer) {
     const bool aborted = answer.size() > 0 && py::object(answer[0]).equal(py::int_(5));
     py::object request = self.attr("_Swap__request");
     self.attr("_Swap__request") = py::none();
-    const auto listed = swap::active_paths(read_or_empty("/proc/swaps"));
+    const auto areas = active_areas();
     if (request.is_none()) {  // not ours: say what the system shows
         if (aborted)
             set_status(self, "Process was aborted!");
@@ -261,18 +264,20 @@ void script_return(py::object self, py::args answer) {
     py::tuple req = request;
     const bool enable = host::truthy(req[0]);
     const std::string file = host::fs_bytes(req[1]);
-    bool file_active = false;
-    for (const auto& p : listed) file_active = file_active || p == file;
-    if (enable && !file_active) {
+    const auto now = swap::listed(areas, file);
+    std::optional<long long> file_kb;
+    if (now) file_kb = now->size_kb;
+    if (enable && !now) {
         // A file that did not become active would only fill the device.
         const std::string path = host::box(file);
         if (::unlink(path.c_str()) != 0 && errno != ENOENT)
             host::log("[Swap] cannot remove " + path + ": " + kiv::files::FsError(errno, path).what());
     }
-    switch (swap::outcome(aborted, enable, file_active, !listed.empty())) {
+    switch (swap::outcome(aborted, enable, file_kb, req[2].cast<long long>())) {
         case swap::Outcome::Aborted: set_status(self, "Process was aborted!"); break;
         case swap::Outcome::Activated: set_status(self, "Success: Swap is now ACTIVE."); break;
         case swap::Outcome::NotActivated: set_status(self, "Error: Swap could not be activated."); break;
+        case swap::Outcome::NotResized: set_status(self, "Error: Swap file could not be resized."); break;
         case swap::Outcome::Deactivated: set_status(self, "Success: Swap is now DISABLED."); break;
         case swap::Outcome::NotDeactivated: set_status(self, "Error: Swap could not be deactivated."); break;
     }

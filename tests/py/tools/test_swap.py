@@ -89,9 +89,10 @@ def test_places_from_the_mount_table(host, mounts, places):
                             ("Swap file location", "HDD")]),
     (HEADER + "/media/usb/swapfile                     file\t\t131068\t\t0\t\t-2\n", "ACTIVE",
      [("Activate Swap File?", "yes"), ("Swap file size", "128 MB"), ("Swap file location", "USB")]),
+    # the swap file among every line; a partition listed first is someone else's
     (HEADER + "/dev/sda2                               partition\t1048572\t\t0\t\t-2\n"
      "/media/usb/swapfile                     file\t\t8188\t\t0\t\t-3\n", "ACTIVE",
-     [("Activate Swap File?", "yes"), ("Swap file size", "1024 MB"), ("Swap file location", "HDD")]),
+     [("Activate Swap File?", "yes"), ("Swap file size", "8 MB"), ("Swap file location", "USB")]),
     (HEADER + "/media/usb/old\\040swapfile              file\t\t12288\t\t0\t\t-2\n", "ACTIVE",
      [("Activate Swap File?", "yes"), ("Swap file size", "8 MB"), ("Swap file location", "USB")]),
     (HEADER + "/dev/sda2 partition big 0 -2\n", "NOT active",
@@ -142,8 +143,6 @@ def test_nothing_to_do(host):
 @pytest.mark.parametrize("policy", ["default", "keep"])
 @pytest.mark.parametrize("area", [
     "/media/hdd/swapfile                     file\t\t33554428\t\t0\t\t-2\n",   # 32 GB
-    "/dev/sda2                               partition\t1048572\t\t0\t\t-2\n",
-    "/dev/swapfile                           file\t\t8188\t\t0\t\t-2\n",       # RAM-backed /dev
 ])
 def test_an_unchanged_screen_changes_nothing(host, policy, area):
     host.config_policy(out_of_choices=policy)
@@ -232,8 +231,7 @@ def test_enable_in_a_root_with_a_blank_and_a_quote(host, tmp_path, monkeypatch):
     assert host.root.read(MARKER) == "/media/hdd/swapfile\n"
     assert host.root.read("/proc/swaps").splitlines()[1].split()[:3] == ["/media/hdd/swapfile", "file", "8188"]
     mapped = host.root.map("/media/hdd/swapfile")
-    assert tool_calls(host) == ["swapoff -- " + mapped, "swapoff -a", "mkswap -- " + mapped,
-                                "swapon -- " + mapped, "sync"]
+    assert tool_calls(host) == ["swapoff -- " + mapped, "mkswap -- " + mapped, "swapon -- " + mapped, "sync"]
     (line,) = [e.cmd for e in host.events("container.execute")]
     assert "killall" not in line and "/dev/zero" in line
 
@@ -283,28 +281,107 @@ def test_disable_a_file_with_a_blank_in_its_name(host):
     assert status(screen) == "Success: Swap is now DISABLED." and not os.path.exists(active)
 
 
-def test_disable_a_partition_only_switches_it_off(host):
-    lay_out(host, swaps=HEADER + "/dev/sda2                               partition\t1048572\t\t0\t\t-2\n")
-    device = host.root.write("/dev/sda2", "a partition")
-    decoy = host.root.write("/media/hdd/swapfile", "not ours to delete")
-    screen = host.open(Swap)
-    host.press("LEFT")
-    console, output = save_and_run(host, screen)
-    assert "Deleting file" not in output
-    assert status(screen) == "Success: Swap is now DISABLED."
-    assert os.path.exists(device) and os.path.exists(decoy)
-    assert "swapoff -- " + host.root.map("/dev/sda2") in tool_calls(host)
-
-
 def test_disable_that_leaves_swap_on_says_so(host):
     lay_out(host)
-    make_active(host, "/media/hdd/swapfile")
+    active = make_active(host, "/media/hdd/swapfile")
     host.tools.script("swapoff", [{"match": ".", "stderr": "swapoff: busy\n", "exit": 255}])
     screen = host.open(Swap)
     host.press("LEFT")
-    save_and_run(host, screen)
+    console, output = save_and_run(host, screen)
     assert status(screen) == "Error: Swap could not be deactivated."
-    assert status(screen) != "Success: Swap is now DISABLED."
+    assert "Deleting file" not in output and os.path.exists(active)     # never removed while in use
+
+
+ZRAM = "/dev/zram0                              partition\t\t262140\t\t0\t\t100\n"
+PARTITION = "/dev/sda2                               partition\t1048572\t\t0\t\t-2\n"
+RAM_FILE = "/dev/swapfile                           file\t\t8188\t\t0\t\t-2\n"
+
+
+def listed(host):
+    return [ln.split()[0] for ln in host.root.read("/proc/swaps").splitlines()[1:]]
+
+
+# areas that are not the manager's swap file are left alone, whatever a run does
+@pytest.mark.parametrize("other", [ZRAM, PARTITION, RAM_FILE])
+@pytest.mark.parametrize("step", ["load", "enable", "disable"])
+def test_other_swap_areas_are_left_alone(host, other, step):
+    lay_out(host, swaps=HEADER + other)
+    device = other.split()[0]
+    if step == "disable":
+        make_active(host, "/media/hdd/swapfile")
+    screen = host.open(Swap)
+    if step == "load":
+        assert status(screen) == "Current Status: Swap is NOT active"
+        host.press("GREEN")
+        assert status(screen) == "Swap is already disabled."
+        assert not host.events("container.execute")
+    else:
+        assert status(screen) == "Current Status: Swap is " + ("ACTIVE" if step == "disable" else "NOT active")
+        host.press("RIGHT" if step == "enable" else "LEFT")
+        console, output = save_and_run(host, screen)
+        assert status(screen) == ("Success: Swap is now ACTIVE." if step == "enable" else
+                                  "Success: Swap is now DISABLED.")
+        assert "swapoff -a" not in tool_calls(host)
+        assert host.root.exists("/media/hdd/swapfile") is (step == "enable")
+    assert listed(host)[0] == device
+
+
+def test_the_marker_names_the_file_among_two(host):
+    lay_out(host)
+    make_active(host, "/media/hdd/swapfile")
+    make_active(host, "/media/usb/swapfile", mb=2)
+    host.root.write(MARKER, "/media/usb/swapfile\n")
+    screen = host.open(Swap)
+    assert rows(screen)[1:] == [("Swap file size", "8 MB"), ("Swap file location", "USB")]
+    host.press("LEFT")
+    save_and_run(host, screen)
+    assert listed(host) == ["/media/hdd/swapfile"] and not host.root.exists("/media/usb/swapfile")
+
+
+@pytest.mark.parametrize("when", ["before green", "between green and the apply"])
+def test_a_place_that_has_gone_is_found_out_when_saving(host, when):
+    lay_out(host)
+    screen = host.open(Swap)
+    host.press("RIGHT")
+    host.press("DOWN")
+    host.press("DOWN")
+    host.press("RIGHT")
+    assert screen.swap_location.value == "/media/usb/"
+    if when == "before green":
+        host.root.write("/proc/mounts", HDD)               # the stick was pulled
+        host.press("GREEN")
+    else:
+        host.press("GREEN")
+        host.root.write("/proc/mounts", HDD)
+        host.advance(500)
+    assert status(screen) == "No storage device found!" and not screen.working
+    assert host.top() is screen and not host.events("container.execute")
+    assert not host.root.exists("/media/usb/swapfile")
+
+
+def test_a_resize_whose_swapoff_fails_says_so_and_keeps_the_file(host):
+    lay_out(host)
+    active = make_active(host, "/media/hdd/swapfile")
+    host.tools.script("swapoff", [{"match": ".", "stderr": "swapoff: busy\n", "exit": 255}])
+    screen = host.open(Swap)
+    host.press("DOWN")
+    host.press("RIGHT")                                   # 16 MB in the same place
+    console, output = save_and_run(host, screen)
+    assert "The swap file is in use and cannot be switched off." in output and "Step 1/3" not in output
+    assert status(screen) == "Error: Swap file could not be resized."
+    assert os.path.getsize(active) == 1 << 20 and listed(host) == ["/media/hdd/swapfile"]
+    assert rows(screen)[1] == ("Swap file size", "8 MB")
+
+
+@pytest.mark.parametrize("mounts,places", [
+    ("//nas/films /media/hdd cifs rw 0 0\n" + USB, [("/media/usb/", "USB")]),
+    ("nas:/export /media/hdd nfs4 rw,vers=4 0 0\n", None),
+    ("gdrive: /media/usb fuse.rclone rw 0 0\nuser@nas:/ /media/hdd fuse.sshfs rw 0 0\n", None),
+    ("/dev/sdb1 /media/usb fuseblk rw 0 0\n", [("/media/usb/", "USB")]),
+])
+def test_only_local_block_devices_are_places(host, mounts, places):
+    lay_out(host, mounts=mounts)
+    assert checkDev() == places
 
 
 def test_enable_that_fails_late_removes_its_file(host):

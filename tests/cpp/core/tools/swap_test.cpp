@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,48 +45,67 @@ TEST(SwapPlaces, OnlyExactMountPointsEachOnceInTableOrder) {
     EXPECT_EQ(places[0].label, "HDD");
 }
 
-TEST(SwapAreas, FirstQualifyingLine) {
-    auto a = find_area(std::string(kHeader) + "/media/hdd/swapfile                     file\t\t131068\t\t0\t\t-2\n");
-    ASSERT_TRUE(a);
-    EXPECT_EQ(a->path, "/media/hdd/swapfile");
-    EXPECT_EQ(a->folder, "/media/hdd/");
-    EXPECT_EQ(a->type, "file");
-    EXPECT_EQ(a->size_kb, 131068);
-
-    a = find_area(std::string(kHeader) + "/dev/sda2 partition 1048572 0 -2\n/media/hdd/swapfile file 8188 0 -3\n");
-    ASSERT_TRUE(a);
-    EXPECT_EQ(a->folder, "/dev/");
-    EXPECT_EQ(a->type, "partition");
-    EXPECT_EQ(a->size_kb, 1048572);
-
-    // an escaped blank is decoded
-    a = find_area(std::string(kHeader) + "/media/usb/My\\040Disk/swapfile file 8188 0 -2\n");
-    ASSERT_TRUE(a);
-    EXPECT_EQ(a->path, "/media/usb/My Disk/swapfile");
-    EXPECT_EQ(a->folder, "/media/usb/My Disk/");
-
-    EXPECT_FALSE(find_area(kHeader));
-    EXPECT_FALSE(find_area(""));
-    // lines naming neither "swapfile" nor "/dev/" are skipped; short ones too
-    EXPECT_FALSE(find_area(std::string(kHeader) + "/media/hdd/pagefile file 8188 0 -2\n/dev/sda2 partition\n"));
-    // a Size that is not a number ends the scan
-    EXPECT_FALSE(find_area(std::string(kHeader) + "/dev/sda2 partition big 0 -2\n/media/hdd/swapfile file 8 0 -3\n"));
-    // a path without "/" is passed over
-    a = find_area("swapfile file 8188 0 -2\n/media/hdd/swapfile file 8188 0 -3\n");
-    ASSERT_TRUE(a);
-    EXPECT_EQ(a->folder, "/media/hdd/");
+TEST(SwapPlaces, OnlyLocalBlockDevices) {
+    // a share whose server has gone would freeze the free-space check; gigabytes would go over it
+    struct Case {
+        const char* mounts;
+        std::vector<std::string> want;
+    };
+    const std::vector<Case> cases = {
+        {"//nas/share /media/hdd cifs rw 0 0\n/dev/sdb1 /media/usb vfat rw 0 0\n", {"/media/usb/"}},
+        {"nas:/export /media/hdd nfs4 rw 0 0\n", {}},
+        {"nas:/export /media/hdd nfs rw 0 0\n", {}},
+        {"gdrive: /media/hdd fuse.rclone rw 0 0\n", {}},
+        {"user@host:/ /media/usb fuse.sshfs rw 0 0\n", {}},
+        {"/dev/sdb1 /media/usb fuse.ntfs rw 0 0\n", {}},
+        {"/dev/sdb1 /media/usb fuseblk rw 0 0\n", {"/media/usb/"}},  // ntfs-3g on a local stick
+        {"tmpfs /media/hdd tmpfs rw 0 0\n", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(values(offered_places(c.mounts)), c.want) << c.mounts;
 }
 
-TEST(SwapAreas, ActivePathsAndFilesInPlaces) {
-    EXPECT_EQ(active_paths(std::string(kHeader) + "/media/hdd/a\\040b file 8188 0 -2\n/dev/sda2 partition 4 0 -3\n"),
-              (std::vector<std::string>{"/media/hdd/a b", "/dev/sda2"}));
-    EXPECT_TRUE(active_paths(kHeader).empty());
-
-    const auto places = offered_places("/dev/sda1 /media/hdd ext4 rw 0 0\n");
-    EXPECT_TRUE(is_file_in({"/media/hdd/swapfile", "file", 8188, "/media/hdd/"}, places));
-    EXPECT_FALSE(is_file_in({"/dev/sda2", "partition", 8188, "/dev/"}, places));
-    EXPECT_FALSE(is_file_in({"/dev/swapfile", "file", 8188, "/dev/"}, places));
-    EXPECT_FALSE(is_file_in({"/media/hdd/x/swapfile", "file", 8188, "/media/hdd/x/"}, places));
+TEST(SwapAreas, TheManagersFileAmongAllLines) {
+    const auto places = offered_places("/dev/sda1 /media/hdd ext4 rw 0 0\n/dev/sdb1 /media/usb vfat rw 0 0\n");
+    const std::string zram = "/dev/zram0                              partition\t\t262140\t\t0\t\t100\n";
+    struct Case {
+        const char* name;
+        std::string swaps;
+        std::string marker;
+        std::optional<std::string> want;  // the path found
+    };
+    const std::vector<Case> cases = {
+        {"a compressed-RAM device listed first", std::string(kHeader) + zram + "/media/hdd/swapfile file 131068 0 -2\n",
+         "", "/media/hdd/swapfile"},
+        {"only the device", std::string(kHeader) + zram, "", std::nullopt},
+        {"a partition is not ours", std::string(kHeader) + "/dev/sda2 partition 1048572 0 -2\n", "", std::nullopt},
+        {"a file in the RAM-backed /dev", std::string(kHeader) + "/dev/swapfile file 8188 0 -2\n", "", std::nullopt},
+        {"a file deeper in a place", std::string(kHeader) + "/media/hdd/x/swapfile file 8188 0 -2\n", "", std::nullopt},
+        {"the marker's file before the first one in a place",
+         std::string(kHeader) + "/media/hdd/swapfile file 8188 0 -2\n/media/usb/swapfile file 16380 0 -3\n",
+         "/media/usb/swapfile\n", "/media/usb/swapfile"},
+        {"the marker's file outside the places",
+         std::string(kHeader) + "/media/mmc9/swapfile file 8188 0 -2\n", "/media/mmc9/swapfile\n", "/media/mmc9/swapfile"},
+        {"a marker naming a partition", std::string(kHeader) + "/dev/sda2 partition 8188 0 -2\n", "/dev/sda2\n",
+         std::nullopt},
+        {"an escaped blank", std::string(kHeader) + "/media/usb/old\\040swapfile file 8188 0 -2\n", "",
+         "/media/usb/old swapfile"},
+        {"a line that cannot be read is passed over",
+         std::string(kHeader) + "/media/hdd/swapfile file big 0 -2\n/media/usb/swapfile file 8188 0 -3\n", "",
+         "/media/usb/swapfile"},
+        {"no table", "", "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto got = find_swap_file(active_areas(c.swaps), c.marker, places);
+        EXPECT_EQ(got ? std::optional<std::string>(got->path) : std::nullopt, c.want) << c.name;
+    }
+    const auto a = find_swap_file(active_areas(std::string(kHeader) + zram + "/media/hdd/swapfile file 131068 0 -2\n"),
+                                  "", places);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->folder, "/media/hdd/");
+    EXPECT_EQ(a->size_kb, 131068);
+    EXPECT_EQ(active_areas(std::string(kHeader) + zram).size(), 1u);
+    EXPECT_TRUE(listed(active_areas(std::string(kHeader) + zram), "/dev/zram0"));
+    EXPECT_FALSE(listed(active_areas(std::string(kHeader) + zram), "/media/hdd/swapfile"));
 }
 
 TEST(SwapSizes, Nearest) {
@@ -115,12 +135,9 @@ TEST(SwapLoad, TakeOver) {
     const std::vector<Case> cases = {
         {"active file in a place", Area{"/media/usb/swapfile", "file", 131068, "/media/usb/"}, "", 0,
          {true, "/media/usb/", 131072}},
-        {"a partition is no place", Area{"/dev/sda2", "partition", 1048572, "/dev/"}, "", 0,
-         {true, "/media/hdd/", 1048576}},
-        {"a partition keeps the previous place", Area{"/dev/sda2", "partition", 1048572, "/dev/"}, "/media/usb/", 8192,
+        {"the marker's file outside the places keeps the previous place",
+         Area{"/media/mmc9/swapfile", "file", 1048572, "/media/mmc9/"}, "/media/usb/", 8192,
          {true, "/media/usb/", 1048576}},
-        {"a file in the RAM-backed /dev is no place", Area{"/dev/swapfile", "file", 8188, "/dev/"}, "", 0,
-         {true, "/media/hdd/", 8192}},
         {"a 32 GB file keeps its size", Area{"/media/hdd/swapfile", "file", 33554428, "/media/hdd/"}, "", 0,
          {true, "/media/hdd/", 33554432}},
         {"nothing active: first place, 8 MB", std::nullopt, "", 0, {false, "/media/hdd/", 8192}},
@@ -162,38 +179,48 @@ TEST(SwapSave, FreeSpace) {
 }
 
 TEST(SwapLines, Enable) {
-    EXPECT_EQ(enable_line("/media/hdd/swapfile", "/r/media/hdd/swapfile", "/r/etc/enigma2/.swap", 131072),
-              "swapoff -- '/r/media/hdd/swapfile' > /dev/null 2>&1 ; swapoff -a > /dev/null 2>&1 ; "
-              "rm -f -- '/r/etc/enigma2/.swap' ; echo 'Step 1/3: Creating 128 MB file...' ; "
-              "echo '(This may take some time depending on device speed and SWAP file size)' && "
-              "dd if=/dev/zero of='/r/media/hdd/swapfile' bs=1M count=128 && "
-              "chmod 600 -- '/r/media/hdd/swapfile' && "
-              "echo '' && echo 'Step 2/3: Formatting file as SWAP...' && mkswap -- '/r/media/hdd/swapfile' && "
-              "echo '' && echo 'Step 3/3: Activating swap...' && swapon -- '/r/media/hdd/swapfile' && "
-              "[ $? -eq 0 ] && printf '%s\\n' '/media/hdd/swapfile' > '/r/etc/enigma2/.swap' && "
-              "echo '' && sync && echo '--- FINISHED SUCCESSFULLY ---'");
+    const std::string tail =
+        "rm -f -- '/r/etc/enigma2/.swap' ; echo 'Step 1/3: Creating 128 MB file...' ; "
+        "echo '(This may take some time depending on device speed and SWAP file size)' && "
+        "dd if=/dev/zero of='/r/media/hdd/swapfile' bs=1M count=128 && "
+        "chmod 600 -- '/r/media/hdd/swapfile' && "
+        "echo '' && echo 'Step 2/3: Formatting file as SWAP...' && mkswap -- '/r/media/hdd/swapfile' && "
+        "echo '' && echo 'Step 3/3: Activating swap...' && swapon -- '/r/media/hdd/swapfile' && "
+        "[ $? -eq 0 ] && printf '%s\\n' '/media/hdd/swapfile' > '/r/etc/enigma2/.swap' && "
+        "echo '' && sync && echo '--- FINISHED SUCCESSFULLY ---'";
+    // no other area is switched off
+    EXPECT_EQ(enable_line("/media/hdd/swapfile", "/r/media/hdd/swapfile", "/r/etc/enigma2/.swap", 131072, false,
+                          std::nullopt),
+              "swapoff -- '/r/media/hdd/swapfile' > /dev/null 2>&1 ; " + tail);
+    // moved: the old file at the other place is switched off first
+    EXPECT_EQ(enable_line("/media/hdd/swapfile", "/r/media/hdd/swapfile", "/r/etc/enigma2/.swap", 131072, false,
+                          std::string("/r/media/usb/swapfile")),
+              "swapoff -- '/r/media/hdd/swapfile' > /dev/null 2>&1 ; "
+              "swapoff -- '/r/media/usb/swapfile' > /dev/null 2>&1 ; " + tail);
+    // resized in place: nothing is written over a file the kernel still uses
+    EXPECT_EQ(enable_line("/media/hdd/swapfile", "/r/media/hdd/swapfile", "/r/etc/enigma2/.swap", 131072, true,
+                          std::nullopt),
+              "swapoff -- '/r/media/hdd/swapfile' > /dev/null 2>&1 || "
+              "{ echo 'The swap file is in use and cannot be switched off.' ; exit 1 ; } ; " + tail);
     // names with a quote stay one word
-    const std::string line = enable_line("/media/usb/swapfile", "/t/it's here/media/usb/swapfile", "/m", 8192);
+    const std::string line =
+        enable_line("/media/usb/swapfile", "/t/it's here/media/usb/swapfile", "/m", 8192, false, std::nullopt);
     EXPECT_NE(line.find("of='/t/it'\\''s here/media/usb/swapfile' bs=1M count=8"), std::string::npos);
 }
 
 TEST(SwapLines, Disable) {
-    EXPECT_EQ(disable_line("/r/media/hdd/swapfile", std::string("/r/media/hdd/swapfile"), "/r/etc/enigma2/.swap"),
-              "echo 'Stopping swap...' ; swapoff -- '/r/media/hdd/swapfile' > /dev/null 2>&1 ; "
-              "swapoff -a > /dev/null 2>&1 && echo '' && echo 'Deleting file...' ; "
-              "rm -f -- '/r/media/hdd/swapfile' ; rm -f -- '/r/etc/enigma2/.swap' && echo '' && sync && "
-              "echo '--- SWAP REMOVED ---'");
-    // a partition is only switched off
-    EXPECT_EQ(disable_line("/r/dev/sda2", std::nullopt, "/m"),
-              "echo 'Stopping swap...' ; swapoff -- '/r/dev/sda2' > /dev/null 2>&1 ; "
-              "swapoff -a > /dev/null 2>&1 ; rm -f -- '/m' && echo '' && sync && echo '--- SWAP REMOVED ---'");
+    // the file goes only once it is switched off; the marker goes in any case
+    EXPECT_EQ(disable_line("/r/media/hdd/swapfile", "/r/etc/enigma2/.swap"),
+              "echo 'Stopping swap...' ; swapoff -- '/r/media/hdd/swapfile' > /dev/null 2>&1 && echo '' && "
+              "echo 'Deleting file...' && rm -f -- '/r/media/hdd/swapfile' ; rm -f -- '/r/etc/enigma2/.swap' && "
+              "echo '' && sync && echo '--- SWAP REMOVED ---'");
 }
 
 TEST(SwapOutcome, OnlyTrueSuccess) {
-    EXPECT_EQ(outcome(true, true, true, true), Outcome::Aborted);
-    EXPECT_EQ(outcome(false, true, true, true), Outcome::Activated);
-    EXPECT_EQ(outcome(false, true, false, false), Outcome::NotActivated);  // dd failed on a full disk
-    EXPECT_EQ(outcome(false, true, false, true), Outcome::NotActivated);   // another area is active
-    EXPECT_EQ(outcome(false, false, false, false), Outcome::Deactivated);
-    EXPECT_EQ(outcome(false, false, false, true), Outcome::NotDeactivated);
+    EXPECT_EQ(outcome(true, true, 131068, 131072), Outcome::Aborted);
+    EXPECT_EQ(outcome(false, true, 131068, 131072), Outcome::Activated);
+    EXPECT_EQ(outcome(false, true, std::nullopt, 131072), Outcome::NotActivated);  // dd failed on a full disk
+    EXPECT_EQ(outcome(false, true, 8188, 131072), Outcome::NotResized);  // the old size: swapoff failed
+    EXPECT_EQ(outcome(false, false, std::nullopt, 0), Outcome::Deactivated);
+    EXPECT_EQ(outcome(false, false, 8188, 0), Outcome::NotDeactivated);
 }
