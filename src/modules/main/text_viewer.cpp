@@ -292,12 +292,20 @@ struct Writing {
     bool line_wise;       // its bytes split into lines at "\n" and "\r" as its text does
 };
 
+// The detector's name for an encoding, lower-cased with "_" as "-", to tell the few that need care.
+std::string encoding_key(const std::string& name) {
+    std::string key;
+    for (char c : name) key += c == '_' ? '-' : (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (key == "utf8-sig") return "utf-8-sig";
+    if (key == "utf16" || key == "utf32") return key.substr(0, 3) + "-" + key.substr(3);
+    return key == "us-ascii" ? "ascii" : key;
+}
+
 Writing writing_of(const py::object& encoding, const std::string& raw) {
-    py::object codecs = py::module_::import("codecs");
-    const std::string name = py::str(codecs.attr("lookup")(encoding.is_none() ? py::str(kDefaultEncoding) : encoding)
-                                         .attr("name"));
+    const std::string given = encoding.is_none() ? std::string(kDefaultEncoding) : std::string(py::str(encoding));
+    const std::string name = encoding_key(given);
     Writing w;
-    w.codec = py::str(name);
+    w.codec = py::str(given);
     auto starts = [&](std::string_view mark) { return raw.compare(0, mark.size(), mark) == 0; };
     if (name == "ascii") {
         w.codec = py::str(kDefaultEncoding);  // an ASCII file's own bytes are the same in UTF-8

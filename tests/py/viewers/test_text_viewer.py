@@ -352,9 +352,9 @@ def test_a_save_keeps_the_bytes_of_untouched_rows(host, open_text, monkeypatch, 
 
 
 @pytest.mark.parametrize("encoding,typed,codec", [
-    ("Windows-1252", "\u010dovjek", "cp1252"),          # a character the mis-named encoding lacks
-    ("windows-1250", "\u2713 ok", "cp1250"),
-    ("KOI8-R", "\u010daj", "koi8-r"),
+    ("Windows-1252", "\u010dovjek", "Windows-1252"),    # a character the mis-named encoding lacks
+    ("windows-1250", "\u2713 ok", "windows-1250"),
+    ("KOI8-R", "\u010daj", "KOI8-R"),
 ])
 def test_a_row_the_encoding_cannot_hold_is_said_and_nothing_is_saved(host, open_text, monkeypatch, encoding,
                                                                      typed, codec):
