@@ -58,7 +58,10 @@ void read_settings(py::object self) {
         try {
             global("rCloud").attr("mount")();
         } catch (py::error_already_set& e) {
-            host::log(plugin_name() + " - mounting the network sources failed: " + host::describe(e));
+            // the mount module reads the rclone configuration: a parser's text would quote its lines
+            const bool parser = py::isinstance(e.value(), py::module_::import("configparser").attr("Error"));
+            host::log(plugin_name() + " - mounting the network sources failed: " +
+                      (parser ? std::string(py::str(e.type().attr("__name__"))) : host::describe(e)));
         }
     }
     self.attr("_LEFT_PATH") = start_folder(self, "LeftPath");

@@ -1,4 +1,5 @@
 """KIVmain's construction: start folders, rclone preparation and mounting, maps, layout, close."""
+import configparser
 import os
 
 import pytest
@@ -110,16 +111,26 @@ def test_sources_are_mounted_only_with_rclone_and_its_configuration(host, rclone
     assert len(host.events("outside.mount.mount")) == (1 if mounted else 0)
 
 
-def test_a_failing_mount_is_logged_and_the_screen_opens(host, capsys):
+def parser_error():
+    e = configparser.ParsingError("rclone.conf")
+    e.append(3, "pass secret-word")
+    return e
+
+
+@pytest.mark.parametrize("fail,logged", [
+    ("remote unreachable", "RuntimeError: remote unreachable"),
+    (parser_error(), "ParsingError"),          # a parser's text quotes the line: its kind only
+])
+def test_a_failing_mount_is_logged_and_the_screen_opens(host, capsys, fail, logged):
     host.root.write("/usr/bin/rclone", "")
     host.root.write("/home/root/.config/rclone/rclone.conf", "[NAS]\ntype = sftp\npass = secret-word\n")
     host.root.mkdir("/home/root/")
-    mount.fail = "remote unreachable"
+    mount.fail = fail
     screen = host.open(main.KIVmain)
     assert host.top() is screen
     assert screen._LEFT_PATH == host.root.map("/home/root/")
     out = capsys.readouterr().out
-    assert "FileManagerKIV - mounting the network sources failed: RuntimeError: remote unreachable" in out
+    assert "FileManagerKIV - mounting the network sources failed: " + logged + "\n" in out
     assert "secret-word" not in out
 
 
