@@ -20,7 +20,7 @@ def test_the_sample_lookup_fills_the_information_overlay(host, kp, film, monkeyp
         scenario.demo_player(host)
         p = host.top()
         host.advance(1400)
-        host.join_threads("TMDB-info", timeout=10)
+        host.join_threads("TMDB-info")
         host.press("INFO")
         o = p.dialogSpoilerInfos
         assert o.Shown and o["name"].getText() == "Demo Film"
