@@ -44,7 +44,7 @@ LOG_FILE = os.path.join(BUILD, "sim", "run.log")
 sys.path.insert(0, IMAGE_PY)
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from scenarios import SCENARIOS, load_all  # noqa: E402
+from scenarios import PREPARE, SCENARIOS, load_all  # noqa: E402
 
 DEFAULT_SCENARIO = "filemanager"
 
@@ -446,6 +446,17 @@ BARE_HINT = ("No plugin screen is open: m (MENU) lists the plugins of the image 
              "q quits the simulator.")
 
 
+def bare_block(host):
+    """No window is shown: the player playing with its bar hidden, or the bare infobar."""
+    from hostsim import view
+    hidden, video = view.hidden_top(host), view.playing(host)
+    if hidden is None:
+        return Stack([Line("== InfoBar (top)"), Text("", [BARE_HINT] + (["Playing: " + video] if video else []), 2)])
+    what = "Its window is hidden" + (" while it plays " + video if video else "")
+    return Stack([Line("== %s (top)" % type(hidden).__name__),
+                  Text("", [what + ": the keys below still act."], 2)])
+
+
 def footer(host, width, notice="", max_lines=2):
     """The keys that the open screens' maps take now, read from the bindings, and a status line."""
     from hostsim import core, view
@@ -473,7 +484,7 @@ def frame(host, cols=None, rows=None, log=(), notice=""):
     width = cols
     shown = view.screens(host)
     if not shown or [s for s, _ in shown] == [host.session.infobar]:
-        screen_blocks = [("top", Stack([Line("== InfoBar (top)"), Text("", [BARE_HINT], 2)]))]
+        screen_blocks = [("top", bare_block(host))]
     else:
         screen_blocks = [(kind, screen_block(s, kind, width)) for s, kind in shown]
     bottom = footer(host, width, notice, max(2, (rows or 0) // 8))
@@ -688,6 +699,8 @@ def main(argv=None):
         os.environ["KIV_DEMO_FILE"] = os.path.abspath(args.file or args.path)
     if args.tmdb_sample:
         os.environ["KIV_DEMO_TMDB_SAMPLE"] = "1"
+    if args.demo in PREPARE:
+        PREPARE[args.demo]()              # samples are made before the frame takes the terminal
     if args.snapshot is not None:
         return snapshot(args)
     return interactive(args)

@@ -10,7 +10,7 @@ import subprocess
 import tempfile
 import threading
 
-from scenarios import scenario
+from scenarios import making, scenario
 
 MARKER = ".kiv-sandbox"
 
@@ -84,6 +84,7 @@ def _have(tool):
 def _made(path, make):
     """Runs `make(temporary path)` and moves the result into place, so a failed tool leaves no
     half-made sample behind."""
+    making()
     os.makedirs(os.path.dirname(path), exist_ok=True)
     suffix = os.path.splitext(path)[1]
     fd, tmp = tempfile.mkstemp(suffix=suffix, dir=os.path.dirname(path), prefix=".making-")

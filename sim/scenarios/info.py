@@ -40,7 +40,9 @@ def machine_entries(root):
     for path in MACHINE_FILES:
         if os.path.exists(path):
             link(root, path, path)
-    for name in sorted(os.listdir("/sys/class/net")):
+    # a container may have no /sys: the pages then show no adapter
+    names = sorted(os.listdir("/sys/class/net")) if os.path.isdir("/sys/class/net") else []
+    for name in names:
         real = "/sys/class/net/" + name
         for entry in ADAPTER_FILES:
             if os.path.exists(real + "/" + entry):

@@ -4,7 +4,7 @@ sample with two audio languages and a subtitle file beside it)."""
 import os
 import subprocess
 
-from scenarios import scenario
+from scenarios import making, scenario
 
 CLIP_SECONDS = 120
 SAMPLE_SECONDS = 180
@@ -20,6 +20,7 @@ def make_clip(path):
     """A 320x240 clip of two minutes with sound, made once with ffmpeg."""
     if os.path.exists(path):
         return path
+    making("the overlay demo's clip")
     os.makedirs(os.path.dirname(path), exist_ok=True)
     subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
                     "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=%d" % CLIP_SECONDS,
@@ -137,12 +138,15 @@ def overlay_demo_screen():
     return OverlayDemo
 
 
-@scenario("overlays")
+def _clip():
+    return make_clip(os.path.join(os.environ["KIV_ROOT"], "media", "hdd", "movie", "Overlay demo (2024).mkv"))
+
+
+@scenario("overlays", prepare=_clip)
 def demo_overlays(host):
     import hostsim
     from enigma import eServiceReference
-    root = os.environ["KIV_ROOT"]
-    clip = make_clip(os.path.join(root, "media", "hdd", "movie", "Overlay demo (2024).mkv"))
+    clip = _clip()
     hostsim.write_stb_video()
     host.service.script(clip, length=CLIP_SECONDS * 90000, start_delay=200)
     host.session.nav.playService(eServiceReference(4097, 0, clip))
@@ -159,6 +163,7 @@ def make_sample(path):
             f.write(SAMPLE_SUBTITLES)
     if os.path.exists(path):
         return path
+    making("the player demo's film")
     subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
                     "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=%d" % SAMPLE_SECONDS,
                     "-f", "lavfi", "-i", "sine=frequency=440:duration=%d" % SAMPLE_SECONDS,
@@ -177,9 +182,11 @@ SAMPLE_FILM = {"movie_results": [{
                 "another in Croatian, and subtitles that count their own lines."}], "tv_results": []}
 
 
-def serve_tmdb_sample(root):
-    """TMDb, its posters, IMDb and the geolocation service on 127.0.0.1 with the sample's answers;
-    the lookup's settings point there."""
+def serve_tmdb_sample(root, sample=True):
+    """TMDb, its posters, IMDb and the geolocation service on 127.0.0.1, and the lookup's settings
+    pointing there, so nothing of the demo leaves this machine: with `sample` they answer with the
+    sample film; without, they know no title and there is no TMDb key, so the lookup ends in
+    "No info" as on a box without one."""
     import json
     import sys
     import hostsim
@@ -189,32 +196,37 @@ def serve_tmdb_sample(root):
         sys.path.insert(0, tests)
     from loopback import Loopback, Reply
 
+    server = Loopback(time_limit=3600).start()
+    serve_tmdb_sample.keep = server
+    for name in ("KIV_TMDB_API", "KIV_TMDB_IMAGE", "KIV_IMDB", "KIV_GEOIP"):
+        os.environ[name] = server.url
+    stuff.internet = True                     # the play step starts the lookup only when online
+    if not sample:
+        os.environ.pop("KIV_TMDB_KEY", None)
+        return
     poster = os.path.join(root, "tmp", "tmdb-sample-poster.jpg")
     hostsim.write_jpeg(poster, 342, 513)
-    server = Loopback(time_limit=3600).start()
     server.route("/json", Reply.json('{"country":"DE"}'))
     server.route("/find", Reply.html('<html><script>{"results":[{"titleId":"tt0000042"}]}</script></html>'))
     server.route("/3/find/tt0000042", Reply.json(json.dumps(SAMPLE_FILM), delay=0.5))
     server.route("/t/p/w342/demo-poster.jpg", Reply.file(poster, content_type="image/jpeg"))
-    serve_tmdb_sample.keep = server
-    for name in ("KIV_TMDB_API", "KIV_TMDB_IMAGE", "KIV_IMDB", "KIV_GEOIP"):
-        os.environ[name] = server.url
     os.environ["KIV_TMDB_KEY"] = SAMPLE_KEY
-    stuff.internet = True                     # the play step starts the lookup only when online
 
 
-@scenario("player")
+def _film():
+    return os.environ.get("KIV_DEMO_FILE") or make_sample(
+        os.path.join(os.environ["KIV_ROOT"], "media", "hdd", "movie", "Demo film (2024).mkv"))
+
+
+@scenario("player", prepare=_film)
 def demo_player(host):
     """The player screen as the file manager opens it: OK on the bar's buttons, left and right move
     the mark, up and down seek, Space pauses, s stops, Esc asks to leave; MENU, INFO, EPG and the
     colour keys open the menus, the movie information and the selectors (--tmdb-sample: the
-    movie lookup answered from 127.0.0.1, so INFO shows a poster, a title and a description)."""
+    movie lookup answered from 127.0.0.1, so INFO shows a poster, a title and a description;
+    without it INFO says "No info")."""
     import Tools.KIVplayer.kivplayer as kp
-    if os.environ.get("KIV_DEMO_TMDB_SAMPLE"):
-        serve_tmdb_sample(os.environ["KIV_ROOT"])
-    path = os.environ.get("KIV_DEMO_FILE")
-    if not path:
-        root = os.environ["KIV_ROOT"]
-        path = make_sample(os.path.join(root, "media", "hdd", "movie", "Demo film (2024).mkv"))
+    serve_tmdb_sample(os.environ["KIV_ROOT"], sample=bool(os.environ.get("KIV_DEMO_TMDB_SAMPLE")))
+    path = _film()
     host.session.open(kp.KIVplayer, path, os.path.basename(path), 4097, "", "", "", "",
                       os.path.dirname(path), True)

@@ -4,7 +4,7 @@ import json
 import os
 import subprocess
 
-from scenarios import scenario
+from scenarios import making, scenario
 
 SECONDS = 120
 HELP = ("OK or AUDIO (a): audio tracks and settings   1 or SUBTITLE (u): subtitles\n"
@@ -26,6 +26,7 @@ def make_film(path):
     subtitles (made once)."""
     if os.path.exists(path):
         return path
+    making("the track demo's film")
     folder = os.path.dirname(path)
     os.makedirs(folder, exist_ok=True)
     srt, ass = os.path.join(folder, "en.srt"), os.path.join(folder, "hr.ass")
@@ -135,11 +136,15 @@ def demo_player():
     return TracksDemo
 
 
-@scenario("tracks")
+def _film():
+    return make_film(os.path.join(os.environ["KIV_ROOT"], "media", "hdd", "movie", "Track demo (2024).mkv"))
+
+
+@scenario("tracks", prepare=_film)
 def demo_tracks(host):
     from enigma import eServiceReference
     from hostsim import service
-    film = make_film(os.path.join(os.environ["KIV_ROOT"], "media", "hdd", "movie", "Track demo (2024).mkv"))
+    film = _film()
     if not hasattr(service, "probe"):             # a service that does not read the file itself yet
         host.service.script(film, length=SECONDS * 90000, start_delay=200, **probed_fields(film))
     host.session.nav.playService(eServiceReference(4097, 0, film))

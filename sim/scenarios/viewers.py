@@ -4,7 +4,7 @@ import os
 import shutil
 import subprocess
 
-from scenarios import scenario
+from scenarios import making, scenario
 
 SAMPLE_TEXT = """# A sample file of the simulated receiver.
 # DOWN/UP select a line; GREEN or OK edits it (digits type, RED takes a character back,
@@ -29,6 +29,7 @@ def _given():
 def _sample(rel, make):
     path = os.path.join(_root(), rel)
     if not os.path.exists(path):
+        making()
         os.makedirs(os.path.dirname(path), exist_ok=True)
         make(path)
     return path
@@ -50,13 +51,20 @@ def _pictures(folder):
     Image.new("RGB", (320, 240), (120, 40, 160)).save(os.path.join(folder, "animation.gif"))
 
 
+FILM_SECONDS = 120
+
+
 def _film(path):
+    """A film long enough to pause and seek in, with English and German sound; a few frames a
+    second keep its making short."""
+    seconds = FILM_SECONDS
     subprocess.run(
-        ["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=3",
-         "-f", "lavfi", "-i", "sine=f=440:d=3", "-f", "lavfi", "-i", "sine=f=660:d=3",
+        ["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=10:duration=%d" % seconds,
+         "-f", "lavfi", "-i", "sine=f=440:d=%d:sample_rate=22050" % seconds,
+         "-f", "lavfi", "-i", "sine=f=660:d=%d:sample_rate=22050" % seconds,
          "-map", "0", "-map", "1", "-map", "2", "-c:v", "mpeg4", "-c:a", "aac",
          "-metadata:s:a:0", "language=eng", "-metadata:s:a:1", "language=ger", path],
-        check=True, timeout=120)
+        check=True, timeout=300)
 
 
 def link_mediainfo(root):
@@ -87,8 +95,12 @@ def demo_image(host):
     host.session.open(KIVPreviewImageFile, path)
 
 
-@scenario("mediainfo")
+def _mediainfo_file():
+    return _given() or _sample("media/hdd/movie/sample.mkv", _film)
+
+
+@scenario("mediainfo", prepare=_mediainfo_file)
 def demo_mediainfo(host):
     from Plugins.SystemPlugins.FileManagerKIV.main import KIVMediaInfo
     link_mediainfo(_root())
-    host.session.open(KIVMediaInfo, _given() or _sample("media/hdd/movie/sample.mkv", _film))
+    host.session.open(KIVMediaInfo, _mediainfo_file())

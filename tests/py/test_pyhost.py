@@ -165,7 +165,7 @@ def _plain_thread_posts_every_10_ms():
             time.sleep(0.01)
     t = threading.Thread(target=chatter, name="chatter")
     t.start()
-    host.run_until(lambda: len(seen) == 201, timeout=20, step_ms=50)
+    host.run_until(lambda: len(seen) == 201, step_ms=50)
     t.join()
     assert seen == list(range(201))
 

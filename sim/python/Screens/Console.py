@@ -55,7 +55,7 @@ class Console(Screen):
                                    ("closeOnSuccess", closeOnSuccess),
                                    ("showStartStopText", showStartStopText), ("skin", skin),
                                    ("showScripts", showScripts))}
-        core.record("console.open", title=title, cmdlist=cmdlist, kwargs=given)
+        core.record("console.open", title=title, cmdlist=cmdlist, kwargs=given, screen=self)
         self.skinName = "Console"
         self.consoleTitle = title
         self.cmdlist = list(cmdlist or [])

@@ -21,6 +21,9 @@ from hostsim import core
 from enigma._signals import emit
 
 READ_SIZE = 2047
+# The box's enigma2 leaves these at their default, so its children can be interrupted; a test run
+# started in the background ignores them, and an ignored signal stays ignored across exec.
+BOX_DEFAULT_SIGNALS = (signal.SIGINT, signal.SIGQUIT)
 STATE = {"chunk": READ_SIZE, "refuse": 0}
 _LIVE = weakref.WeakSet()
 
@@ -31,6 +34,18 @@ def _reset():
         c._stop(record=False)
     STATE["chunk"] = READ_SIZE
     STATE["refuse"] = 0
+
+
+def _signals_of_the_box():
+    """What the child does before exec so its signals are as on the box (None: nothing to do)."""
+    ignored = [s for s in BOX_DEFAULT_SIGNALS if signal.getsignal(s) == signal.SIG_IGN]
+    if not ignored:
+        return None
+
+    def reset():
+        for s in ignored:
+            signal.signal(s, signal.SIG_DFL)
+    return reset
 
 
 def pipe_chunk(n=None):
@@ -142,7 +157,7 @@ class eConsoleAppContainer:
         try:
             proc = subprocess.Popen(argv, executable=program, stdin=subprocess.PIPE,
                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, bufsize=0,
-                                    start_new_session=True, close_fds=True)
+                                    start_new_session=True, close_fds=True, preexec_fn=_signals_of_the_box())
         except (OSError, ValueError) as e:
             core.record("container.execute", cmd=cmd, pid=0, status=-3, failure=str(e))
             return -3

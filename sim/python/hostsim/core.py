@@ -19,6 +19,9 @@ class LoopStorm(RuntimeError):
 
 
 MAX_ROUNDS = 10000
+# How long run_until and join_threads wait for a real event (a child, a worker): only a hang
+# reaches it, a loaded machine gets there long before.
+WAIT_BOUND = 120.0
 
 
 # ---------------------------------------------------------------- event log, errors, warnings
@@ -371,7 +374,7 @@ class Loop:
             if not self._posted:
                 self._cond.wait(seconds)
 
-    def run_until(self, pred, timeout=5.0, step_ms=0):
+    def run_until(self, pred, timeout=WAIT_BOUND, step_ms=0):
         end = time.monotonic() + timeout
         while True:
             self.run_instant()

@@ -323,10 +323,10 @@ class Host:
     def run_pending(self):
         self.loop.run_instant()
 
-    def run_until(self, pred, timeout=5.0, step_ms=0):
+    def run_until(self, pred, timeout=core.WAIT_BOUND, step_ms=0):
         self.loop.run_until(pred, timeout, step_ms)
 
-    def join_threads(self, name=None, timeout=5.0):
+    def join_threads(self, name=None, timeout=core.WAIT_BOUND):
         import time as _time
         end = _time.monotonic() + timeout
         for t in threading.enumerate():

@@ -3,6 +3,7 @@ each shown window at its place on the desktop with its background, the skin's ow
 pictures, and the widgets at the positions and sizes they have now (as the skin gave them or as
 the screen moved them), texts in the skin's fonts and colours, pictures, list rows with the
 selection bar of a list whose selection is on. Hidden screens and hidden widgets are left out.
+While a service plays, the video plane behind the windows is a plain panel that names it.
 
     image = snapshot.draw(host)              # a PIL image of the desktop
     snapshot.save(host, "screen.png")
@@ -19,6 +20,9 @@ from PIL import Image, ImageDraw, ImageFont
 from hostsim import view
 
 DESKTOP = (0, 0, 0, 255)
+# The video plane while a service plays: a plain panel with what plays, under every window.
+VIDEO = (44, 58, 72, 255)
+VIDEO_TEXT = (170, 180, 190, 255)
 WINDOW_BACKGROUND = "#00181c24"      # the window style's background of a screen that sets none
 FOREGROUND = "#00ffffff"
 SELECTED_BACKGROUND = "#00325080"
@@ -355,7 +359,11 @@ def draw(host):
     """The desktop with every shown screen, bottom first, hosted dialogs last (by their z)."""
     import enigma
     size = enigma.getDesktop(0).size()
-    desktop = Image.new("RGBA", (size.width(), size.height()), DESKTOP)
+    video = view.playing(host)
+    desktop = Image.new("RGBA", (size.width(), size.height()), VIDEO if video else DESKTOP)
+    if video:
+        _draw_text(desktop, ["Video: " + video], font("Regular", 36), VIDEO_TEXT,
+                   (0, 0, size.width(), size.height()), "center", "center")
     shown = view.screens(host)
     order = sorted(range(len(shown)), key=lambda i: (shown[i][1] == "dialog", _window_z(shown[i][0]), i))
     for i in order:

@@ -54,6 +54,36 @@ def screens(host):
     return out
 
 
+def hidden_top(host):
+    """The top screen when its window is hidden (the player playing with its bar away), else None;
+    the bare infobar does not count."""
+    top = host.top()
+    if top is None or top is host.session.infobar or shown(top):
+        return None
+    return top
+
+
+def _clock(pts):
+    seconds = max(0, int(pts)) // 90000
+    return "%d:%02d" % (seconds // 60, seconds % 60)
+
+
+def playing(host):
+    """What the video plane shows of a film or stream that plays: "name, 0:15 of 3:00" (",
+    paused"); "" for none, and for the live channel the stand-in tunes at its start."""
+    current = host.service.current()
+    path = current.ref.getPath() if current is not None else ""
+    if not path:
+        return ""
+    text = os.path.basename(path.rstrip("/")) or path
+    position, length = current.position(), current._length()
+    if position is not None:
+        text += ", " + _clock(position) + (" of " + _clock(length) if length else "")
+        if current._paused:
+            text += ", paused"
+    return printable(text)
+
+
 def title_of(screen):
     try:
         title = screen.getTitle() if "Title" in screen else ""

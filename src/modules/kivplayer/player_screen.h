@@ -49,7 +49,8 @@ std::string describe_error(const std::exception& e);
 // The log line of a start that failed, naming the source.
 void log_start_failure(const py::object& self, const char* method, const std::string& reason);
 
-// The message dialog with the Part's arguments, through KIVdialogStart.
+// The message dialog through KIVdialogStart: no countdown (-1), no background picture, and the
+// icon, red, yes/no and OK choices given.
 void dialog(const py::object& self, const py::object& title, const py::object& text, const char* icon,
             bool red = false, bool yes_no = false, bool ok = false);
 

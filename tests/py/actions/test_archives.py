@@ -59,9 +59,10 @@ def run_row(host, fm, name, row):
     select(fm, name)
     host.press("OK")
     choose(host, fm, row)
-    console = host.top()
+    # a fast tool may have ended and closed the console already
+    console = host.events("console.open")[-1].screen
     assert isinstance(console, Console)
-    host.run_until(lambda: console not in host.stack() or console.finished, timeout=30)
+    host.run_until(lambda: console not in host.stack() or console.finished)
     host.run_pending()
     return console
 

@@ -37,7 +37,7 @@ def run(host, fm, name):
     choose(host, fm, "run_script")
     console = host.top()
     assert isinstance(console, Console)
-    host.run_until(lambda: console.finished, timeout=30)
+    host.run_until(lambda: console.finished)
     return console
 
 

@@ -3,9 +3,9 @@ write checks of the file actions ask the system (access with W_OK), and root may
 folder; the function makes its own read-only folders (mode 0555), which only an unprivileged
 process is refused.
 
-As root the child runs as the user "nobody". Where nobody cannot reach the interpreter (one kept
-under /root), it runs as root without the capabilities that pass over file modes and owners, which
-the kernel then holds to the modes as it does for any user."""
+As root the child runs as the user "nobody". Where nobody cannot reach the interpreter or the
+checkout (either kept under /root, mode 700), it runs as root without the capabilities that pass
+over file modes and owners, which the kernel then holds to the modes as it does for any user."""
 import functools
 import inspect
 import os
@@ -32,8 +32,13 @@ def _unlock(folder):
                 os.chmod(p, stat.S_IMODE(os.lstat(p).st_mode) | stat.S_IRWXU)
 
 
+# What the child reads: the image tree, the test helpers, the test files and the fake tools.
+TREE = [fresh.IMAGE_PY, fresh.HERE, os.path.dirname(os.path.abspath(__file__)), fresh.SIM_BIN]
+
+
 def _refused_a_read_only_folder(prefix, ids):
-    """Whether a child started with `prefix` runs the interpreter and is refused a 0555 folder."""
+    """Whether a child started with `prefix` runs the interpreter, reads the tree and is refused a
+    0555 folder."""
     tmp = tempfile.mkdtemp(prefix="kiv-probe-")
     try:
         os.chmod(tmp, 0o755)
@@ -41,8 +46,8 @@ def _refused_a_read_only_folder(prefix, ids):
         os.mkdir(folder, 0o555)
         if ids:
             os.chown(folder, *ids)
-        r = subprocess.run(prefix + [sys.executable, "-c", "import os, sys; sys.exit(os.access(%r, os.W_OK))" % folder],
-                           capture_output=True)
+        code = "import os, sys; [os.listdir(p) for p in %r]; sys.exit(os.access(%r, os.W_OK))" % (TREE, folder)
+        r = subprocess.run(prefix + [sys.executable, "-c", code], capture_output=True)
         return r.returncode == 0
     finally:
         _unlock(tmp)
@@ -67,7 +72,8 @@ def _how():
             return WITHOUT_OVERRIDES, None
     except OSError:
         pass
-    return "neither the user %r nor root without its capabilities can run %s here" % (USER, sys.executable)
+    return ("neither the user %r nor root without its capabilities can run %s and read %s here"
+            % (USER, sys.executable, fresh.IMAGE_PY))
 
 
 def run_unprivileged(test_function, timeout=120):

@@ -8,6 +8,7 @@ import pytest
 from Screens.MessageBox import MessageBox
 
 from cronfix import CRONTAB, check_crontab, crontab, line, messages, open_scheduler, set_clock
+from waits import Gate
 
 DAILY_NOTICE = ("Cam will be restarted every day at %s \n To manage auto timers go to \n - Menu \n"
                 " - Timers \n - CronTimers")
@@ -146,7 +147,8 @@ def test_titles_and_answers_along_the_chain(host, cc, box, other_skin, capsys):
     assert isinstance(dlg, JBClockentry) and dlg.getTitle() == "\u00abPlease change camcycletime\u00bb"
     assert dlg.clockentry_time is s.restarttime and dlg.save_mask == 1
     now = time.localtime()
-    assert s.restarttime.value in ([now.tm_hour, now.tm_min], [now.tm_hour, (now.tm_min + 1) % 60])
+    hour, minute = s.restarttime.value
+    assert (now.tm_hour * 60 + now.tm_min - hour * 60 - minute) % 1440 <= 1     # the time it was made
     set_clock(host, 12, 30)
     assert (s.helperrestartday, s.meshelperrestartday) == ("* * 3 ", "\u00abWednesday\u00bb")
     assert (s.helpstring, s.restime) == ("12:30:00", ["12", "30", "00"])
@@ -302,10 +304,11 @@ def opkg_lines(host):
     return [" ".join(c["argv"]) for c in host.commands() if c.get("tool") == "opkg"]
 
 
-def test_missing_cron_daemon_is_installed_off_the_main_loop(host, cc, box, other_skin):
+def test_missing_cron_daemon_is_installed_off_the_main_loop(host, cc, box, other_skin, tmp_path):
     os.remove(host.root.map("/etc/init.d/crond"))
     crond = host.root.map("/etc/init.d/crond")
-    host.tools.script("opkg", [{"match": "^install cronie$", "create": [crond], "sleep_ms": 300}])
+    gate = Gate(tmp_path)
+    host.tools.script("opkg", [{"match": "^install cronie$", "create": [crond], "wait_for": gate.path}])
     open_scheduler(host, cc)
     host.root.write("/etc/clist.list", "no")       # the softcam is not looked at
     host.press("OK")
@@ -315,6 +318,7 @@ def test_missing_cron_daemon_is_installed_off_the_main_loop(host, cc, box, other
     close_notice(host)
     host.press("OK")                                 # during the install: nothing new starts
     close_notice(host)
+    gate.open()
     host.join_threads("installCronie")
     assert opkg_lines(host) == ["update", "install cronie"]
     assert os.path.exists(crond) and len(messages(host)) == 2

@@ -7,6 +7,7 @@ import time
 import pytest
 
 import online_probe as probe
+from hostsim.core import WAIT_BOUND
 from loopback import Reply
 
 
@@ -87,19 +88,23 @@ def test_session_keeps_the_connection_and_cookies(server):
 
 
 def test_other_threads_run_while_a_request_waits(server):
-    server.route("/wait", Reply(delay=0.6, body=b"ok"))
-    ticks = []
-    stop = threading.Event()
+    arrived, counted = threading.Event(), threading.Event()
+
+    def answer(request):
+        # the answer comes once another thread has counted on while the request waited
+        arrived.set()
+        return Reply(body=b"ok" if counted.wait(WAIT_BOUND) else b"nobody counted")
+    server.route("/wait", answer)
 
     def count():
-        while not stop.is_set():
-            ticks.append(1)
-            time.sleep(0.01)
+        if arrived.wait(WAIT_BOUND):
+            for _ in range(20):
+                time.sleep(0.01)
+            counted.set()
     t = threading.Thread(target=count)
     t.start()
     try:
         assert probe.get(server.url + "/wait")["body"] == b"ok"
     finally:
-        stop.set()
+        arrived.set()
         t.join()
-    assert len(ticks) > 20

@@ -104,7 +104,7 @@ def workers_done(host, tmp_path, monkeypatch):
     (tools / "ffprobe").chmod(0o755)
     monkeypatch.setenv("PATH", str(tools) + os.pathsep + os.environ["PATH"])
     yield
-    host.join_threads(timeout=30)
+    host.join_threads()
 
 
 @pytest.fixture

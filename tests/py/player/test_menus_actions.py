@@ -263,7 +263,7 @@ def _without_the_subtitle_plugin():
     assert p.cacheDialogPopUP.text_in_rows[3] == ("Subtitle offset (0.0s)", "subtitle_offset")
     p.close()
     host.run_pending()
-    host.join_threads(timeout=30)
+    host.join_threads()
 
 
 def test_without_the_subtitle_plugin():

@@ -1,5 +1,6 @@
 """./kiv run --demo player --tmdb-sample: the movie lookup answered from 127.0.0.1, so the
-information overlay shows the sample's poster, title and description."""
+information overlay shows the sample's poster, title and description; without the sample the
+lookup still reaches nothing beyond 127.0.0.1, and the overlay says "No info"."""
 import os
 import sys
 
@@ -8,25 +9,45 @@ from screen_support import film, film_source, workers_done  # noqa: F401
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 
 
-def test_the_sample_lookup_fills_the_information_overlay(host, kp, film, monkeypatch):
+def start_demo(host, film, monkeypatch, sample):
     monkeypatch.syspath_prepend(os.path.join(REPO, "sim"))
     from scenarios import player as scenario
     for name in ("KIV_TMDB_API", "KIV_TMDB_IMAGE", "KIV_IMDB", "KIV_GEOIP", "KIV_TMDB_KEY"):
         monkeypatch.setenv(name, "")          # the scenario sets them; they go back after the test
     monkeypatch.setenv("KIV_DEMO_FILE", film)
-    monkeypatch.setenv("KIV_DEMO_TMDB_SAMPLE", "1")
+    if sample:
+        monkeypatch.setenv("KIV_DEMO_TMDB_SAMPLE", "1")
+    else:
+        monkeypatch.delenv("KIV_DEMO_TMDB_SAMPLE", raising=False)
     os.makedirs(os.path.join(os.environ["KIV_ROOT"], "tmp"), exist_ok=True)
+    scenario.demo_player(host)
+    p = host.top()
+    host.advance(1400)
+    host.join_threads("TMDB-info")
+    host.press("INFO")
+    return scenario, p
+
+
+def test_the_sample_lookup_fills_the_information_overlay(host, kp, film, monkeypatch):
+    scenario, p = start_demo(host, film, monkeypatch, sample=True)
     try:
-        scenario.demo_player(host)
-        p = host.top()
-        host.advance(1400)
-        host.join_threads("TMDB-info", timeout=10)
-        host.press("INFO")
         o = p.dialogSpoilerInfos
         assert o.Shown and o["name"].getText() == "Demo Film"
         assert o["msg"].getText().startswith("A test card learns to sing")
         with open(p.cover, "rb") as f:
             assert f.read(3) == b"\xff\xd8\xff"
         assert host.events("pixmap.load")[-1].path == p.cover
+    finally:
+        scenario.serve_tmdb_sample.keep.stop()
+
+
+def test_without_the_sample_the_overlay_says_no_info(host, kp, film, monkeypatch, capsys):
+    scenario, p = start_demo(host, film, monkeypatch, sample=False)
+    try:
+        o = p.dialogSpoilerInfos
+        assert o.Shown and o["msg"].getText() == "No info"
+        server = scenario.serve_tmdb_sample.keep
+        assert server.url.startswith("http://127.0.0.1:") and "api_key" not in str(server.requests)
+        assert "no TMDb key set" in capsys.readouterr().out
     finally:
         scenario.serve_tmdb_sample.keep.stop()

@@ -172,7 +172,7 @@ def test_the_worker_of_the_player(server, host, kp, film, monkeypatch):
     server.route("/3/find/tt0137523", Reply.json(json.dumps(FILM)))
     server.route("/t/p/w342/p.jpg", Reply(body=JPEG))
     p = playing(host, kp, film, "Fight Club (1999)", imdbid="tt0137523")
-    host.join_threads("TMDB-info", timeout=10)
+    host.join_threads("TMDB-info")
     assert (p.localName, p.spoiler, p.cover) == ("Kampfclub", "Ein Film.", poster_file())
     assert not host.take_warnings()          # no host call from the worker
     host.press("INFO")
@@ -186,7 +186,7 @@ def test_results_for_a_closed_player_are_dropped(server, host, kp, film, monkeyp
     p = playing(host, kp, film, "Fight Club (1999)", imdbid="tt0137523")
     p.close()
     host.run_pending()
-    host.join_threads("TMDB-info", timeout=10)
+    host.join_threads("TMDB-info")
     assert "Error" not in capfd.readouterr().out
 
 

@@ -2,13 +2,13 @@
 with ffprobe on real files, with the fallback from the service information."""
 import os
 import re
-import time
 
 import pytest
 from enigma import eServiceReference, iServiceInformation as I
 
 import hostsim
 from media import make_film, make_song
+from waits import until
 
 SEP = "  |  "
 
@@ -45,7 +45,7 @@ def play(host, path, **fields):
 
 
 def probed(host, d):
-    host.join_threads(timeout=30)
+    host.join_threads()
     host.run_pending()
     return d["iService"].getText()
 
@@ -181,18 +181,16 @@ def test_the_fallback_gives_up_when_the_item_never_plays(host, overlay, fake_ffp
     assert not d._KIVPlayerSpoilerInfos__waitTimer.isActive()
 
 
-def test_a_hanging_probe_is_killed_with_the_overlay(host, kp, fake_ffprobe):
-    fake_ffprobe([{"match": "-print_format", "sleep_ms": 60000}])
+def test_a_hanging_probe_is_killed_with_the_overlay(host, kp, fake_ffprobe, tmp_path):
+    # a probe that never ends by itself: only the kill lets the worker end within the join's bound
+    fake_ffprobe([{"match": "-print_format", "wait_for": str(tmp_path / "never")}])
     kp.global_movie_path = "/media/hdd/movie/Film.mkv"
     d = host.session.instantiateDialog(kp.KIVPlayerSpoilerInfos)
     worker = d.fetch_movie_info
-    deadline = time.monotonic() + 10
-    while len(probe_calls(host)) < 2 and time.monotonic() < deadline:
-        time.sleep(0.02)
+    until(lambda: len(probe_calls(host)) >= 2, "the second probe")
     host.session.deleteDialog(d)
-    started = time.monotonic()
-    host.join_threads(timeout=5)
-    assert not worker.is_alive() and time.monotonic() - started < 5
+    host.join_threads()
+    assert not worker.is_alive()
     host.advance(1000)
 
 

@@ -212,7 +212,7 @@ def _plays_with_the_subtitle_plugin_variant():
     assert p.state == kp.InfoBarSeek.SEEK_STATE_PLAY and not p.cacheDialog.Shown
     p.close()
     host.run_pending()
-    host.join_threads(timeout=30)
+    host.join_threads()
 
 
 @pytest.mark.parametrize("variant", ["full", "oldapi", "absent", "partial"])

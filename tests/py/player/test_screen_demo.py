@@ -15,5 +15,5 @@ def test_the_player_demo_plays_the_film_it_is_given(tmp_path):
                        capture_output=True, text=True, timeout=120, cwd=REPO)
     assert r.returncode == 0, r.stderr
     lines = r.stdout.splitlines()
-    assert lines[0] == "== KIVplayer - The Film (2019) (top)"
+    lines = lines[lines.index("== KIVplayer - The Film (2019) (top)"):]     # after the modules' log lines
     assert "  msg: Play" in lines and "  title: The Film (2019)" in lines and "  title2: %s" % tmp_path in lines

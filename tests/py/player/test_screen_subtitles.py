@@ -84,7 +84,7 @@ def _without_the_plugin_the_keys_say_so():
         assert not m.Shown
     p.close()
     host.run_pending()
-    host.join_threads(timeout=30)
+    host.join_threads()
 
 
 def test_without_the_plugin_the_keys_say_so():

@@ -15,6 +15,8 @@ RUN = os.path.join(REPO, "sim", "run.py")
 if os.path.join(REPO, "sim") not in sys.path:
     sys.path.insert(0, os.path.join(REPO, "sim"))
 
+from hostsim.core import WAIT_BOUND  # noqa: E402
+
 
 def _controlling_terminal():
     """The child leads a session of its own whose terminal is the pseudo-terminal, so Ctrl-C
@@ -66,15 +68,20 @@ class SimTerminal:
             return []
         return text[start + 3:end].replace("\r\r\n", "\r\n").split("\x1b[K\r\n")
 
-    def wait_for(self, needle, timeout=20.0):
+    def wait_until(self, condition, what, timeout=WAIT_BOUND):
+        """The first frame for which `condition(lines)` holds."""
         end = time.monotonic() + timeout
         while time.monotonic() < end:
-            if any(needle in line for line in self.frame()):
-                return self.frame()
+            lines = self.frame()
+            if lines and condition(lines):
+                return lines
             self._pump(0.1)
-        raise AssertionError("%r never showed; last frame:\n%s" % (needle, "\n".join(self.frame())))
+        raise AssertionError("%s never showed; last frame:\n%s" % (what, "\n".join(self.frame())))
 
-    def finish(self, timeout=10.0):
+    def wait_for(self, needle, timeout=WAIT_BOUND):
+        return self.wait_until(lambda lines: any(needle in line for line in lines), repr(needle), timeout)
+
+    def finish(self, timeout=WAIT_BOUND):
         """Waits for the end; returns (exit status, everything it wrote)."""
         end = time.monotonic() + timeout
         while self.proc.poll() is None and time.monotonic() < end:

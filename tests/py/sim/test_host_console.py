@@ -14,7 +14,7 @@ def open_console(host, lines, **kwargs):
 def test_a_character_split_between_reads_is_shown_whole(host):
     host.pipe_chunk(1)
     console, done = open_console(host, ["printf 'Čćž'"], showStartStopText=False)
-    host.run_until(lambda: done, timeout=10)
+    host.run_until(lambda: done)
     assert console["text"].getText() == "Čćž"
     assert [e.output for e in host.events("console.command")] == ["Čćž"]
     host.press("OK")

@@ -9,6 +9,7 @@ import pytest
 
 from enigma import eConsoleAppContainer
 from Screens.Console import Console
+from waits import until
 
 
 class Watch:
@@ -116,10 +117,7 @@ def test_kill_ends_the_group_and_reports_nothing(host):
     pgid = w.c.getPID()
     w.c.kill()
     assert not w.c.running()
-    deadline = time.monotonic() + 5
-    while group_alive(pgid) and time.monotonic() < deadline:
-        time.sleep(0.02)
-    assert group_alive(pgid) == []
+    until(lambda: group_alive(pgid) == [], "the end of the process group")
     time.sleep(0.1)
     host.run_pending()
     assert not w.closed() and w.data() == b"first\n"
@@ -155,10 +153,7 @@ def test_dropped_container_kills_its_child(host):
     c.execute("sleep 30")
     pgid = c.getPID()
     del c
-    deadline = time.monotonic() + 5
-    while group_alive(pgid) and time.monotonic() < deadline:
-        time.sleep(0.02)
-    assert group_alive(pgid) == []
+    until(lambda: group_alive(pgid) == [], "the end of the process group")
     assert any("dropped while its child" in p for p in host.take_warnings())
 
 
@@ -167,10 +162,8 @@ def test_reset_kills_running_children(host):
     w.c.execute("sleep 30")
     pgid = w.c.getPID()
     host.reset()
-    deadline = time.monotonic() + 5
-    while group_alive(pgid) and time.monotonic() < deadline:
-        time.sleep(0.02)
-    assert group_alive(pgid) == [] and not w.c.running()
+    assert not w.c.running()
+    until(lambda: group_alive(pgid) == [], "the end of the process group")
 
 
 def test_callback_error_is_a_crash(host):
@@ -216,10 +209,7 @@ def test_console_exit_while_running_kills_and_closes(host):
     host.press("EXIT")
     assert host.top() is host.session.infobar and done == []
     assert [e.cmd for e in host.events("console.command")] == ["echo go; sleep 30"]
-    deadline = time.monotonic() + 5
-    while group_alive(pgid) and time.monotonic() < deadline:
-        time.sleep(0.02)
-    assert group_alive(pgid) == []
+    until(lambda: group_alive(pgid) == [], "the end of the process group")
 
 
 def test_console_line_that_cannot_start(host):

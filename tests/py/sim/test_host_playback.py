@@ -7,7 +7,6 @@ import json
 import os
 import subprocess
 import threading
-import time
 
 import pytest
 from enigma import eServiceReference, iPlayableService as E, iServiceInformation as I
@@ -330,13 +329,16 @@ def test_a_store_that_cannot_be_written_answers_why(host):
 # ---------------------------------------------------------------- reachability, streams, WebVTT, names
 
 class Server:
-    """A loopback HTTP server: path -> (status, seconds to wait first)."""
+    """A loopback HTTP server: path -> (status, whether it answers only when the server closes)."""
 
     def __init__(self, routes):
+        closing = self.closing = threading.Event()
+
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
-                status, wait = routes.get(self.path, (404, 0))
-                time.sleep(wait)
+                status, hangs = routes.get(self.path, (404, False))
+                if hangs:
+                    closing.wait()
                 self.send_response(status)
                 self.end_headers()
                 self.wfile.write(b"x")
@@ -351,6 +353,7 @@ class Server:
         self.base = "http://127.0.0.1:%d" % self.httpd.server_address[1]
 
     def close(self):
+        self.closing.set()
         self.httpd.shutdown()
         self.httpd.server_close()
 
@@ -363,13 +366,15 @@ def test_reachability_and_stream_checks(host, tmp_path):
     assert host.events("outside.stuff.haveInternet")[0].address == "8.8.8.8"
     local = tmp_path / "a.mkv"
     local.write_bytes(b"x")
-    server = Server({"/live.ts": (200, 0), "/slow.ts": (200, 3)})
+    server = Server({"/live.ts": (200, False), "/slow.ts": (200, True)})
     try:
-        cases = [(str(local), True), (str(tmp_path / "gone.mkv"), False), (server.base + "/live.ts", True),
-                 (server.base + "/none.ts", False), (server.base + "/slow.ts", False),
-                 ("http://example.invalid/a.ts", False)]
-        for source, answer in cases:
-            assert stuff.isFileAliveRequests(source, timeout=1, stream=True, allow_redirects=True,
+        # a time-out long enough for any answer; a short one where no answer comes
+        cases = [(str(local), True, 60), (str(tmp_path / "gone.mkv"), False, 60),
+                 (server.base + "/live.ts", True, 60), (server.base + "/none.ts", False, 60),
+                 (server.base + "/slow.ts", False, 1),
+                 ("http://example.invalid/a.ts", False, 1)]
+        for source, answer, timeout in cases:
+            assert stuff.isFileAliveRequests(source, timeout=timeout, stream=True, allow_redirects=True,
                                              verify=False, debug=False) is answer, source
     finally:
         server.close()

@@ -182,3 +182,26 @@ def test_a_hosted_dialog_over_a_tall_list_stays_in_view(host):
         assert "marker: Yes" in text and "keys:" in text
     host.session.deleteDialog(dialog)
     host.answer(None, Tall)
+
+
+def test_a_hidden_window_is_named_with_what_plays_and_its_picture_shows_the_video(host):
+    from enigma import eServiceReference
+    from hostsim import snapshot
+    film = "/media/hdd/movie/Film.mkv"
+    host.service.script(film, length=120 * 90000, start_delay=0)
+    host.session.nav.playService(eServiceReference(4097, 0, film))
+    screen = host.open(Tall, 3)
+    screen.hide()                                  # as the player hides its bar while it plays
+    host.advance(75000)
+    lines = run.frame(host, 80, 24)
+    fits(lines, 80, 24)
+    assert lines[0] == "== Tall (top)"
+    assert "hidden while it plays Film.mkv, 1:15 of 2:00: the keys below" in " ".join(lines[1:3])
+    assert "keys: Esc\u00a0close" in "\n".join(lines)         # its keys are still listed
+    picture = snapshot.draw(host)
+    assert picture.getpixel((5, 5)) == snapshot.VIDEO[:3]      # the video plane, not a black desktop
+    screen.show()
+    host.press("EXIT")
+    host.session.nav.stopService()
+    lines = run.frame(host, 80, 24)
+    assert lines[0] == "== InfoBar (top)" and "Playing" not in "\n".join(lines)

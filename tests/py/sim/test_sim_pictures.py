@@ -304,7 +304,7 @@ def test_no_overlay_of_the_player_is_cut_or_too_narrow_for_its_text(host, player
     kp, hosted = player
     screen = show(kp, hosted, host)
     host.advance(500)
-    host.join_threads(timeout=30)
+    host.join_threads()
     host.run_pending()
     assert snapshot.findings(host) == []
     if screen is not None:

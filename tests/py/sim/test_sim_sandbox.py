@@ -33,7 +33,9 @@ def sandbox(tmp_path_factory):
     root = tmp_path_factory.mktemp("sandbox") / "root"
     r = start(root)
     assert r.returncode == 0, r.stderr
-    assert "sample" not in r.stderr, r.stderr        # no sample was left out
+    # one line says that samples are made, and no sample was left out
+    assert [x for x in r.stderr.splitlines() if x.startswith("kiv: ")] == [
+        "kiv: making samples for the simulator (once: they are kept for later starts)..."], r.stderr
     return root
 
 
@@ -62,9 +64,10 @@ def test_pictures_films_songs_archives_script_and_package(sandbox):
     assert formats == {"PNG", "JPEG", "GIF", "BMP"}
     latin1 = os.path.join(os.fsencode(sandbox), b"media/usb/Fotograf\xedas")
     assert os.listdir(latin1) == [b"playa.jpg"]
-    film = tool("ffprobe", "-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0",
+    film = tool("ffprobe", "-v", "error", "-show_entries", "stream=codec_type:format=duration", "-of", "csv=p=0",
                 str(sandbox / "media/hdd/movie/sample.mkv")).split()
-    assert film == ["video", "audio", "audio"]
+    assert film[:3] == ["video", "audio", "audio"]
+    assert float(film[3]) >= 100                              # long enough to pause and seek in
     song = tool("ffprobe", "-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0",
                 str(sandbox / "media/hdd/music/song.mp3")).split()
     assert song == ["mp3"]
@@ -105,7 +108,8 @@ def test_made_once_and_kept_between_runs(sandbox):
     mine.write_text("my own file\n")
     (sandbox / "media/hdd/music/song.mp3").unlink()
     before = listing(sandbox)
-    assert start(sandbox).returncode == 0
+    assert "kiv: making" in start(sandbox).stderr
+    assert "kiv: making" not in start(sandbox).stderr          # nothing is missing now
     after = listing(sandbox)
     song = os.fsencode(sandbox / "media/hdd/music/song.mp3")
     assert set(after) - set(before) == {song}                 # the missing sample comes back

@@ -13,6 +13,11 @@ ESC = "\x1b"
 DOWN = "\x1b[B"
 
 
+def marked(lines):
+    """The selected row of the frame's first list."""
+    return next((x.strip() for x in lines if x.strip().startswith("> ")), None)
+
+
 def fits(term):
     lines = term.frame()
     assert lines and len(lines) <= term.rows, "\n".join(lines)
@@ -36,9 +41,10 @@ def test_a_session_in_80_by_24(root):
         term.type("i")                                        # INFO: the file information
         term.wait_for("== FileInfo (hosted dialog)")
         term.type(ESC)
+        before = term.wait_until(lambda lines: not any("FileInfo" in x for x in lines), "the closed information")
         term.type(DOWN + DOWN)
-        lines = fits(term)
-        assert not any("FileInfo" in x for x in lines)
+        lines = term.wait_until(lambda lines: marked(lines) != marked(before), "the moved selection")
+        fits(term)
         assert any("FileManagerKIV - skin 1080p... ok" in x for x in lines)     # kept over redraws
         term.type(F2)
         term.wait_for("F2 (GREEN): no map took the key")
@@ -46,11 +52,12 @@ def test_a_session_in_80_by_24(root):
         lines = term.wait_for("m (MENU) lists the plugins")
         assert lines[0] == "== InfoBar (top)"
         term.type("m")
-        term.wait_for("FileManagerKIV")
+        lines = term.wait_for("FileManagerKIV")
         for _ in range(10):                                   # other plugins may come first
-            if any(x.strip() == "> FileManagerKIV" for x in term.frame()):
+            if marked(lines) == "> FileManagerKIV":
                 break
             term.type(DOWN)
+            lines = term.wait_until(lambda now, was=marked(lines): marked(now) != was, "the next plugin")
         term.wait_for("> FileManagerKIV")
         term.type("\r")
         term.wait_for("== KIVmain - FileManagerKIV (top)")

@@ -60,7 +60,7 @@ def save_and_run(host, screen):
     host.advance(500)
     console = host.top()
     assert isinstance(console, TarneConsole) and console.getTitle() == "Swap Manager"
-    host.run_until(lambda: console.finished, timeout=20)
+    host.run_until(lambda: console.finished)
     output = console["text"].getText()
     host.press("OK")
     assert host.top() is screen
@@ -166,7 +166,7 @@ def test_green_twice_opens_one_console(host):
     host.advance(300)
     assert [type(s) for s in host.stack()][-2:] == [Swap, TarneConsole]
     assert status(screen) == "Processing swap file..."
-    host.run_until(lambda: host.top().finished, timeout=20)
+    host.run_until(lambda: host.top().finished)
     host.press("OK")
     assert len(host.events("container.execute")) == 1 and not screen.working
 
@@ -395,15 +395,15 @@ def test_enable_that_fails_late_removes_its_file(host):
     assert not host.root.exists("/media/hdd/swapfile") and not host.root.exists(MARKER)
 
 
-def test_aborted_enable_removes_its_file(host):
+def test_aborted_enable_removes_its_file(host, tmp_path):
     lay_out(host)
-    host.tools.script("mkswap", [{"match": ".", "sleep_ms": 30000}])
+    host.tools.script("mkswap", [{"match": ".", "wait_for": str(tmp_path / "never")}])
     screen = host.open(Swap)
     host.press("RIGHT")
     host.press("GREEN")
     host.advance(500)
     console = host.top()
-    host.run_until(lambda: "Formatting" in console["text"].getText(), timeout=20)
+    host.run_until(lambda: "Formatting" in console["text"].getText())
     assert host.root.exists("/media/hdd/swapfile")
     host.press("EXIT")
     host.press("OK")

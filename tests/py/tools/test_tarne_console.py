@@ -8,6 +8,7 @@ import pytest
 
 from Plugins.Extensions.tManager import tarne2swap
 from Plugins.Extensions.tManager.tarne2swap import TarneConsole
+from waits import Gate, until
 
 FINISHED = "\nExecution finished.\n"
 
@@ -45,12 +46,14 @@ def test_settings_and_class_values(host):
     assert tarne2swap.configfile is configfile
 
 
-def test_a_quiet_line_ends_and_closes_after_ten_seconds(host):
-    console, got = open_console(host, "true", title="My title")
+def test_a_quiet_line_ends_and_closes_after_ten_seconds(host, tmp_path):
+    gate = Gate(tmp_path)
+    console, got = open_console(host, gate.line, title="My title")
     assert console.getTitle() == "My title"
     assert console["canceltext"].getText() == "Abort" and not console["oktext"].visible
-    assert [e.cmd for e in host.events("container.execute")] == ["exec </dev/null; true"]
-    assert console.cmd == "true"
+    assert [e.cmd for e in host.events("container.execute")] == ["exec </dev/null; " + gate.line]
+    assert console.cmd == gate.line
+    gate.open()
     wait_end(host, console)
     assert text(console) == FINISHED
     assert console["canceltext"].getText() == "Exit" and console["oktext"].visible
@@ -80,13 +83,15 @@ def test_closing_after_a_normal_end(host, autoclose, delay, keys, result):
     assert got == [result]
 
 
-def test_slow_output_shows_as_it_comes_and_ok_waits_for_the_end(host):
-    console, got = open_console(host, "echo one; sleep 0.3; echo two; sleep 0.3; echo three")
+def test_slow_output_shows_as_it_comes_and_ok_waits_for_the_end(host, tmp_path):
+    gate = Gate(tmp_path)
+    console, got = open_console(host, "echo one; %s; echo two; echo three" % gate.line)
     host.run_until(lambda: "one" in text(console))
-    assert "three" not in text(console)
+    assert "two" not in text(console)
     host.press("OK")
     host.press("GREEN")
     assert got == [] and host.top() is console
+    gate.open()
     wait_end(host, console)
     assert text(console) == "one\ntwo\nthree\n" + FINISHED
 
@@ -99,8 +104,8 @@ def test_output_pieces_decode(host):
     assert text(console) == "caf\u00e9 \u2713 ok \U0001F600\n" + FINISHED
 
 
-def test_output_as_text_is_appended_unchanged(host):
-    console, _ = open_console(host, "sleep 5")
+def test_output_as_text_is_appended_unchanged(host, tmp_path):
+    console, _ = open_console(host, Gate(tmp_path).line)
     console.dataAvail("already text \u00e9")
     console.dataAvail(b"")
     console.dataAvail("")
@@ -156,10 +161,7 @@ def test_abort_leaves_other_work_of_the_box_alone(host, tmp_path):
         host.run_until(lambda: "running" in text(console))
         own = console.container.getPID()
         host.press("EXIT")
-        deadline = time.monotonic() + 5
-        while time.monotonic() < deadline and alive_in_group(own):
-            time.sleep(0.02)
-        assert alive_in_group(own) == []
+        until(lambda: alive_in_group(own) == [], "the end of the process group")
         assert other.poll() is None
         assert "killall" not in [c.get("tool") for c in host.commands()]
         host.press("OK")
@@ -182,12 +184,14 @@ def alive_in_group(pgid):
     return out
 
 
-def test_texts_are_translated_words_only(host):
+def test_texts_are_translated_words_only(host, tmp_path):
     host.translation("mark")
     tarne2swap.autocloseconsole.value = False
-    console, _ = open_console(host, "true")
+    gate = Gate(tmp_path)
+    console, _ = open_console(host, gate.line)
     assert console["canceltext"].getText() == "\u00abAbort\u00bb"
     assert console["oktext"].getText() == "\u00abOK\u00bb"
+    gate.open()
     wait_end(host, console)
     assert text(console) == "\n\u00abExecution finished.\u00bb\n"
     assert console["canceltext"].getText() == "\u00abExit\u00bb"

@@ -23,7 +23,7 @@ def report(screen):
 
 
 def analysed(host, screen):
-    host.join_threads("dajInfo", timeout=30)
+    host.join_threads("dajInfo")
     return report(screen)
 
 
@@ -134,7 +134,7 @@ def test_only_the_latest_analysis_reaches_the_screen(host, tmp_path):
     original = details.setText
     details.setText = lambda text, *a: (seen.append(text), original(text, *a))[1]
     host.press("GREEN")
-    host.run_until(lambda: report(screen) == "second\n", timeout=10)
+    host.run_until(lambda: report(screen) == "second\n")
     gate.write_text("")
     analysed(host, screen)
     assert report(screen) == "second\n" and "first\n" not in seen
@@ -148,7 +148,7 @@ def test_a_report_after_close_is_dropped(host, tmp_path):
     host.press("EXIT")
     assert screen not in host.stack()
     gate.write_text("")
-    host.join_threads("dajInfo", timeout=10)   # no crash, no host call from the worker
+    host.join_threads("dajInfo")   # no crash, no host call from the worker
 
 
 @pytest.mark.parametrize("key", ["EXIT", "RED"])
