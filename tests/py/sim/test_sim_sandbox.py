@@ -60,6 +60,7 @@ def test_pictures_films_songs_archives_script_and_package(sandbox):
     formats = {Image.open(sandbox / "media/usb/Photos" / n).format
                for n in os.listdir(sandbox / "media/usb/Photos")}
     assert formats == {"PNG", "JPEG", "GIF", "BMP"}
+    assert "DSC_0001.JPG" in os.listdir(sandbox / "media/usb/Photos")   # a camera's name in capitals
     latin1 = os.path.join(os.fsencode(sandbox), b"media/usb/Fotograf\xedas")
     assert os.listdir(latin1) == [b"playa.jpg"]
     film = tool("ffprobe", "-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0",
