@@ -87,10 +87,11 @@ std::string ascii_lower(std::string_view s) {
 }
 
 std::string fixed(double value, int decimals) {
-    // the longest text: 309 digits before the point of the largest double, its decimals, a sign
-    std::string out(std::numeric_limits<double>::max_exponent10 + 3 + static_cast<size_t>(decimals > 0 ? decimals : 0), '\0');
-    const auto result = std::to_chars(out.data(), out.data() + out.size(), value, std::chars_format::fixed,
-                                      decimals > 0 ? decimals : 0);
+    const int places = decimals > 0 ? decimals : 0;
+    // the longest text: a sign, the 309 digits of the largest double, a point and the places
+    std::string out(std::numeric_limits<double>::max_exponent10 + 3 + static_cast<size_t>(places), '\0');
+    const auto result =
+        std::to_chars(out.data(), out.data() + out.size(), value, std::chars_format::fixed, places);
     out.resize(static_cast<size_t>(result.ptr - out.data()));
     return out;
 }
