@@ -727,7 +727,9 @@ def _interpreter_note(capture):
 
 def _start(args):
     import hostsim
+    from Components.config import configfile
     from hostsim import plugins
+    configfile.load()          # the receiver's saved settings, its language among them
     host = hostsim.start()
     hostsim.core.EXPECTING["depth"] += 1     # a crash goes to the log strip; the run goes on
     plugins.menu_on_infobar(host.session)

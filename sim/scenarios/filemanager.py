@@ -212,7 +212,7 @@ def _films(root):
 
 def _pictures(root):
     from PIL import Image
-    from scenarios.viewers import _pictures as viewer_pictures
+    from scenarios.viewers import CAMERA_PHOTO, camera_photo, _pictures as viewer_pictures
     photos = os.path.join(root, "media", "usb", "Photos")
     if not os.path.exists(os.path.join(photos, "photo1.png")):
         os.makedirs(photos, exist_ok=True)
@@ -220,6 +220,9 @@ def _pictures(root):
     path = _missing(root, "media/usb/Photos/screen.bmp")
     if path:
         _made(path, lambda tmp: Image.new("RGB", (640, 360), (30, 110, 90)).save(tmp, "BMP"))
+    path = _missing(root, "media/usb/Photos/" + CAMERA_PHOTO)
+    if path:
+        _made(path, camera_photo)
     latin1 = os.path.join(os.fsencode(root), LATIN1_FOLDER)
     if not os.path.exists(latin1):
         os.makedirs(latin1)

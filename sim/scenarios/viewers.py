@@ -40,6 +40,19 @@ def _write_text(path):
         f.write(SAMPLE_TEXT)
 
 
+# A camera names its pictures in capitals; the host's own picture loader refuses that ending.
+CAMERA_PHOTO = "DSC_0001.JPG"
+
+
+def camera_photo(path):
+    from PIL import Image, ImageDraw
+    image = Image.new("RGB", (1200, 800), (90, 150, 210))
+    draw = ImageDraw.Draw(image)
+    draw.rectangle((0, 560, 1200, 800), fill=(70, 130, 60))
+    draw.ellipse((880, 90, 1040, 250), fill=(250, 220, 90))
+    image.save(path, "JPEG", quality=85)
+
+
 def _pictures(folder):
     from PIL import Image, ImageDraw
     colours = [(200, 60, 60), (60, 160, 80), (60, 90, 200), (220, 180, 40)]
@@ -49,6 +62,7 @@ def _pictures(folder):
         ImageDraw.Draw(image).rectangle((40, 40, size[0] - 40, size[1] - 40), outline=(255, 255, 255), width=8)
         image.save(os.path.join(folder, "photo%d.%s" % (i + 1, "jpg" if i % 2 else "png")))
     Image.new("RGB", (320, 240), (120, 40, 160)).save(os.path.join(folder, "animation.gif"))
+    camera_photo(os.path.join(folder, CAMERA_PHOTO))
 
 
 FILM_SECONDS = 120

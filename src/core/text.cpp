@@ -1,5 +1,9 @@
 #include "core/text.h"
 
+#include <charconv>
+#include <cmath>
+#include <limits>
+
 namespace kiv::text {
 namespace {
 
@@ -74,5 +78,67 @@ std::string_view trim(std::string_view s) {
 }
 
 bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+std::string ascii_lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string fixed(double value, int decimals) {
+    const int places = decimals > 0 ? decimals : 0;
+    // the longest text: a sign, the 309 digits of the largest double, a point and the places
+    std::string out(std::numeric_limits<double>::max_exponent10 + 3 + static_cast<size_t>(places), '\0');
+    const auto result =
+        std::to_chars(out.data(), out.data() + out.size(), value, std::chars_format::fixed, places);
+    out.resize(static_cast<size_t>(result.ptr - out.data()));
+    return out;
+}
+
+namespace {
+
+// Whether a number that from_chars found out of range lies beyond the largest double (rather
+// than below the smallest): the place of its first significant digit plus its exponent.
+bool beyond_largest(std::string_view s) {
+    size_t i = s.empty() || s[0] != '-' ? 0 : 1;
+    long long place = 0;
+    bool significant = false;
+    for (; i < s.size() && s[i] != 'e' && s[i] != 'E'; ++i) {
+        if (s[i] == '.') {
+            for (++i; !significant && i < s.size() && s[i] == '0'; ++i) --place;
+            if (i < s.size() && s[i] >= '1' && s[i] <= '9') significant = true;
+            break;
+        }
+        if (s[i] != '0') significant = true;
+        if (significant) ++place;
+    }
+    while (i < s.size() && s[i] != 'e' && s[i] != 'E') ++i;
+    long long exponent = 0;
+    if (i < s.size()) {
+        std::string_view digits = s.substr(i + 1);
+        const bool negative = !digits.empty() && digits[0] == '-';
+        if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) digits.remove_prefix(1);
+        for (char c : digits) exponent = std::min(exponent * 10 + (c - '0'), 100000LL);
+        if (negative) exponent = -exponent;
+    }
+    return place + exponent > 0;
+}
+
+}  // namespace
+
+std::optional<double> parse_number(std::string_view s) {
+    // from_chars takes no "+", which strtod does; a second sign stays refused
+    if (!s.empty() && s[0] == '+' && (s.size() == 1 || s[1] != '-')) s.remove_prefix(1);
+    double value = 0;
+    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (end != s.data() + s.size() || s.empty()) return std::nullopt;
+    if (error == std::errc::result_out_of_range) {
+        const double sign = s[0] == '-' ? -1.0 : 1.0;
+        return beyond_largest(s) ? sign * std::numeric_limits<double>::infinity() : sign * 0.0;
+    }
+    if (error != std::errc()) return std::nullopt;
+    return value;
+}
 
 }  // namespace kiv::text

@@ -2,6 +2,7 @@
 // Python's surrogate-escaping decoder would see them, splitting, trimming and lines.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,23 @@ std::vector<std::string> split(std::string_view s, char sep);
 std::string_view trim(std::string_view s);
 
 bool starts_with(std::string_view s, std::string_view prefix);
+
+// ASCII letters lower-cased, every other byte kept. Not std::tolower: the host sets LC_CTYPE to
+// the user's language, and in Turkish "I" does not lower-case to "i".
+std::string ascii_lower(std::string_view s);
+
+// Numbers as text with a decimal point under every locale: the host sets LC_NUMERIC to the
+// user's language, where printf and strtod write and read "2,0" for 2.0 and stop at a point.
+//
+// printf's "%.*f": `decimals` places (from 0), correctly rounded from the binary value ("inf",
+// "nan").
+std::string fixed(double value, int decimals);
+
+// The whole text as a number, as strtod reads it in the C locale but with nothing left over: an
+// optional sign, digits with an optional point, an optional exponent, or "inf", "infinity",
+// "nan". A number beyond the largest double gives an infinity, one below the smallest a zero.
+// Nothing for any other text (blanks, hexadecimal and an empty text included).
+std::optional<double> parse_number(std::string_view s);
 
 // The lines of a text, each without its "\n"; a final line without "\n" counts, an empty text
 // has no lines. Use: for (std::string_view line : Lines(text)) ...

@@ -1,4 +1,8 @@
+import contextlib
+import locale
 import os
+import shutil
+import subprocess
 import sys
 
 import pytest
@@ -38,3 +42,66 @@ def host(tmp_path, monkeypatch):
     if errors or warnings:
         pytest.fail("stand-in host problems left untaken:\n" + _format(errors + warnings),
                     pytrace=False)
+
+
+# ---------------------------------------------------------------- the user's language
+
+# The receiver sets the C library's number format to the user's language. A test that shows or
+# reads numbers takes `user_language` and runs twice: in English, and in German, whose locale
+# writes a decimal comma (made with localedef, since machines rarely have it installed).
+COMMA_LANGUAGE = "de_DE"
+_COMMA_LOCALE = {}
+
+
+@contextlib.contextmanager
+def _locale_path(folder):
+    before = os.environ.get("LOCPATH")
+    os.environ["LOCPATH"] = folder
+    try:
+        yield
+    finally:
+        if before is None:
+            del os.environ["LOCPATH"]
+        else:
+            os.environ["LOCPATH"] = before
+
+
+def _make_comma_locale(folder):
+    """The folder for LOCPATH that holds de_DE.UTF-8, or the reason why it cannot be made."""
+    tool = shutil.which("localedef")
+    if not tool:
+        return None, "localedef not found"
+    name = COMMA_LANGUAGE + ".UTF-8"
+    made = subprocess.run([tool, "-i", COMMA_LANGUAGE, "-f", "UTF-8", "--", os.path.join(folder, name)],
+                          capture_output=True, text=True)
+    if made.returncode != 0:
+        said = (made.stderr or made.stdout).strip().splitlines()
+        return None, "localedef cannot make %s: %s" % (name, said[-1] if said else "exit status %d" % made.returncode)
+    return folder, None
+
+
+@pytest.fixture(scope="session")
+def comma_locale(tmp_path_factory):
+    if not _COMMA_LOCALE:
+        folder, why = _make_comma_locale(str(tmp_path_factory.mktemp("locale")))
+        _COMMA_LOCALE.update(folder=folder, why=why)
+    if _COMMA_LOCALE["why"]:
+        pytest.skip(_COMMA_LOCALE["why"])
+    return _COMMA_LOCALE["folder"]
+
+
+@pytest.fixture(params=["en_EN", COMMA_LANGUAGE])
+def user_language(request, host):
+    """The language the user chose (`config.osd.language`), set as the receiver sets it; the
+    host's reset gives the process its own locale back."""
+    from Components.config import config
+    if request.param == COMMA_LANGUAGE:
+        with _locale_path(request.getfixturevalue("comma_locale")):
+            config.osd.language.value = request.param
+        assert locale.localeconv()["decimal_point"] == ",", "the German locale did not take"
+    return request.param
+
+
+def pytest_terminal_summary(terminalreporter):
+    if _COMMA_LOCALE.get("why"):
+        terminalreporter.write_line("comma-locale runs skipped: %s" % _COMMA_LOCALE["why"])

@@ -16,7 +16,7 @@ from enigma._timer import eTimer, ePythonMessagePump                        # no
 from enigma._widgets import eWidget, eWindow, eLabel, ePixmap, eSlider      # noqa: F401
 from enigma._lists import (eListbox, eListboxPythonStringContent,           # noqa: F401
                            eListboxPythonConfigContent, eListboxPythonMultiContent, _Content)
-from enigma._pictures import loadPNG, loadJPG, ePicLoad                     # noqa: F401
+from enigma._pictures import loadPNG, loadJPG, loadSVG, ePicLoad            # noqa: F401
 from enigma._service import eServiceReference                               # noqa: F401
 from enigma._console import eConsoleAppContainer                            # noqa: F401
 from enigma._player import iPlayableService, iServiceInformation, addFont   # noqa: F401

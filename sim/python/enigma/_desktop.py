@@ -29,6 +29,9 @@ class _Desktop:
         s = self.size()
         return eRect(0, 0, s.width(), s.height())
 
+    def makeCompatiblePixmap(self, pixmap):
+        pass
+
 
 _DESKTOPS = {}
 

@@ -1,4 +1,6 @@
-"""Picture loaders and the picture decoder."""
+"""Picture loaders and the picture decoder. The loaders read a file by its content, whatever its
+name, and give None for a file they cannot read; with `cached` a loaded picture stays in the
+host's picture cache, keyed by its path, until the host's reset."""
 import os
 import weakref
 
@@ -7,21 +9,53 @@ from hostsim import pictures
 
 from enigma._signals import Signal, emit
 
+# path -> pixmap: the host's picture cache
+CACHE = {}
+
+
+@core.on_reset
+def _reset():
+    CACHE.clear()
+
 
 def _load(path, formats, cached):
+    if cached and path in CACHE:
+        core.record("pixmap.load", path=path, cached=True, ok=True)
+        return CACHE[path]
     pix = pictures.decode(path, bool(cached), formats)
     core.record("pixmap.load", path=path, cached=bool(cached), ok=pix is not None)
+    if pix is not None and cached:
+        CACHE[path] = pix
     return pix
 
 
-def loadPNG(path, scale=0, cached=0):
+def loadPNG(path, accel=0, cached=1):
     """A PNG file as a pixmap, or None (missing or not a PNG); never raises."""
     return _load(path, pictures.PNG, cached)
 
 
-def loadJPG(path, alpha=None, cached=0):
-    """A JPEG file as a pixmap, or None; never raises."""
+def loadJPG(path, *args):
+    """A JPEG file as a pixmap, or None; never raises. The host has two forms: (path, cached=0)
+    and (path, alpha, cached=0), where alpha is the pixmap of a separate alpha channel."""
+    if len(args) > 2:
+        raise TypeError("loadJPG takes (path, cached=0) or (path, alpha, cached=0)")
+    if len(args) == 2 or (args and not isinstance(args[0], int)):
+        cached = args[1] if len(args) == 2 else 0
+    else:
+        cached = args[0] if args else 0
     return _load(path, pictures.JPEG, cached)
+
+
+def loadSVG(path, cached=1, width=0, height=0, scale=0, scaletoFit=0, align=0):
+    """An SVG file as a pixmap of the asked size, or None when the file holds no SVG."""
+    try:
+        with open(path, "rb") as f:
+            head = f.read(4096)
+    except (OSError, TypeError):
+        head = b""
+    ok = b"<svg" in head
+    core.record("pixmap.load", path=path, cached=bool(cached), ok=ok)
+    return pictures.PicturePixmap(path, (width, height), bool(cached), "SVG") if ok else None
 
 
 class _PicturePointer:

@@ -25,6 +25,9 @@
     hostsim.HostCrash                 # raised when product code lets an exception into the host
     host.reset()
 
+The user's language is `config.osd.language`: as on the receiver, its value sets the C library's
+locale categories (Components.Language); tests that show numbers take the `user_language` fixture.
+
 The scripted service layer: host.service.script(path_or_ref, **fields), host.service.current(),
 host.service.fire(event) (posted; host.run_pending() delivers it); the service's audio-track,
 audio-channel and subtitle interfaces are in hostsim.tracks.

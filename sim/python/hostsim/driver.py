@@ -430,6 +430,8 @@ class Host:
 def _declare_host_config():
     from Components.config import config, ConfigSubsection, ConfigInteger, ConfigText
     # config.plugins is made with the tree: plugins imported before the start keep their sections
+    from Components.SetupDevices import InitSetupDevices
+    InitSetupDevices()
     config.misc = ConfigSubsection()
     config.misc.startCounter = ConfigInteger(0)
     config.skin = ConfigSubsection()

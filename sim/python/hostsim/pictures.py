@@ -5,10 +5,11 @@ import os
 
 from PIL import Image, UnidentifiedImageError
 
-# The formats each host loader takes; the picture decoder (ePicLoad) takes them all.
+# The formats each host loader takes; the picture decoder (ePicLoad) takes them all. A camera's
+# JPEG that holds a second picture reads as "MPO"; the host's JPEG decoder shows its first.
 PNG = ("PNG",)
-JPEG = ("JPEG",)
-ANY = ("PNG", "JPEG", "GIF", "BMP")
+JPEG = ("JPEG", "MPO")
+ANY = ("PNG", "JPEG", "MPO", "GIF", "BMP")
 
 
 class PicturePixmap:

@@ -52,6 +52,13 @@ Road road_of(std::string_view filename, bool stretch) {
     return stretch ? Road::Decoder : Road::Direct;
 }
 
+Loader loader_of(std::string_view format) {
+    if (format == "PNG") return Loader::Png;
+    if (format == "JPEG" || format == "MPO") return Loader::Jpeg;
+    if (format == "GIF" || format == "BMP") return Loader::Decoder;
+    return Loader::None;
+}
+
 Offset centred(int width, int height) {
     constexpr int kWidth = 1920, kHeight = 1080;
     Offset o{0, 0};

@@ -21,6 +21,13 @@ std::vector<std::string> list_pictures(std::string folder);
 enum class Road { Decoder, Direct };
 Road road_of(std::string_view filename, bool stretch);
 
+// The host's loader for a picture of the direct road, by the kind that the image library read from
+// the file's content ("PNG", "JPEG", "MPO" for a camera's JPEG that holds a second picture, "GIF",
+// "BMP" ...), never by the name: the host's LoadPixmap takes only names ending exactly in ".png"
+// or ".jpg". GIF and BMP go to the decoder; a kind no host loader reads gets the blank picture.
+enum class Loader { Png, Jpeg, Decoder, None };
+Loader loader_of(std::string_view format);
+
 // Top-left corner of a picture of its own size on a 1920 x 1080 screen: centred while it is
 // narrower than the screen (vertically too, when it is also lower); halves are dropped.
 struct Offset {

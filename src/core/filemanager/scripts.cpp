@@ -1,8 +1,7 @@
 #include "core/filemanager/scripts.h"
 
-#include <cctype>
-
 #include "core/shell.h"
+#include "core/text.h"
 
 namespace kiv::filemanager {
 namespace {
@@ -10,9 +9,7 @@ namespace {
 bool ends_with_any_case(std::string_view text, std::string_view suffix) {
     if (text.size() < suffix.size()) return false;
     text.remove_prefix(text.size() - suffix.size());
-    for (size_t i = 0; i < suffix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != suffix[i]) return false;
-    return true;
+    return kiv::text::ascii_lower(text) == suffix;
 }
 
 }  // namespace

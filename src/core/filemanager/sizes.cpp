@@ -3,8 +3,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <stdexcept>
+
+#include "core/text.h"
 
 namespace kiv::filemanager {
 namespace {
@@ -180,11 +181,7 @@ std::string human_size(std::string_view digits, bool negative, const SizeFormat&
     if (negative) value = -value;
 
     const int decimals = k == 0 ? 0 : 1;
-    const int length = std::snprintf(nullptr, 0, "%.*f", decimals, value);
-    std::string number(size_t(length) + 1, '\0');
-    std::snprintf(number.data(), number.size(), "%.*f", decimals, value);
-    number.resize(size_t(length));
-    return group_thousands(number) + " " + format.prefixes[k] + format.unit;
+    return group_thousands(text::fixed(value, decimals)) + " " + format.prefixes[k] + format.unit;
 }
 
 std::string human_size(unsigned long long count, const SizeFormat& format) {

@@ -6,6 +6,7 @@
 
 #include "core/player/numbers.h"
 #include "core/player/seekbar.h"
+#include "core/text.h"
 
 namespace kiv::menus {
 
@@ -182,9 +183,7 @@ std::string player_info_text(const Versions& v) {
 
 std::optional<double> measured_fps(long long thousandths) {
     if (thousandths <= 0) return std::nullopt;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.3f", static_cast<double>(thousandths) / 1000.0);
-    return std::strtod(buf, nullptr);
+    return text::parse_number(text::fixed(static_cast<double>(thousandths) / 1000.0, 3));
 }
 
 std::optional<double> snap_fps(double measured) {
@@ -197,9 +196,7 @@ std::optional<double> snap_fps(double measured) {
 }
 
 std::string unsupported_fps_line(double measured) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "[getFps] unsupported fps: %.4f!", measured);
-    return buf;
+    return "[getFps] unsupported fps: " + text::fixed(measured, 4) + "!";
 }
 
 std::string end_time_text(double now, double remaining, bool seconds) {

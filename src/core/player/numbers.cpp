@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/text.h"
+
 namespace kiv::player {
 
 std::string float_text(double x) {
@@ -24,7 +26,8 @@ std::string float_text(double x) {
     std::string digits;
     for (char c : sci.substr(0, e_at))
         if (c != '.') digits += c;
-    const int exponent = std::atoi(sci.c_str() + e_at + 1);
+    int exponent = 0;
+    std::from_chars(sci.data() + e_at + 1 + (sci[e_at + 1] == '+' ? 1 : 0), sci.data() + sci.size(), exponent);
     while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
     const int point = exponent + 1;  // digits d1d2... stand for 0.d1d2... * 10^point
     if (x == 0.0) return sign + "0.0";
@@ -51,10 +54,8 @@ std::string float_text(double x) {
 
 double round_to(double x, int digits) {
     if (!std::isfinite(x)) return x;
-    // printf rounds the exact binary value correctly, as Python's round does.
-    char buf[512];
-    std::snprintf(buf, sizeof buf, "%.*f", digits, x);
-    return std::strtod(buf, nullptr);
+    // The fixed text rounds the exact binary value correctly, as Python's round does.
+    return text::parse_number(text::fixed(x, digits)).value_or(x);
 }
 
 std::optional<long long> parse_int(std::string_view text) {

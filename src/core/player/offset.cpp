@@ -1,8 +1,6 @@
 #include "core/player/offset.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 #include "core/player/numbers.h"
@@ -12,15 +10,7 @@ namespace kiv::player {
 
 namespace {
 // Python's float() of a text, blanks around it allowed.
-std::optional<double> parse_real(std::string_view text) {
-    std::string s(kiv::text::trim(text));
-    if (s.empty() || s.find_first_of("xX") != std::string::npos) return std::nullopt;  // no hex
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(s.c_str(), &end);
-    if (end != s.c_str() + s.size()) return std::nullopt;
-    return v;
-}
+std::optional<double> parse_real(std::string_view text) { return kiv::text::parse_number(kiv::text::trim(text)); }
 }  // namespace
 
 std::optional<OffsetStatus> offset_status(std::string_view text) {

@@ -1,24 +1,16 @@
 #include "core/player/resume.h"
 
-#include <cctype>
 #include <cmath>
-#include <cstdio>
 
 #include "core/player/numbers.h"
 #include "core/player/seekbar.h"
+#include "core/text.h"
 
 namespace kiv::player {
 
-namespace {
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-}  // namespace
-
 bool is_trailer(std::string_view title, std::string_view title2) {
-    return lower(title).find("- trailer") != std::string::npos || lower(title2).find("trailer") != std::string::npos;
+    return text::ascii_lower(title).find("- trailer") != std::string::npos ||
+           text::ascii_lower(title2).find("trailer") != std::string::npos;
 }
 
 std::optional<long long> position_in_range(long long position, long long length) {
@@ -28,9 +20,7 @@ std::optional<long long> position_in_range(long long position, long long length)
 
 std::optional<std::string> percentage_text(long long position, long long length) {
     if (length <= 0) return std::nullopt;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(position) * 100.0 / static_cast<double>(length));
-    return std::string(buf);
+    return text::fixed(static_cast<double>(position) * 100.0 / static_cast<double>(length), 2);
 }
 
 bool worth_storing(std::optional<long long> position) { return position && *position >= kResumeThreshold; }

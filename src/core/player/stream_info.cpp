@@ -4,10 +4,10 @@
 
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "core/player/numbers.h"
+#include "core/text.h"
 
 namespace kiv::player {
 
@@ -22,9 +22,7 @@ std::string snap_aspect(double ratio) {
                                {2.0, 0.05, "2.00:1"},   {2.39, 0.08, "2.39:1"}, {2.4, 0.08, "2.40:1"}};
     for (const Row& r : rows)
         if (std::fabs(ratio - r.centre) < r.tolerance) return r.text;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f:1", ratio);
-    return buf;
+    return text::fixed(ratio, 2) + ":1";
 }
 
 namespace {
@@ -84,10 +82,7 @@ double real_of(const json& v) {
     throw std::runtime_error("not a number");
 }
 
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
+std::string lower(const std::string& s) { return text::ascii_lower(s); }
 
 bool all_digits(const std::string& s) {
     if (s.empty()) return false;
@@ -219,9 +214,7 @@ std::string read_line(const json& report) {
     if (sized) add_text(text_of(*width) + "x" + text_of(*height));
     add_text(aspect);
     if (fps) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.3f", *fps);
-        parts.emplace_back(buf);
+        parts.push_back(text::fixed(*fps, 3));
     }
     if (const json* codec = member(*video, "codec_name")) {
         if (!(codec->is_number() && codec->get<double>() <= 0)) add_text(text_of(*codec));

@@ -52,9 +52,8 @@ std::optional<double> decimal_number(std::string_view s) {
         if (exp_digits == 0) return std::nullopt;
     }
     if (i != s.size()) return std::nullopt;
-    const std::string text(s);
-    const double v = std::strtod(text.c_str(), nullptr);
-    if (!std::isfinite(v)) return std::nullopt;
+    const auto v = text::parse_number(s);
+    if (!v || !std::isfinite(*v)) return std::nullopt;
     return v;
 }
 
@@ -145,7 +144,7 @@ std::string human_size(double size, int precision) {
         size /= 1024;
         ++unit;
     }
-    std::string value = std::isnan(size) ? "nan" : printf_text("%.*f", precision, size);
+    std::string value = std::isnan(size) ? "nan" : text::fixed(size, precision);
     return value + " " + units[unit];
 }
 

@@ -1,6 +1,6 @@
 #include "core/tracks/quickmenu.h"
 
-#include <cstdio>
+#include "core/text.h"
 
 namespace kiv::tracks {
 
@@ -64,8 +64,8 @@ long long delay_after_digit(int digit, long long delay, long long smallest, long
 
 std::string fps_text(double rate) {
     if (!(rate > 0)) return "";
-    char text[64];
-    std::snprintf(text, sizeof text, "%6.3f", rate / 1000.0);
+    std::string text = kiv::text::fixed(rate / 1000.0, 3);
+    if (text.size() < 6) text.insert(0, 6 - text.size(), ' ');  // "%6.3f"
     return text;
 }
 

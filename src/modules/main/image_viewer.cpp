@@ -51,41 +51,62 @@ void construct(py::object self, py::object session, py::object filename) {
 
 // ---------------------------------------------------------------- showing one picture
 
-// The picture's size in pixels, from the image library; the file is closed again at once.
-std::pair<int, int> pixel_size(const py::object& filename) {
+// The picture's size in pixels and its kind, from the image library; the file is closed again at
+// once.
+struct Facts {
+    int width, height;
+    std::string format;
+};
+
+Facts picture_facts(const py::object& filename) {
     py::object image = global("Image").attr("open")(filename);
     try {
         py::tuple size = image.attr("size");
-        std::pair<int, int> wh{size[0].cast<int>(), size[1].cast<int>()};
+        py::object format = image.attr("format");
+        Facts facts{size[0].cast<int>(), size[1].cast<int>(),
+                    format.is_none() ? std::string() : format.cast<std::string>()};
         image.attr("close")();
-        return wh;
+        return facts;
     } catch (...) {
         image.attr("close")();
         throw;
     }
 }
 
+// The host's decoder, set up for the picture widget's current size; showPic takes the result.
+void start_decode(const py::object& self, const py::object& filename) {
+    py::sequence scale = global("getScale")();
+    const host::Size box = host::size_of(backdrop(self));
+    self.attr("picload").attr("setPara")(
+        py::make_tuple(box.width, box.height, scale[0], scale[1], true, 1, "#00000000"));
+    self.attr("picload").attr("startDecode")(filename);
+}
+
 void process_image(py::object self, py::object filename, py::object stretch) {
     const std::string name = host::fs_bytes(filename);
     if (pics::road_of(name, truthy(stretch)) == pics::Road::Decoder) {
-        py::sequence scale = global("getScale")();
-        const host::Size box = host::size_of(backdrop(self));
-        self.attr("picload").attr("setPara")(
-            py::make_tuple(box.width, box.height, scale[0], scale[1], true, 1, "#00000000"));
-        self.attr("picload").attr("startDecode")(filename);
+        start_decode(self, filename);
         return;
     }
-    const auto [width, height] = pixel_size(filename);
-    host::resize(backdrop(self), width, height);
-    const pics::Offset at = pics::centred(width, height);
+    const Facts facts = picture_facts(filename);
+    host::resize(backdrop(self), facts.width, facts.height);
+    const pics::Offset at = pics::centred(facts.width, facts.height);
     host::move(backdrop(self), at.x, at.y);
+    // The loader by the file's kind: LoadPixmap would go by the name and refuse "DSC_0001.JPG".
+    // The cache stays off.
+    const pics::Loader loader = pics::loader_of(facts.format);
+    if (loader == pics::Loader::Decoder) {
+        start_decode(self, filename);
+        return;
+    }
     py::object picture = py::none();
     try {
-        picture = load_pixmap(name);
+        if (loader == pics::Loader::Png) picture = global("loadPNG")(host::fs_str(name), 0, 0);
+        if (loader == pics::Loader::Jpeg) picture = global("loadJPG")(host::fs_str(name), 0);
     } catch (py::error_already_set&) {
     }
-    // the host's loader gives nothing for a file it cannot read, and raises for a kind it has no
-    // loader for: either way the blank picture stands in
+    // a kind no host loader reads, a file the loader cannot read (nothing) or a loader that
+    // raises: the blank picture stands in
     if (picture.is_none()) picture = load_pixmap(plugin_file("/skin/images/blank.png"));
     host::set_pixmap(backdrop(self), picture);
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,4 +40,46 @@ TEST(Lines, EachLineWithoutItsLineFeed) {
 TEST(Split, KeepsEmptyPieces) {
     EXPECT_EQ(text::split("/a//b", '/'), (std::vector<std::string>{"", "a", "", "b"}));
     EXPECT_EQ(text::trim(" \t x y \n"), "x y");
+}
+
+TEST(Numbers, FixedRoundsTheBinaryValueAsPrintfDoes) {
+    struct Case {
+        double value;
+        int decimals;
+        const char* text;
+    };
+    const Case cases[] = {
+        {2.0, 1, "2.0"},        {0.125, 2, "0.12"},   // a tie rounds as the binary value falls
+        {0.375, 2, "0.38"},     {2.675, 2, "2.67"},   // 2.675 is a little below in binary
+        {-0.004, 2, "-0.00"},   {1e21, 0, "1000000000000000000000"},
+        {23.976, 3, "23.976"},  {7.0, 0, "7"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(text::fixed(c.value, c.decimals), c.text) << c.value;
+    EXPECT_EQ(text::fixed(std::numeric_limits<double>::infinity(), 2), "inf");
+    EXPECT_EQ(text::fixed(std::numeric_limits<double>::quiet_NaN(), 2), "nan");
+    EXPECT_EQ(text::fixed(std::numeric_limits<double>::max(), 3).size(), 313u);  // 309 digits, point, 3
+}
+
+TEST(Numbers, ParseNumberTakesTheWholeTextOrNothing) {
+    struct Case {
+        const char* text;
+        std::optional<double> value;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {"23.976", 23.976}, {"+1.5", 1.5}, {"-2", -2.0}, {".5", 0.5}, {"5.", 5.0}, {"1e3", 1000.0},
+        {"1E-3", 0.001},    {"inf", inf},  {"-Infinity", -inf},
+        {"1e999", inf},     {"-1e999", -inf}, {"123.4e307", inf},     // beyond the largest double
+        {"1e-400", 0.0},    {"0.0001e-320", 0.0},                        // below the smallest
+        {"23,976", std::nullopt}, {"", std::nullopt}, {"+", std::nullopt}, {"+-1", std::nullopt},
+        {" 1", std::nullopt},     {"1 ", std::nullopt}, {"0x10", std::nullopt}, {"1e", std::nullopt},
+        {"1_0", std::nullopt},    {"abc", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(text::parse_number(c.text), c.value) << '"' << c.text << '"';
+    EXPECT_TRUE(std::signbit(*text::parse_number("-1e-400")));
+    EXPECT_TRUE(std::isnan(*text::parse_number("nan")));
+}
+
+TEST(AsciiLower, OnlyAsciiLettersChange) {
+    EXPECT_EQ(text::ascii_lower("TRAILER \xc3\x84 .MKV 9"), "trailer \xc3\x84 .mkv 9");
 }

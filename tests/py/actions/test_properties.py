@@ -139,6 +139,7 @@ def test_a_file_of_exactly_the_limit_opens_at_once(host, fm, messages):
     host.answer(None, main.KIVPreviewTextFile)
 
 
+@pytest.mark.usefixtures("user_language")
 def test_a_larger_file_is_asked_about_and_yes_opens_the_viewer_first(host, fm, messages, monkeypatch):
     sized(fm, "big.log", LIMIT + 1)
     from_menu(host, fm, "open_as_text")
@@ -183,6 +184,7 @@ def test_a_file_whose_size_cannot_be_read_opens_without_a_question(host, fm, mes
 
 # ------------------------------------------------------------ the size text
 
+@pytest.mark.usefixtures("user_language")
 @pytest.mark.parametrize("args,kwargs,text", [
     ((0,), {}, "0 B"),
     ((1023,), {}, "1,023 B"),

@@ -43,6 +43,7 @@ def expected_storage(host):
             % (sizes(host, "/"), sizes(host, "/media/hdd"), sizes(host, "/media/My Disk")))
 
 
+@pytest.mark.usefixtures("user_language")
 def test_storage_page(info, host):
     samples.write_mounts(host.root)
     host.translation("mark")
@@ -52,6 +53,7 @@ def test_storage_page(info, host):
     assert page(info) in (before, expected_storage(host))
 
 
+@pytest.mark.usefixtures("user_language")
 def test_an_unplugged_disk_keeps_its_line_and_the_page(info, host, capsys):
     samples.write_mounts(host.root, folders=["/media/My Disk"])
     before = sizes(host, "/media/My Disk")
@@ -62,6 +64,7 @@ def test_an_unplugged_disk_keeps_its_line_and_the_page(info, host, capsys):
     assert "KIVinfo - KIVinfo.storage: no usage of /media/hdd" in capsys.readouterr().out
 
 
+@pytest.mark.usefixtures("user_language")
 @pytest.mark.parametrize("table,flash,disks", [
     # nothing at "/": the flash shows "/" with the root file system's sizes
     ("/dev/sda1 /media/hdd ext4 rw 0 0\n", "/", ["/media/hdd (/dev/sda1)"]),

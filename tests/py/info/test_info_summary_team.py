@@ -156,6 +156,7 @@ def test_uptime(info, host, content, uptime):
         host.root.write("/proc/uptime", content)
     assert info.getUptime() == uptime
 
+@pytest.mark.usefixtures("user_language")
 @pytest.mark.parametrize("size,precision,text", [
     (512, 2, "512.00 B"),
     (1023, 2, "1023.00 B"),
@@ -169,6 +170,7 @@ def test_uptime(info, host, content, uptime):
 def test_human_size(info, size, precision, text):
     assert info.get_human_size(size, precision) == text
 
+@pytest.mark.usefixtures("user_language")
 def test_human_size_default_precision(info):
     assert info.get_human_size(1024) == "1.00 KB"
     assert info.get_human_size(size=3 * 2 ** 30, precision=1) == "3.0 GB"

@@ -171,6 +171,7 @@ def test_imdb_plugin_missing(host, kp, film, messages, monkeypatch, capfd):
 
 # ---------------------------------------------------------------- frame rate, end time, tags
 
+@pytest.mark.usefixtures("user_language")
 @pytest.mark.parametrize("rate,plain,valid,logged", [
     (25000, 25.0, 25.0, None), (23976, 23.976, 23.976, None), (23970, 23.97, 23.976, None),
     (24005, 24.005, 24.0, None), (50000, 50.0, None, "50.0000"), (59940, 59.94, None, "59.9400"),

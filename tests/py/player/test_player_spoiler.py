@@ -112,6 +112,7 @@ def test_film_information_switched_off(host, kp, overlay, playing, name):
 
 # ---------------------------------------------------------------- the technical line
 
+@pytest.mark.usefixtures("user_language")
 def test_real_film_gives_its_line(host, overlay, media):
     d = overlay(media["film"])
     assert d.fetch_movie_info.daemon and re.match(r"Thread-\d+", d.fetch_movie_info.name)

@@ -19,9 +19,11 @@ def test_construction(panel):
     assert panel["status"].getText() == panel["slider"].getText() == ""
 
 
+@pytest.mark.usefixtures("user_language")
 @pytest.mark.parametrize("text,line,step", [
     ("Delayed by: 200:neg", "Delayed by 0.2s", -1),
     ("Ahead by: 1400:pos", "Ahead by 1.4s", +1),
+    ("Ahead by: 1400.5:pos", "Ahead by 1.4s", +1),                     # whole milliseconds count
     (": 0:neg", " 0.0s", -1),
     ("Delayed by: 59800:neg", "Delayed by 59.8s", -1),
     ("Décalage : retard: 1200:neg", "Décalage : retard 1.2s", -1),   # a translated label with a colon

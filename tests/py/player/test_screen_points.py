@@ -87,6 +87,7 @@ def test_no_or_exit_leaves_playback_where_it_is(host, kp, film, keys):
     assert not p.cacheDialog.Shown and not host.events("service.seek") and p.question == "ResumePlay"
 
 
+@pytest.mark.usefixtures("user_language")
 @pytest.mark.parametrize("at,kept", [(5999999, False), (6000000, True), (7200000, True)])
 def test_the_point_stored_on_stop(host, kp, film, at, kept):
     store(host, {"Film (2019)": {"last position": "100", "percent": "1.00", "bookmarks": [5]}, "Other": {"x": 1}})
@@ -151,6 +152,7 @@ def test_bookmarks_that_cannot_be_cleared_say_so(host, kp, film):
     assert p.cacheDialog.Shown and p.cacheDialog["message"].getText() == "Read-only file system"
 
 
+@pytest.mark.usefixtures("user_language")
 def test_seek_and_position_queries(host, kp, film):
     p = playing(host, kp, film)
     assert p.getCurrentPosition() == 63000 and p.getCurrentPositionPercentage() == "0.01"

@@ -96,8 +96,8 @@ def _set_branding(host):
 
 
 def _set_pixmap_cache(host):
-    from Tools import LoadPixmap
-    LoadPixmap.CACHE["x.png"] = object()
+    from enigma import _pictures
+    _pictures.CACHE["x.png"] = object()
 
 
 def _set_console(host):
@@ -125,10 +125,10 @@ def _read(host):
     from Components import config as cfg
     from Components.AVSwitch import AVSwitch
     from Screens import Console
-    from Tools import LoadPixmap
+    from enigma import _pictures
     from hostsim import keys
     return {"av": AVSwitch().getOutputAspect(), "branding": boxbranding.getBoxType(),
-            "cache": dict(LoadPixmap.CACHE), "console": list(Console.SCRIPTS),
+            "cache": dict(_pictures.CACHE), "console": list(Console.SCRIPTS),
             "config": (dict(cfg.STORE), cfg.POLICY["out_of_choices"], cfg.config.misc.startCounter.value),
             "translation": _("Yes"),
             "bindings": sorted(b.prio for b in keys.BINDINGS if b.prio == -9)}

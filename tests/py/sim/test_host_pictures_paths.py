@@ -9,30 +9,56 @@ from Tools.Directories import (fileExists, pathExists, resolveFilename, SCOPE_CO
 from Tools.LoadPixmap import LoadPixmap
 
 
-@pytest.mark.parametrize("writer,name,size", [
-    (hostsim.write_png, "p.png", (7, 3)), (hostsim.write_jpeg, "j.jpg", (10, 6)),
-])
-def test_load_pixmap_reads_pictures_by_extension(host, tmp_path, writer, name, size):
-    p = writer(str(tmp_path / name), *size)
-    assert LoadPixmap(p).size == size
+def _svg(path, width, height):
+    with open(path, "w") as f:
+        f.write('<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d"/>' % (width, height))
 
 
-@pytest.mark.parametrize("make,name,outcome", [
-    (None, "missing.png", None),                               # missing: None, no exception
-    (lambda p: open(p, "w").write("junk"), "junk.png", None),  # unreadable: None
-    (lambda p: hostsim.write_jpeg(p, 2, 2), "wrong.png", None),  # a JPEG is no PNG
-    (lambda p: hostsim.write_gif(p, 2, 2), "anim.gif", Exception),   # no loader for .gif
-    (None, "noext", Exception),
+# The host's LoadPixmap goes by the path's last characters alone: ".png", ".jpg", ".svg" or a
+# final "." (a JPEG with its alpha channel beside it); its loaders then read the file's content.
+@pytest.mark.parametrize("name,make,outcome", [
+    ("p.png", hostsim.write_png, (7, 3)),
+    ("j.jpg", hostsim.write_jpeg, (7, 3)),
+    ("v.svg", _svg, "SVG"),
+    ("pair.", None, (7, 3)),                                   # "pair.rgb.jpg" with "pair.a.png"
+    ("missing.png", None, None),                               # missing: None, no exception
+    ("junk.png", lambda p, w, h: open(p, "w").write("junk"), None),
+    ("wrong.png", hostsim.write_jpeg, None),                   # a JPEG is no PNG
+    ("wrong.jpg", hostsim.write_png, None),
+    ("DSC_0001.JPG", hostsim.write_jpeg, Exception),           # the ending is compared exactly
+    ("Scan.PNG", hostsim.write_png, Exception),
+    ("holiday.jpeg", hostsim.write_jpeg, Exception),
+    ("anim.gif", hostsim.write_gif, Exception),
+    ("noext", None, Exception),
 ])
-def test_load_pixmap_failures(host, tmp_path, make, name, outcome):
+def test_load_pixmap_goes_by_the_exact_ending(host, tmp_path, name, make, outcome):
     p = str(tmp_path / name)
     if make:
-        make(p)
+        make(p, 7, 3)
+    if name == "pair.":
+        hostsim.write_jpeg(p + "rgb.jpg", 7, 3)
+        hostsim.write_png(p + "a.png", 7, 3)
     if outcome is Exception:
-        with pytest.raises(Exception, match="neither .png nor .jpg"):
-            LoadPixmap(p, cached=True)
+        with pytest.raises(Exception, match=r"^Neither \.png nor \.jpg nor \.svg, please fix file extension$"):
+            LoadPixmap(p, cached=False)
+        return
+    pix = LoadPixmap(p, cached=False)
+    if outcome is None:
+        assert pix is None
+    elif outcome == "SVG":
+        assert pix.format == "SVG"
     else:
-        assert LoadPixmap(p, cached=True) is None
+        assert pix.size == outcome
+
+
+def test_the_loaders_read_by_content_whatever_the_name(host, tmp_path):
+    from enigma import loadJPG, loadPNG
+    jpeg = hostsim.write_jpeg(str(tmp_path / "DSC_0001.JPG"), 6, 4)
+    png = hostsim.write_png(str(tmp_path / "Scan.PNG"), 5, 3)
+    assert loadJPG(jpeg, 0).size == (6, 4) and loadPNG(png, 0, 0).size == (5, 3)
+    assert loadPNG(jpeg, 0, 0) is None and loadJPG(png, 0) is None
+    # the host's loadJPG also takes the alpha channel's pixmap before its cache flag
+    assert loadJPG(jpeg, None, 0).size == (6, 4) and loadJPG(jpeg, loadPNG(png, 0, 0), 1).cached
 
 
 @pytest.mark.parametrize("writer,size", [
@@ -48,13 +74,14 @@ def test_picture_files_are_read_with_the_real_image_library(tmp_path, writer, si
 
 
 def test_cache(host, tmp_path):
+    from enigma import loadPNG
     p = hostsim.write_png(str(tmp_path / "a.png"), 2, 2)
     a, b = LoadPixmap(path=p, cached=True), LoadPixmap(p, cached=True)
-    c = LoadPixmap(p)
-    assert a is b and c is not a
+    c = LoadPixmap(p)                        # the host's LoadPixmap caches a PNG only when asked
+    assert a is b and c is not a and loadPNG(p) is a      # loadPNG itself caches by default
     assert LoadPixmap(str(tmp_path / "missing.png"), cached=True) is None
     assert [(os.path.basename(e.path), e.cached, e.ok) for e in host.events("pixmap.load")] == [
-        ("a.png", True, True), ("a.png", True, True), ("a.png", False, True),
+        ("a.png", True, True), ("a.png", True, True), ("a.png", False, True), ("a.png", True, True),
         ("missing.png", True, False)]
     host.reset()
     assert LoadPixmap(p, cached=True) is not a

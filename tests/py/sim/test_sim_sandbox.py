@@ -62,6 +62,7 @@ def test_pictures_films_songs_archives_script_and_package(sandbox):
     formats = {Image.open(sandbox / "media/usb/Photos" / n).format
                for n in os.listdir(sandbox / "media/usb/Photos")}
     assert formats == {"PNG", "JPEG", "GIF", "BMP"}
+    assert "DSC_0001.JPG" in os.listdir(sandbox / "media/usb/Photos")   # a camera's name in capitals
     latin1 = os.path.join(os.fsencode(sandbox), b"media/usb/Fotograf\xedas")
     assert os.listdir(latin1) == [b"playa.jpg"]
     film = tool("ffprobe", "-v", "error", "-show_entries", "stream=codec_type:format=duration", "-of", "csv=p=0",
@@ -136,3 +137,15 @@ def test_a_folder_of_this_machine_is_used_as_it_is(tmp_path):
     r = start(mine, "--fresh")
     assert r.returncode == 2 and "not a sandbox" in r.stderr
     assert listing(mine) == before
+
+
+def test_the_settings_are_read_at_the_start(sandbox):
+    settings = sandbox / "etc/enigma2/settings"
+    settings.write_text("config.plugins.filemanagerkiv.LeftPath=/media/usb/\n")
+    try:
+        r = subprocess.run([sys.executable, RUN, "--root", str(sandbox), "--demo", "filemanager",
+                            "--snapshot", "0"], capture_output=True, text=True, timeout=180, cwd=REPO)
+    finally:
+        settings.unlink()
+    assert r.returncode == 0, r.stderr
+    assert "leftPath: %s/media/usb/\n" % sandbox in r.stdout

@@ -37,6 +37,7 @@ def pauses(menu):
     return [("pause" if state == p.SEEK_STATE_PAUSE else "play", ms) for ms, state in p.seek_calls]
 
 
+@pytest.mark.usefixtures("user_language")
 @pytest.mark.parametrize("subtitle,names,fps", [
     ((0, 502, 0, 0, "eng"), DVB, ""),
     ((1, 100, 80, 1, "hrv"), TELETEXT, ""),
@@ -58,6 +59,7 @@ def test_rows_by_kind_label_and_size(host, tm, subtitle, names, fps):
     host.press("EXIT")
 
 
+@pytest.mark.usefixtures("user_language")
 @pytest.mark.parametrize("rate,playing,label", [(50000, True, "Video: 50 fps"), (23976, True, "Video: 23.976 fps"),
                                                 (5000, True, "Video:  5 fps"), (0, True, "Video:  fps"),
                                                 (25000, False, "Video:  fps")])
@@ -67,6 +69,7 @@ def test_frame_rate_label(host, tm, rate, playing, label):
     host.press("EXIT")
 
 
+@pytest.mark.usefixtures("user_language")
 def test_the_frame_rate_of_a_real_film(host, tm, film):
     play(host, film)
     player = host.open(Player)

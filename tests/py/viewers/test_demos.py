@@ -21,6 +21,13 @@ def test_text_and_image_samples(tmp_path):
     assert "== KIVPreviewImageFile" in out and "name: photo1.png" in out and "pic_right: <right_arrow.png>" in out
 
 
+def test_the_camera_photo_of_the_samples_shows(tmp_path):
+    snapshot(tmp_path, "image")                # makes the sample pictures
+    photo = tmp_path / "media" / "usb" / "Photos" / "DSC_0001.JPG"
+    out = snapshot(tmp_path, "image", "--file", str(photo))
+    assert "name: DSC_0001.JPG" in out and "mBackdrop: <DSC_0001.JPG>" in out
+
+
 def test_a_file_given_on_the_command_line(tmp_path):
     mine = tmp_path / "mine.txt"
     mine.write_text("my own line\n")

@@ -159,16 +159,45 @@ def test_gif_and_bmp_go_through_the_decoder(host, folder, name, fmt):
     assert shown(screen) == name and screen["mBackdrop"].visible
 
 
-def test_jpeg_ending_takes_the_direct_road_and_gets_the_blank_picture(host, folder):
-    path = draw(os.path.join(folder, "x.jpeg"), (100, 50), "JPEG")
+def camera_jpeg(path, size):
+    """A camera's JPEG that holds a second picture (the library reads it as "MPO")."""
+    Image.new("RGB", size, (200, 100, 50)).save(path, "MPO", save_all=True,
+                                                append_images=[Image.new("RGB", size)])
+    return path
+
+
+# The host's LoadPixmap takes only names ending exactly in ".png" or ".jpg": the viewer loads a
+# picture by the kind of its content instead.
+@pytest.mark.parametrize("name,make", [
+    ("DSC_0001.JPG", lambda p, size: draw(p, size, "JPEG")),
+    ("holiday.jpeg", lambda p, size: draw(p, size, "JPEG")),
+    ("Scan.PNG", lambda p, size: draw(p, size, "PNG")),
+    ("really-a-png.jpg", lambda p, size: draw(p, size, "PNG")),
+    ("DSC_0002.JPG", camera_jpeg),
+])
+def test_a_picture_is_shown_by_its_kind_whatever_its_name(host, folder, name, make):
+    FM.stretchImages.value = False
+    path = make(os.path.join(folder, name), (100, 50))
     screen = host.open(main.KIVPreviewImageFile, path)
-    assert geometry(screen) == ((100, 50), (910, 515)) and shown(screen) == "blank.png"
+    assert geometry(screen) == ((100, 50), (910, 515)) and shown(screen) == name
+    assert [(e.get("cached"), e.get("ok")) for e in host.events("pixmap.load") if e.get("path") == path] == \
+        [(False, True)]
+    assert not host.events("picload.decode")
 
 
-def test_a_jpg_the_host_cannot_load_shows_the_blank_picture_at_its_place(host, folder):
-    path = draw(os.path.join(folder, "really-a-png.jpg"), (200, 100), "PNG")
+def test_a_gif_or_bmp_by_its_content_goes_to_the_decoder_at_its_size(host, folder):
+    FM.stretchImages.value = False
+    path = draw(os.path.join(folder, "photobmp"), (64, 48), "BMP")   # no ending: the direct road
+    screen = host.open(main.KIVPreviewImageFile, path)
+    assert [e.get("values")[:2] for e in host.events("picload.para")] == [(64, 48)]
+    assert geometry(screen) == ((64, 48), (928, 516)) and shown(screen) == "photobmp"
+
+
+def test_a_picture_no_host_loader_reads_shows_the_blank_picture_at_its_place(host, folder):
+    path = draw(os.path.join(folder, "scan.jpg"), (200, 100), "TIFF")  # the library reads it
     screen = host.open(main.KIVPreviewImageFile, path)
     assert geometry(screen) == ((200, 100), (860, 490)) and shown(screen) == "blank.png"
+    assert not host.events("picload.decode")
 
 
 def test_with_stretching_every_picture_is_decoded_for_the_current_size(host, folder):

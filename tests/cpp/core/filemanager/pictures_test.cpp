@@ -38,6 +38,19 @@ TEST(Pictures, Road) {
     for (const auto& c : cases) EXPECT_EQ(fm::road_of(c.name, c.stretch), c.road) << c.name;
 }
 
+TEST(Pictures, LoaderByTheKindTheLibraryRead) {
+    using L = fm::Loader;
+    struct Case {
+        const char* format;
+        L loader;
+    } cases[] = {
+        {"PNG", L::Png},      {"JPEG", L::Jpeg}, {"MPO", L::Jpeg},  // a camera's JPEG with a second picture
+        {"GIF", L::Decoder},  {"BMP", L::Decoder}, {"TIFF", L::None}, {"WEBP", L::None}, {"", L::None},
+        {"png", L::None},     // the library names its kinds in capitals
+    };
+    for (const auto& c : cases) EXPECT_EQ(fm::loader_of(c.format), c.loader) << c.format;
+}
+
 TEST(Pictures, CentredOnTheScreenWithHalvesDropped) {
     struct Case {
         int w, h, x, y;
