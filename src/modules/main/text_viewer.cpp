@@ -15,10 +15,6 @@ namespace {
 using namespace pybind11::literals;
 namespace rows = kiv::filemanager;
 
-// Used when the detector names no encoding, and for a save that the file's own encoding cannot
-// hold.
-constexpr const char* kDefaultEncoding = "utf-8";
-
 py::list lines_of(const py::object& self) { return self.attr("list"); }
 py::object list_widget(const py::object& self) { return entry(self, "list"); }
 long selected(const py::object& self, const char* getter) {
@@ -60,14 +56,6 @@ std::string read_regular_file(const std::string& path) {
     return kiv::files::read_file(path);
 }
 
-// The "encoding" the module's bound detector names. For plain ASCII the real library can say
-// nothing else, but takes seconds over a large file to say it: its answer is given directly.
-py::object detect_encoding(const std::string& content, const py::bytes& data) {
-    py::object detector = global("chardet");
-    if (rows::detector_says_ascii(content) && detector.is(py::module_::import("chardet"))) return py::str("ascii");
-    return detector.attr("detect")(data)["encoding"];
-}
-
 // Shows why the file could not be read, once the screen is up.
 void notice_when_shown(py::object self, std::string reason) {
     auto pending = std::make_shared<bool>(true);
@@ -90,13 +78,12 @@ void open_file(py::object self, py::object name) {
         fx = host::fs_bytes(name);
         const std::string content = read_regular_file(fx.bytes);
         py::bytes data(content);
-        py::object encoding = detect_encoding(content, data);
-        py::str text = data.attr("decode")(encoding.is_none() ? py::str(kDefaultEncoding) : encoding);
-        py::list found = rows_of(text);
+        const Decoded decoded = decode_text(content, data);
+        py::list found = rows_of(decoded.text);
         if (py::len(found) == 0) return;  // an empty file: no rows, no title, nothing to say
         py::list lines = lines_of(self);
         lines.attr("extend")(found);
-        self.attr("_encoding") = encoding;
+        self.attr("_encoding") = decoded.encoding;
     } catch (py::error_already_set& e) {
         reason = error_text(e);
     } catch (std::exception& e) {
@@ -288,7 +275,7 @@ py::bytes encoded_text(const py::object& self) {
             if (!e.matches(PyExc_UnicodeError) && !e.matches(PyExc_LookupError)) throw;
         }
     }
-    return text.attr("encode")(kDefaultEncoding);
+    return text.attr("encode")(kDefaultTextEncoding);
 }
 
 unsigned new_file_mode() {
