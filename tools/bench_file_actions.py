@@ -1,6 +1,5 @@
 #!/usr/bin/python3
-"""Benchmark of the file actions (./kiv bench, after a build), against the shell for the same
-work, from one run (the best of a few rounds):
+"""Benchmark of the file actions, each against the shell doing the same work in the same run:
 
 - folder size of a tree of 50 000 files, from choosing "Calculate Size" in the context menu to
   the result in the message dialog, against `du -sh` of the same tree. Nothing of ours walks the
@@ -14,28 +13,11 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
-REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-BUILD = os.path.join(REPO, os.environ.get("KIV_BUILD") or "build")
-sys.path.insert(0, os.path.join(BUILD, "image", "usr", "lib", "enigma2", "python"))
+import benchlib
 
-ROUNDS = 9   # the machine may be busy: the best of several rounds
 FOLDERS, FILES = 500, 100
 ARCHIVE_FILES = int(os.environ.get("KIV_BENCH_ARCHIVE_FILES", 10000))
-
-
-def best(fn, rounds=ROUNDS):
-    times = []
-    for _ in range(rounds):
-        t = time.perf_counter()
-        fn()
-        times.append(time.perf_counter() - t)
-    return min(times)
-
-
-def verdict(ratio, target):
-    return "ok" if ratio <= target else "OVER TARGET"
 
 
 def make_tree(folder):
@@ -100,8 +82,6 @@ def extraction(host, root, KIVmain):
     tar = os.path.join(folder, "many.tar")
     make_archive(folder, tar)
     line = "tar -xvf '%s' -C '%s'" % (tar, dest)
-    base = best(lambda: subprocess.run(["/bin/sh", "-c", line], stdout=subprocess.PIPE,
-                                       stderr=subprocess.PIPE, check=True), rounds=5)
     host.console_mode("run")
     config.plugins.filemanagerkiv.LeftPath.value = "/home/root/archives/"
     config.plugins.filemanagerkiv.RightPath.value = "/home/root/unpacked/"
@@ -111,31 +91,31 @@ def extraction(host, root, KIVmain):
     run = measure_extraction(host, screen)
     run()
     files = sum(len(names) for _, _, names in os.walk(dest))
-    ours = best(run, rounds=5)
-    ratio = ours / base
-    print("extracting a tar of %d files in the console (%d unpacked): %.3f s, the shell %.3f s: "
-          "ratio %.2f (target <= 1.5) %s" % (ARCHIVE_FILES, files, ours, base, ratio, verdict(ratio, 1.5)))
+    assert files == ARCHIVE_FILES, files
+    ours, base = benchlib.compare(run, lambda: subprocess.run(["/bin/sh", "-c", line], stdout=subprocess.PIPE,
+                                                              stderr=subprocess.PIPE, check=True), rounds=5)
+    benchlib.ratio("extract a tar of %d files in the console" % ARCHIVE_FILES, ours, base, 1.5,
+                   "the shell, its output read")
     screen.close()
     host.run_pending()
 
 
 def main():
+    benchlib.use_image()
     work = tempfile.mkdtemp(prefix="kiv-bench-actions-")
     root = os.path.join(work, "root")
     os.makedirs(os.path.join(root, "home", "root"))
     os.environ["KIV_ROOT"] = root
-    os.environ["PATH"] = os.path.join(BUILD, "sim", "bin") + os.pathsep + os.environ.get("PATH", "")
+    os.environ["PATH"] = benchlib.SIM_BIN + os.pathsep + os.environ.get("PATH", "")
     import hostsim
     host = hostsim.start()
     from Components.config import config
     from Plugins.SystemPlugins.FileManagerKIV.main import KIVmain
     try:
-        print("== file actions")
+        benchlib.group("file actions")
         tree = os.path.join(root, "home", "root", "tree")
         make_tree(tree)
         du = shutil.which("du")
-        size = subprocess.run([du, "-sh", tree + "/"], capture_output=True, text=True).stdout.split()[0]
-        base = best(lambda: subprocess.run([du, "-sh", tree + "/"], stdout=subprocess.DEVNULL, check=True))
         config.plugins.filemanagerkiv.LeftPath.value = "/home/root/"
         config.plugins.filemanagerkiv.RightPath.value = "/home/root/"
         screen = host.open(KIVmain)
@@ -143,10 +123,11 @@ def main():
         pane.moveToIndex([row[0] for row in pane.fileList].index("tree/"))
         run = measure_in_the_file_manager(host, screen)
         shown = run()
-        ours = best(run)
-        ratio = ours / base
-        print("folder size of %d files (%s, shown as %r): %.3f s, du -sh %.3f s: ratio %.2f (target <= 1.2) %s"
-              % (FOLDERS * FILES, size, shown, ours, base, ratio, verdict(ratio, 1.2)))
+        size = subprocess.run([du, "-sh", tree + "/"], capture_output=True, text=True).stdout.split()[0]
+        ours, base = benchlib.compare(run, lambda: subprocess.run([du, "-sh", tree + "/"], stdout=subprocess.DEVNULL,
+                                                                  check=True), rounds=21)
+        benchlib.ratio("folder size of %d files" % (FOLDERS * FILES), ours, base, 1.2,
+                       "du -sh (%s, shown as %r)" % (size, shown))
         screen.close()
         host.run_pending()
         extraction(host, root, KIVmain)

@@ -1,17 +1,12 @@
 #!/usr/bin/python3
 """Benchmark of the system-information screen: the storage page, rebuilt on every cursor move,
 over a mount table of 1,000 lines with 50 block devices, against reading that table and asking
-statvfs of the same 51 folders from Python. Goal: at most 2x. Run after ./kiv build
-(KIV_BUILD names another build folder)."""
+statvfs of the same 51 folders from Python. Goal: at most 2x."""
 import os
 import sys
 import tempfile
-import time
-import warnings
 
-REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-BUILD = os.path.join(REPO, os.environ.get("KIV_BUILD") or "build")
-sys.path.insert(0, os.path.join(BUILD, "image", "usr", "lib", "enigma2", "python"))
+import benchlib
 
 DISKS = 50
 LINES = 1000
@@ -37,18 +32,8 @@ def lay_out(root):
     return os.path.join(root, "proc", "mounts"), folders
 
 
-def best_of(fn, rounds=7, repeat=50):
-    best = float("inf")
-    for _ in range(rounds):
-        start = time.perf_counter()
-        for _ in range(repeat):
-            fn()
-        best = min(best, (time.perf_counter() - start) / repeat)
-    return best
-
-
 def main():
-    warnings.simplefilter("ignore")
+    benchlib.use_image()
     with tempfile.TemporaryDirectory(prefix="kiv-bench-info-") as tmp:
         root = os.path.join(tmp, "root")
         os.environ["KIV_ROOT"] = root
@@ -66,13 +51,10 @@ def main():
             for folder in folders:
                 os.statvfs(folder)
 
-        page = best_of(screen.storage)
-        python = best_of(baseline)
-        print("== system information: storage page, %d mount lines, %d block devices" % (LINES, DISKS))
-        print("  storage page          %8.3f ms" % (page * 1000))
-        print("  table + statvfs (py)  %8.3f ms" % (python * 1000))
-        print("  ratio                 %8.2f   (goal: at most 2)" % (page / python))
-        return 0 if page / python <= 2 else 1
+        benchlib.group("system information: storage page, %d mount lines, %d block devices" % (LINES, DISKS))
+        ours, base = benchlib.compare(screen.storage, baseline, rounds=9, repeat=50)
+        benchlib.ratio("storage page", ours, base, 2, "the table and statvfs in Python")
+    return 0
 
 
 if __name__ == "__main__":

@@ -1,21 +1,22 @@
 #!/usr/bin/python3
-"""Benchmarks of the player's movie lookup (ratios from one run, best of several rounds each).
-Needs the build: ./kiv build, then tools/bench_menus.py.
+"""Benchmarks of the player's movie lookup, each against the same work done the plain way in the
+same process:
 
-    the title id found in a 2 MiB IMDb page          <= 2x one `grep -o` pass over the same file
+    the title id found in a 2 MiB IMDb page          <= 2x Python's re.search over the same page
     a 1 MiB TMDb answer read as the lookup reads it  <= 1.5x parsing it with nlohmann-json alone
 """
 import json
 import os
 import random
+import re
 import subprocess
 import sys
 import tempfile
-import time
 
-REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-BUILD = os.path.join(REPO, os.environ.get("KIV_BUILD", "build"))
-BENCH = os.path.join(BUILD, "tests", "cpp", "menus_bench")
+import benchlib
+
+BENCH = os.path.join(benchlib.BUILD, "tests", "cpp", "menus_bench")
+TITLE_ID = re.compile(rb'"titleId":"(tt[0-9]+)"')
 
 
 def page_of(size):
@@ -46,43 +47,23 @@ def answer_of(size):
     return json.dumps({"movie_results": [film], "tv_results": tv})
 
 
-def best(fn, rounds=15):
-    times = []
-    for _ in range(rounds):
-        start = time.perf_counter()
-        fn()
-        times.append(time.perf_counter() - start)
-    return min(times)
-
-
-def report(name, ours, theirs, other, goal):
-    ratio = ours / theirs
-    print("%-44s %8.3f ms  %s %8.3f ms  ratio %5.2f  (goal <= %.1f) %s"
-          % (name, ours * 1000, other, theirs * 1000, ratio, goal, "ok" if ratio <= goal else "OVER"))
-    return ratio <= goal
-
 
 def main():
-    print("== player lookup")
-    if not os.path.exists(BENCH):
-        print("menus_bench is not built: ./kiv build first")
-        return 0
+    sys.path[:0] = [benchlib.TESTMODS]
+    import online_probe as probe
+    benchlib.group("player lookup")
+    page = page_of(2 << 20).encode()
+    assert probe.first_title_id(page) == TITLE_ID.search(page).group(1).decode() == "tt0137523"
+    ours, base = benchlib.compare(lambda: probe.first_title_id(page), lambda: TITLE_ID.search(page),
+                                  rounds=9, repeat=10)
+    benchlib.ratio("title id in a 2 MiB page", ours, base, 2, "re.search")
     with tempfile.TemporaryDirectory() as d:
-        page, answer = os.path.join(d, "page.html"), os.path.join(d, "answer.json")
-        with open(page, "w") as f:
-            f.write(page_of(2 << 20))
+        answer = os.path.join(d, "answer.json")
         with open(answer, "w") as f:
             f.write(answer_of(1 << 20))
-        out = subprocess.run([BENCH, page, answer], capture_output=True, text=True, check=True).stdout.split("\n")
-        times = {line.split()[0]: (line.split()[1], float(line.split()[2])) for line in out if line}
-        assert times["id"][0] == "tt0137523", times
-        grep = best(lambda: subprocess.run(["grep", "-o", '"titleId":"tt[0-9]*"', page],
-                                           stdout=subprocess.DEVNULL, check=True))
-        ok = report("title id in a 2 MiB page", times["id"][1], grep, "grep -o", 2.0)
-        ok &= report("1 MiB TMDb answer read", times["answer"][1], times["parse"][1], "parse  ", 1.5)
-    if not ok:
-        print("player lookup: a goal is missed (marked OVER)")
-    # The other benchmarks of ./kiv bench still run; the verdict is in the lines above.
+        out = subprocess.run([BENCH, answer], capture_output=True, text=True, check=True).stdout.split("\n")
+        times = {line.split()[0]: float(line.split()[2]) for line in out if line}
+    benchlib.ratio("1 MiB TMDb answer read", times["answer"], times["parse"], 1.5, "nlohmann-json alone")
     return 0
 
 

@@ -1,33 +1,19 @@
 #!/usr/bin/python3
 """Benchmarks of the control panel. Goals: expanding the Plugins list over 5,000 plugin folders
 costs at most 2x the same listing and plugin.* tests written in Python; removing a tree of 20,000
-files costs at most 1.5x `rm -rf` of an identical copy. Run after ./kiv build (KIV_BUILD names
-another build folder)."""
+files costs at most 1.5x `rm -rf` of an identical copy in the same file system."""
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
-import warnings
 
-REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-BUILD = os.path.join(REPO, os.environ.get("KIV_BUILD") or "build")
-IMAGE_PY = os.path.join(BUILD, "image", "usr", "lib", "enigma2", "python")
-sys.path.insert(0, IMAGE_PY)
+import benchlib
 
 EXTENSIONS = "/usr/lib/enigma2/python/Plugins/Extensions/"
 PLUGINS = 5000
 TREE_FOLDERS, TREE_FILES = 200, 100          # 20,000 files
-
-
-def best_of(fn, rounds=5):
-    best = float("inf")
-    for _ in range(rounds):
-        start = time.perf_counter()
-        fn()
-        best = min(best, time.perf_counter() - start)
-    return best
 
 
 def lay_out_plugins(folder):
@@ -49,7 +35,7 @@ def lay_out_tree(top):
 
 
 def main():
-    warnings.simplefilter("ignore")
+    benchlib.use_image()
     # a memory file system where there is one: the disk's own speed is not what is measured
     scratch = "/dev/shm" if os.path.isdir("/dev/shm") and os.access("/dev/shm", os.W_OK) else None
     with tempfile.TemporaryDirectory(prefix="kiv-bench-panel-", dir=scratch) as tmp:
@@ -79,39 +65,45 @@ def main():
                     found.append(name)
             return found
 
+        benchlib.group("control panel")
         expand()
         rows = len(panel["extraList"].list) - 5
         assert rows == len(python_listing()), (rows, len(python_listing()))
-        ours = best_of(expand)
-        theirs = best_of(python_listing)
-        print("== control panel")
-        print("expand Plugins over %d folders (%d rows): %.1f ms, Python listing %.1f ms, ratio %.2f (goal <= 2)"
-              % (PLUGINS, rows, ours * 1000, theirs * 1000, ours / theirs))
+        ours, base = benchlib.compare(expand, python_listing, rounds=5)
+        benchlib.ratio("expand Plugins over %d folders" % PLUGINS, ours, base, 2, "Python's listing")
 
         # removal of a tree against rm -rf of a copy, both in the same file system
-        ours_total = theirs_total = 0.0
-        for round_ in range(3):
+        copies = iter(range(1000))
+
+        def removal():
             target = os.path.join(extensions, "Big")
             lay_out_tree(target)
             open(os.path.join(target, "plugin.py"), "w").close()
-            copy = os.path.join(tmp, "copy%d" % round_)
-            subprocess.run(["cp", "-a", "--", target, copy], check=True)
             subprocess.run(["sync"])
             panel.pluginForRemoving = "Big"
             start = time.perf_counter()
             panel.removePlugin(True)
-            ours_total += time.perf_counter() - start
+            took = time.perf_counter() - start
             assert not os.path.exists(target)
             host.run_pending()
             panel.session.current_dialog.close()
             host.run_pending()
+            return took
+
+        def rm_rf():
+            copy = os.path.join(tmp, "copy%d" % next(copies))
+            lay_out_tree(copy)
+            open(os.path.join(copy, "plugin.py"), "w").close()
+            subprocess.run(["sync"])
             start = time.perf_counter()
             subprocess.run(["rm", "-rf", "--", copy], check=True)
-            theirs_total += time.perf_counter() - start
-        print("remove a tree of %d files: %.1f ms, rm -rf %.1f ms, ratio %.2f (goal <= 1.5)"
-              % (TREE_FOLDERS * TREE_FILES, ours_total / 3 * 1000, theirs_total / 3 * 1000, ours_total / theirs_total))
+            return time.perf_counter() - start
+
+        ours, base = benchlib.compare_runs(removal, rm_rf, rounds=5)
+        benchlib.ratio("remove a tree of %d files" % (TREE_FOLDERS * TREE_FILES), ours, base, 1.5, "rm -rf")
         shutil.rmtree(extensions, ignore_errors=True)
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -1,32 +1,17 @@
 #!/usr/bin/python3
 """Benchmark of the track menu: rebuilding a page (fillList) for a service with 100 audio and 200
 subtitle tracks, on the audio page and on the subtitle page, against building the same row
-tuples from the same service in a plain Python loop. Goal: at most 3x. Run after ./kiv build
-(KIV_BUILD names another build folder)."""
+tuples from the same service in a plain Python loop. Goal: at most 3x."""
 import os
 import sys
 import tempfile
-import time
-import warnings
 
-REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-BUILD = os.path.join(REPO, os.environ.get("KIV_BUILD") or "build")
-sys.path.insert(0, os.path.join(BUILD, "image", "usr", "lib", "enigma2", "python"))
+import benchlib
 
 AUDIO = 100
 SUBTITLES = 200
 LANGUAGES = ["eng", "hrv", "deu", "fra", "ita", "spa", "srp", "xx", "eng/deu", "und"]
 TYPES = ["unknown", "embedded", "SSA file", "ASS file", "SRT file", "VOB file", "PGS file"]
-
-
-def best_of(fn, rounds=7, repeat=30):
-    best = float("inf")
-    for _ in range(rounds):
-        start = time.perf_counter()
-        for _ in range(repeat):
-            fn()
-        best = min(best, (time.perf_counter() - start) / repeat)
-    return best
 
 
 def python_audio_rows(session, codes, translate):
@@ -63,7 +48,7 @@ def python_subtitle_rows(session, codes, translate, selected):
 
 
 def main():
-    warnings.simplefilter("ignore")
+    benchlib.use_image()
     with tempfile.TemporaryDirectory(prefix="kiv-bench-tracks-") as tmp:
         os.environ["KIV_ROOT"] = tmp
         import hostsim
@@ -79,25 +64,20 @@ def main():
         host.run_pending()
         bar = host.session.infobar
         bar.enableSubtitle(subtitles[7])
+        benchlib.group("track menu: one page rebuilt, %d audio and %d subtitle tracks" % (AUDIO, SUBTITLES))
         screen = host.open(tm.AudioSelection)
         assert len(screen["streams"].list) == AUDIO
-        audio_page = best_of(screen.fillList)
-        audio_python = best_of(lambda: python_audio_rows(host.session, LanguageCodes, _))
         assert python_audio_rows(host.session, LanguageCodes, _) == screen["streams"].list
+        ours, base = benchlib.compare(screen.fillList, lambda: python_audio_rows(host.session, LanguageCodes, _),
+                                      repeat=30)
+        benchlib.ratio("audio page (fillList)", ours, base, 3, "its rows in Python")
         screen.keyAudioSubtitle()
         assert len(screen["streams"].list) == SUBTITLES
-        subtitle_page = best_of(screen.fillList)
-        subtitle_python = best_of(lambda: python_subtitle_rows(host.session, LanguageCodes, _, subtitles[7]))
         assert python_subtitle_rows(host.session, LanguageCodes, _, subtitles[7]) == screen["streams"].list
-        print("== track menu: one page rebuilt, %d audio and %d subtitle tracks" % (AUDIO, SUBTITLES))
-        print("  audio page (fillList)      %8.3f ms" % (audio_page * 1000))
-        print("  its rows in Python         %8.3f ms" % (audio_python * 1000))
-        print("  ratio                      %8.2f   (goal: at most 3)" % (audio_page / audio_python))
-        print("  subtitle page (fillList)   %8.3f ms" % (subtitle_page * 1000))
-        print("  its rows in Python         %8.3f ms" % (subtitle_python * 1000))
-        print("  ratio                      %8.2f   (goal: at most 3)" % (subtitle_page / subtitle_python))
-        worst = max(audio_page / audio_python, subtitle_page / subtitle_python)
-        return 0 if worst <= 3 else 1
+        ours, base = benchlib.compare(
+            screen.fillList, lambda: python_subtitle_rows(host.session, LanguageCodes, _, subtitles[7]), repeat=30)
+        benchlib.ratio("subtitle page (fillList)", ours, base, 3, "its rows in Python")
+    return 0
 
 
 if __name__ == "__main__":

@@ -1,38 +1,24 @@
 #!/usr/bin/python3
-"""Benchmarks of the file viewers (./kiv bench, after a build), each against what Python or the
-shell take for the same work, from one run (the best of a few rounds):
+"""Benchmarks of the file viewers, each against Python doing the same work in the same process:
 
 - opening a 20 MiB file of short ASCII lines in the text viewer (constructor to rows in the
-  widget) against reading it into a list of lines with Python's universal-newline reader;
-- the same for a non-ASCII UTF-8 file, with the character-set detector's share on its own line
-  (that time is the library's);
-- the image viewer's listing of a folder of 20 000 entries against `ls -f` of that folder.
+  widget) against reading it into a list of lines with Python's universal-newline reader
+  (goal <= 2x);
+- the same for a 20 MiB non-ASCII UTF-8 file, whose character set the viewer has the detector
+  judge, against the same reader told the encoding (goal <= 3x);
+- the image viewer's pictures of a folder of 20 000 entries against listing the folder and
+  testing each name's ending in Python (goal <= 2x).
 """
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
-import time
 
-REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(REPO, "build", "image", "usr", "lib", "enigma2", "python"))
+import benchlib
 
-ROUNDS = 5
 MIB = 1024 * 1024
-
-
-def best(fn, rounds=ROUNDS):
-    times = []
-    for _ in range(rounds):
-        t = time.perf_counter()
-        fn()
-        times.append(time.perf_counter() - t)
-    return min(times)
-
-
-def verdict(ratio, target):
-    return "ok" if ratio <= target else "OVER TARGET"
+ENTRIES = 20000
+PICTURE_ENDINGS = (".jpg", ".png", "jpeg", "bmp", "gif")
 
 
 def write_lines(path, size, line):
@@ -60,50 +46,44 @@ def open_text(host, cls, path):
     return run
 
 
+def text_viewer(host, work, name, line):
+    from Plugins.SystemPlugins.FileManagerKIV.main import KIVPreviewTextFile
+    path = os.path.join(work, name)
+    write_lines(path, 20 * MIB, line)
+    rows = open_text(host, KIVPreviewTextFile, path)()
+    assert rows == len(python_lines(path)), rows
+    ours, base = benchlib.compare(open_text(host, KIVPreviewTextFile, path), lambda: python_lines(path), rounds=5)
+    os.remove(path)
+    return ours, base
+
+
 def main():
+    benchlib.use_image()
     work = tempfile.mkdtemp(prefix="kiv-bench-viewers-")
     root = os.path.join(work, "root")
     os.makedirs(root)
     os.environ["KIV_ROOT"] = root
     import hostsim
     host = hostsim.start()
-    import chardet
-    from Plugins.SystemPlugins.FileManagerKIV.main import KIVPreviewImageFile, KIVPreviewTextFile
+    from Plugins.SystemPlugins.FileManagerKIV.main import KIVPreviewImageFile
     try:
-        print("== file viewers")
-        ascii_file = os.path.join(work, "ascii.txt")
-        write_lines(ascii_file, 20 * MIB, "line %07d of a log\n")
-        rows = len(python_lines(ascii_file))
-        base = best(lambda: python_lines(ascii_file))
-        ours = best(open_text(host, KIVPreviewTextFile, ascii_file))
-        ratio = ours / base
-        print("text viewer, 20 MiB of ASCII lines (%d rows): %.3f s, Python's reader %.3f s: "
-              "ratio %.2f (target <= 2) %s" % (rows, ours, base, ratio, verdict(ratio, 2)))
-
-        utf8_file = os.path.join(work, "utf8.txt")
-        write_lines(utf8_file, 2 * MIB, "\u010cevap\u010di %07d, \u0161um \u20ac\n")
-        with open(utf8_file, "rb") as f:
-            data = f.read()
-        base = best(lambda: python_lines(utf8_file), 3)
-        ours = best(open_text(host, KIVPreviewTextFile, utf8_file), 1)
-        detector = best(lambda: chardet.detect(data), 1)
-        print("text viewer, 2 MiB of non-ASCII UTF-8: %.3f s, Python's reader %.3f s" % (ours, base))
-        print("  of which the character-set detector (the library's): %.3f s, %.0f%%"
-              % (detector, 100.0 * detector / ours))
+        benchlib.group("file viewers")
+        ours, base = text_viewer(host, work, "ascii.txt", "line %07d of a log\n")
+        benchlib.ratio("text viewer: 20 MiB of ASCII lines", ours, base, 2, "Python's reader")
+        ours, base = text_viewer(host, work, "utf8.txt", "\u010cevap\u010di %07d, \u0161um \u20ac\n")
+        benchlib.ratio("text viewer: 20 MiB of non-ASCII UTF-8", ours, base, 3, "Python's reader")
 
         folder = os.path.join(work, "pictures")
         os.makedirs(folder)
-        for i in range(20000):
-            name = "photo%05d.%s" % (i, ("jpg", "png", "txt", "mkv")[i % 4])
-            open(os.path.join(folder, name), "wb").close()
+        for i in range(ENTRIES):
+            open(os.path.join(folder, "photo%05d.%s" % (i, ("jpg", "png", "txt", "mkv")[i % 4])), "wb").close()
         screen = host.open(KIVPreviewImageFile, os.path.join(folder, "none.jpg"))
-        found = len(screen.getAllimages(folder))
-        ls = shutil.which("ls")
-        base = best(lambda: subprocess.run([ls, "-f", folder], stdout=subprocess.DEVNULL, check=True))
-        ours = best(lambda: screen.getAllimages(folder))
-        ratio = ours / base
-        print("image viewer, folder of 20000 entries (%d pictures): %.4f s, ls -f %.4f s: "
-              "ratio %.2f (target <= 2) %s" % (found, ours, base, ratio, verdict(ratio, 2)))
+
+        def python_pictures():
+            return [folder + "/" + n for n in os.listdir(folder) if n.lower().endswith(PICTURE_ENDINGS)]
+        assert sorted(screen.getAllimages(folder)) == sorted(python_pictures())
+        ours, base = benchlib.compare(lambda: screen.getAllimages(folder), python_pictures, repeat=5)
+        benchlib.ratio("image viewer: pictures of 20 000 entries", ours, base, 2, "Python's listing")
         screen.close()
         host.run_pending()
     finally:

@@ -1,16 +1,20 @@
 // Benchmarks of the native components, each against its baseline measured in the same run. Not a
 // test: the figures vary with the machine; the goals are printed beside them.
-//   - the loader's restore step against cp, both as whole processes, on one file system and from
-//     disk to a RAM file system (the box restores from flash to /dev);
-//   - the loader's cipher alone against memcpy;
-//   - the acceleration library's own cost per call, over an SDK that records nothing and does no
-//     work, less the cost of those SDK calls alone.
+//     native_bench [restore] [cipher] [accel]      (all three when none is named)
+//   - restore: the loader's restore step against cp, both as whole processes, on one file system
+//     and from disk to a RAM file system (the box restores from flash to /dev);
+//   - cipher: the loader's cipher alone, with memcpy for scale;
+//   - accel: the acceleration library's own cost per call, over an SDK that records nothing and
+//     does no work, less the cost of those SDK calls alone.
+// Each goal's figure is also appended, as a line of JSON, to the file KIV_BENCH_RESULTS names
+// (tools/bench.py sums them up).
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +35,18 @@ using Clock = std::chrono::steady_clock;
 extern char** environ;
 
 namespace {
+
+// One goal's figure for the summary of tools/bench.py; the goal's name holds no quote.
+void record(const std::string& goal, double value, double limit, const char* unit, bool higher_is_better) {
+    const char* path = std::getenv("KIV_BENCH_RESULTS");
+    if (!path) return;
+    const bool ok = higher_is_better ? value >= limit : value <= limit;
+    if (FILE* f = std::fopen(path, "a")) {
+        std::fprintf(f, "{\"goal\": \"%s\", \"value\": %.6g, \"limit\": %g, \"unit\": \"%s\", \"higher\": %s, \"ok\": %s}\n",
+                     goal.c_str(), value, limit, unit, higher_is_better ? "true" : "false", ok ? "true" : "false");
+        std::fclose(f);
+    }
+}
 
 double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
@@ -77,29 +93,34 @@ void bench_restore(const fs::path& disk, const fs::path& ram, const fs::path& re
             for (auto& v : data) v = rng();
             std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(size));
         }
-        const int rounds = mib == 1 ? 41 : mib == 16 ? 21 : 15;
+        const int rounds = 41;
         for (const Place& place : places) {
             double restore = 1e9, cp = 1e9;
             const std::string a = (place.dir / "dvbko.tar").string(), b = (place.dir / "copy").string();
             auto time_restore = [&] { restore = std::min(restore, run_process({restore_step.string(), in.string(), a})); };
             auto time_cp = [&] { cp = std::min(cp, run_process({"cp", in.string(), b})); };
-            // Best of each, in turns, each to a new file: both meet the same machine, and each
-            // goes first as often as the other.
-            for (int r = 0; r < rounds; ++r) {
-                if (r % 2) {
-                    time_cp();
-                    time_restore();
-                } else {
-                    time_restore();
-                    time_cp();
-                }
+            // Every run starts alike: no output of an earlier run left, nothing of it waiting to
+            // be written back (the kernel makes a writer wait for that), a new file to write.
+            auto fresh = [&] {
                 fs::remove(a);
                 fs::remove(b);
+                ::sync();
+            };
+            // Best of each, in turns: both meet the same machine, and each goes first as often
+            // as the other.
+            for (int r = 0; r < rounds; ++r) {
+                fresh();
+                if (r % 2) time_cp(); else time_restore();
+                fresh();
+                if (r % 2) time_restore(); else time_cp();
             }
+            fresh();
             double mb = double(size) / 1e6;
+            const double goal = mib == 1 ? 0.9 : 1.0;
             std::printf("%-8s %-22s %9.0f MB/s %9.0f MB/s   %.2fx (higher is better; goal >= %.1fx)\n",
-                        (std::to_string(mib) + " MiB").c_str(), place.name, mb / restore, mb / cp, cp / restore,
-                        mib == 1 ? 0.9 : 1.0);
+                        (std::to_string(mib) + " MiB").c_str(), place.name, mb / restore, mb / cp, cp / restore, goal);
+            record("restore of " + std::to_string(mib) + " MiB, " + place.name + ", speed against cp", cp / restore, goal,
+                   "x", true);
         }
         fs::remove(in);
     }
@@ -122,7 +143,7 @@ double throughput(size_t bytes, const std::function<void()>& work) {
 }
 
 void bench_cipher() {
-    std::printf("\n== driver loader cipher alone against memcpy: throughput, higher is better\n");
+    std::printf("== driver loader cipher alone against memcpy: throughput, higher is better\n");
     std::vector<uint8_t> data(64 * 1024), copy(data.size());
     std::mt19937 rng(2);
     for (auto& b : data) b = uint8_t(rng());
@@ -137,6 +158,7 @@ void bench_cipher() {
     std::printf("cipher %.0f MB/s (higher is better; goal >= 50 MB/s), memcpy %.0f MB/s: %.4fx of memcpy "
                 "(higher is better)\n",
                 cipher, memcopy, cipher / memcopy);
+    record("cipher alone", cipher, 50, "MB/s", true);
 }
 
 // Best time per call in nanoseconds.
@@ -152,7 +174,7 @@ double per_call_ns(const std::function<void()>& call) {
 }
 
 void bench_accel() {
-    std::printf("\n== acceleration library, its own cost per call over an SDK that does nothing: lower is better\n");
+    std::printf("== acceleration library, its own cost per call over an SDK that does nothing: lower is better\n");
     if (korvan_accel_init() != 0) {
         std::fprintf(stderr, "korvan_accel_init failed\n");
         std::exit(1);
@@ -202,6 +224,7 @@ void bench_accel() {
         std::printf("%-26s %6.1f ns per call (lower is better; goal < 100 ns)   [whole call %.1f ns, SDK calls "
                     "alone %.1f ns]\n",
                     row.name, std::max(0.0, with_sdk - sdk), with_sdk, sdk);
+        record(std::string(row.name) + ": own cost per call", std::max(0.0, with_sdk - sdk), 100, "ns", false);
     }
     korvan_accel_close();
 }
@@ -211,8 +234,16 @@ void bench_accel() {
 int main(int argc, char** argv) {
     fs::path self = fs::read_symlink("/proc/self/exe");
     fs::path restore_step = self.parent_path() / "restore_step";
-    (void)argc;
-    (void)argv;
+    std::vector<std::string> parts(argv + 1, argv + argc);
+    for (const auto& part : parts) {
+        if (part != "restore" && part != "cipher" && part != "accel") {
+            std::fprintf(stderr, "usage: native_bench [restore] [cipher] [accel]\n");
+            return 2;
+        }
+    }
+    auto wanted = [&](const char* part) {
+        return parts.empty() || std::find(parts.begin(), parts.end(), part) != parts.end();
+    };
 
     std::string tmpl = (fs::temp_directory_path() / "kivbench-XXXXXX").string();
     fs::path disk = mkdtemp(tmpl.data());
@@ -225,10 +256,12 @@ int main(int argc, char** argv) {
     std::ofstream(disk / "dev" / "fb0").put('\0');
     setenv("KIV_ROOT", disk.c_str(), 1);
 
-    bench_restore(disk, ram, restore_step);
-    if (ram.empty()) std::printf("(no RAM file system at /dev/shm: the second path is left out)\n");
-    bench_cipher();
-    bench_accel();
+    if (wanted("restore")) {
+        bench_restore(disk, ram, restore_step);
+        if (ram.empty()) std::printf("(no RAM file system at /dev/shm: the second path is left out)\n");
+    }
+    if (wanted("cipher")) bench_cipher();
+    if (wanted("accel")) bench_accel();
 
     fs::remove_all(disk);
     if (!ram.empty()) fs::remove_all(ram);

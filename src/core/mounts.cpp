@@ -39,14 +39,19 @@ std::vector<Mount> parse(std::string_view table, const std::function<bool(std::s
     std::vector<Mount> out;
     for (std::string_view line : text::Lines(table)) {
         std::string_view fields[4];
-        size_t count = 0;
-        for (size_t i = 0; i < line.size() && count < 4;) {
-            while (i < line.size() && is_blank(line[i])) ++i;
-            size_t start = i;
-            while (i < line.size() && !is_blank(line[i])) ++i;
-            if (i > start) fields[count++] = line.substr(start, i - start);
-        }
+        size_t count = 0, i = 0;
+        auto take = [&](size_t upto) {
+            while (i < line.size() && count < upto) {
+                while (i < line.size() && is_blank(line[i])) ++i;
+                const size_t start = i;
+                while (i < line.size() && !is_blank(line[i])) ++i;
+                if (i > start) fields[count++] = line.substr(start, i - start);
+            }
+        };
+        // the type decides before the options are read: most lines of a large table are dropped
+        take(3);
         if (count < 2 || (keep && !keep(fields[2]))) continue;
+        take(4);
         out.push_back(Mount{decode_escapes(fields[0]), decode_escapes(fields[1]), std::string(fields[2]),
                             std::string(fields[3])});
     }

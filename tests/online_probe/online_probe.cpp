@@ -1,10 +1,11 @@
 // A module for tests and benchmarks of the online clients' C++ rules: the HTTP client, the
-// translation page reader and the similar-titles rows, called directly. Never installed.
+// translation page reader and the player lookup's title-id search,
+// called directly. Never installed.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
 #include "core/http/http.h"
-#include "core/online/similar.h"
+#include "core/menus/lookup.h"
 #include "core/online/translation.h"
 
 namespace py = pybind11;
@@ -88,11 +89,6 @@ PYBIND11_MODULE(online_probe, m) {
         if (!found) return py::none();
         return py::str(kiv::online::translation::page_text(*found));
     });
-    // (decoded, complete, rows) of a similar-titles answer.
-    m.def("similar_rows", [](const py::bytes& body, const std::string& media) {
-        const auto answer = kiv::online::similar::read_answer(view_of(body), media);
-        py::list rows;
-        for (const auto& r : answer.rows) rows.append(py::str(r));
-        return py::make_tuple(answer.decoded, answer.complete, rows);
-    });
+    // The first IMDb title id of a page, "" when it holds none.
+    m.def("first_title_id", [](const py::bytes& page) { return kiv::menus::first_title_id(view_of(page)); });
 }

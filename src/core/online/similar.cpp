@@ -81,51 +81,6 @@ std::string address(std::string_view base, std::string_view media, std::string_v
     return out;
 }
 
-namespace {
-
-// Python's truth of a decoded JSON value.
-bool truthy(const nlohmann::ordered_json& v) {
-    switch (v.type()) {
-        case nlohmann::ordered_json::value_t::null: return false;
-        case nlohmann::ordered_json::value_t::boolean: return v.get<bool>();
-        case nlohmann::ordered_json::value_t::number_integer: return v.get<int64_t>() != 0;
-        case nlohmann::ordered_json::value_t::number_unsigned: return v.get<uint64_t>() != 0;
-        case nlohmann::ordered_json::value_t::number_float: return v.get<double>() != 0.0;
-        case nlohmann::ordered_json::value_t::string: return !v.get_ref<const std::string&>().empty();
-        case nlohmann::ordered_json::value_t::array:
-        case nlohmann::ordered_json::value_t::object: return !v.empty();
-        default: return true;
-    }
-}
-
-}  // namespace
-
-Answer read_answer(std::string_view body, std::string_view media) {
-    Answer a;
-    a.data = nlohmann::ordered_json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
-    if (a.data.is_discarded()) {
-        a.data = nullptr;
-        return a;
-    }
-    a.decoded = true;
-    if (!a.data.is_object()) return a.complete = false, a;
-    const auto results = a.data.find("results");
-    if (results == a.data.end()) return a.complete = false, a;
-    if (!truthy(*results)) return a;
-    if (!results->is_array()) return a.complete = false, a;
-    const std::string key(title_key(media));
-    a.rows.reserve(results->size());
-    for (const auto& entry : *results) {
-        if (!entry.is_object()) return a.complete = false, a;
-        const auto value = entry.find(key);
-        if (value == entry.end() || !value->is_string()) return a.complete = false, a;
-        std::string row(kWhite);
-        row += value->get_ref<const std::string&>();
-        a.rows.push_back(std::move(row));
-    }
-    return a;
-}
-
 std::string title_line(std::string_view similar, std::string_view title) {
     std::string out(kBlue);
     out.append(similar).append(" - ").append(title);

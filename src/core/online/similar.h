@@ -1,9 +1,6 @@
 // The similar-titles screen's rules: the TMDb key from the IMDb plugin's configuration, the
-// version line, the media type, the request address, and the rows, title and count line made
-// from the answer.
+// version line, the media type, the request address, and the title and count line.
 #pragma once
-
-#include <nlohmann/json.hpp>
 
 #include <cstddef>
 #include <string>
@@ -33,17 +30,6 @@ std::string_view title_key(std::string_view media);
 
 // base + media + "/" + id + "/similar?api_key=" + key, as given.
 std::string address(std::string_view base, std::string_view media, std::string_view id, std::string_view key);
-
-struct Answer {
-    bool decoded = false;   // the body was JSON
-    nlohmann::ordered_json data;  // the decoded answer, members in the order of the text
-    std::vector<std::string> rows;  // kWhite + the title of each entry, up to the first bad one
-    bool complete = true;   // false: the answer had the wrong shape (no "results", an entry
-                            // without its title or with one that is not a text)
-};
-
-// Reads an answer body for `media`. An empty or false "results" gives no rows and is complete.
-Answer read_answer(std::string_view body, std::string_view media);
 
 // kBlue + similar + " - " + title
 std::string title_line(std::string_view similar, std::string_view title);

@@ -28,13 +28,19 @@ std::string subtitle_stem(std::string_view film) {
     return std::string(film.substr(0, dot));
 }
 
+std::string subtitle_folder(std::string_view film) {
+    const std::string stem = subtitle_stem(film);
+    const size_t slash = stem.rfind('/');
+    return slash == std::string::npos ? "." : stem.substr(0, slash + 1);
+}
+
 std::vector<std::string> subtitle_candidates(std::string_view film) {
     const std::string stem = subtitle_stem(film);
     const size_t slash = stem.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : stem.substr(0, slash + 1);
     const std::string prefix = slash == std::string::npos ? stem : stem.substr(slash + 1);
     std::vector<std::string> out;
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.empty() ? "." : folder.c_str()), &closedir);
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(subtitle_folder(film).c_str()), &closedir);
     if (!dir) return out;
     const bool hidden_too = !prefix.empty() && prefix[0] == '.';
     while (const dirent* e = readdir(dir.get())) {

@@ -27,6 +27,9 @@ DelayStep delay_step(long long current, bool plus, bool zero, const std::string&
 // component, the whole path when that component has none.
 std::string subtitle_stem(std::string_view film);
 
+// The folder the candidates are listed from: the stem's folder part, "." when it has none.
+std::string subtitle_folder(std::string_view film);
+
 // Every entry of the film's folder whose name begins as the stem's last component does, in the
 // order the folder lists them, each as the stem's folder part followed by the name: the paths
 // the pattern <stem>* names when the stem is taken literally. Hidden entries only for a stem

@@ -55,6 +55,8 @@ void summary(py::object self);
 py::tuple get_partitions(py::object self);
 void storage(py::object self);
 py::str get_human_size(py::object self, py::object size, py::object precision);
+// Keeps the class's own get_human_size, which the storage page calls without Python between.
+void keep_own_human_size(py::object function);
 void nims(py::object self);
 void network(py::object self);
 void hardware(py::object self);

@@ -67,6 +67,7 @@ void body(py::module_& m) {
         .def("getBuildDateString", &info::get_build_date_string)
         .def("getUptime", &info::get_uptime)
         .def("skinVersion", &info::skin_version);
+    info::keep_own_human_size(c.cls().attr("get_human_size"));
 
     m.def("getFriendlyNICChipSet", &info::get_friendly_nic_chipset, py::arg("iface"));
     m.def("getLinkSpeed", &info::get_link_speed, py::arg("iface"));

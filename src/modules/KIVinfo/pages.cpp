@@ -4,6 +4,7 @@
 #include <sys/statvfs.h>
 
 #include <cstring>
+#include <functional>
 
 #include "core/files.h"
 #include "core/sysinfo/network.h"
@@ -32,11 +33,27 @@ std::optional<std::pair<unsigned long long, unsigned long long>> usage(const std
                           static_cast<unsigned long long>(st.f_bavail) * st.f_frsize);
 }
 
-std::optional<si::Sizes> sizes_of(const py::object& self, const std::string& box_path) {
+// A byte count as the screen's get_human_size gives it with one decimal.
+using HumanSize = std::function<std::string(unsigned long long)>;
+
+// The class's own get_human_size, held for the life of the process (the module is never
+// imported twice).
+PyObject* own_human_size = nullptr;
+
+// The screen's own get_human_size is called without the round trip through Python, two calls
+// a disk being much of a page's cost; one that a subclass or the instance puts in its place is
+// called as it is.
+HumanSize human_size_of(const py::object& self) {
+    py::object bound = self.attr("get_human_size");
+    if (own_human_size && py::hasattr(bound, "__func__") && py::object(bound.attr("__func__")).ptr() == own_human_size)
+        return [](unsigned long long size) { return si::human_size(static_cast<double>(size), 1); };
+    return [bound](unsigned long long size) { return text(bound(size, 1)); };
+}
+
+std::optional<si::Sizes> sizes_of(const HumanSize& human, const std::string& box_path) {
     const auto u = usage(box_path);
     if (!u) return std::nullopt;
-    py::object human = self.attr("get_human_size");
-    return si::Sizes{text(human(u->first, 1)), text(human(u->second, 1))};
+    return si::Sizes{human(u->first), human(u->second)};
 }
 
 // The optional lines of the software page: a version the host has, or "".
@@ -89,14 +106,17 @@ py::tuple get_partitions(py::object) {
     return py::make_tuple(out(split.root_device), external);
 }
 
+void keep_own_human_size(py::object function) { own_human_size = function.release().ptr(); }
+
 void storage(py::object self) {
     py::object parts = self.attr("get_partitions")();
     const std::string root_device = text_of(parts[py::int_(0)]);
-    const auto flash = sizes_of(self, "/");
+    const HumanSize human = human_size_of(self);
+    const auto flash = sizes_of(human, "/");
     std::vector<si::ExternalDisk> disks;
     for (auto entry : parts[py::int_(1)]) {
         const std::string mount_point = text_of(entry.attr("mountpoint"));
-        si::ExternalDisk disk{mount_point, text_of(entry.attr("device")), sizes_of(self, mount_point)};
+        si::ExternalDisk disk{mount_point, text_of(entry.attr("device")), sizes_of(human, mount_point)};
         if (!disk.sizes) host::log_error("KIVinfo.storage", "no usage of " + mount_point);
         disks.push_back(std::move(disk));
     }

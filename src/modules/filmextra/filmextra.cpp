@@ -103,54 +103,67 @@ void layout_finished(py::object self) {
 
 // ---------------------------------------------------------------- the fetch
 
-py::object to_python(const nlohmann::ordered_json& v, int depth = 0) {
-    if (depth > 500) throw std::runtime_error("the answer is nested too deeply");
-    using T = nlohmann::ordered_json::value_t;
-    switch (v.type()) {
-        case T::null: return py::none();
-        case T::boolean: return py::bool_(v.get<bool>());
-        case T::number_integer: return py::int_(v.get<std::int64_t>());
-        case T::number_unsigned: return py::int_(v.get<std::uint64_t>());
-        case T::number_float: return py::float_(v.get<double>());
-        case T::string: return py::str(v.get_ref<const std::string&>());
-        case T::array: {
-            py::list out;
-            for (const auto& item : v) out.append(to_python(item, depth + 1));
-            return out;
-        }
-        case T::object: {
-            py::dict out;
-            for (const auto& [key, item] : v.items()) out[py::str(key)] = to_python(item, depth + 1);
-            return out;
-        }
-        default: return py::none();
-    }
-}
-
 struct Fetched {
-    similar::Answer answer;
+    std::string body;
+    std::string media;
     std::string failure;  // why nothing could be read; never holds the key
 };
 
-// On the main loop, once the answer is in: rows, list, title and count line.
+// The answer decoded by Python's own JSON reader, as the plugin always has; None with the reason
+// when it cannot be.
+py::object decode_answer(const std::string& body, std::string& failure) {
+    try {
+        return py::module_::import("json").attr("loads")(py::bytes(body));
+    } catch (py::error_already_set& e) {
+        if (e.matches(PyExc_RecursionError))
+            failure = "the answer is nested too deeply";
+        else if (e.matches(PyExc_ValueError))
+            failure = "the answer is not JSON";
+        else
+            throw;
+    }
+    return py::none();
+}
+
+// Appends to `rows` the row of each entry of the answer's "results", the colour escape and the
+// entry's title under `key`, up to the first that fails; a "results" that is empty or false gives
+// none. False when the answer has the wrong shape: not a mapping, no "results", an entry without
+// its title or one whose title is not a text.
+bool append_rows(const py::object& data, const std::string& key, const py::object& rows) {
+    try {
+        py::object results = data[py::str("results")];
+        if (!host::truthy(results)) return true;
+        const py::str white(std::string(similar::kWhite));
+        const py::str title_key(key);
+        for (py::handle entry : results) {
+            py::object row = white + py::reinterpret_borrow<py::object>(entry)[title_key];
+            if (PyList_Check(rows.ptr())) {
+                if (PyList_Append(rows.ptr(), row.ptr()) != 0) throw py::error_already_set();
+            } else {
+                rows.attr("append")(row);
+            }
+        }
+    } catch (py::error_already_set& e) {
+        if (!e.matches(PyExc_Exception)) throw;
+        return false;
+    }
+    return true;
+}
+
+// On the main loop, once the answer is in: data, rows, list, title and count line.
 void show_answer(const py::object& self, const Fetched& fetched) {
     std::string failure = fetched.failure;
-    if (failure.empty()) {
-        try {
-            self.attr("data") = to_python(fetched.answer.data);
-        } catch (const std::runtime_error& e) {
-            failure = e.what();
-        }
-    }
+    py::object data;
+    if (failure.empty()) data = decode_answer(fetched.body, failure);
     if (!failure.empty()) {
         host::log_error("KIVimdbFilmextra.ParsirajPodatke", "similar titles not loaded: " + failure);
         notice(self, 3000, tr("Error"), tr("The similar titles could not be loaded."), "error");
         return;
     }
-    py::object rows = self.attr("mList");
-    for (const std::string& row : fetched.answer.rows) rows.attr("append")(py::str(row));
+    self.attr("data") = data;
+    const bool complete = append_rows(data, std::string(similar::title_key(fetched.media)), self.attr("mList"));
     // An answer of the wrong shape closes the screen; what was read is still shown on the way out.
-    if (!fetched.answer.complete) self.attr("close")();
+    if (!complete) self.attr("close")();
     entry(self, "mList").attr("setList")(self.attr("mList"));
     self.attr("setTitle")(py::str(similar::title_line(tr("Similar").cast<std::string>(), py::str(self.attr("mTitle")).cast<std::string>())));
     host::set_text(entry(self, "subTitle"),
@@ -169,17 +182,15 @@ void fetch_similar(py::object self) {
     request.connect_timeout = std::chrono::seconds(5);
     request.total_timeout = std::chrono::seconds(15);
     host::start_thread("TMDB-similar", [self, request, media] {
-        const http::Response r = host::http_get(request);
+        http::Response r = host::http_get(request);
         auto fetched = std::make_shared<Fetched>();
-        {
-            py::gil_scoped_release nogil;
-            if (!r.ok())
-                fetched->failure = std::string(http::describe(r.failure)) + ": " + r.error;
-            else if (r.status >= 400)
-                fetched->failure = "HTTP " + std::to_string(r.status) + (r.reason.empty() ? "" : " " + r.reason);
-            else if (!(fetched->answer = similar::read_answer(r.body, media)).decoded)
-                fetched->failure = "the answer is not JSON";
-        }
+        fetched->media = media;
+        if (!r.ok())
+            fetched->failure = std::string(http::describe(r.failure)) + ": " + r.error;
+        else if (r.status >= 400)
+            fetched->failure = "HTTP " + std::to_string(r.status) + (r.reason.empty() ? "" : " " + r.reason);
+        else
+            fetched->body = std::move(r.body);
         host::post_to(self, [self, fetched] {
             host::guarded("KIVimdbFilmextra.ParsirajPodatke", [&] { show_answer(self, *fetched); });
         });

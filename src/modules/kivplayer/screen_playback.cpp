@@ -3,9 +3,13 @@
 // title of a release name; Exit asks before leaving, `stopService` is the one way out (resume
 // point, the previous service again, the overlays closed, a reload with another back-end,
 // close), and the back-end's events are answered.
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <ctime>
 
 #include "core/player/controls.h"
+#include "core/player/subtitles.h"
 #include "core/player/titles.h"
 #include "player_screen.h"
 
@@ -15,10 +19,14 @@ namespace {
 // The address the reachability test asks before a TMDb lookup is started.
 const char* kInternetProbe = "8.8.8.8";
 
+// The local subtitle found at a start, with what it was found for (below).
+const char* const kStartSubtitle = "_KIVplayer__startSubtitle";
+
 py::object is_file(const py::object& path) { return py::module_::import("os.path").attr("isfile")(path); }
 
 void play(py::object self) {
     std::remove(host::box("/tmp/temp.jpg").c_str());
+    self.attr(kStartSubtitle) = py::none();  // a new start searches anew
     // A failing test or worker start leaves the lookup out; it must not keep the start timer going.
     host::guarded(where("play"), [&] {
         py::object online = global("UTIL").attr("haveInternet")(kInternetProbe, py::arg("timeout") = 1);
@@ -55,11 +63,36 @@ void play(py::object self) {
     }
 }
 
+// The start check asks for the local subtitle every second until the film plays, and the search
+// lists the film's whole folder (milliseconds for a large one, on the main loop). One search
+// serves the start while the folder stays as it was: its answer is kept with the source and the
+// folder's state, which any file added, removed or renamed there changes. A folder changed in
+// the last seconds may change again within the same step of its file system's clock (FAT counts
+// in two seconds), so the answer for it is not kept.
+constexpr time_t kSettledSeconds = 3;
+
+py::object local_subtitle_of_start(const py::object& self) {
+    py::object service = self.attr("service");
+    auto search = [&] { return self.attr("getAllLocalSubtitles")(py::arg("movie_path_and_filename") = service); };
+    struct stat folder {};
+    if (!py::isinstance<py::str>(service) ||
+        ::stat(subtitle_folder(host::fs_bytes(service)).c_str(), &folder) != 0)
+        return search();
+    py::tuple state = py::make_tuple(service, folder.st_dev, folder.st_ino, folder.st_mtim.tv_sec,
+                                     folder.st_mtim.tv_nsec);
+    py::object kept = py::getattr(self, kStartSubtitle, py::none());
+    if (!kept.is_none() && py::object(kept[py::int_(0)]).equal(state)) return kept[py::int_(1)];
+    py::object local = search();
+    const bool settled = std::time(nullptr) - folder.st_mtim.tv_sec >= kSettledSeconds;
+    self.attr(kStartSubtitle) = settled ? py::object(py::make_tuple(state, local)) : py::object(py::none());
+    return local;
+}
+
 // The subtitle file of the start: one beside the source first when local subtitles come first,
 // else the one given to the player. Any failure leaves the player without subtitles.
 void load_start_subtitles(const py::object& self) {
     try {
-        py::object local = self.attr("getAllLocalSubtitles")(py::arg("movie_path_and_filename") = self.attr("service"));
+        py::object local = local_subtitle_of_start(self);
         if (truthy(self.attr("localSubsHasPrio")) && truthy(local) && truthy(is_file(local)))
             self.attr("loadSubs")(local, py::arg("newService") = false);
         else if (truthy(is_file(self.attr("subsPath"))))

@@ -18,10 +18,6 @@ namespace {
 using namespace pybind11::literals;
 namespace rows = kiv::filemanager;
 
-// Used when the detector names no encoding, and for a save that the file's own encoding cannot
-// hold.
-constexpr const char* kDefaultEncoding = "utf-8";
-
 py::list lines_of(const py::object& self) { return self.attr("list"); }
 py::object list_widget(const py::object& self) { return entry(self, "list"); }
 long selected(const py::object& self, const char* getter) {
@@ -63,14 +59,6 @@ std::string read_regular_file(const std::string& path) {
     return kiv::files::read_file(path);
 }
 
-// The "encoding" the module's bound detector names. For plain ASCII the real library can say
-// nothing else, but takes seconds over a large file to say it: its answer is given directly.
-py::object detect_encoding(const std::string& content, const py::bytes& data) {
-    py::object detector = global("chardet");
-    if (rows::detector_says_ascii(content) && detector.is(py::module_::import("chardet"))) return py::str("ascii");
-    return detector.attr("detect")(data)["encoding"];
-}
-
 // Shows why the file could not be read, once the screen is up.
 void notice_when_shown(py::object self, std::string reason) {
     auto pending = std::make_shared<bool>(true);
@@ -93,13 +81,12 @@ void open_file(py::object self, py::object name) {
         fx = host::fs_bytes(name);
         const std::string content = read_regular_file(fx.bytes);
         py::bytes data(content);
-        py::object encoding = detect_encoding(content, data);
-        py::str text = data.attr("decode")(encoding.is_none() ? py::str(kDefaultEncoding) : encoding);
-        py::list found = rows_of(text);
+        const Decoded decoded = decode_text(content, data);
+        py::list found = rows_of(decoded.text);
         if (py::len(found) == 0) return;  // an empty file: no rows, no title, nothing to say
         py::list lines = lines_of(self);
         lines.attr("extend")(found);
-        self.attr("_encoding") = encoding;
+        self.attr("_encoding") = decoded.encoding;
         // what a save writes back for every row still as read
         self.attr("_raw") = data;
         self.attr("_read_rows") = py::list(found);
@@ -302,13 +289,13 @@ std::string encoding_key(const std::string& name) {
 }
 
 Writing writing_of(const py::object& encoding, const std::string& raw) {
-    const std::string given = encoding.is_none() ? std::string(kDefaultEncoding) : std::string(py::str(encoding));
+    const std::string given = encoding.is_none() ? std::string(kDefaultTextEncoding) : std::string(py::str(encoding));
     const std::string name = encoding_key(given);
     Writing w;
     w.codec = py::str(given);
     auto starts = [&](std::string_view mark) { return raw.compare(0, mark.size(), mark) == 0; };
     if (name == "ascii") {
-        w.codec = py::str(kDefaultEncoding);  // an ASCII file's own bytes are the same in UTF-8
+        w.codec = py::str(kDefaultTextEncoding);  // an ASCII file's own bytes are the same in UTF-8
     } else if (name == "utf-8-sig") {
         w.codec = py::str("utf-8");
         if (starts("\xEF\xBB\xBF")) w.mark = raw.substr(0, 3);

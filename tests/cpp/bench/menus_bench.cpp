@@ -1,8 +1,9 @@
-// Times of the player lookup's two reads, for tools/bench_menus.py:
-//     menus_bench PAGE ANSWER
-// prints "id <seconds>" (the title id found in the page), "answer <seconds>" (a TMDb answer read as
-// the lookup reads it) and "parse <seconds>" (the same answer parsed by nlohmann-json alone); each
-// the best of several rounds.
+// Times of the player lookup's read of a TMDb answer, for tools/bench_menus.py:
+//     menus_bench ANSWER
+// prints "answer <overview size> <seconds>" (the answer read as the lookup reads it) and "parse
+// <members> <seconds>" (the same answer parsed by nlohmann-json alone): each the least of several
+// rounds, the two taken in turns so that both meet the same load.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -20,28 +21,20 @@ std::string slurp(const char* path) {
 }
 
 template <class F>
-double best(F&& f, int rounds = 15) {
-    double least = 1e9;
-    for (int i = 0; i < rounds; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        f();
-        const std::chrono::duration<double> d = std::chrono::steady_clock::now() - t0;
-        if (d.count() < least) least = d.count();
-    }
-    return least;
+double timed(F&& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: menus_bench PAGE ANSWER\n");
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: menus_bench ANSWER\n");
         return 2;
     }
-    const std::string page = slurp(argv[1]);
-    const std::string answer = slurp(argv[2]);
-    std::string id;
-    const double id_time = best([&] { id = kiv::menus::first_title_id(page); });
+    const std::string answer = slurp(argv[1]);
 
     namespace menus = kiv::menus;
     const menus::Endpoints e{"http://api", "http://img", "http://imdb", "http://geo", "k"};
@@ -53,10 +46,19 @@ int main(int argc, char** argv) {
     in.language = "de";
     in.cover = "/given.jpg";  // no poster request
     std::string spoiler;
-    const double answer_time = best([&] { spoiler = menus::run_lookup(in, e, net).spoiler; });
     std::size_t size = 0;
-    const double parse_time = best([&] { size = nlohmann::json::parse(answer).size(); });
-    std::printf("id %s %.9f\nanswer %zu %.9f\nparse %zu %.9f\n", id.c_str(), id_time, spoiler.size(), answer_time,
-                size, parse_time);
-    return id.empty() || spoiler.empty() ? 1 : 0;
+    auto read = [&] { return timed([&] { spoiler = menus::run_lookup(in, e, net).spoiler; }); };
+    auto parse = [&] { return timed([&] { size = nlohmann::json::parse(answer).size(); }); };
+    double answer_time = 1e9, parse_time = 1e9;
+    for (int round = 0; round < 15; ++round) {
+        if (round % 2) {
+            parse_time = std::min(parse_time, parse());
+            answer_time = std::min(answer_time, read());
+        } else {
+            answer_time = std::min(answer_time, read());
+            parse_time = std::min(parse_time, parse());
+        }
+    }
+    std::printf("answer %zu %.9f\nparse %zu %.9f\n", spoiler.size(), answer_time, size, parse_time);
+    return spoiler.empty() ? 1 : 0;
 }

@@ -1,5 +1,6 @@
 """The storage page over a real mount table and real folders, and the tuner page."""
 import os
+import re
 
 import pytest
 
@@ -51,6 +52,17 @@ def test_storage_page(info, host):
     info.storage()
     # other writers on this disk may move the free space across a rounding step meanwhile
     assert page(info) in (before, expected_storage(host))
+
+
+@pytest.mark.parametrize("on_class", [True, False])
+def test_a_replaced_get_human_size_writes_the_sizes(info, host, monkeypatch, on_class):
+    samples.write_mounts(host.root)
+    if on_class:
+        monkeypatch.setattr(K.KIVinfo, "get_human_size", lambda self, size, precision=2: "%d/%d" % (size, precision))
+    else:
+        monkeypatch.setattr(info, "get_human_size", lambda size, precision=2: "%d/%d" % (size, precision))
+    info.storage()
+    assert re.fullmatch(r"Flash \(/dev/root\) - Total: \d+/1 - Free: \d+/1", page(info).split("\n")[1])
 
 
 @pytest.mark.usefixtures("user_language")

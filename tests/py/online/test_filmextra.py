@@ -133,10 +133,37 @@ def test_entry_without_its_title_closes_the_screen_with_what_came_before(tmdb, h
     assert [e.retval for e in host.events("screen.close") if e.screen is screen] == [()]
 
 
+@pytest.mark.parametrize("body,rows,closes", [
+    ('{"page":1,"results":[{"title":"Heat","id":9},{"title":"Ronin"}]}', ["Heat", "Ronin"], False),
+    ('{"results":[]}', [], False),
+    ('{"results":null}', [], False),
+    # the wrong shape closes the screen, with the rows read before
+    ('{"results":[{"title":"A"},{"name":"B"},{"title":"C"}]}', ["A"], True),
+    ('{"results":[{"title":"A"},{"title":5}]}', ["A"], True),
+    ('{"results":["A"]}', [], True),
+    ('{"results":"text"}', [], True),
+    ('{"page":1}', [], True),
+    ("[1,2]", [], True),
+])
+def test_rows_from_answers_of_every_shape(tmdb, host, body, rows, closes):
+    tmdb.route("/3/movie/550/similar", Reply.json(body))
+    screen = host.open(KIVimdbFilmextra, 550, "Fight Club")
+    seen = {}
+    screen.onClose.append(lambda: seen.update(rows=list(screen["mList"].list), data=screen.data,
+                                              count=screen["subTitle"].getText()))
+    fetch(host)
+    assert (screen not in host.stack()) == closes
+    if not closes:
+        host.press("EXIT")
+    assert seen == {"rows": [WHITE + r for r in rows], "data": json.loads(body),
+                    "count": BLUE + "Count: " + WHITE + str(len(rows))}
+
+
 @pytest.mark.parametrize("reply,why", [
     (Reply.file(FIXTURES / "similar_refused_key.json", status=401, reason="Unauthorized"), "HTTP 401 Unauthorized"),
     (Reply(status=404), "HTTP 404 Not Found"),
     (Reply.html("<html>maintenance</html>"), "the answer is not JSON"),
+    (Reply.json("[" * 100000 + "]" * 100000), "the answer is nested too deeply"),
     (None, "failed"),
 ])
 def test_request_failures_leave_an_empty_screen_and_a_notice(tmdb, host, capsys, monkeypatch, reply, why):

@@ -38,35 +38,6 @@ TEST(SimilarTitles, MediaTypeAndAddress) {
     EXPECT_EQ(sim::address("https://api.example/3/", "tv", "1399", "k"), "https://api.example/3/tv/1399/similar?api_key=k");
 }
 
-TEST(SimilarTitles, RowsFromTheAnswer) {
-    struct Case {
-        const char* body;
-        const char* media;
-        bool decoded, complete;
-        std::vector<std::string> rows;
-    } cases[] = {
-        {R"({"page":1,"results":[{"title":"Heat","id":9},{"title":"Ronin"}]})", "movie", true, true,
-         {"\\c00??????Heat", "\\c00??????Ronin"}},
-        {R"({"results":[{"name":"Dark","title":"no"}]})", "tv", true, true, {"\\c00??????Dark"}},
-        {R"({"results":[]})", "movie", true, true, {}},
-        {R"({"results":null})", "movie", true, true, {}},
-        {R"({"results":[{"title":"A"},{"name":"B"},{"title":"C"}]})", "movie", true, false, {"\\c00??????A"}},
-        {R"({"results":[{"title":"A"},{"title":5}]})", "movie", true, false, {"\\c00??????A"}},
-        {R"({"results":["A"]})", "movie", true, false, {}},
-        {R"({"results":"text"})", "movie", true, false, {}},
-        {R"({"page":1})", "movie", true, false, {}},
-        {R"([1,2])", "movie", true, false, {}},
-        {"<html>not json</html>", "movie", false, true, {}},
-        {"", "movie", false, true, {}},
-    };
-    for (const auto& c : cases) {
-        const sim::Answer a = sim::read_answer(c.body, c.media);
-        EXPECT_EQ(a.decoded, c.decoded) << c.body;
-        EXPECT_EQ(a.complete, c.complete) << c.body;
-        EXPECT_EQ(a.rows, c.rows) << c.body;
-    }
-}
-
 TEST(SimilarTitles, TitleAndCountLines) {
     EXPECT_EQ(sim::title_line("Similar", "Heat"), "\\c000F5FA5Similar - Heat");
     EXPECT_EQ(sim::count_line("Count", 0), "\\c000F5FA5Count: \\c00??????0");
