@@ -739,14 +739,16 @@ def _start(args):
 
 
 def snapshot(args):
-    host = _start(args)
+    import contextlib
+    # what the modules and the stand-in print goes to stderr: stdout is the frame or the file name
+    with contextlib.redirect_stdout(sys.stderr):
+        host = _start(args)
+        host.advance(int(args.snapshot) if args.snapshot.isdigit() else args.after)
     if args.snapshot.isdigit():
-        host.advance(int(args.snapshot))
         cols, rows = args.size or (None, None)
         print("\n".join(frame(host, cols, rows)))
         return 0
     from hostsim import snapshot as pictures
-    host.advance(args.after)
     print(pictures.save(host, args.snapshot))
     for f in pictures.findings(host):
         print("note: " + f)

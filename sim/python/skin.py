@@ -59,6 +59,7 @@ def loadSkin(name, scope=None):
 
 
 def _screens_of(text):
+    """The <screen> elements of a skin file's text (the file itself may be one screen)."""
     try:
         root = ET.fromstring(text.strip())
     except ET.ParseError as e:
@@ -74,7 +75,11 @@ def names_of(screen):
 
 
 def find_skin(screen):
-    """(element, matched name) for a screen; SkinError when no skin fits."""
+    """(element, matched name) for a screen; SkinError when no skin fits.
+
+    As the host's readSkin: a name registered by a loaded skin file first, else the screen's own
+    `skin` text, whose root element is the screen whatever its tag. A <skin> root holding
+    <screen> elements is such a screen without widgets: nothing in it gets a position."""
     names = names_of(screen)
     for n in names:
         if n in dom_screens:
@@ -83,13 +88,14 @@ def find_skin(screen):
     if text is None:
         text = getattr(type(screen), "skin", None)
     if text:
-        elems = _screens_of(text)
-        for n in names:
-            for e in elems:
-                if e.get("name") == n:
-                    return e, n
-        if elems:
-            return elems[0], elems[0].get("name") or names[0]
+        try:
+            root = ET.fromstring(text.strip())
+        except ET.ParseError as e:
+            raise SkinError(f"skin does not parse: {e}") from None
+        if root.tag != "screen":
+            core.warn(f"skin of screen {type(screen).__name__} has the root <{root.tag}>, which the "
+                      "host takes as the screen itself")
+        return root, root.get("name") or names[0]
     raise SkinError(f"screen {names} not found")
 
 
@@ -190,7 +196,10 @@ def apply(screen):
     screen.__dict__["_hs_renderers"] = renderers
     for e in elem.findall("ePixmap"):
         _skin_picture(e.get("pixmap"))
-    for name, comp in dict.items(screen):
+    # through the screen's own keys(), as the host's readSkin asks: an attribute of that name
+    # hides the method and fails the open there
+    for name in screen.keys():
+        comp = dict.get(screen, name)
         if isinstance(comp, GUIComponent) and name not in named:
             core.warn(f"component {name} not found in skin of screen {label}")
     applets = [a.text or "" for a in elem.findall("applet") if a.get("type") == "onLayoutFinish"]

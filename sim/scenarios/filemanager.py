@@ -238,6 +238,16 @@ def _mounts(root):
             f.write("/dev/sda1 /media/hdd ext4 rw 0 0\n/dev/sdb1 /media/usb vfat rw 0 0\n")
 
 
+def _video_driver(root):
+    """The video driver's entries, which the player's resolution selector reads."""
+    from hostsim.fixtures import STB_VIDEO
+    for box_path, text in STB_VIDEO.items():
+        path = _missing(root, box_path.lstrip("/"))
+        if path:
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            _write(path, text)
+
+
 def sandbox(root):
     """Lays the root out like the receiver and makes the samples that are missing."""
     from scenarios.viewers import link_mediainfo, _write_text
@@ -249,6 +259,7 @@ def sandbox(root):
         os.makedirs(os.path.join(root, folder), exist_ok=True)
     link_mediainfo(root)
     _mounts(root)
+    _video_driver(root)
     for rel, text in SAMPLES.items():
         path = _missing(root, rel)
         if path:

@@ -13,6 +13,11 @@ class ActionMap:
         self.bound = False
         self.exec_active = False
         self.enabled = True
+        # as the host: an action no key gives in any of the map's contexts never runs
+        unknown = keys.undefined_actions(self.contexts, self.actions)
+        if unknown:
+            print("[ActionMap] Keymap(s) '%s' -> Undefined action(s) '%s'." % (", ".join(self.contexts),
+                                                                             ", ".join(unknown)))
 
     def setEnabled(self, enabled):
         core.check_thread("ActionMap.setEnabled")

@@ -5,7 +5,7 @@ from enigma import (eListbox, eListboxPythonConfigContent, eListboxPythonMultiCo
 from Components.ActionMap import NumberActionMap
 from Components.GUIComponent import GUIComponent
 from Components.config import (KEY_LEFT, KEY_RIGHT, KEY_HOME, KEY_END, KEY_DELETE,
-                               KEY_BACKSPACE, KEY_0, KEY_OK)
+                               KEY_BACKSPACE, KEY_0, KEY_OK, ConfigElement)
 from hostsim import core
 
 
@@ -19,8 +19,7 @@ class ConfigList(GUIComponent):
         self.session = session
         self.onSelectionChanged = []
         self.current = None
-        self._list = list
-        self.l.setList(list)
+        self.setList(list)
 
     def postWidgetCreate(self, instance):
         instance.selectionChanged.get().append(self.selectionChanged)
@@ -41,6 +40,10 @@ class ConfigList(GUIComponent):
     def setList(self, lst):
         self._list = lst
         self.l.setList(lst)
+        # as the host's ConfigList: a row with a second item holds an element there
+        for x in lst or ():
+            assert len(x) < 2 or isinstance(x[1], ConfigElement), \
+                "[ConfigList] Error: Entry in ConfigList '%s' must be a ConfigElement!" % str(x[1])
         if self.instance is None:
             self.selectionChanged()
 

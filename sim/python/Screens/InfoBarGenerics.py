@@ -1,10 +1,31 @@
 """Player mix-ins: InfoBarSeek with the host's seek states, its seek key map and its own service
 event tracker. The mix-in always calls `self.setSeekState(...)`, so a screen that overrides
 `setSeekState` receives the mix-in's own calls (a service that turns unseekable, the pause
-keys)."""
-from Components.ActionMap import ActionMap
+keys).
+
+As lib/python/Screens/InfoBarGenerics.py: the map "SeekActions" holds the ten seek actions over
+the context(s) given as `actionmap` (default "InfobarSeekActions") at priority -1, and is enabled
+only while the service can seek; "seekdef:<digit>" actions jump by the configured seconds
+(here: 15, 60 and 300 back or forward for 1/3, 4/6, 7/9)."""
+from Components.ActionMap import HelpableActionMap
 from Components.ServiceEventTracker import ServiceEventTracker
 from hostsim import core
+
+# seconds of the seekdef digits 1 to 9 (the host's config.seek.selfdefined_13/46/79 defaults)
+_SEEKDEF = (-15, False, 15, -60, False, 60, -300, False, 300)
+
+
+class _SeekActionMap(HelpableActionMap):
+    def __init__(self, screen, *args, **kwargs):
+        HelpableActionMap.__init__(self, screen, *args, **kwargs)
+        self.screen = screen
+
+    def action(self, contexts, action):
+        if action[:8] == "seekdef:":
+            seconds = _SEEKDEF[int(action[8:]) - 1]
+            self.screen.doSeekRelative(seconds * 90000)
+            return 1
+        return HelpableActionMap.action(self, contexts, action)
 
 
 class InfoBarSeek:
@@ -14,24 +35,48 @@ class InfoBarSeek:
 
     def __init__(self, actionmap="InfobarSeekActions"):
         from enigma import iPlayableService
-        self.seekstate = self.SEEK_STATE_PLAY
-        self["SeekActions"] = ActionMap([actionmap], {"seekFwd": self.seekFwd,
-                                                      "seekBack": self.seekBack}, -1)
         self.__event_tracker = ServiceEventTracker(screen=self, eventmap={
             iPlayableService.evSeekableStatusChanged: self.__seekableStatusChanged,
             iPlayableService.evStart: self.__serviceStarted,
             iPlayableService.evEOF: self.__evEOF,
         })
+        if not hasattr(self, "helpList"):
+            self.helpList = []
+        self["SeekActions"] = _SeekActionMap(self, actionmap, {
+            "playpauseService": self.playpauseService,
+            "pauseService": self.pauseService,
+            "unPauseService": self.unPauseService,
+            "okButton": self.okButton,
+            "seekFwd": self.seekFwd,
+            "seekFwdManual": self.seekFwd,
+            "seekBack": self.seekBack,
+            "seekBackManual": self.seekBack,
+            "jumpPreviousMark": self.seekPreviousMark,
+            "jumpNextMark": self.seekNextMark,
+        }, prio=-1)
+        self["SeekActions"].setEnabled(False)
+        self.seekstate = self.SEEK_STATE_PLAY
+        self.__seekableStatusChanged()
 
     def __seekableStatusChanged(self):
         if not self.isSeekable():
+            self["SeekActions"].setEnabled(False)
             self.setSeekState(self.SEEK_STATE_PLAY)
+        else:
+            self["SeekActions"].setEnabled(True)
 
     def __serviceStarted(self):
-        self.seekstate = self.SEEK_STATE_PLAY
+        self.setSeekState(self.SEEK_STATE_PLAY)
+        self.__seekableStatusChanged()
 
     def __evEOF(self):
-        self.doEofInternal(True)
+        if self.seekstate == self.SEEK_STATE_EOF:
+            return
+        seekstate = self.seekstate
+        if self.seekstate != self.SEEK_STATE_PAUSE:
+            self.setSeekState(self.SEEK_STATE_EOF)
+        if seekstate == self.SEEK_STATE_PLAY:
+            self.doEofInternal(True)
 
     def _current(self):
         return self.session.nav.getCurrentService()
@@ -66,22 +111,47 @@ class InfoBarSeek:
         if seek is not None:
             seek.seekTo(pts)
 
+    def doSeekRelative(self, pts):
+        seek = self.getSeek()
+        if seek is None:
+            return
+        seek.seekRelative(-1 if pts < 0 else 1, abs(pts))
+
     def seekFwd(self):
         core.record("service.seekFwd")
 
     def seekBack(self):
         core.record("service.seekBack")
 
-    def playpauseService(self):
+    def seekPreviousMark(self):
+        pass
+
+    def seekNextMark(self):
+        pass
+
+    def okButton(self):
         if self.seekstate == self.SEEK_STATE_PLAY:
+            return 0
+        elif self.seekstate == self.SEEK_STATE_PAUSE:
             self.pauseService()
         else:
             self.unPauseService()
 
+    def playpauseService(self):
+        if self.seekstate != self.SEEK_STATE_PLAY:
+            self.unPauseService()
+        else:
+            self.pauseService()
+
     def pauseService(self):
-        self.setSeekState(self.SEEK_STATE_PAUSE)
+        if self.seekstate == self.SEEK_STATE_PAUSE:
+            self.unPauseService()       # the host's default reaction of a second pause: play
+        else:
+            self.setSeekState(self.SEEK_STATE_PAUSE)
 
     def unPauseService(self):
+        if self.seekstate == self.SEEK_STATE_PLAY:
+            return 0
         self.setSeekState(self.SEEK_STATE_PLAY)
 
     def doEofInternal(self, playing):

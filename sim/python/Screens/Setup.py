@@ -1,6 +1,8 @@
 """The host's settings menus (stand-in): `Setup` shows the menu named by its key and closes with
-no value on EXIT; `getConfigMenuItem` finds an element by its dotted path below `config`
-(walking attributes, never evaluating text); `getSetupTitle` names a menu."""
+no value on EXIT; `getConfigMenuItem` answers the row of a setting its setup file lists (as the
+host's lib/python/Screens/Setup.py: the item's label and the element, found by its dotted path
+below `config` by walking attributes, never by evaluating text), and ("", None) for a setting the
+file does not list; `getSetupTitle` names a menu."""
 from Components.ActionMap import ActionMap
 from Components.Label import Label
 from Components.config import config
@@ -9,7 +11,8 @@ from Screens.Screen import Screen
 # Titles of the menus the stand-in knows; any other key is its own title.
 TITLES = {"UserInterface": "User interface", "HardDisk": "Hard disk", "RemoteButton": "Remote buttons",
           "Keyboard": "Keyboard", "AVSetup": "Audio / video", "AutoLanguage": "Automatic language selection"}
-# Labels of configuration paths the stand-in knows; any other path is its own label.
+# The items of the stand-in's setup file: configuration paths and their labels. A test may take
+# one out, as an image whose setup file lacks it.
 LABELS = {
     "config.subtitles.dvb_subtitles_yellow": "Yellow DVB subtitles",
     "config.subtitles.dvb_subtitles_backtrans": "DVB subtitle black transparency",
@@ -38,13 +41,15 @@ def getSetupTitle(key):
 
 
 def getConfigMenuItem(path_text):
+    if path_text not in LABELS:
+        return "", None
     node = config
     parts = path_text.split(".")
     if parts and parts[0] == "config":
         parts = parts[1:]
     for part in parts:
-        node = getattr(node, part)
-    return _(LABELS.get(path_text, path_text)), node
+        node = getattr(node, part)     # listed but not declared: AttributeError, as the host's eval
+    return _(LABELS[path_text]), node
 
 
 class Setup(Screen):

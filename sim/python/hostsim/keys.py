@@ -12,6 +12,12 @@ Long-press and release actions ("upUp", "downUp", "redlong", ...) come from no k
 send them with `host.send(action)`. Notable rows: RED is "cancel" in SetupActions and "red" in
 ColorActions; OK is "ok" in OkCancelActions, WizardActions, SetupActions and MsgBoxActions; EXIT
 is "cancel" in OkCancelActions, SetupActions and MsgBoxActions and "back" in WizardActions.
+The rows are those of the host's data/keymap.xml; a context or action name no keymap has is
+never produced (no key gives "chplus", and nothing comes in a context such as
+"MediaPlayer2SeekActions"). Where the receiver's image family differs, its row is taken and
+marked (EPG gives "epg" in EPGSelectActions there, "info" in the public snapshot).
+Simplifications: the seek keys FF and REW act on the press (the keymap gives seekFwd and seekBack
+on the release, the manual seeks on a long press).
 
 **Dispatch** (the host's `eActionMap::keyPressed`): bindings are ordered by priority (lower
 first) and, among equal priorities, by the order they were bound; the list of calls, one per
@@ -82,7 +88,7 @@ _ROWS = [
     ("HelpActions", "HELP", "m", "displayHelp"),
 
     ("EPGSelectActions", "INFO", "m", "info"),
-    ("EPGSelectActions", "EPG", "m", "epg"),
+    ("EPGSelectActions", "EPG", "m", "epg"),                # the receiver's family
     ("EPGSelectActions", "CH+", "m", "nextBouquet"),
     ("EPGSelectActions", "CH-", "m", "prevBouquet"),
     ("EPGSelectActions", "NEXT", "m", "nextService"),
@@ -120,10 +126,8 @@ _ROWS = [
     ("MediaPlayerActions", "PREVIOUS", "m", "previous"),
     ("MediaPlayerActions", "MENU", "m", "menu"),
     ("MediaPlayerActions", "SUBTITLE", "m", "subtitles"),
-    ("MediaPlayerActions", "CH+", "m", "chplus"),
-    ("MediaPlayerActions", "CH-", "m", "chminus"),
-    ("MediaPlayerActions", "PAGE+", "m", "pageUp"),
-    ("MediaPlayerActions", "PAGE-", "m", "pageDown"),
+    ("MediaPlayerActions", "CH+", "m", "nextBouquet"),
+    ("MediaPlayerActions", "CH-", "m", "prevBouquet"),
 
     ("InfobarMenuActions", "MENU", "m", "mainMenu"),
 
@@ -150,11 +154,16 @@ _ROWS = [
     ("ListboxActions", "LEFT", "mr", "pageUp"),
     ("ListboxActions", "RIGHT", "mr", "pageDown"),
 ]
-for _ctx in ("InfobarSeekActions", "MediaPlayer2SeekActions"):
-    _ROWS += [(_ctx, "PLAYPAUSE", "m", "playpauseService"), (_ctx, "PLAY", "m", "unPauseService"),
-              (_ctx, "PAUSE", "m", "pauseService"), (_ctx, "FF", "m", "seekFwd"),
-              (_ctx, "REW", "m", "seekBack")]
-    _ROWS += [(_ctx, d, "m", "seekdef:" + d) for d in "134679"]
+_ROWS += [("InfobarSeekActions", "PLAYPAUSE", "m", "playpauseService"),
+          ("InfobarSeekActions", "PLAY", "m", "unPauseService"),
+          ("InfobarSeekActions", "PAUSE", "m", "pauseService"),
+          ("InfobarSeekActions", "FF", "m", "seekFwd"), ("InfobarSeekActions", "REW", "m", "seekBack"),
+          ("InfobarSeekActions", "FF", "l", "seekFwdManual"), ("InfobarSeekActions", "REW", "l", "seekBackManual"),
+          ("InfobarSeekActions", "PREVIOUS", "m", "jumpPreviousMark"),
+          ("InfobarSeekActions", "NEXT", "m", "jumpNextMark"),
+          ("InfobarSeekActions", "LEFT", "m", "seekBack"), ("InfobarSeekActions", "RIGHT", "m", "seekFwd"),
+          ("InfobarSeekActions", "OK", "m", "okButton")]
+_ROWS += [("InfobarSeekActions", d, "m", "seekdef:" + d) for d in "134679"]
 for _ctx in ("NumberActions", "SetupActions", "InputActions"):
     _ROWS += [(_ctx, d, "m", d) for d in "0123456789"]
 
@@ -195,6 +204,23 @@ def key_actions(key, flag="m"):
 def query(context, action):
     """True when some key produces `action` in `context` (the host's queryKeyBinding)."""
     return any(a == action for _, _, a in KEYMAP.get(context, ()))
+
+
+def undefined_actions(contexts, actions):
+    """The actions no key produces in any of `contexts` (the host's ActionMap reports them)."""
+    return [a for a in actions if not any(query(c, a) for c in contexts)]
+
+
+def dead_actions(screen):
+    """{map name: [actions]} of the screen's action maps whose actions no key can reach."""
+    out = {}
+    for name, value in dict.items(screen):
+        contexts, acts = getattr(value, "contexts", None), getattr(value, "actions", None)
+        if isinstance(contexts, list) and isinstance(acts, dict):
+            dead = undefined_actions(contexts, acts)
+            if dead:
+                out[name] = dead
+    return out
 
 
 # ---------------------------------------------------------------- bindings

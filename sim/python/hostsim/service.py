@@ -9,8 +9,11 @@ field. A file that ffprobe cannot read never starts, as a back-end that cannot d
 sources (addresses, paths that do not exist) get the fallback fields.
 
 The play position runs on the virtual clock once the start delay has passed (90 ticks per
-millisecond while not paused) and a seek moves it. Events go to the
-service event trackers on the main loop: evStart and evUpdatedInfo when a service starts,
+millisecond while not paused) and a seek moves it. As on a receiver, the last position of a
+film is a little below its length (`end_gap` ticks, a frame at 25 fps by default): there the
+position stops and evEOF follows. evStart reaches the service event trackers inside
+playService, as the back-end's start() signals it; the other events go to them on the main
+loop: evUpdatedInfo when a service starts,
 evStopped when it stops, evEOF when the position reaches the length (`auto_eof`), and the
 script's own `events` at their times. `host.service.fire(event)` posts one.
 
@@ -36,6 +39,7 @@ DEFAULT_FIELDS = {
     "info_int": None,          # None: frame rate 25000, 1920x1080
     "info_str": None,
     "auto_eof": True,
+    "end_gap": 3600,           # the last position is the length minus this
     "events": [],
 }
 
@@ -62,6 +66,13 @@ def post_event(event):
     value = event_value(event)
     core.record("service.event", event=value)
     core.LOOP.post(_deliver, value, where="service event %s" % value)
+
+
+def deliver_now(event):
+    """Delivers a service event to the trackers at once, inside the call that causes it."""
+    value = event_value(event)
+    core.record("service.event", event=value)
+    _deliver(value)
 
 
 def _deliver(value):
@@ -193,10 +204,11 @@ class Services:
         if self._current is not None:
             self._current._end()
         self._current = ScriptedService(ref, self.fields_for(ref))
-        if events:
-            post_event("evStart")
-            post_event("evUpdatedInfo")
         self._current._begin()
+        if events:
+            # the back-end's start() signals evStart itself, inside the navigation's playService
+            deliver_now("evStart")
+            post_event("evUpdatedInfo")
         return self._current
 
     def _stop(self, events=True):
@@ -277,6 +289,11 @@ class ScriptedService:
         length = self.fields["length"]
         return None if length is None else int(length)
 
+    def _last(self):
+        """The last position the film reaches, or None without a length."""
+        length = self._length()
+        return None if length is None else max(0, length - int(self.fields["end_gap"] or 0))
+
     def position(self):
         if not self._started():
             return None
@@ -284,7 +301,11 @@ class ScriptedService:
             self._base_ms = self._running_from()
         if self._paused:
             return self._base_pts
-        return self._base_pts + (core.LOOP.now - self._base_ms) * TICKS_PER_MS
+        pos = self._base_pts + (core.LOOP.now - self._base_ms) * TICKS_PER_MS
+        last = self._last()
+        if last is None or pos <= last:
+            return pos
+        return max(last, self._base_pts)    # it stops there (a length that shrank keeps the position)
 
     def _set_position(self, pts):
         self._base_pts = pts
@@ -294,21 +315,21 @@ class ScriptedService:
 
     def _schedule_eof(self):
         self._eof.cancel()
-        length = self._length()
+        last = self._last()
         start = self._running_from()
-        if self._ended or self._paused or not self.fields["auto_eof"] or length is None or start is None:
+        if self._ended or self._paused or not self.fields["auto_eof"] or last is None or start is None:
             return
         if not self._started():
-            due = start + -(-length // TICKS_PER_MS)
+            due = start + -(-last // TICKS_PER_MS)
         else:
-            due = core.LOOP.now + -(-(length - self.position()) // TICKS_PER_MS)
+            due = core.LOOP.now + -(-(last - self.position()) // TICKS_PER_MS)
         self._eof.arm(due)
 
     def _check_eof(self):
         if self._ended or self._eof_sent:
             return
-        length = self._length()
-        if length is not None and self.position() is not None and self.position() >= length:
+        last = self._last()
+        if last is not None and self.position() is not None and self.position() >= last:
             self._eof_sent = True
             post_event("evEOF")
         else:
@@ -350,9 +371,9 @@ class _Seek:
     def seekTo(self, pts):
         core.check_thread("seekTo")
         core.record("service.seek", pts=pts)
-        length = self._s._length() or 0
+        last = self._s._last() or 0
         self._s.position()
-        self._s._set_position(max(0, min(int(pts), length)))
+        self._s._set_position(max(0, min(int(pts), last)))
         return 0
 
     def seekRelative(self, direction, pts):

@@ -389,17 +389,23 @@ def save(host, path):
 # ---------------------------------------------------------------- checks
 
 def findings(host, screen=None):
-    """Layout faults a viewer would see, for every shown screen or one: a widget that shows
-    something and that its window cuts or loses (not one parked beyond the window's top or left
-    edge, the host's way of putting a widget away, and not a background that covers the whole
-    window), and a label whose text is wider than the label (a no-wrap line, or a word no wrap
-    can split)."""
+    """Layout faults a viewer would see, for every shown screen or one: a window that leaves the
+    screen, a widget that shows something and that its window cuts or loses (not one parked
+    beyond the window's top or left edge, the host's way of putting a widget away, and not a
+    background that covers the whole window), and a label whose text is wider than the label (a
+    no-wrap line, or a word no wrap can split)."""
+    import enigma
+    desk = enigma.getDesktop(0).size()
+    dw, dh = desk.width(), desk.height()
     out = []
     for scr, _ in view.screens(host):
         if screen is not None and scr is not screen:
             continue
         name = type(scr).__name__
-        ww, wh = view.window(scr)[2:]
+        wx, wy, ww, wh = view.window(scr)
+        if ww > 0 and wh > 0 and (wx < 0 or wy < 0 or wx + ww > dw or wy + wh > dh):
+            out.append("%s's window at %d,%d size %dx%d leaves the screen of %dx%d"
+                       % (name, wx, wy, ww, wh, dw, dh))
         for item in view.items(scr, decorations=True):
             parked = item.x + item.w <= 0 or item.y + item.h <= 0
             inside = item.x >= 0 and item.y >= 0 and item.x + item.w <= ww and item.y + item.h <= wh

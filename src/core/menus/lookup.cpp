@@ -10,7 +10,10 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "core/files.h"
 #include "core/http/url.h"
+#include "core/online/similar.h"
+#include "core/paths.h"
 #include "core/player/numbers.h"
 
 namespace kiv::menus {
@@ -50,7 +53,15 @@ Endpoints endpoints_from_environment() {
     e.imdb = setting("KIV_IMDB", "https://www.imdb.com");
     e.geoip = setting("KIV_GEOIP", "https://ipinfo.io");
     const char* key = std::getenv("KIV_TMDB_KEY");
-    e.key = key ? key : "";
+    if (key && *key) {
+        e.key = key;
+    } else {
+        try {
+            e.key = online::similar::api_key(files::read_file_or_empty(paths::box(online::similar::kConfigFile)));
+        } catch (const std::exception&) {
+            e.key.clear();
+        }
+    }
     return e;
 }
 

@@ -17,7 +17,10 @@ namespace kiv::menus {
 struct Endpoints {
     std::string api, image, imdb, geoip, key;
 };
-// KIV_TMDB_API, KIV_TMDB_IMAGE, KIV_IMDB, KIV_GEOIP and KIV_TMDB_KEY, read now.
+// KIV_TMDB_API, KIV_TMDB_IMAGE, KIV_IMDB and KIV_GEOIP, read now. The key is KIV_TMDB_KEY when it
+// is set and not empty, else the one of the IMDb plugin's configuration file, as the
+// similar-titles screen reads it; "" when neither gives one (a file that cannot be read counts
+// as none).
 Endpoints endpoints_from_environment();
 
 // Query spaces become "+"; every other text is percent-encoded, so plain words stay as they are.

@@ -13,6 +13,9 @@ namespace kiv::online::similar {
 constexpr std::string_view kBlue = "\\c000F5FA5";
 constexpr std::string_view kWhite = "\\c00??????";
 
+// The IMDb plugin's configuration, which holds the TMDb key of the box.
+constexpr const char* kConfigFile = "/usr/lib/enigma2/python/Plugins/Extensions/IMDbKIV/cfg.cfg";
+
 // The key from the configuration text: every line is split at each "="; a line of at least two
 // pieces whose first four characters are "tmdb" gives its second piece; the last such line
 // wins; white space is stripped from both ends at the end (as Python's str.strip sees it).

@@ -43,7 +43,7 @@ int next_button(int button, bool right) {
     return next;
 }
 
-SeekDecision seek_decision(bool has_service, bool has_pause, SeekAsk asked, bool bar_shown) {
+SeekDecision seek_decision(bool has_service, bool has_pause, SeekAsk asked, bool bar_shown, bool in_front) {
     SeekDecision d;
     if (!has_service) return d;
     if (!has_pause) {
@@ -53,7 +53,7 @@ SeekDecision seek_decision(bool has_service, bool has_pause, SeekAsk asked, bool
     if (asked == SeekAsk::Pause) {
         d.call = SeekDecision::Pause;
         d.state = PlayState::Paused;
-        d.show_screen = !bar_shown;
+        d.show_bar = !bar_shown && in_front;
     } else if (asked == SeekAsk::Play) {
         d.call = SeekDecision::Unpause;
         d.state = PlayState::Playing;

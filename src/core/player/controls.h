@@ -53,9 +53,12 @@ enum class SeekAsk { Pause, Play, Other };
 struct SeekDecision {
     enum Call { None, Pause, Unpause } call = None;
     std::optional<PlayState> state;  // nothing: the state stays as it was
-    bool show_screen = false;        // the screen's own show(), without the button bar
+    bool show_bar = false;           // the infobar with its buttons (showME)
 };
-SeekDecision seek_decision(bool has_service, bool has_pause, SeekAsk asked, bool bar_shown);
+// A pause with the bar down brings the whole bar up, so that the bar's flag and the screen agree
+// (the host's show() sets the same flag); a player covered by another screen (not `in_front`)
+// is left as the session keeps it.
+SeekDecision seek_decision(bool has_service, bool has_pause, SeekAsk asked, bool bar_shown, bool in_front);
 
 // Python's int() of a setting's value: an integer (a flag counts as 0 or 1), a number cut toward
 // zero, or a text holding a whole number. Nothing when int() would raise.

@@ -38,11 +38,17 @@ int popup_width(const PopupWidth& w, int present, const std::vector<int>& label_
     return present;
 }
 
+int popup_row_height(int asked, int rows, int screen_height) {
+    if (rows <= 0 || screen_height <= 0 || static_cast<long long>(asked) * rows <= screen_height) return asked;
+    return screen_height / rows;
+}
+
 Corner popup_corner(Side left, Side top, int width, int height, int screen_width, int screen_height) {
     // (screen - size) / 2 as a real, the half pixel dropped toward zero
     auto centred = [](int screen, int size) { return static_cast<int>((screen - size) / 2.0); };
-    return {left.centre ? centred(screen_width, width) : left.pixels,
-            top.centre ? centred(screen_height, height) : top.pixels};
+    auto inside = [](int at, int size, int screen) { return std::max(0, std::min(at, screen - size)); };
+    return {inside(left.centre ? centred(screen_width, width) : left.pixels, width, screen_width),
+            inside(top.centre ? centred(screen_height, height) : top.pixels, height, screen_height)};
 }
 
 }  // namespace kiv::player

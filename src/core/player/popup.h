@@ -28,7 +28,13 @@ struct PopupWidth {
 };
 int popup_width(const PopupWidth& w, int present, const std::vector<int>& label_widths, int width_offset);
 
-// Top left corner: a side given as "center" is centred on the screen (half pixels dropped).
+// Height of every row: the one asked for, or the one at which all rows fit the screen's height
+// (25 rows of 60 pixels are taller than a 1080-line screen).
+int popup_row_height(int asked, int rows, int screen_height);
+
+// Top left corner: a side given as "center" is centred on the screen (half pixels dropped); the
+// list is then kept inside the screen, since nobody can steer a menu he cannot see (a list wider
+// or taller than the screen starts at its edge).
 struct Side {
     bool centre = false;
     int pixels = 0;

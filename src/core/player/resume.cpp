@@ -25,6 +25,10 @@ std::optional<std::string> percentage_text(long long position, long long length)
 
 bool worth_storing(std::optional<long long> position) { return position && *position >= kResumeThreshold; }
 
+bool played_to_end(long long position, long long length) {
+    return length > 0 && position > 0 && position >= length - kEndMargin;
+}
+
 std::optional<std::string> resume_offer(long long stored) {
     if (stored < kResumeThreshold) return std::nullopt;
     std::string text = time_text(stored);

@@ -25,6 +25,12 @@ std::optional<std::string> percentage_text(long long position, long long length)
 // Whether stopping at `position` stores it.
 bool worth_storing(std::optional<long long> position);
 
+// A film whose service reports its end at a position in its last ten seconds has been played to
+// its end (the host's own rule for resume points): it keeps no resume point. A receiver reports
+// the last position a little below the length, never the length itself.
+constexpr long long kEndMargin = 10 * kTicksPerSecond;
+bool played_to_end(long long position, long long length);
+
 // The time text (time_text of seekbar.h, "HH:MM:SS") offered by the resume question for a stored position, or nothing when no
 // question is asked (below the threshold, or a hundred hours and more).
 std::optional<std::string> resume_offer(long long stored);

@@ -224,7 +224,7 @@ void clear_list(py::object self) {
 // ---------------------------------------------------------------- module
 
 py::str read_key() {
-    const std::string file = host::box(std::string(kPluginFolder) + "cfg.cfg");
+    const std::string file = host::box(similar::kConfigFile);
     if (!std::filesystem::exists(file)) return py::str("");
     // Read as text: a file that cannot be read or decoded fails the import.
     py::object text = py::bytes(kiv::files::read_file(file)).attr("decode")("utf-8");

@@ -43,6 +43,13 @@ py::object current_service(const py::object& self);
 // The title and second line as texts ("" for anything else), for the trailer test.
 bool is_trailer_title(const py::object& self);
 
+// Whether the current service reports its end at a position at the end of its length (not a
+// stream that broke off): such a film forgets its resume point when the player stops.
+bool film_played_to_end(const py::object& self);
+
+// The title's stored position back to the start, the bookmarks kept; a failed write is shown.
+void forget_resume_point(const py::object& self);
+
 // "Type: message" of any error a step raised, Python's or ours.
 std::string describe_error(const std::exception& e);
 

@@ -77,7 +77,7 @@ Side side_of(const py::object& value) {
 void start(py::object self, py::object rows, py::object text_in_rows, py::object button_height, py::object button_width,
            py::object pos_left, py::object pos_top, py::object width_offset, py::object mark_index) {
     const int count = popup_rows(to_int(rows).cast<long long>(), py::len(text_in_rows));
-    const int height = to_int(button_height).cast<int>();
+    const int height = popup_row_height(to_int(button_height).cast<int>(), count, global("screen_height").cast<int>());
     const int offset = to_int(width_offset).cast<int>();
     const int marked = to_int(mark_index).cast<int>();
     self.attr("count_rows") = count;

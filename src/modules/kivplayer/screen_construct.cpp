@@ -20,6 +20,9 @@ const char* kOverlays[][2] = {{"dialogSubsOffset", "KIVSubsOffset"},
 const char* kTimers[] = {"checkIsWatched_timer", "checkIsServiceStartedForReal_timer", "refreshSubtitleTimer",
                          "afterSeekTimer", "playTimer", "dynamicTimer"};
 
+// After the overlays' maps (the host's default priority, 0).
+constexpr int kSeekKeysPriority = 1;
+
 void make_key_maps(const py::object& self) {
     host::actions(self, "dialogactions", host::ActionMap, {"OkCancelActions"},
                   {{"cancel", "KIVdialogStop"}, {"ok", "KIVdialogResponse"}})
@@ -71,8 +74,9 @@ void make_key_maps(const py::object& self) {
                    {"home", "cancel"},
                    {"pageUp", "subsDelayMinus"},
                    {"pageDown", "subsDelayPlus"},
-                   {"chplus", "subsDelayMinus"},
-                   {"chminus", "subsDelayPlus"},
+                   // CH+ and CH-: what the keymap's MediaPlayerActions make of them
+                   {"nextBouquet", "subsDelayMinus"},
+                   {"prevBouquet", "subsDelayPlus"},
                    {"right", "right"},
                    {"left", "left"},
                    {"down", "down"},
@@ -103,7 +107,7 @@ void track_service_events(const py::object& self) {
         map[event] = py::cpp_function([bound, at] { host::guarded(at, [&] { bound(); }); });
     };
     row(events.attr("evSeekableStatusChanged"), "_KIVplayer__seekableStatusChanged");
-    row(events.attr("evEOF"), "_KIVplayer__evEOF");
+    row(events.attr("evEOF"), "_KIVplayer__serviceEnded");
     row(user + py::int_(10), "_KIVplayer__evAudioDecodeError");
     row(user + py::int_(11), "_KIVplayer__evVideoDecodeError");
     row(user + py::int_(12), "_KIVplayer__evPluginError");
@@ -183,7 +187,10 @@ void construct(py::object self, py::object session, py::object service, py::obje
     self.attr("old_service") = session.attr("nav").attr("getCurrentlyPlayingServiceReference")();
 
     global("InfoBarBase").attr("__init__")(self, py::arg("steal_current_service") = true);
-    global("InfoBarSeek").attr("__init__")(self, py::arg("actionmap") = "MediaPlayer2SeekActions");
+    // The mix-in's seek keys on the keymap's own seek context; behind every map of the player and
+    // of its overlays, which take their keys (arrows, OK, pause) first.
+    global("InfoBarSeek").attr("__init__")(self, py::arg("actionmap") = "InfobarSeekActions");
+    entry(self, "SeekActions").attr("prio") = kSeekKeysPriority;
     if (subtitle_plugin()) init_subtitle_mixins(self);
 
     self.attr("kreirajWidgeteIostalaStartnaSranja")();

@@ -184,7 +184,12 @@ void stop_service(py::object self, py::object reload_with) {
     const std::string at = where("stopService");
     host::guarded(at, [&] {
         const PlayState state = play_state(self);
-        if (state != PlayState::Idle && !plays_broadcast_clip(self)) self.attr("saveSeek")();
+        if (state == PlayState::Idle || plays_broadcast_clip(self)) return;
+        // a position a moment before the end would be offered for resuming next time
+        if (py::hasattr(self, "_KIVplayer__playedToEnd"))
+            forget_resume_point(self);
+        else
+            self.attr("saveSeek")();
     });
     py::object nav = self.attr("session").attr("nav");
     host::guarded(at, [&] { nav.attr("stopService")(); });
@@ -216,6 +221,13 @@ void seekable_status_changed(py::object self) {
 void end_of_file(py::object self) {
     self.attr("closeAllKIVdialogs")();
     self.attr("stopService")();
+}
+
+// The service's own end of file (the stop key with an overlay up ends in __evEOF too): a film
+// that played to its end is noted before the stop.
+void service_ended(py::object self) {
+    if (film_played_to_end(self)) self.attr("_KIVplayer__playedToEnd") = true;
+    self.attr("_KIVplayer__evEOF")();
 }
 
 // The codec's name in place of the first "%s" of the translated text, taken as it is.
@@ -269,6 +281,7 @@ void add_player_playback(ClassBuilder& c) {
         .handler("stopService", &stop_service, py::arg("reload_with") = 0)
         .def("__seekableStatusChanged", &seekable_status_changed)
         .handler("__evEOF", &end_of_file)
+        .handler("__serviceEnded", &service_ended)
         .handler("__evAudioDecodeError", &audio_decode_error)
         .handler("__evVideoDecodeError", &video_decode_error)
         .handler("__evPluginError", &plugin_error);

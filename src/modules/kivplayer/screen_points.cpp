@@ -78,14 +78,18 @@ void save_seek(py::object self) {
     });
 }
 
+// True when the record was reset; a failed write is shown.
+bool reset_record(const py::object& self) {
+    py::object result = write_record(self, py::str("0"), py::str("0.0"), py::str("no"));
+    if (written(result)) return true;
+    show_write_error(self, result);
+    return false;
+}
+
 void clear_last_position(py::object self) {
     if (is_trailer_title(self)) return;
     quietly([&] {
-        py::object result = write_record(self, py::str("0"), py::str("0.0"), py::str("no"));
-        if (!written(result))
-            show_write_error(self, result);
-        else
-            self.attr("seekTo")(1);
+        if (reset_record(self)) self.attr("seekTo")(1);
     });
 }
 
@@ -133,6 +137,24 @@ py::object current_percentage(py::object self) {
 }
 
 }  // namespace
+
+bool film_played_to_end(const py::object& self) {
+    try {
+        py::object service = current_service(self);
+        if (service.is_none()) return false;
+        py::object seek = service.attr("seek")();
+        if (seek.is_none()) return false;
+        return kiv::player::played_to_end(second_of(seek.attr("getPlayPosition")()),
+                                          second_of(seek.attr("getLength")()));
+    } catch (const std::exception&) {
+        return false;  // nothing to tell: the position is stored as at any other stop
+    }
+}
+
+void forget_resume_point(const py::object& self) {
+    if (is_trailer_title(self)) return;
+    quietly([&] { reset_record(self); });
+}
 
 void add_player_points(ClassBuilder& c) {
     c.handler("checkIsWatched", &check_watched)

@@ -8,7 +8,8 @@ namespace kiv::player {
 namespace {
 
 // Takes the place of the seek mix-in's own, so the mix-in's calls land here too (through the
-// boundary: the host calls it from its own service events).
+// boundary: the host calls it from its own service events). The mix-in's own state follows, so
+// its pause keys toggle.
 void set_seek_state(py::object self, py::object state) {
     py::object service = current_service(self);
     if (service.is_none()) return;
@@ -18,11 +19,18 @@ void set_seek_state(py::object self, py::object state) {
         asked = SeekAsk::Pause;
     else if (state.equal(seek_state_play()))
         asked = SeekAsk::Play;
-    const SeekDecision d = seek_decision(true, !pauseable.is_none(), asked, truthy(self.attr("shown")));
+    // the host's show() sets `shown` too: a bare show() would leave the title strip up with
+    // no buttons and no auto-hide, so the bar comes up whole or not at all
+    const SeekDecision d = seek_decision(true, !pauseable.is_none(), asked, truthy(self.attr("shown")),
+                                         truthy(py::getattr(self, "execing", py::bool_(false))));
     if (d.call == SeekDecision::Pause) pauseable.attr("pause")();
     if (d.call == SeekDecision::Unpause) pauseable.attr("unpause")();
-    if (d.state) self.attr("state") = *d.state == PlayState::Paused ? seek_state_pause() : seek_state_play();
-    if (d.show_screen) self.attr("show")();
+    if (d.state) {
+        py::object recorded = *d.state == PlayState::Paused ? seek_state_pause() : seek_state_play();
+        self.attr("state") = recorded;
+        self.attr("seekstate") = recorded;
+    }
+    if (d.show_bar) self.attr("showME")();
 }
 
 void mark(const py::object& self, int index) {

@@ -29,9 +29,12 @@ void construct(py::object self, py::object session, py::object infobar, py::obje
     events[global("iPlayableService").attr("evUpdatedInfo")] = self.attr("_AudioSelection__updatedInfo");
     self.attr("_AudioSelection__event_tracker") =
         global("ServiceEventTracker")(py::arg("screen") = self, py::arg("eventmap") = events);
+    // the digits come in NumberActions and the volume keys in GlobalActions: no other context
+    // of the keymap gives them
     host::actions(self, "actions", host::NumberActionMap,
                   {"ColorActions", "OkCancelActions", "DirectionActions", "MenuActions",
-                   "InfobarAudioSelectionActions", "InfobarSubtitleSelectionActions"},
+                   "InfobarAudioSelectionActions", "InfobarSubtitleSelectionActions", "NumberActions",
+                   "GlobalActions"},
                   {{"red", "keyRed"},
                    {"green", "keyGreen"},
                    {"yellow", "keyYellow"},

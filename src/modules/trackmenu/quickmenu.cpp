@@ -8,14 +8,18 @@
 namespace kiv::trackmenu {
 namespace {
 
-// The row of a dotted key, or None when the image lacks the setting.
+// The row of a dotted key, or None when the image lacks the setting: its setup file has no
+// such item (the host answers ("", None)) or its configuration no such element.
 py::object menu_item(const char* key) {
+    py::object row;
     try {
-        return global("getConfigMenuItem")(key);
+        row = global("getConfigMenuItem")(key);
     } catch (py::error_already_set& e) {
         if (!e.matches(PyExc_AttributeError)) throw;
         return py::none();
     }
+    if (!py::isinstance<py::tuple>(row) || py::len(row) < 2 || row[py::int_(1)].is_none()) return py::none();
+    return row;
 }
 
 tracks::SubtitleKind kind_of(const py::object& subtitle) {

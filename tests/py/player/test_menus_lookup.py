@@ -153,6 +153,26 @@ def test_without_key_nothing_is_asked(server, kp, player, monkeypatch, capfd):
     assert server.requests == []
 
 
+@pytest.mark.parametrize("variable,cfg,key", [
+    (None, "imdb=x\ntmdb=%s\n" % KEY, KEY),            # the box: the IMDb plugin's file, as the
+    ("", "tmdbkey= %s \n" % KEY, KEY),                 # similar-titles screen reads it
+    ("f" * 32, "tmdb=%s\n" % KEY, "f" * 32),             # the variable wins over the file
+])
+def test_the_key_of_the_imdb_plugins_file(server, kp, player, monkeypatch, variable, cfg, key):
+    if variable is None:
+        monkeypatch.delenv("KIV_TMDB_KEY")
+    else:
+        monkeypatch.setenv("KIV_TMDB_KEY", variable)
+    path = map_path("/usr/lib/enigma2/python/Plugins/Extensions/IMDbKIV/cfg.cfg")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(cfg)
+    server.route("/3/find/tt0137523", Reply.json(json.dumps(FILM)))
+    server.route("/t/p/w342/p.jpg", Reply(body=JPEG, content_type="image/jpeg"))
+    assert lookup(kp, player) == ("Kampfclub", "Ein Film.", poster_file())
+    assert server.requests[0].query["api_key"] == [key]
+
+
 def test_key_in_no_output_on_failures(server, kp, player, capfd):
     server.route("/3/find/tt0137523", Reply(delay=2.0))
     lookup(kp, player)

@@ -158,5 +158,5 @@ def test_placement(host, kp, film, popups, left, top, menu, edges):
     want = [eval(e, {"x": x, "y": y, "w": w}) if isinstance(e, str) and e != "center" else e for e in edges]
     assert (call["pos_left"], call["pos_top"]) == tuple(want)
     assert (call["height"], call["width"], call["width_offset"]) == (60, 690, 0)
-    if want[0] != "center":
-        assert p.cacheDialogPopUP.instance.position().x() == want[0]
+    if want[0] != "center":                          # the list itself stays on the screen
+        assert p.cacheDialogPopUP.instance.position().x() == max(0, min(want[0], 1920 - 690))

@@ -43,15 +43,16 @@ def test_a_list_of_25_rows_shows_every_row(popup):
     r = rows(25)
     popup.start(25, r, 60, 690, "center", "center", 0, -1)
     assert [popup["button%d" % i].getText() for i in range(25)] == [x[0] for x in r]
-    assert geometry(popup["button24"]) == (0, 24 * 60, 690, 60)
-    assert geometry(popup)[2:] == (690, 25 * 60) and geometry(popup["grey"]) == (0, 0, 690, 1500)
-    assert geometry(popup)[:2] == ((1920 - 690) // 2, (1080 - 1500) // 2)
+    # 25 rows of 60 pixels are taller than the screen: the rows shrink until they all fit on it
+    assert geometry(popup["button24"]) == (0, 24 * 43, 690, 43)
+    assert geometry(popup)[2:] == (690, 25 * 43) and geometry(popup["grey"]) == (0, 0, 690, 1075)
+    assert geometry(popup)[:2] == ((1920 - 690) // 2, (1080 - 1075) // 2)
     assert popup.Shown and popup.instance.isVisible() and popup.text_in_rows is r
 
 
 def test_more_rows_than_the_list_holds_show_the_first_25(popup, host):
     popup.start(30, rows(30), 60, 690, 0, 0, 0, -1)
-    assert popup.count_rows == 25 and geometry(popup)[3] == 1500
+    assert popup.count_rows == 25 and geometry(popup)[3] == 1075
     host.press("UP")
     assert popup.button_index == 24 and popup.response() == ("Row 24", "ID_24", "")
     popup.start(10, rows(4), 60, 690, 0, 0, 0, -1)       # fewer rows given than asked for

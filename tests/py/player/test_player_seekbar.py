@@ -73,7 +73,7 @@ def bar_percent(keys):
 
 
 def test_a_target_beyond_the_length_comes_back_to_100(host, kp):
-    play(host, seconds=100, at=100)
+    play(host, seconds=200, at=100)
     host.service.current().fields["length"] = 50 * TICKS     # the film turned out shorter
     bar = host.open(kp.KIVVODPlayerSeekbar)
     assert bar.percent == 200.0

@@ -56,10 +56,11 @@ def test_ok_on_play_and_pause(host, kp, film, index, paused, acts):
     if paused:
         host.press("PAUSE")
     p.setIndex(index, 8, 8)
+    resumes = len(host.events("service.unpause"))      # the service's start resumed it once
     host.press("OK")
     state = {None: p.state, "pause": kp.InfoBarSeek.SEEK_STATE_PAUSE, "resume": kp.InfoBarSeek.SEEK_STATE_PLAY}[acts]
     assert p.state == state
-    assert bool(host.events("service.unpause")) is (acts == "resume")
+    assert (len(host.events("service.unpause")) > resumes) is (acts == "resume")
 
 
 @pytest.mark.parametrize("index,method,cancels", [
@@ -164,8 +165,9 @@ def test_pause_and_play_keys(host, kp, film):
     p = playing(host, kp, film)
     p.setIndex(5, 8, 8)
     p.setMsgText(5)
+    resumes = len(host.events("service.unpause"))
     host.press("PLAY")                         # playing: nothing
-    assert not host.events("service.unpause")
+    assert len(host.events("service.unpause")) == resumes
     host.press("PAUSE")
     assert p.state == kp.InfoBarSeek.SEEK_STATE_PAUSE and marker_on(p, 2)
     assert p["msg"].getText() == "Bookmarks"    # the caption stays
@@ -185,16 +187,56 @@ def test_a_service_that_cannot_pause_keeps_playing(host, kp, film):
     assert p.state == kp.InfoBarSeek.SEEK_STATE_PLAY
 
 
-def test_a_pause_from_outside_shows_the_screen_without_its_buttons(host, kp, film):
+def test_a_pause_from_outside_brings_the_whole_bar_or_nothing(host, kp, film):
     p = playing(host, kp, film)
     p.showME(show=False)
     p.setSeekState(kp.InfoBarSeek.SEEK_STATE_PAUSE)
-    assert p.state == kp.InfoBarSeek.SEEK_STATE_PAUSE and p.instance.isVisible()
-    assert not p["button1"].instance.isVisible() and not p["marker"].instance.isVisible()
+    # the host's show() sets `shown` as well: the bar comes up whole, buttons, marker and flag
+    assert p.state == kp.InfoBarSeek.SEEK_STATE_PAUSE and p.instance.isVisible() and p.shown
+    assert p["button1"].instance.isVisible() and p["marker"].instance.isVisible()
+    resumes = len(host.events("service.unpause"))
     p.setSeekState(kp.InfoBarSeek.SEEK_STATE_PLAY)
     assert p.state == kp.InfoBarSeek.SEEK_STATE_PLAY
     p.setSeekState("fast forward")
-    assert p.state == kp.InfoBarSeek.SEEK_STATE_PLAY and len(host.events("service.unpause")) == 1
+    assert p.state == kp.InfoBarSeek.SEEK_STATE_PLAY and len(host.events("service.unpause")) == resumes + 1
+    # covered by a screen (the quick menu's resync): nothing shows under it, and it comes back
+    # as it was, the bar down and the next EXIT asking
+    p.showME(show=False)
+    above = host.open(kp.KIVVODPlayerSeekbar, " ")
+    p.setSeekState(kp.InfoBarSeek.SEEK_STATE_PAUSE)
+    p.setSeekState(kp.InfoBarSeek.SEEK_STATE_PLAY)
+    assert not p.instance.isVisible() and not p.shown
+    host.press("EXIT")
+    host.run_pending()
+    assert host.top() is p and not p.instance.isVisible() and not p.shown and above not in host.stack()
+    host.press("EXIT")
+    assert p.cacheDialog.Shown and p.question == "EndProgram"
+
+
+def test_every_key_of_the_players_maps_comes_from_the_keymap(host, kp, film):
+    import hostsim
+    p = playing(host, kp, film)
+    assert hostsim.dead_actions(p) == {}
+    bar = host.open(kp.KIVVODPlayerSeekbar, " ")
+    assert hostsim.dead_actions(bar) == {}
+    host.press("EXIT")
+
+
+def test_the_hosts_seek_keys_come_after_the_players_and_its_overlays(host, kp, film):
+    p = playing(host, kp, film)
+    host.advance(100 * 1000)
+    at = position(host)
+    host.press("6")                                      # the host's seekdef: a minute on
+    assert position(host) - at == 60 * TICKS
+    p.showME()
+    p.setIndex(6, 8, 8)
+    host.press("OK")                                     # the subtitles list
+    seeks = len(host.events("service.seek"))
+    host.press("LEFT")                                   # also the host's seekBack: the list's map first
+    assert not p.cacheDialogPopUP.Shown and marker_on(p, 5) and len(host.events("service.seek")) == seeks
+    host.press("OK")                                     # also the host's okButton: the player first
+    assert p.cacheDialogPopUP.Shown
+    host.press("EXIT")
 
 
 def test_play_pause_before_playback_only_sets_the_caption(host, kp):

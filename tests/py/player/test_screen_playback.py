@@ -204,15 +204,45 @@ def test_what_stopping_stores(host, kp, film, case, stored):
         assert 70 * TICKS <= int(writes[0].lastPlayedPosition) <= 71 * TICKS
 
 
-def test_the_end_of_the_film_closes_once(host, kp, film):
+def test_the_end_of_the_film_closes_once_and_forgets_its_resume_point(host, kp, film):
     scripted(host, film, length=80 * TICKS)
+    kp.UTIL.nestedJsonConfigWrite(kp._KIVPLAYER_POINTS_FILE, master_key="Film (2019)",
+                                  lastPlayedPosition="6300000", percent="87.50", saveUserPosition="900000")
     p = open_player(host, kp, film)
     start(host, p)
+    host.advance(200)
+    assert p.question == "ResumePlay"
+    host.press("EXIT")                                    # no to resuming at 00:01:10
     host.advance(80 * 1000)
     host.run_pending()
     assert closed(p) and len(host.events("screen.close")) == 1
-    # at the end the position equals the length, which counts as no position
-    assert not host.events("outside.stuff.nestedJsonConfigWrite")
+    # the last position is a moment before the length: stored, it would be offered next time
+    record = kp.UTIL.nestedJsonConfigRead(kp._KIVPLAYER_POINTS_FILE, master_key="Film (2019)")
+    assert (record["last position"], record["percent"], record["bookmarks"]) == ("0", "0.0", ["900000"])
+    p = open_player(host, kp, film)
+    start(host, p)
+    host.advance(200)
+    assert not p.cacheDialog.Shown and p.question is None
+
+
+@pytest.mark.parametrize("way", ["stream broke off", "stop key with the list up"])
+def test_an_end_before_the_end_keeps_the_position(host, kp, film, way):
+    scripted(host, film, length=200 * TICKS)
+    p = open_player(host, kp, film)
+    start(host, p)
+    host.advance(100 * 1000)
+    if way == "stream broke off":
+        host.service.fire("evEOF")
+    else:
+        p.showME()
+        p.setIndex(6, 8, 8)
+        host.press("OK")                                  # the subtitles menu
+        assert p.cacheDialogPopUP.Shown
+        host.press("STOP")
+    host.run_pending()
+    assert closed(p)
+    (write,) = host.events("outside.stuff.nestedJsonConfigWrite")
+    assert 100 * TICKS <= int(write.lastPlayedPosition) <= 101 * TICKS
 
 
 def test_stop_then_end_of_file_closes_once(host, kp, film):

@@ -36,8 +36,8 @@ def test_handler_result_decides_whether_the_key_goes_on(host, maps, result, goes
     assert log == ([("front", "ok"), ("back", "ok")] if goes_on else [("front", "ok")])
 
 
-ALL = ("ok", "cancel", "back", "red", "green", "save", "nextBouquet", "chplus", "pageDown", "5",
-       "info", "up", "upRepeated", "seekFwd", "menu", "leavePlayerOnExit")
+ALL = ("ok", "cancel", "back", "red", "green", "save", "nextBouquet", "pageDown", "5",
+       "info", "up", "upRepeated", "seekFwd", "okButton", "menu", "leavePlayerOnExit")
 
 
 @pytest.mark.parametrize("key,long,contexts,expected", [
@@ -49,7 +49,7 @@ ALL = ("ok", "cancel", "back", "red", "green", "save", "nextBouquet", "chplus", 
      ["ok"] * 4),
     ("EXIT", False, ["OkCancelActions", "WizardActions", "MoviePlayerActions"],
      ["cancel", "back", "leavePlayerOnExit"]),
-    ("CH+", False, ["EPGSelectActions", "MediaPlayerActions"], ["nextBouquet", "chplus"]),
+    ("CH+", False, ["EPGSelectActions", "MediaPlayerActions"], ["nextBouquet", "nextBouquet"]),
     ("PAGE-", False, ["KeyboardInputActions"], ["pageDown"]),
     ("5", False, ["NumberActions", "SetupActions", "OkCancelActions"], ["5", "5"]),
     ("INFO", False, ["OkCancelActions", "EPGSelectActions"], ["info"]),
@@ -57,13 +57,52 @@ ALL = ("ok", "cancel", "back", "red", "green", "save", "nextBouquet", "chplus", 
     ("UP", False, ["DirectionActions", "WizardActions"], ["up", "up"]),
     ("UP", True, ["DirectionActions"], ["up", "upRepeated"]),
     ("UP", False, ["OkCancelActions", "ColorActions"], []),
-    ("FF", False, ["InfobarSeekActions", "MediaPlayer2SeekActions"], ["seekFwd", "seekFwd"]),
+    ("FF", False, ["InfobarSeekActions", "MediaPlayer2SeekActions"], ["seekFwd"]),
+    ("OK", False, ["InfobarSeekActions", "OkCancelActions"], ["okButton", "ok"]),
 ])
 def test_a_key_gives_each_context_its_own_action(host, maps, key, long, contexts, expected):
     log = []
     make(maps, log, "m", contexts, {a: 0 for a in ALL})      # 0: the key goes on to every context
     host.press(key, long=long)
     assert [a for _, a in log] == expected
+
+
+# data/keymap.xml of the host (the receiver's family where marked): what a key gives in a context.
+@pytest.mark.parametrize("key,context,actions", [
+    ("CH+", "MediaPlayerActions", ["nextBouquet"]),
+    ("CH-", "MediaPlayerActions", ["prevBouquet"]),
+    ("PAGE+", "MediaPlayerActions", []),
+    ("LEFT", "InfobarSeekActions", ["seekBack"]),
+    ("NEXT", "InfobarSeekActions", ["jumpNextMark"]),
+    ("4", "InfobarSeekActions", ["seekdef:4"]),
+    ("5", "InfobarSeekActions", []),
+    ("EPG", "EPGSelectActions", ["epg"]),              # the receiver's family; the snapshot: "info"
+    ("VOL+", "GlobalActions", ["volumeUp"]),
+    ("3", "NumberActions", ["3"]),
+    ("3", "InfobarAudioSelectionActions", []),
+])
+def test_the_keymap_gives_what_the_hosts_gives(key, context, actions):
+    from hostsim import keys
+    assert keys.actions_in(context, key) == actions
+
+
+def test_no_key_gives_an_action_or_a_context_no_keymap_has(host, capsys):
+    from hostsim import keys
+    for key in keys.REMOTE_KEYS:
+        made = keys.key_actions(key)
+        assert "MediaPlayer2SeekActions" not in made, key
+        assert not {"chplus", "chminus"} & {a for acts in made.values() for a in acts}, key
+    # a map with such actions says so, as the host's ActionMap does, and its screen shows them
+    m = ActionMap(["MediaPlayer2SeekActions", "MediaPlayerActions"], {"seekFwd": None, "chplus": None,
+                                                                       "menu": None})
+    assert ("[ActionMap] Keymap(s) 'MediaPlayer2SeekActions, MediaPlayerActions' -> Undefined action(s) "
+            "'seekFwd, chplus'.") in capsys.readouterr().out
+
+    class S(Screen):
+        pass
+    s = S.__new__(S)
+    dict.__setitem__(s, "actions", m)
+    assert hostsim.dead_actions(s) == {"actions": ["seekFwd", "chplus"]}
 
 
 def test_a_handler_giving_none_runs_once_and_contexts_come_in_the_maps_order(host, maps):

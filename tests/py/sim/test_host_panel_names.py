@@ -143,9 +143,8 @@ def test_setup_menu_records_its_key(host):
     host.press("EXIT")
     assert got == [()]
     assert getSetupTitle("Nothing") == "Nothing"
-    label, element = getConfigMenuItem("config.ParentalControl.setuppinactive")
-    assert element is config.ParentalControl.setuppinactive
-    assert getConfigMenuItem("config.ParentalControl.setuppinactive") == (label, element)
+    # no item of the setup file names it: the host answers ("", None)
+    assert getConfigMenuItem("config.ParentalControl.setuppinactive") == ("", None)
 
 
 def test_capabilities_and_box_items(host):

@@ -99,9 +99,10 @@ def test_starting_stopping_and_the_end_of_a_film_reach_the_trackers(host):
     w = Watcher(host)
     host.service.script("/m/a.ts", length=3 * TICKS, start_delay=500)
     play(host, "/m/a.ts")
+    assert w.seen == [E.evStart]          # the back-end's start() signals it inside playService
     host.run_pending()
     assert w.seen == [E.evStart, E.evUpdatedInfo]
-    host.advance(3499)
+    host.advance(3459)                   # the last position is a frame (40 ms) below the length
     assert E.evEOF not in w.seen
     host.advance(1)
     assert w.seen[-1] == E.evEOF
@@ -123,7 +124,7 @@ def test_the_end_moves_with_seeks_and_pauses_and_scripted_events_fire(host):
     assert E.evEOF not in w.seen
     s.pause().unpause()
     s.seek().seekTo(9 * TICKS)
-    host.advance(999)
+    host.advance(959)
     assert E.evEOF not in w.seen
     host.advance(1)
     assert w.seen[-1] == E.evEOF
@@ -185,9 +186,9 @@ def seek_screen(host, **fields):
         def __init__(self, session):
             Screen.__init__(self, session)
             InfoBarBase.__init__(self, steal_current_service=True)
-            InfoBarSeek.__init__(self, actionmap="MediaPlayer2SeekActions")
             self.asked = []
             self.ended = []
+            InfoBarSeek.__init__(self)
 
         def setSeekState(self, state):
             self.asked.append(state)
@@ -211,6 +212,24 @@ def test_seek_states_reach_the_service_and_overrides(host):
     assert p.isSeekable() and p.getSeek() is not None
     host.press("FF")
     assert host.events("service.seekFwd")
+
+
+def test_the_seek_map_is_the_hosts(host):
+    # lib/python/Screens/InfoBarGenerics.py InfoBarSeek: ten actions over the given context at
+    # priority -1, enabled while the service can seek; the seekdef digits jump relatively
+    p = seek_screen(host, start_delay=0, length=600 * TICKS)
+    m = p["SeekActions"]
+    assert (m.contexts, m.prio, m.enabled) == (["InfobarSeekActions"], -1, True)
+    assert sorted(m.actions) == sorted(["playpauseService", "pauseService", "unPauseService", "okButton",
+                                        "seekFwd", "seekFwdManual", "seekBack", "seekBackManual",
+                                        "jumpPreviousMark", "jumpNextMark"])
+    host.advance(100 * 1000)
+    host.press("6")
+    assert host.service.current().seek().getPlayPosition()[1] == 160 * TICKS
+    assert host.press("OK") is None                # okButton while playing lets the key go on
+    host.service.script("/m/live.ts", seekable=False)
+    play(host, "/m/live.ts")
+    assert not p["SeekActions"].enabled and p.asked[-1] == p.SEEK_STATE_PLAY    # its start
 
 
 def test_a_service_that_cannot_pause_or_seek(host):

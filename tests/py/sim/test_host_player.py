@@ -32,10 +32,19 @@ def test_position_runs_on_the_virtual_clock_after_the_start_delay(host):
     assert seek.getPlayPosition() == (0, 90000)
     assert seek.seekTo(30 * 90000) == 0 and seek.getPlayPosition() == (0, 30 * 90000)
     seek.seekTo(10 ** 12)
-    assert seek.getPlayPosition() == (0, 60 * 90000)
+    assert seek.getPlayPosition() == (0, 60 * 90000 - 3600)     # the last position of the film
     seek.seekTo(-5)
     assert seek.getPlayPosition() == (0, 0)
     assert [e.pts for e in host.events("service.seek")] == [30 * 90000, 10 ** 12, -5]
+
+
+def test_a_film_ends_a_little_below_its_length(host):
+    # a receiver's last play position is a frame or so below the length; it stays there
+    s = play(host, length=60 * 90000, start_delay=0, end_gap=3600)
+    seek = s.seek()
+    host.advance(61 * 1000)
+    assert seek.getLength() == (0, 60 * 90000) and seek.getPlayPosition() == (0, 60 * 90000 - 3600)
+    assert [e for e in host.events("service.event") if e.event == iPlayableService.evEOF]
 
 
 def test_pause_stops_the_position(host):

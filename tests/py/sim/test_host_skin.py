@@ -41,15 +41,41 @@ def test_geometry(host, screen_attrs, widget_attrs, win, widget):
 
 def test_skin_lookup_order(host):
     skin.dom_screens["FromRegistry"] = skin._screens_of('<screen name="FromRegistry" size="11,11"/>')[0]
-    text = '<skin><screen name="First" size="22,22"/><screen name="Second" size="33,33"/></skin>'
+    text = '<screen name="Own" size="22,22"/>'
     try:
-        cases = [(["Missing", "FromRegistry"], 11), ("Second", 33), ("Unknown", 22)]
+        # a registered screen of the skin name first, else the screen's own skin, whatever its name
+        cases = [(["Missing", "FromRegistry"], 11), ("Own", 22), ("Unknown", 22)]
         for name, width in cases:
             s = screen_with(host, text, entries=(), skin_name=name)
             assert s.instance.size().width() == width
             host.answer(None)
     finally:
         del skin.dom_screens["FromRegistry"]
+
+
+def test_the_root_of_a_screens_own_skin_is_the_screen(host):
+    # lib/python/skin.py readSkin: the root element of `skin` is the screen; a <skin> root's
+    # <screen> children are no widgets, so nothing in them is placed
+    text = '<skin><screen name="S" size="22,22"><widget name="w" size="5,5"/></screen></skin>'
+    s = screen_with(host, text, skin_name="S")
+    assert s["w"].instance is None and s.instance.size().width() == 1920
+    assert host.take_warnings() == ["skin of screen S has the root <skin>, which the host takes as the "
+                                    "screen itself", "component w not found in skin of screen S"]
+    host.answer(None)
+
+
+def test_an_attribute_named_keys_fails_the_open(host):
+    # the host's readSkin asks the screen's keys() for its components
+    class S(Screen):
+        skin = '<screen name="S" size="10,10"/>'
+
+        def __init__(self, session):
+            Screen.__init__(self, session)
+            self.keys = ["green"]
+    with pytest.raises(TypeError):
+        host.open(S)
+    (err,) = host.take_errors()
+    assert err.kind == "fatal"
 
 
 def test_no_skin_is_fatal(host):

@@ -180,19 +180,35 @@ def test_language_table():
 
 # ---------------------------------------------------------------- host screens and plugins
 
-def test_setup_rows_compare_equal_and_setup_screen(host):
+def test_setup_rows_compare_equal_and_setup_screen(host, monkeypatch):
+    from Screens import Setup as setup_module
     from Screens.Setup import Setup, getConfigMenuItem
     first = getConfigMenuItem("config.subtitles.pango_subtitles_delay")
     second = getConfigMenuItem("config.subtitles.pango_subtitles_delay")
     assert first == second and first[1] is second[1] is config.subtitles.pango_subtitles_delay
     assert first[0] == "Subtitle delay"
-    assert getConfigMenuItem("config.av.dtshd")[0] == "config.av.dtshd"
+    # lib/python/Screens/Setup.py getConfigMenuItem: a setting no item of the setup file names
+    # answers ("", None); a listed one the configuration lacks fails in its eval
+    assert getConfigMenuItem("config.av.dtshd") == ("", None)
+    assert getConfigMenuItem("config.subtitles.no_such") == ("", None)
+    monkeypatch.setitem(setup_module.LABELS, "config.subtitles.no_such", "Listed, not declared")
     with pytest.raises(AttributeError):
         getConfigMenuItem("config.subtitles.no_such")
     s = host.open(Setup, "AutoLanguage")
     assert s.setup == "AutoLanguage" and s.getTitle() == "Automatic language selection"
     host.press("EXIT")
     assert host.top() is host.session.infobar
+
+
+def test_a_config_list_takes_only_rows_with_an_element():
+    # lib/python/Components/ConfigList.py setList: a row of two items or more holds an element
+    from Components.ConfigList import ConfigList
+    from Components.config import ConfigNothing
+    ok = ConfigList([("placeholder",), ("Row", ConfigNothing())])
+    with pytest.raises(AssertionError, match="must be a ConfigElement"):
+        ok.setList([("", None)])
+    with pytest.raises(AssertionError):
+        ConfigList([("Row", ConfigNothing()), ("", None)])
 
 
 def test_pin_entry_answers(host):

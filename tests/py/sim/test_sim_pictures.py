@@ -117,6 +117,29 @@ def test_findings_name_a_cut_widget_and_text_wider_than_its_widget(host):
     host.answer(None, Faulty)
 
 
+class Wandering(Screen):
+    skin = """<screen name="Wandering" position="100,100" size="600,300">
+        <widget name="text" position="10,10" size="400,40" font="Regular;30"/>
+    </screen>"""
+
+    def __init__(self, session):
+        Screen.__init__(self, session)
+        self["text"] = Label("here")
+
+
+def test_a_window_that_leaves_the_screen_is_named(host):
+    from enigma import ePoint
+    s = host.open(Wandering)
+    assert snapshot.findings(host) == []
+    for x, y in ((-26, -140), (1500, 900), (0, 781)):
+        s.instance.move(ePoint(x, y))
+        assert snapshot.findings(host) == ["Wandering's window at %d,%d size 600x300 leaves the screen of 1920x1080"
+                                           % (x, y)]
+    s.instance.move(ePoint(1320, 780))               # touching the edges is on the screen
+    assert snapshot.findings(host) == []
+    host.answer(None, Wandering)
+
+
 def test_a_picture_file_of_the_screens(host, tmp_path):
     host.open(Faulty)
     path = snapshot.save(host, str(tmp_path / "pictures" / "faulty.png"))

@@ -143,8 +143,8 @@ def test_a_number_key_with_the_settings_focus_acts_on_the_settings_row(host, scr
 
 def test_volume_keys(host, screen):
     from Components.VolumeControl import VolumeControl
-    for key in ("VOL+", "VOL-", "MUTE"):
-        host.send({"VOL+": "volumeUp", "VOL-": "volumeDown", "MUTE": "volumeMute"}[key])
+    for key in ("VOL+", "VOL-", "MUTE"):                 # the keymap gives them in GlobalActions
+        host.press(key)
     assert host.volume.calls == ["volUp", "volDown", "volMute"]
     VolumeControl.instance = None
     host.send("volumeUp")                                # no volume control: nothing

@@ -97,10 +97,14 @@ def test_construction_and_exactly_one_first_fill(host, tm):
     actions = s["actions"]
     assert (actions.prio, actions.contexts) == (-2, ["ColorActions", "OkCancelActions", "DirectionActions",
                                                      "MenuActions", "InfobarAudioSelectionActions",
-                                                     "InfobarSubtitleSelectionActions"])
+                                                     "InfobarSubtitleSelectionActions", "NumberActions",
+                                                     "GlobalActions"])
     assert list(actions.actions) == ["red", "green", "yellow", "subtitleSelection", "audioSelection", "blue", "ok",
                                      "cancel", "up", "down", "left", "right", "volumeUp", "volumeDown",
                                      "volumeMute", "menu"] + [str(d) for d in range(1, 10)]
+    # every action comes from some key in one of the map's contexts
+    import hostsim
+    assert "actions" not in hostsim.dead_actions(s)        # the host's own maps aside
     host.press("EXIT")
 
 

@@ -201,3 +201,16 @@ def test_a_setting_the_image_lacks_leaves_its_row_out(host, tm, capsys):
     m = open_menu(host, tm, (2, 0, 4, 0, "eng"))
     assert len(keys(m)) == 11 and capsys.readouterr().out.count("colourise_dialogs") == 1
     host.press("EXIT")
+
+
+def test_a_setting_the_setup_file_lacks_leaves_its_row_out(host, tm, capsys, monkeypatch):
+    # the host answers ("", None) for it; a None row would fail the host's ConfigList
+    from Screens import Setup
+    monkeypatch.delitem(Setup.LABELS, "config.subtitles.pango_subtitle_removehi")
+    m = open_menu(host, tm, (2, 0, 4, 0, "eng"))
+    assert config.subtitles.pango_subtitle_removehi not in keys(m) and len(keys(m)) == 11
+    assert all(row[1] is not None for row in m["config"].list)
+    assert capsys.readouterr().out.count("pango_subtitle_removehi") == 1
+    import hostsim
+    assert "actions" not in hostsim.dead_actions(m)        # the host's own maps aside
+    host.press("EXIT")

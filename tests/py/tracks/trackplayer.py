@@ -18,11 +18,12 @@ class Player(Screen, InfoBarBase, InfoBarSeek):
     def __init__(self, session):
         Screen.__init__(self, session)
         InfoBarBase.__init__(self, steal_current_service=True)
+        self.seek_calls = []          # (virtual ms, state)
         InfoBarSeek.__init__(self)
+        del self.seek_calls[:]        # the mix-in's own calls at its start
         self.skinName = "TrackTestPlayer"
         self.selected_subtitle = None
         self.subtitle_window = Window()
-        self.seek_calls = []          # (virtual ms, state)
         self.enabled = []
 
     def setSeekState(self, state):

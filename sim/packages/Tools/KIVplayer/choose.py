@@ -1,5 +1,7 @@
 """The player package's list chooser (stand-in): a list of (text, value) pairs; OK answers the
-marked pair, EXIT None; a key named in `keys` at position i answers row i at once."""
+marked pair, EXIT None; a key named in `keys` at position i answers row i at once. The names are
+kept as `key_names`: an attribute `keys` would hide the screen's own keys(), which the host's
+skin reader calls."""
 from Components.ActionMap import NumberActionMap
 from Components.MenuList import MenuList
 from Screens.Screen import Screen
@@ -19,17 +21,17 @@ class Choose(Screen):
         Screen.__init__(self, session)
         self.skinName = "KIVChoose"
         self.pairs = list if list is not None else []
-        self.keys = keys if keys is not None else []
+        self.key_names = keys if keys is not None else []
         self.selection = selection
-        record("choose", "open", title=title, list=self.pairs, selection=selection, keys=self.keys)
+        record("choose", "open", title=title, list=self.pairs, selection=selection, keys=self.key_names)
         rows = []
         for i, pair in enumerate(self.pairs):
-            key = self.keys[i] if i < len(self.keys) else ""
+            key = self.key_names[i] if i < len(self.key_names) else ""
             rows.append(("[%s] " % key if key else "") + str(pair[0]))
         self["list"] = MenuList(rows, enableWrapAround=True)
         actions = {"ok": self.keyOk, "cancel": self.keyCancel}
         for name in KEY_ACTIONS:
-            if name in self.keys:
+            if name in self.key_names:
                 actions[name] = self._key_for(name)
         self["actions"] = NumberActionMap(["OkCancelActions", "ColorActions", "NumberActions"], actions, -1)
         self.setTitle(title)
@@ -41,7 +43,7 @@ class Choose(Screen):
 
     def _key_for(self, name):
         def pressed(*digit):
-            index = self.keys.index(name)
+            index = self.key_names.index(name)
             if index < len(self.pairs):
                 self.close(self.pairs[index])
         return pressed

@@ -56,22 +56,26 @@ TEST(OtherKeys, ExitSidesAndTheButtonWrap) {
 TEST(SeekDecision, PausesOnlyWhatCanPause) {
     using D = player::SeekDecision;
     using player::SeekAsk;
-    const D none = player::seek_decision(false, true, SeekAsk::Pause, false);
+    const D none = player::seek_decision(false, true, SeekAsk::Pause, false, true);
     EXPECT_EQ(none.call, D::None);
     EXPECT_FALSE(none.state);
-    const D cannot = player::seek_decision(true, false, SeekAsk::Pause, false);
+    const D cannot = player::seek_decision(true, false, SeekAsk::Pause, false, true);
     EXPECT_EQ(cannot.call, D::None);
     EXPECT_EQ(cannot.state, PlayState::Playing);
-    const D pause_hidden = player::seek_decision(true, true, SeekAsk::Pause, false);
+    const D pause_hidden = player::seek_decision(true, true, SeekAsk::Pause, false, true);
     EXPECT_EQ(pause_hidden.call, D::Pause);
     EXPECT_EQ(pause_hidden.state, PlayState::Paused);
-    EXPECT_TRUE(pause_hidden.show_screen);
-    EXPECT_FALSE(player::seek_decision(true, true, SeekAsk::Pause, true).show_screen);
-    const D play = player::seek_decision(true, true, SeekAsk::Play, false);
+    EXPECT_TRUE(pause_hidden.show_bar);
+    EXPECT_FALSE(player::seek_decision(true, true, SeekAsk::Pause, true, true).show_bar);
+    // paused from a screen above the player (the quick menu's resync): nothing shown under it
+    const D covered = player::seek_decision(true, true, SeekAsk::Pause, false, false);
+    EXPECT_EQ(covered.call, D::Pause);
+    EXPECT_FALSE(covered.show_bar);
+    const D play = player::seek_decision(true, true, SeekAsk::Play, false, true);
     EXPECT_EQ(play.call, D::Unpause);
     EXPECT_EQ(play.state, PlayState::Playing);
-    EXPECT_FALSE(play.show_screen);
-    const D other = player::seek_decision(true, true, SeekAsk::Other, false);
+    EXPECT_FALSE(play.show_bar);
+    const D other = player::seek_decision(true, true, SeekAsk::Other, false, true);
     EXPECT_EQ(other.call, D::None);
     EXPECT_FALSE(other.state);
 }

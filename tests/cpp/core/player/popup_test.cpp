@@ -61,3 +61,32 @@ TEST(PopupCorner, CentredSidesDropTheirHalfPixel) {
     EXPECT_EQ(top_given.x, 614);
     EXPECT_EQ(top_given.y, 40);
 }
+
+TEST(PopupCorner, TheListStaysOnTheScreen) {
+    struct Case {
+        player::Side left, top;
+        int width, height;
+        int x, y;
+    } cases[] = {
+        {{false, -26}, {false, -140}, 690, 420, 0, 0},       // settings over a bar at the left
+        {{false, 1500}, {false, 900}, 690, 300, 1230, 780},  // past the right and the bottom edge
+        {{false, 1230}, {false, 780}, 690, 300, 1230, 780},  // touching both edges: unchanged
+        {{true, 0}, {false, -550}, 690, 1075, 615, 0},
+        {{true, 0}, {true, 0}, 690, 1200, 615, 0},           // taller than the screen: from the top
+        {{false, 0}, {false, 0}, 690, 0, 0, 0},              // the zero-height showing before a menu
+    };
+    for (const Case& c : cases) {
+        const auto corner = player::popup_corner(c.left, c.top, c.width, c.height, 1920, 1080);
+        EXPECT_EQ(corner.x, c.x) << c.left.pixels;
+        EXPECT_EQ(corner.y, c.y) << c.top.pixels;
+    }
+}
+
+TEST(PopupRows, RowsShrinkToFitTheScreen) {
+    EXPECT_EQ(player::popup_row_height(60, 11, 1080), 60);
+    EXPECT_EQ(player::popup_row_height(60, 18, 1080), 60);   // exactly the screen
+    EXPECT_EQ(player::popup_row_height(60, 19, 1080), 56);
+    EXPECT_EQ(player::popup_row_height(60, 25, 1080), 43);
+    EXPECT_EQ(player::popup_row_height(0, 1, 1080), 0);
+    EXPECT_EQ(player::popup_row_height(60, 0, 1080), 60);
+}

@@ -27,6 +27,23 @@ TEST(Positions, RangeShareAndThreshold) {
     EXPECT_TRUE(player::worth_storing(6000000));
 }
 
+TEST(ResumePoints, PlayedToTheEnd) {
+    const long long length = 90LL * 60 * 90000;
+    struct Case {
+        long long position, length;
+        bool ended;
+    } cases[] = {
+        {length - 3600, length, true},         // a receiver's last position: a frame below the length
+        {length, length, true},
+        {length - 900000, length, true},       // ten seconds before the end still counts
+        {length - 900001, length, false},      // a stream that broke off earlier keeps its point
+        {0, length, false},                    // no position
+        {3600, 0, false},                      // no length: a live stream
+        {500000, 800000, true},                // a clip shorter than the margin
+    };
+    for (const Case& c : cases) EXPECT_EQ(player::played_to_end(c.position, c.length), c.ended) << c.position;
+}
+
 TEST(ResumeQuestion, TimeTextAndPercent) {
     const std::pair<long long, const char*> times[] = {
         {6000000, "00:01:06"},        {330 * 90000LL, "00:05:30"},      {(3600 + 61) * 90000LL, "01:01:01"},
