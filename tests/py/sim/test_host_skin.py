@@ -52,11 +52,12 @@ def test_skin_lookup_order(host):
         del skin.dom_screens["FromRegistry"]
 
 
-def test_no_skin_is_fatal(host):
+def test_no_skin_fails_the_open(host):
     with pytest.raises(skin.SkinError):
         screen_with(host, None, entries=())
+    host.session.popCurrent()               # the failed open left the infobar pushed
     (err,) = host.take_errors()
-    assert err.kind == "fatal"
+    assert err.kind == "failed-open"
 
 
 def test_a_component_missing_from_the_skin_is_reported(host):
@@ -71,8 +72,9 @@ def test_a_component_missing_from_the_skin_is_reported(host):
 def test_a_skin_widget_without_its_entry_makes_the_open_fail(host, element):
     with pytest.raises(skin.SkinError, match="ghost"):
         screen_with(host, f'<screen name="S" size="10,10"><widget name="w" size="1,1"/>{element}</screen>')
+    host.session.popCurrent()
     (err,) = host.take_errors()
-    assert err.kind == "fatal" and host.top() is host.session.infobar
+    assert err.kind == "failed-open" and host.top() is host.session.infobar
 
 
 @pytest.mark.parametrize("text,font,width,wrap,size", [
@@ -129,4 +131,21 @@ def test_applet_and_pixmap_attribute(host, tmp_path):
     s = host.open(S)
     assert s.applet_saw == (300, 2)
     assert pixmap_of(s["pic"]) == pic and pixmap_of(s["rel"]) is None
+    host.answer(None)
+
+
+@pytest.mark.parametrize("attrs,refused", [
+    ('foregroundColor="#00ffffff" backgroundColor="black" font="Regular;20"', []),
+    ('backgroundColor="key_red" font="Console;20"', []),        # skin.py's own; the emergency skin's
+    ('foregroundColor="grey"', ["Color 'grey'"]),
+    ('backgroundColor="KIVmainColor" font="KIVRegular; 36"', ["Color 'KIVmainColor'", "Font 'KIVRegular'"]),
+])
+def test_colours_and_fonts_only_another_skin_defines_are_skin_errors(host, attrs, refused):
+    """skin.py: parseColor knows values, its own key colours and the colours of the skins loaded
+    (the emergency skin's among them); parseFont the fonts they define. Any other name is a skin
+    error, logged by the host, which leaves the attribute out."""
+    s = screen_with(host, f'<screen name="S" size="10,10"><widget name="w" size="1,1" {attrs}/></screen>')
+    errors = host.take_errors()
+    assert [e.kind for e in errors] == ["skin"] * len(refused)
+    assert all(r in e for r, e in zip(refused, errors)), errors
     host.answer(None)
