@@ -15,10 +15,6 @@ class SkinError(Exception):
 domScreens = dom_screens = {}
 # Colours named by loaded skins.
 colorNames = {}
-# Fonts named by loaded skins; with those of the common emergency skin and those registered with
-# addFont, the fonts a skin may name.
-fontNames = set()
-_EMERGENCY_FONTS = {"Regular", "Fixed", "Console", "DejaVuSans", "Replacement"}
 
 # The colours a skin may name without defining them: the six that the host's skin.py defines
 # itself ("key_..."), and those of the common emergency skin (skin_default/skin.xml). Any other
@@ -65,9 +61,6 @@ def loadSkin(name, scope=None):
                 colorNames[c.get("name")] = parseColor(c.get("value"))
             except SkinError:
                 pass
-    for f in list(root.iter("font")) + list(root.iter("alias")):
-        if f.get("name"):
-            fontNames.add(f.get("name"))
     for s in root.iter("screen"):
         if s.get("name"):
             dom_screens[s.get("name")] = s
@@ -214,10 +207,10 @@ def apply(screen):
 
 
 def _check_names(elem, matched):
-    """A colour or font the skin names but no loaded skin defines: the host logs a skin error
-    and leaves the attribute out (skin.py, AttributeParser.applyOne; parseFont). Recorded as an
-    error of kind "skin"."""
-    from enigma import _player
+    """A colour the skin names but no loaded skin defines: the host logs a skin error and leaves
+    the attribute out (skin.py, AttributeParser.applyOne). Recorded as an error of kind "skin".
+    (Fonts are not checked here: a font a module registers with addFont exists only once that
+    module has loaded; tests/py/test_skins.py checks the fonts of every skin we ship.)"""
     for el in elem.iter():
         for attr, value in el.attrib.items():
             if attr.lower().endswith("color"):
@@ -225,11 +218,6 @@ def _check_names(elem, matched):
                     parseColor(value.strip())
                 except SkinError as e:
                     core.error(f"[Skin] Error: {e} (screen {matched!r})", kind="skin")
-            elif attr == "font":
-                name = value.split(";")[0].strip()
-                if name not in _EMERGENCY_FONTS and name not in fontNames and name not in _player.FONTS:
-                    core.error(f"[Skin] Error: Font {name!r} (in {value!r}) is not defined! "
-                               f"(screen {matched!r})", kind="skin")
 
 
 def run_applet(screen, code):

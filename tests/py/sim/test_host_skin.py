@@ -135,15 +135,16 @@ def test_applet_and_pixmap_attribute(host, tmp_path):
 
 
 @pytest.mark.parametrize("attrs,refused", [
-    ('foregroundColor="#00ffffff" backgroundColor="black" font="Regular;20"', []),
-    ('backgroundColor="key_red" font="Console;20"', []),        # skin.py's own; the emergency skin's
+    ('foregroundColor="#00ffffff" backgroundColor="black"', []),
+    ('backgroundColor="key_red"', []),          # skin.py's own
     ('foregroundColor="grey"', ["Color 'grey'"]),
-    ('backgroundColor="KIVmainColor" font="KIVRegular; 36"', ["Color 'KIVmainColor'", "Font 'KIVRegular'"]),
+    ('backgroundColor="KIVmainColor" foregroundColor="KIVMainFontColor"',
+     ["Color 'KIVmainColor'", "Color 'KIVMainFontColor'"]),
 ])
-def test_colours_and_fonts_only_another_skin_defines_are_skin_errors(host, attrs, refused):
+def test_colours_only_another_skin_defines_are_skin_errors(host, attrs, refused):
     """skin.py: parseColor knows values, its own key colours and the colours of the skins loaded
-    (the emergency skin's among them); parseFont the fonts they define. Any other name is a skin
-    error, logged by the host, which leaves the attribute out."""
+    (the emergency skin's among them). Any other name is a skin error, which the host logs,
+    leaving the attribute out."""
     s = screen_with(host, f'<screen name="S" size="10,10"><widget name="w" size="1,1" {attrs}/></screen>')
     errors = host.take_errors()
     assert [e.kind for e in errors] == ["skin"] * len(refused)
