@@ -131,10 +131,26 @@ def gear(size):
     return pixel
 
 
+def key_bar(w, h, colour):
+    """A coloured key's bar: the colour with rounded ends."""
+    r = h / 2.0
+    def pixel(x, y):
+        cx = min(max(x + 0.5, r), w - r)
+        if math.hypot(x + 0.5 - cx, y + 0.5 - r) > r:
+            return (0, 0, 0, 0)
+        return colour + (255,)
+    return pixel
+
+
 def panel_pictures():
     os.makedirs(os.path.join(TM_PICS, "fhd"), exist_ok=True)
     png(os.path.join(TM_PICS, "chip.png"), 48, 48, chip(48))
     png(os.path.join(TM_PICS, "fhd", "syssetup.png"), 96, 96, gear(96))
+    # the panel's tools carry their own pictures: no skin needs to have them
+    png(os.path.join(TM_PICS, "input_question.png"), 53, 53, disc(53, (40, 110, 200), question))
+    png(os.path.join(TM_PICS, "jb_small.png"), 150, 150, disc(150, (40, 140, 120), circling))
+    png(os.path.join(TM_PICS, "key_red.png"), 140, 40, key_bar(140, 40, (160, 24, 24)))
+    png(os.path.join(TM_PICS, "key_green.png"), 140, 40, key_bar(140, 40, (30, 130, 40)))
 
 
 def bars(u, v):

@@ -10,15 +10,23 @@ class SkinError(Exception):
     pass
 
 
-# Screens of files given to loadSkin and the host's own screens, by name.
-dom_screens = {}
+# Screens of files given to loadSkin and the host's own screens, by name (skin.py `domScreens`;
+# older images call it `dom_screens`).
+domScreens = dom_screens = {}
 # Colours named by loaded skins.
 colorNames = {}
 
+# The colours a skin may name without defining them: the six that the host's skin.py defines
+# itself ("key_..."), and those of the common emergency skin (skin_default/skin.xml). Any other
+# name ("grey", a skin's own "KIV..." colours) only the active skin can define; under another skin
+# the host refuses the screen.
 _BUILTIN_COLORS = {
-    "black": 0x000000, "white": 0xFFFFFF, "red": 0xFF0000, "green": 0x00FF00, "blue": 0x0000FF,
-    "yellow": 0xFFFF00, "grey": 0x808080, "transparent": 0xFF000000, "background": 0x000000,
-    "foreground": 0xFFFFFF,
+    "key_back": 0x313131, "key_blue": 0x18188B, "key_green": 0x1F771F, "key_red": 0x9F1313,
+    "key_text": 0xFFFFFF, "key_yellow": 0xA08500,
+    "white": 0xFFFFFF, "black": 0x000000, "dark": 0x25062748, "menu": 0x25062748, "red": 0xF23D21,
+    "green": 0x389416, "blue": 0x0064C7, "yellow": 0xBAB329, "transparent": 0xFFFFFFFF,
+    "transpBlack": 0x80000000, "transpWhite": 0x80FFFFFF, "background": 0x25062748,
+    "foreground": 0xFFFFFF, "secondBG": 0x18101214,
 }
 
 
@@ -33,7 +41,7 @@ def parseColor(text):
         return colorNames[text]
     if text in _BUILTIN_COLORS:
         return enigma.gRGB(_BUILTIN_COLORS[text])
-    raise SkinError(f"color {text!r} must be #aarrggbb or a known colour name")
+    raise SkinError(f"Color {text!r} must be #aarrggbb or valid named color")
 
 
 def loadSkin(name, scope=None):
@@ -154,6 +162,7 @@ def apply(screen):
     win._size = win_size
     win._pos = _pos(elem.get("position"), desktop, win_size)
     title = elem.get("title")
+    _check_names(elem, matched)
     screen.instance = win
     label = type(screen).__name__
     named = set()
@@ -204,6 +213,20 @@ def apply(screen):
             core.warn(f"component {name} not found in skin of screen {label}")
     applets = [a.text or "" for a in elem.findall("applet") if a.get("type") == "onLayoutFinish"]
     return matched, title, applets
+
+
+def _check_names(elem, matched):
+    """A colour the skin names but no loaded skin defines: the host logs a skin error and leaves
+    the attribute out (skin.py, AttributeParser.applyOne). Recorded as an error of kind "skin".
+    (Fonts are not checked here: a font a module registers with addFont exists only once that
+    module has loaded; tests/py/test_skins.py checks the fonts of every skin we ship.)"""
+    for el in elem.iter():
+        for attr, value in el.attrib.items():
+            if attr.lower().endswith("color"):
+                try:
+                    parseColor(value.strip())
+                except SkinError as e:
+                    core.error(f"[Skin] Error: {e} (screen {matched!r})", kind="skin")
 
 
 def run_applet(screen, code):

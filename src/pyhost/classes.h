@@ -23,6 +23,7 @@
 
 #include "pyhost/boundary.h"
 #include "pyhost/path.h"
+#include "pyhost/session.h"
 
 namespace kiv::host {
 namespace py = pybind11;
@@ -45,11 +46,21 @@ struct signature<R (*)(A...)> {
 template <class R, class... A>
 struct signature<R(A...)> : signature<R (*)(A...)> {};
 
+// The object a host call is made for: a method's `self`, or a session given first.
+inline py::handle owner_of() { return py::handle(); }
+template <class T, class... Rest>
+py::handle owner_of(const T& first, const Rest&...) {
+    if constexpr (std::is_base_of_v<py::handle, std::decay_t<T>>)
+        return first;
+    else
+        return py::handle();
+}
+
 template <class R, class F, class... A>
 auto boundary(std::string where, F f, std::tuple<A...>*) {
     return [where = std::move(where), f = std::move(f)](A... a) -> py::object {
         py::object result = py::none();
-        guarded(where, [&] {
+        guarded(where, owner_of(a...), [&] {
             if constexpr (std::is_void_v<R>)
                 f(std::forward<A>(a)...);
             else
@@ -61,7 +72,9 @@ auto boundary(std::string where, F f, std::tuple<A...>*) {
 }
 }  // namespace detail
 
-// `f` wrapped so that an error is logged as "<log name> - <where>: ..." and None returned.
+// `f` wrapped so that an error is logged as "<log name> - <where>: ..." and None returned; a
+// screen open that failed inside gives the screen (or session) of the first argument its keys
+// back (pyhost/session.h).
 template <class F>
 auto boundary(std::string where, F&& f) {
     using Sig = detail::signature<std::decay_t<F>>;

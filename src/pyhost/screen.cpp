@@ -4,6 +4,7 @@
 
 #include "pyhost/boundary.h"
 #include "pyhost/path.h"
+#include "pyhost/session.h"
 
 namespace kiv::host {
 
@@ -19,6 +20,21 @@ py::object pixmap() { return py::module_::import("Components.Pixmap").attr("Pixm
 
 py::object static_text(const py::object& text) {
     return py::module_::import("Components.Sources.StaticText").attr("StaticText")(text);
+}
+
+void say_not_installed(const py::object& session, const py::object& underscore, const std::string& label) {
+    py::object box = py::module_::import("Screens.MessageBox").attr("MessageBox");
+    py::object text = underscore(py::str("%s is not installed")).attr("__mod__")(fs_str(label));
+    session.attr("open")(box, text, box.attr("TYPE_INFO"), py::arg("timeout") = 10);
+}
+
+bool skin_has_screen(const char* name) {
+    py::module_ skin = py::module_::import("skin");
+    for (const char* registry : {"domScreens", "dom_screens"}) {
+        py::object screens = py::getattr(skin, registry, py::none());
+        if (!screens.is_none()) return screens.contains(name);
+    }
+    return false;
 }
 
 py::object actions(const py::object& screen, const char* entry_name, MapKind kind,
@@ -72,7 +88,8 @@ py::object timer(const py::object& screen, const char* method) {
     py::object t = py::module_::import("enigma").attr("eTimer")();
     py::object bound = screen.attr(method);
     std::string where = std::string(py::str(py::type::of(screen).attr("__name__"))) + "." + method;
-    t.attr("callback").attr("append")(py::cpp_function([bound, where] { guarded(where, [&] { bound(); }); }));
+    t.attr("callback").attr("append")(py::cpp_function(
+        [bound, where] { guarded(where, py::getattr(bound, "__self__", py::none()), [&] { bound(); }); }));
     return t;
 }
 
@@ -101,6 +118,31 @@ void resize(const py::object& widget, int width, int height) {
 void set_pixmap(const py::object& widget, const py::object& pixmap) {
     widget.attr("instance").attr("setPixmap")(pixmap);
 }
+namespace {
+void enable_downstream(const py::handle& element, bool on, int depth) {
+    py::object down = py::getattr(element, "downstream_elements", py::none());
+    if (down.is_none() || depth > 4) return;
+    for (auto e : down) {
+        if (py::hasattr(e, "selection_enabled")) {
+            e.attr("selection_enabled") = py::bool_(on);
+            continue;
+        }
+        py::object kept = py::getattr(e, "selectionEnabled", py::none());
+        if (!kept.is_none() && !PyCallable_Check(kept.ptr())) e.attr("selectionEnabled") = py::bool_(on);
+        enable_downstream(e, on, depth + 1);
+    }
+}
+}  // namespace
+
+void enable_selection(const py::object& source, bool on) {
+    py::object own = py::getattr(source, "selectionEnabled", py::none());
+    if (!own.is_none() && PyCallable_Check(own.ptr())) {
+        own(on ? 1 : 0);
+        return;
+    }
+    enable_downstream(source, on, 0);
+}
+
 void set_pixmap_file(const py::object& widget, const std::string& file) {
     widget.attr("instance").attr("setPixmapFromFile")(fs_str(file));
 }

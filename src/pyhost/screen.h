@@ -28,6 +28,14 @@ py::object label(const py::object& text = py::str(""));
 py::object pixmap();
 py::object static_text(const py::object& text = py::str(""));
 
+// Whether the active skin (or a skin file the host loaded) defines a screen of this name; when
+// not, the host lays the screen out from its own inline skin.
+bool skin_has_screen(const char* name);
+
+// Tells the user that a screen or function a key needs is missing from this image: the host's
+// message box "<label> is not installed" (the template through `underscore`), for 10 seconds.
+void say_not_installed(const py::object& session, const py::object& underscore, const std::string& label);
+
 // ---------------------------------------------------------------- key maps
 
 enum MapKind { ActionMap, NumberActionMap, HelpableActionMap };
@@ -79,6 +87,11 @@ Point position_of(const py::object& widget);
 void move(const py::object& widget, int x, int y);
 void resize(const py::object& widget, int width, int height);
 void set_pixmap(const py::object& widget, const py::object& pixmap);
+// Switches the selection bar of a list source (Components.Sources.List) on or off. The host's
+// source has no switch of its own (some images add `selectionEnabled`, used when present); the
+// skin's Listbox renderer behind it has `selection_enabled`, and a converter between the two
+// keeps the value the renderer reads back at every change of the rows.
+void enable_selection(const py::object& source, bool on);
 // A picture widget shows the picture file (the host decodes it; a missing file shows nothing).
 void set_pixmap_file(const py::object& widget, const std::string& file);
 // The host's geometry values.

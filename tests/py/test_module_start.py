@@ -65,7 +65,7 @@ def test_second_initialisation_is_refused(dotted, name):
     ("Plugins.Extensions.IMDbKIV.filmextra", "KIVimdbFilmextra", "Components.MenuList"),
     ("Plugins.Extensions.SubsSupport.seekers.podnapisi.service", "download_subtitles",
      "Plugins.Extensions.SubsSupport.seekers.utilities"),
-    ("Plugins.Extensions.tManager.plugin", "tManager", "Screens.OSDCalibration"),
+    ("Plugins.Extensions.tManager.plugin", "tManager", "Screens.ParentalControlSetup"),
 ])
 def test_failed_first_load_can_be_retried(dotted, cls, missing):
     r = run_child(f"""

@@ -176,3 +176,57 @@ def test_posts_from_a_plain_thread_all_arrive(pump):
     if not pump:
         env["KIV_SIM_NO_MSGPUMP"] = "1"
     run_fresh(_plain_thread_posts_every_10_ms, env)
+
+
+# ---------------------------------------------------------------- a failed open inside a handler
+
+def _opener_classes():
+    from Components.Label import Label
+    from Screens.Screen import Screen
+    mod = types.ModuleType("Plugins.Probe.opener")
+    opener = probe.make_opener(mod)
+
+    class Broken(Screen):
+        def __init__(self, session):
+            raise ValueError("broken screen")
+
+    class Message(Screen):
+        skin = '<screen name="Message" size="10,10"><widget name="text" size="10,10"/></screen>'
+
+        def __init__(self, session):
+            Screen.__init__(self, session)
+            self["text"] = Label("not installed")
+    return opener, Broken, Message
+
+
+@pytest.mark.parametrize("how", ["escaping", "caught", "timer"])
+def test_a_failed_open_in_a_handler_gives_the_screen_its_keys_back(host, capsys, how):
+    opener_cls, broken, message = _opener_classes()
+    opener = host.open(opener_cls, broken)
+    if how == "timer":
+        opener.arm()
+        host.advance(1)
+    else:
+        {"escaping": opener.openEscaping, "caught": opener.openCaught}[how]()
+        host.run_pending()
+    assert host.top() is opener and opener.execing and host.session.in_exec
+    assert [e.kind for e in host.take_errors()] == ["failed-open"]
+    out = capsys.readouterr().out
+    assert "pyhost_probe - Opener.openEscaping: ValueError: broken screen" in out or how == "caught"
+    assert "a screen did not open; Opener has its keys back" in out
+    assert host.open(message).__class__ is message        # later opens work again
+    host.answer(None)
+    host.answer(None)
+
+
+def test_code_that_catches_a_failed_open_restores_before_it_opens_a_message(host, capsys):
+    opener_cls, broken, message = _opener_classes()
+    opener = host.open(opener_cls, broken)
+    opener.openOrSay(message)
+    host.run_pending()
+    assert isinstance(host.top(), message) and host.stack()[-2] is opener
+    assert [e.kind for e in host.take_errors()] == ["failed-open"]
+    assert "Opener.openOrSay: a screen did not open; Opener has its keys back" in capsys.readouterr().out
+    host.answer(None)
+    assert host.top() is opener and opener.execing
+    host.answer(None)

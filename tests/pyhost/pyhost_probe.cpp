@@ -45,6 +45,41 @@ void body(py::module_& m) {
             .replace("answer", [](py::object) { return 2; });
         return c.cls();
     });
+    // A screen whose handlers open `target`: the error escaping, caught and dropped, or caught
+    // and answered with a message screen; `arm` makes a timer that opens it.
+    m.def("make_opener", [](py::module_ mod) {
+        py::object screen = py::module_::import("Screens.Screen").attr("Screen");
+        host::ClassBuilder c(mod, "Opener", {screen});
+        c.skin("<screen name=\"Opener\" position=\"0,0\" size=\"100,100\" />");
+        c.def("__init__",
+              [](py::object self, py::object session, py::object target) {
+                  py::module_::import("Screens.Screen").attr("Screen").attr("__init__")(self, session);
+                  self.attr("target") = target;
+              })
+            .handler("openEscaping", [](py::object self) { self.attr("session").attr("open")(self.attr("target")); })
+            .handler("openCaught",
+                     [](py::object self) {
+                         try {
+                             self.attr("session").attr("open")(self.attr("target"));
+                         } catch (py::error_already_set&) {
+                         }
+                     })
+            .handler("openOrSay",
+                     [](py::object self, py::object message) {
+                         host::SessionWatch watch(self);
+                         try {
+                             self.attr("session").attr("open")(self.attr("target"));
+                         } catch (py::error_already_set&) {
+                             watch.restore("Opener.openOrSay");
+                             self.attr("session").attr("open")(message);
+                         }
+                     })
+            .def("arm", [](py::object self) {
+                self.attr("timer") = host::timer(self, "openEscaping");
+                self.attr("timer").attr("start")(0, true);
+            });
+        return c.cls();
+    });
     // The once-only rule: ("twice" | "replace-unknown") raises at class creation.
     m.def("define_badly", [](py::module_ mod, const std::string& how) {
         host::ClassBuilder c(mod, "Bad", {});

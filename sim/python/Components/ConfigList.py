@@ -1,6 +1,5 @@
 """Lists of configuration rows and the mix-in that edits them with the keys."""
-from enigma import (eListbox, eListboxPythonConfigContent, eListboxPythonMultiContent, gFont,
-                    loadPNG)
+from enigma import eListbox, eListboxPythonConfigContent
 
 from Components.ActionMap import NumberActionMap
 from Components.GUIComponent import GUIComponent

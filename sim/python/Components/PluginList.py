@@ -1,11 +1,12 @@
-"""The host's list of plugins. Modules that import it wholesale also receive the native list
-names that it imports (`eListbox`, `eListboxPythonMultiContent`, `gFont`, `loadPNG`) and the
-multi-content cells."""
-from enigma import eListbox, eListboxPythonMultiContent, gFont, loadPNG  # noqa: F401
+"""The host's list of plugins. Like the host's module (Components/PluginList.py), it imports from
+`enigma` only what it uses itself (`eListboxPythonMultiContent`, `gFont`), and the cells
+`MultiContentEntryText` and `MultiContentEntryPixmapAlphaBlend`: a module that imports it
+wholesale receives those, and neither `eListbox` nor `loadPNG`."""
+from enigma import eListboxPythonMultiContent, gFont  # noqa: F401
 
 from Components.MenuList import MenuList
 from Components.MultiContent import (MultiContentEntryText,  # noqa: F401
-                                     MultiContentEntryPixmapAlphaTest)
+                                     MultiContentEntryPixmapAlphaBlend)
 
 
 class PluginList(MenuList):

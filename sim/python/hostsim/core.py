@@ -153,7 +153,7 @@ def crash(where):
     text = "".join(traceback.format_exception(etype, value, tb))
     sys.stderr.write(f"[hostsim] exception in {where} (a crash screen on a receiver):\n{text}")
     if getattr(value, "_hs_recorded", False):
-        p = None                      # already recorded where it arose (a fatal constructor)
+        p = None                      # already recorded where it arose (a failed open)
     else:
         p = error(f"{where}: {etype.__name__}: {value}", text, "crash")
     if EXPECTING["depth"] == 0:
@@ -162,12 +162,13 @@ def crash(where):
     return p
 
 
-def fatal(exc, where):
-    """A screen's constructor or skin failed: the host restarts its UI. Recorded as a fatal
-    error; the exception goes on to the caller of open."""
+def failed_open(exc, where):
+    """A screen's constructor or skin failed inside Session.open: recorded as an error of kind
+    "failed-open"; the exception goes on to the caller of open, and the session is left as the
+    host leaves it (hostsim.session)."""
     text = traceback.format_exc()
     sys.stderr.write(text)
-    p = error(f"{where}: {type(exc).__name__}: {exc}", text, "fatal")
+    p = error(f"{where}: {type(exc).__name__}: {exc}", text, "failed-open")
     try:
         exc._hs_recorded = True
     except AttributeError:

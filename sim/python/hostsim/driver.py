@@ -310,7 +310,7 @@ class Host:
             core.EXPECTING["depth"] -= 1
             kept = []
             for p in core.take_errors():
-                (seen if p.kind in ("crash", "fatal") else kept).append(p)
+                (seen if p.kind in ("crash", "failed-open") else kept).append(p)
             with core.RECORDS.lock:
                 core.RECORDS.errors[:0] = kept
         if not seen:
@@ -319,12 +319,27 @@ class Host:
     # ------------------------------------------------------------ time
     def advance(self, ms):
         self.loop.advance(ms)
+        self._check_frozen()
 
     def run_pending(self):
         self.loop.run_instant()
+        self._check_frozen()
 
     def run_until(self, pred, timeout=core.WAIT_BOUND, step_ms=0):
         self.loop.run_until(pred, timeout, step_ms)
+        self._check_frozen()
+
+    def _check_frozen(self):
+        """A screen left on top with its maps unbound (a failed open that nobody undid) is a
+        frozen receiver: recorded once as an error of kind "frozen"."""
+        s = self.session
+        if not s.frozen():
+            s._frozen_reported = False
+        elif not s._frozen_reported:
+            s._frozen_reported = True
+            core.error(f"session left out of exec: {type(s.current_dialog).__name__} is on top "
+                       f"with its maps unbound (an open failed after the host took its keys); "
+                       f"no key reaches it any more", kind="frozen")
 
     def join_threads(self, name=None, timeout=core.WAIT_BOUND):
         import time as _time
@@ -422,6 +437,7 @@ class Host:
 
     def teardown_problems(self):
         """Warnings for pending closes, then every untaken error and warning."""
+        self._check_frozen()
         for s in self.session.pending_closes():
             core.warn(f"pending close of {s!r} never took effect")
         return core.take_errors(), core.take_warnings()

@@ -8,10 +8,11 @@ binding per context, as the host's `eActionMap.bindAction` does; the map object 
 file does: a key produces, for every context that maps it, that context's action. Flags: "m" a
 press (make), "r" the repeats of a held key, "l" a long press, "b" the release (break).
 `host.press(key)` produces the press; `host.press(key, long=True)` one repeat of a held key.
-Long-press and release actions ("upUp", "downUp", "redlong", ...) come from no key here: tests
-send them with `host.send(action)`. Notable rows: RED is "cancel" in SetupActions and "red" in
-ColorActions; OK is "ok" in OkCancelActions, WizardActions, SetupActions and MsgBoxActions; EXIT
-is "cancel" in OkCancelActions, SetupActions and MsgBoxActions and "back" in WizardActions.
+Long-press and release actions ("upUp", "downUp", "redlong", ...): `host.send(action)` gives
+them where a key's long press or release gives them. Notable rows: RED is "cancel" in
+SetupActions and "red" in ColorActions; OK is "ok" in OkCancelActions, WizardActions,
+SetupActions and MsgBoxActions; EXIT is "cancel" in OkCancelActions, SetupActions and
+MsgBoxActions and "back" in WizardActions.
 The rows are those of the host's data/keymap.xml; a context or action name no keymap has is
 never produced (no key gives "chplus", and nothing comes in a context such as
 "MediaPlayer2SeekActions"). Where the receiver's image family differs, its row is taken and
@@ -280,14 +281,19 @@ def dispatch_key(key, flag="m"):
 
 
 def dispatch_action(action, context=None):
-    """Offers one action: in `context` only, or once to each bound target that has it."""
+    """Offers one action as a key would give it: in `context` only (refused with ValueError when
+    no key of the keymap gives it there), or once to each bound target that has it in a context
+    where some key gives it. An action no key produces in a map's contexts never reaches that
+    map, as on a receiver."""
+    if context is not None and not query(context, action):
+        raise ValueError(f"no key of the keymap gives {action!r} in {context!r}")
     calls = []
     seen = set()
     for b in _ordered():
         if context is not None and b.context != context:
             continue
         if context is None:
-            if id(b.target) in seen or not _has(b.target, action):
+            if id(b.target) in seen or not query(b.context, action) or not _has(b.target, action):
                 continue
             seen.add(id(b.target))
         calls.append((b.target, b.context, action))

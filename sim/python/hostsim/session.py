@@ -10,8 +10,10 @@ does:
   destroyed, attributes cleared), C exec-begins and is shown again if it was shown when
   covered, then X's callback runs.
 - The screen gets `callback`, `returnValue` and `isTmp` as attributes.
+- A failed open (constructor or skin): the screen below stays pushed, out of exec, with its
+  maps unbound; every later open is refused until something gives it back its exec
+  (`popCurrent`). Nothing in the host undoes it (StartEnigma.py, `Session.open`).
 """
-import sys
 
 from hostsim import core
 
@@ -32,10 +34,14 @@ def note_constructing(screen):
 
 class Session:
     def __init__(self):
-        self._stack = []            # [(screen, shown when covered)], the current one last
+        self.current_dialog = None
+        self.dialog_stack = []      # [(screen, shown when covered)], the screens below the current one
         self._dialogs = []          # [screen, owner]
         self._constructing = []
         self._scripts = []          # [cls, value]
+        self._closing = 0           # closes whose delayed step has not run yet
+        self._root = None
+        self._frozen_reported = False
         self.in_exec = False
         self.infobar = None
         self.mediaplayer = None
@@ -46,51 +52,67 @@ class Session:
 
     # read-only views
     @property
-    def current_dialog(self):
-        return self._stack[-1][0] if self._stack else None
-
-    @property
-    def dialog_stack(self):
-        return [e[0] for e in self._stack[:-1]]
+    def _stack(self):
+        """[(screen, shown)] bottom first, the current screen last (once, also while a failed
+        open has left it pushed)."""
+        out = list(self.dialog_stack)
+        c = self.current_dialog
+        if c is not None and not (out and out[-1][0] is c):
+            out.append((c, c.__dict__.get("shown", True)))
+        return out
 
     def _all_screens(self):
         return [e[0] for e in self._stack] + [d[0] for d in self._dialogs]
 
-    # ------------------------------------------------------------ exec begin / end
-    def _exec_begin(self, do_show=True):
+    def frozen(self):
+        """True when a screen is on top with its maps unbound and nothing will give them back:
+        out of exec with no close under way (the state a failed open leaves)."""
+        return self.current_dialog is not None and not self.in_exec and self._closing == 0
+
+    # ------------------------------------------------------------ exec begin / end (the host's)
+    def execBegin(self, first=True, do_show=True):
+        assert not self.in_exec
         self.in_exec = True
         c = self.current_dialog
         c.execBegin()
+        # when execBegin opened a new dialog, the old one is not shown
         if c is self.current_dialog and do_show:
             c.show()
 
-    def _exec_end(self):
+    def execEnd(self, last=True):
+        assert self.in_exec
         self.in_exec = False
-        c = self.current_dialog
-        c.execEnd()
-        c.hide()
+        self.current_dialog.execEnd()
+        self.current_dialog.hide()
+
+    def pushCurrent(self):
+        if self.current_dialog is not None:
+            self.dialog_stack.append((self.current_dialog, self.current_dialog.shown))
+            self.execEnd(last=False)
+
+    def popCurrent(self):
+        if self.dialog_stack:
+            self.current_dialog, do_show = self.dialog_stack.pop()
+            self.execBegin(first=False, do_show=do_show)
+        else:
+            self.current_dialog = None
 
     # ------------------------------------------------------------ open
     def open(self, screen, *arguments, **kwargs):
+        """The host's open: the current screen is pushed (its maps unbound) before the new one
+        is made. When making it fails, the error goes to the caller and nothing undoes the
+        push: the session stays out of exec, no key reaches the screen below, and every later
+        open is refused, as on a receiver."""
         core.check_thread("session.open")
-        if len(self._stack) > 1 and not self.in_exec:
+        if self.dialog_stack and not self.in_exec:
             raise RuntimeError("modal open are allowed only from a screen which is modal!")
         record = lambda x: core.record("screen.open", cls=screen, args=arguments, kwargs=kwargs,
                                        with_callback=False, screen=x)
-        below = self.current_dialog
-        if below is not None:
-            self._stack[-1] = (below, below.shown)
-            self._exec_end()
-        try:
-            dlg = self._instantiate(screen, arguments, kwargs, record)
-        except BaseException:
-            if below is not None:
-                self._exec_begin(do_show=self._stack[-1][1])
-            raise
-        self._stack.append((dlg, True))
+        self.pushCurrent()
+        dlg = self.current_dialog = self._instantiate(screen, arguments, kwargs, record)
         dlg.isTmp = True
         dlg.callback = None
-        self._exec_begin()
+        self.execBegin()
         self._maybe_script(dlg)
         return dlg
 
@@ -109,8 +131,7 @@ class Session:
         try:
             x = cls(self, *args, **kwargs)
         except Exception as e:
-            sys.stderr.write("EXCEPTION IN DIALOG INIT CODE, ABORTING:\n")
-            core.fatal(e, f"constructor of {getattr(cls, '__name__', cls)}")
+            core.failed_open(e, f"constructor of {getattr(cls, '__name__', cls)}")
             raise
         finally:
             for i in range(len(self._constructing) - 1, -1, -1):
@@ -122,8 +143,7 @@ class Session:
         try:
             x.applySkin()
         except Exception as e:
-            sys.stderr.write("EXCEPTION IN DIALOG INIT CODE, ABORTING:\n")
-            core.fatal(e, f"skin of {type(x).__name__}")
+            core.failed_open(e, f"skin of {type(x).__name__}")
             raise
         return x
 
@@ -137,10 +157,12 @@ class Session:
             raise AssertionError(f"close of {screen!r}, which is not the current screen "
                                  f"{self.current_dialog!r}")
         screen.returnValue = retval
+        self._closing += 1
         core.LOOP.post(self._process_delay, where=f"close of {type(screen).__name__}")
-        self._exec_end()
+        self.execEnd()
 
     def _process_delay(self):
+        self._closing -= 1
         x = self.current_dialog
         callback = x.__dict__.get("callback")
         retval = x.returnValue
@@ -148,9 +170,7 @@ class Session:
         if tmp:
             x.doClose()
             core.record("screen.close", screen=x, retval=retval)
-        self._stack.pop()
-        if self._stack:
-            self._exec_begin(do_show=self._stack[-1][1])
+        self.popCurrent()
         if callback is not None:
             core.record("screen.callback", screen=x, retval=retval)
             callback(*retval)
@@ -194,30 +214,32 @@ class Session:
     # ------------------------------------------------------------ start and reset
     def _push_root(self, cls):
         x = self._instantiate(cls, (), {})
-        self._stack.append((x, True))
+        self._root = self.current_dialog = x
         x.isTmp = False
         x.callback = None
-        self._exec_begin()
+        self.execBegin()
         return x
 
     def _reset(self):
         """Discards every screen above the root and every hosted dialog (their maps too) and
         puts the root back into exec."""
         from hostsim import keys
-        del self._stack[1:]
+        self.dialog_stack.clear()
+        self.current_dialog = self._root
+        self._closing = 0
+        self._frozen_reported = False
         self._dialogs.clear()
         self._constructing.clear()
         self._scripts.clear()
         GRAVEYARD.clear()
         self.mediaplayer = None
         self.in_exec = False
-        if self._stack:
-            root = self._stack[0][0]
+        root = self._root
+        if root is not None:
             root.execEnd()              # its maps unbind
             keys.clear()
             root.__dict__["close_on_next_exec"] = None
-            self._stack[0] = (root, True)
-            self._exec_begin()
+            self.execBegin()
         else:
             keys.clear()
 

@@ -100,7 +100,10 @@ std::string nims_page(const std::vector<TunerSlot>& slots, const std::string& hw
 std::string hardware_page(const HardwareInputs& in, const Translate& tr) {
     std::string page;
     page += tr("Box: ") + in.brand + " " + in.name + "\n";
-    page += tr("CPU: ") + in.processor + " - " + in.cores + " x " + in.cpu_speed + "\n";
+    if (in.processor_only)
+        page += tr("CPU: ") + in.processor + "\n";
+    else
+        page += tr("CPU: ") + in.processor + " - " + in.cores + " x " + in.cpu_speed + "\n";
     if (in.chipset) page += tr("Chipset: ") + *in.chipset;  // the entry's own line end, if any
     page += tr("Arch: ") + std::string(strip(in.arch)) + "\n";
     if (in.serial)

@@ -72,6 +72,7 @@ struct HardwareInputs {
     std::optional<std::string> serial;  // nullopt: the host has no serial
     std::string temperature;            // the processor record's fourth item
     std::string system_temperature, hdd_temperature, ram_total, ram_free;
+    bool processor_only = false;  // the host gave the whole processor record as one text
 };
 std::string hardware_page(const HardwareInputs& in, const Translate& tr);
 

@@ -19,6 +19,12 @@ std::vector<mounts::Mount> block_partitions(std::string_view mount_table, const 
     return mounts::parse(mount_table, [&](std::string_view type) { return types.find(type) != types.end(); });
 }
 
+std::vector<mounts::Mount> block_partitions(std::string_view mount_table) {
+    auto parts = mounts::parse(mount_table);
+    std::erase_if(parts, [](const mounts::Mount& m) { return !text::starts_with(m.device, "/dev/"); });
+    return parts;
+}
+
 PartitionSplit split_partitions(const std::vector<DeviceAndMount>& partitions) {
     PartitionSplit split{"/", {}};
     for (size_t i = 0; i < partitions.size(); ++i) {

@@ -19,6 +19,9 @@ FileSystems block_filesystems(std::string_view proc_filesystems);
 // The mounted partitions of a mount table whose file system lives on a block device, in the
 // table's order, octal escapes decoded.
 std::vector<mounts::Mount> block_partitions(std::string_view mount_table, const FileSystems& types);
+// The same without the kernel's list of file systems (no /proc/filesystems to read): the
+// partitions whose device is a file under /dev.
+std::vector<mounts::Mount> block_partitions(std::string_view mount_table);
 
 // The flash is the first partition mounted at "/" (its device; "/" when there is none). The
 // comparison runs with the flash found so far, so a later partition mounted at that device's

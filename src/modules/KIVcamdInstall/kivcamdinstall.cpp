@@ -11,7 +11,18 @@ constexpr const char* kFeedConfig = "/etc/opkg/cam--extras.conf";
 
 py::str tr(const char* text) { return host::tr(host::global("_"), text); }
 
-void open_downloads(const py::object& self) { self.attr("session").attr("open")(host::global("PluginAction"), 1); }
+// The package browser's action screen comes with the wholesale import; an image whose browser
+// has none gets a message instead (logged once).
+void open_downloads(const py::object& self) {
+    if (!py::hasattr(host::this_module(), "PluginAction")) {
+        static bool logged = false;
+        if (!logged) host::log_error("KIVcamdInstall", "Screens.PluginBrowser has no PluginAction");
+        logged = true;
+        host::say_not_installed(self.attr("session"), host::global("_"), "PluginAction");
+        return;
+    }
+    self.attr("session").attr("open")(host::global("PluginAction"), 1);
+}
 
 // Screen.__init__ is never run: this object is a controller, not a screen on the stack.
 void construct(py::object self, py::object session) {

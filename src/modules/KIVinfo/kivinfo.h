@@ -20,6 +20,9 @@ using host::global;
 std::string text(const py::handle& value);
 // str(value) as bytes.
 std::string text_of(const py::handle& value);
+// What a host getter answers, for a page line: a getter without a value on this image (None)
+// shows nothing instead of ending the page; anything else as `text`.
+std::string host_text(const py::handle& value);
 // Page text back to the host.
 py::str out(const std::string& bytes);
 // Through the control-panel package's translation function.

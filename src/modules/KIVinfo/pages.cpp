@@ -20,7 +20,13 @@ namespace si = kiv::sysinfo;
 
 void show(const py::object& self, const std::string& page) { host::set_text(host::entry(self, "myText"), out(page)); }
 
-py::object about(const char* name) { return global("about").attr(name)(); }
+// One of the host's `about` getters; an image whose `about` lacks it (the common family has no
+// getCPUSerial or getVersionFromOpkg) gives no value, shown as an empty field.
+template <class... A>
+py::object about(const char* name, A&&... args) {
+    py::object getter = py::getattr(global("about"), name, py::none());
+    return getter.is_none() ? py::none() : getter(std::forward<A>(args)...);
+}
 
 py::object converter(const char* type) { return global("KIVpiLayInfo")(py::str(type)).attr("getText")(); }
 
@@ -67,15 +73,16 @@ bool is_exception(const py::error_already_set& e) { return e.matches(PyExc_Excep
 
 void summary(py::object self) {
     si::SummaryInputs in;
-    in.free_memory = text(converter("MemFree,Supershort"));
-    for (auto pair : about("GetIPsFromNetworkInterfaces")) {
+    in.free_memory = host_text(converter("MemFree,Supershort"));
+    py::object pairs = about("GetIPsFromNetworkInterfaces");
+    for (auto pair : pairs.is_none() ? py::object(py::tuple()) : pairs) {
         py::object p = py::reinterpret_borrow<py::object>(pair);
         in.addresses.emplace_back(text(p[py::int_(0)]), text(p[py::int_(1)]));
     }
     in.os = text(self.attr("OS"));
-    in.kernel = text(about("getKernelVersionString"));
-    in.flash_date = text(about("getFlashDateString"));
-    in.uptime = text(about("getBoxUptime"));
+    in.kernel = host_text(about("getKernelVersionString"));
+    in.flash_date = host_text(about("getFlashDateString"));
+    in.uptime = host_text(about("getBoxUptime"));
     py::object restarts = global("_")(py::str("System restarts: %d\n"));
     py::object count = global("config").attr("misc").attr("startCounter").attr("value");
     py::object line = py::reinterpret_steal<py::object>(PyNumber_Remainder(restarts.ptr(), count.ptr()));
@@ -91,8 +98,11 @@ void summary(py::object self) {
 // ---------------------------------------------------------------- storage
 
 py::tuple get_partitions(py::object) {
-    const auto types = si::block_filesystems(read_box_file("/proc/filesystems"));
-    const auto parts = si::block_partitions(read_box_file("/proc/mounts"), types);
+    // a box without the kernel's list of file systems still lists its disks
+    const auto filesystems = read_text("/proc/filesystems");
+    const std::string mounts = read_box_file("/proc/mounts");
+    const auto parts = filesystems ? si::block_partitions(mounts, si::block_filesystems(*filesystems))
+                                   : si::block_partitions(mounts);
     std::vector<si::DeviceAndMount> names;
     names.reserve(parts.size());
     for (const auto& p : parts) names.push_back({p.device, p.mount_point});
@@ -187,14 +197,29 @@ void network(py::object self) {
 
 // ---------------------------------------------------------------- hardware and software
 
+// The processor record: four texts (processor, speed, cores, temperature) on the receiver's
+// image; one text with all of it on others, which then stands alone on the CPU line.
+struct CpuRecord {
+    std::string processor, speed, cores, temperature;
+    bool whole = false;
+};
+
+CpuRecord cpu_record() {
+    py::object record = about("getCPUInfoString");
+    if (record.is_none() || PyUnicode_Check(record.ptr())) return {host_text(record), "", "", "", true};
+    const auto items = unpack4(record);
+    return {text(items[0]), text(items[1]), text(items[2]), optional_text(items[3]), false};
+}
+
 void hardware(py::object self) {
     si::HardwareInputs in;
-    in.brand = text(global("getMachineBrand")());
-    in.name = text(global("getMachineName")());
-    const auto cpu = unpack4(about("getCPUInfoString"));
-    in.processor = text(cpu[0]);
-    in.cpu_speed = text(cpu[1]);
-    in.cores = text(cpu[2]);
+    in.brand = host_text(global("getMachineBrand")());
+    in.name = host_text(global("getMachineName")());
+    const CpuRecord cpu = cpu_record();
+    in.processor = cpu.processor;
+    in.cpu_speed = cpu.speed;
+    in.cores = cpu.cores;
+    in.processor_only = cpu.whole;
     // Read directly: the same text `cat` would print, without a shell.
     if (box_exists("/proc/stb/info/chipset")) {
         std::string raw;
@@ -204,46 +229,45 @@ void hardware(py::object self) {
         }
         in.chipset = text(host::decode_utf8(si::universal_newlines(raw)));
     }
-    in.arch = text(converter("cpuArch"));
+    in.arch = host_text(converter("cpuArch"));
     py::object serial = global("getHWSerial")();
     if (host::truthy(serial)) {
         if (serial.equal(py::str("unknown"))) serial = about("getCPUSerial");
-        in.serial = text(serial);
+        in.serial = host_text(serial);
     }
-    py::object temperature = about("getCPUInfoString")[py::int_(3)];
-    in.temperature = optional_text(temperature);
+    in.temperature = cpu_record().temperature;
     in.system_temperature = optional_text(about("getSystemTemperature"));
     in.hdd_temperature = optional_text(converter("HddTemp"));
-    in.ram_total = text(converter("RAMtotal"));
-    in.ram_free = text(converter("RAMfree"));
+    in.ram_total = host_text(converter("RAMtotal"));
+    in.ram_free = host_text(converter("RAMfree"));
     show(self, si::hardware_page(in, translator()));
 }
 
 void software(py::object self) {
     si::SoftwareInputs in;
-    in.distro = text(global("getImageDistro")());
-    in.version = text(global("getImageVersion")());
-    in.build = text(global("getImageBuild")());
-    in.type = text(global("getImageType")());
+    in.distro = host_text(global("getImageDistro")());
+    in.version = host_text(global("getImageVersion")());
+    in.build = host_text(global("getImageBuild")());
+    in.type = host_text(global("getImageType")());
     in.build_date = text(self.attr("getBuildDateString")());
-    in.oe = text(global("getOEVersion")());
-    in.kernel = text(about("getKernelVersionString"));
+    in.oe = host_text(global("getOEVersion")());
+    in.kernel = host_text(about("getKernelVersionString"));
     std::optional<std::string> driver;
     try {
         driver = si::driver_date_text(text(global("getDriverDate")()));
     } catch (py::error_already_set& e) {
         if (!is_exception(e)) throw;
     }
-    in.driver_date = driver ? *driver : text(global("getDriverDate")());
-    in.python = text(about("getPythonVersionString"));
+    in.driver_date = driver ? *driver : host_text(global("getDriverDate")());
+    in.python = host_text(about("getPythonVersionString"));
     try {
         in.gstreamer = text(import_name("enigma", "getGStreamerVersionString")());
     } catch (py::error_already_set& e) {
         if (!is_exception(e)) throw;
         host::log_error("KIVinfo.software", "GStreamer: " + host::describe(e));
     }
-    in.ffmpeg = optional_text(global("about").attr("getVersionFromOpkg")("ffmpeg"));
-    in.openssl = optional_text(global("about").attr("getVersionFromOpkg")("openssl"));
+    in.ffmpeg = optional_text(about("getVersionFromOpkg", "ffmpeg"));
+    in.openssl = optional_text(about("getVersionFromOpkg", "openssl"));
     in.gcc = optional_text(about("getGccVersion"));
     in.glibc = optional_text(about("getGlibcVersion"));
     py::object webif = py::str("");
@@ -253,8 +277,8 @@ void software(py::object self) {
         if (!is_exception(e)) throw;  // the web interface is not installed, or does not load
     }
     in.webif = optional_text(webif);
-    in.folder = text(global("getImageFolder")());
-    in.arch = text(global("getImageArch")());
+    in.folder = host_text(global("getImageFolder")());
+    in.arch = host_text(global("getImageArch")());
     show(self, si::software_page(in, translator()));
 }
 

@@ -47,9 +47,9 @@ void construct(py::object self, py::object session) {
 // Each header line stands on its own: one failing source leaves the others and the page.
 void on_finish(py::object self) {
     host::guarded("KIVinfo.onFinish", [&] {
-        const std::string os = text(global("getImageDistro")()) + " - v." + text(global("getImageVersion")());
+        const std::string os = host_text(global("getImageDistro")()) + " - v." + host_text(global("getImageVersion")());
         self.attr("OS") = out(os);
-        host::set_text(host::entry(self, "imageInfo"), out(os + " - " + text(global("getImageBuild")())));
+        host::set_text(host::entry(self, "imageInfo"), out(os + " - " + host_text(global("getImageBuild")())));
     });
     host::guarded("KIVinfo.onFinish", [&] {
         host::set_text(host::entry(self, "lastUpgrade"), self.attr("getLatestUpgradeDate")());

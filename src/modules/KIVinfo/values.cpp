@@ -19,6 +19,8 @@ std::string text(const py::handle& value) {
 
 std::string text_of(const py::handle& value) { return text(py::str(value)); }
 
+std::string host_text(const py::handle& value) { return value.is_none() ? std::string() : text(value); }
+
 py::str out(const std::string& bytes) { return host::fs_str(bytes); }
 
 std::string tr(std::string_view label) { return text(global("_")(out(std::string(label)))); }

@@ -29,12 +29,13 @@ const Dialog kWeekday{"restartdaydialog",
                       200,
                       190};
 
-// The skin's applet runs the fit: one call, the rule itself is C++.
+// The skin's applet runs the fit: one call, the rule itself is C++. The question picture is the
+// panel's own, so the dialog opens under a skin without the host's icons.
 std::string skin_of(const Dialog& d) {
     return std::string("<screen name=\"") + d.name +
            "\" position=\"60,245\" size=\"600,10\" title=\"Cam Restarter\">\n"
            "  <widget name=\"text\" position=\"65,8\" size=\"520,0\" font=\"Regular;22\" />\n"
-           "  <widget name=\"QuestionPixmap\" pixmap=\"skin_default/icons/input_question.png\" position=\"5,5\" "
+           "  <widget name=\"QuestionPixmap\" pixmap=\"/usr/lib/enigma2/python/Plugins/Extensions/tManager/pics/input_question.png\" position=\"5,5\" "
            "size=\"53,53\" alphatest=\"on\" />\n"
            "  <widget name=\"list\" position=\"100,100\" size=\"480,375\" />\n"
            "  <applet type=\"onLayoutFinish\">self.autoResize()</applet>\n"

@@ -31,12 +31,11 @@ void body(py::module_& m) {
     host::bind_from(m, "Components.GUIComponent", {"GUIComponent"});
     host::bind_from(m, "Components.HTMLComponent", {"HTMLComponent"});
     host::bind_from(m, host::import_relative(m, ".clockentry"), {"JBClockentry"});
-    // The native list names come with the wholesale imports, as the module has always had them.
     host::bind_all(m, py::module_::import("Components.ConfigList"));
     host::bind_all(m, py::module_::import("Components.PluginList"));
-    for (const char* name : {"eListbox", "eListboxPythonMultiContent", "gFont", "loadPNG"})
-        if (!py::hasattr(m, name))
-            throw py::import_error(std::string("cannot import name '") + name + "'");
+    // The native list names live in enigma; the host's ConfigList and PluginList import only
+    // some of them (PluginList has no loadPNG), so they are taken from where they live.
+    host::bind_from(m, "enigma", {"eListbox", "eListboxPythonMultiContent", "gFont", "loadPNG"});
     m.attr("est") = false;
 
     add_scheduler(m);

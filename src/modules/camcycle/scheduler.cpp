@@ -19,25 +19,33 @@ constexpr const char* kCamFolder = "/usr/script/cam";
 constexpr const char* kSoftcamFile = "/etc/clist.list";
 constexpr const char* kInstallCron = "opkg update && opkg install cronie";
 
+// The screen's own layout, for every skin that does not define the screen itself. Colours are
+// values and the picture is the panel's own, so it opens under any skin; it also places the
+// page counter and the red key's label, which the screen always has.
 constexpr const char* kSkin =
     "<screen name=\"JBCamcycle\" position=\"center,center\" size=\"850,420\" title=\"JB-Cam-Restarter\" "
-    "flags=\"wfNoBorder\">\n"
+    "flags=\"wfNoBorder\" backgroundColor=\"#00000000\">\n"
     "  <widget name=\"menu\" position=\"45,74\" size=\"650,300\" scrollbarMode=\"showOnDemand\" "
-    "backgroundColor=\"black\" transparent=\"1\" />\n"
+    "backgroundColor=\"#00000000\" transparent=\"1\" />\n"
     "  <eLabel text=\"automatically restart cam\" position=\"20,8\" size=\"485,50\" font=\"Regular;28\" "
-    "backgroundColor=\"black\" shadowOffset=\"-3,-3\" shadowColor=\"black\" transparent=\"1\" />\n"
+    "backgroundColor=\"#00000000\" shadowOffset=\"-3,-3\" shadowColor=\"#00000000\" transparent=\"1\" />\n"
     "  <widget source=\"global.CurrentTime\" render=\"Label\" position=\"755,20\" size=\"90,28\" "
-    "font=\"Regular;23\" halign=\"right\" backgroundColor=\"black\" foregroundColor=\"grey\" "
-    "shadowOffset=\"-2,-2\" shadowColor=\"black\" transparent=\"1\">\n"
+    "font=\"Regular;23\" halign=\"right\" backgroundColor=\"#00000000\" foregroundColor=\"#00808080\" "
+    "shadowOffset=\"-2,-2\" shadowColor=\"#00000000\" transparent=\"1\">\n"
     "    <convert type=\"ClockToText\">Format:%d.%b</convert>\n"
     "  </widget>\n"
     "  <widget source=\"global.CurrentTime\" render=\"Label\" position=\"675,20\" size=\"80,28\" "
-    "font=\"Regular;23\" halign=\"right\" backgroundColor=\"black\" shadowOffset=\"-2,-2\" "
-    "shadowColor=\"black\" transparent=\"1\">\n"
+    "font=\"Regular;23\" halign=\"right\" backgroundColor=\"#00000000\" shadowOffset=\"-2,-2\" "
+    "shadowColor=\"#00000000\" transparent=\"1\">\n"
     "    <convert type=\"ClockToText\">Default</convert>\n"
     "  </widget>\n"
-    "  <ePixmap pixmap=\"/usr/lib/enigma2/python/Plugins/Extensions/JettaroCenter/pics/jb_small.png\" "
-    "position=\"680,200\" size=\"150,150\" backgroundColor=\"black\" alphatest=\"blend\" />\n"
+    "  <ePixmap pixmap=\"/usr/lib/enigma2/python/Plugins/Extensions/tManager/pics/jb_small.png\" "
+    "position=\"680,200\" size=\"150,150\" backgroundColor=\"#00000000\" alphatest=\"blend\" />\n"
+    "  <eLabel position=\"45,414\" size=\"200,4\" backgroundColor=\"#00b01010\" />\n"
+    "  <widget name=\"key_red\" position=\"45,378\" size=\"200,34\" font=\"Regular;24\" halign=\"center\" "
+    "valign=\"center\" foregroundColor=\"#00ffffff\" backgroundColor=\"#00000000\" transparent=\"1\" />\n"
+    "  <widget name=\"page\" position=\"495,378\" size=\"200,34\" font=\"Regular;24\" halign=\"right\" "
+    "valign=\"center\" foregroundColor=\"#00808080\" backgroundColor=\"#00000000\" transparent=\"1\" />\n"
     "</screen>";
 
 // One install of the cron daemon at a time, whichever screen asked for it.
@@ -81,7 +89,9 @@ void construct(py::object self, py::object session, py::object /*args*/) {
     m.attr("est") = false;
     host::put(self, {{"page", host::label()}});
     host::set_text(host::entry(self, "page"), py::str(" "));
-    if (corvel_active()) {
+    // Corvel's own definition of the screen draws "list"; a Corvel without one gets the
+    // screen's own layout, which places "menu".
+    if (corvel_active() && host::skin_has_screen("JBCamcycle")) {
         m.attr("est") = true;
         py::list rows;
         rows.append(self.attr("buildListEntry")(tr("Configure camcycle"), tr("Configure how to handle script"),

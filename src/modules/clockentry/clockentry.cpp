@@ -9,11 +9,12 @@ namespace host = kiv::host;
 using host::ClassBuilder;
 using host::entry;
 
+// The key pictures are the panel's own: an image may ship no emergency skin that has them.
 constexpr const char* kSkin =
     "<screen name=\"JBClockentry\" position=\"center,center\" size=\"400,200\" title=\"Time input\">\n"
-    "  <widget name=\"cancel\" pixmap=\"skin_default/buttons/red.png\" position=\"10,0\" "
+    "  <widget name=\"cancel\" pixmap=\"/usr/lib/enigma2/python/Plugins/Extensions/tManager/pics/key_red.png\" position=\"10,0\" "
     "size=\"140,40\" alphatest=\"on\" />\n"
-    "  <widget name=\"ok\" pixmap=\"skin_default/buttons/green.png\" position=\"250,0\" "
+    "  <widget name=\"ok\" pixmap=\"/usr/lib/enigma2/python/Plugins/Extensions/tManager/pics/key_green.png\" position=\"250,0\" "
     "size=\"140,40\" alphatest=\"on\" />\n"
     "  <widget name=\"canceltext\" position=\"10,0\" zPosition=\"1\" size=\"140,40\" "
     "font=\"Regular;19\" halign=\"center\" valign=\"center\" transparent=\"1\" />\n"

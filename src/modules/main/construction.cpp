@@ -44,6 +44,9 @@ void construct(py::object self, py::object session) {
     add_dialog_map(self, "dialog_popup_menu", "KIVdialogPopUpMenuResponse", "KIVdialogPopUpMenuStop");
     add_dialog_map(self, "dialog_file_info", "KIVdialogFileInfoStop", "KIVdialogFileInfoStop");
     add_dialog_map(self, "dialog_archive_viewer", "KIVdialogArchiverViewerStop", "KIVdialogArchiverViewerStop");
+    // No key of the receiver's keymap gives "upUp" or "downUp" in these contexts (only the
+    // release of UP and DOWN in DirectionActions, which would page after every row move), so
+    // those two bindings are left out; CH+/CH- and PAGE+/PAGE- page.
     host::actions(self, "actions", host::ActionMap,
                   {"OkCancelActions", "EPGSelectActions", "WizardActions", "ColorActions", "NumberActions",
                    "MenuActions", "MoviePlayerActions", "KeyboardInputActions", "SetupActions"},
@@ -57,8 +60,6 @@ void construct(py::object self, py::object session) {
                    {"down", "keyDown"},
                    {"nextBouquet", "pageDown"},
                    {"prevBouquet", "pageUp"},
-                   {"upUp", "pageUp"},
-                   {"downUp", "pageDown"},
                    {"pageUp", "pageUp"},
                    {"pageDown", "pageDown"},
                    {"info", "Info"},

@@ -44,6 +44,7 @@ void open_film(const py::object& self, const std::string& path, const std::strin
     py::str title = host::fs_str(std::string(rules::base_name(path)));
     if (auto player = player_class()) {
         py::object number = builtin("int")(backend);  // a value that is no number ends the action here
+        host::SessionWatch watch(self);
         try {
             py::str none("");
             self.attr("session").attr("open")(*player, file, title, number, none, none, none, none,
@@ -51,6 +52,8 @@ void open_film(const py::object& self, const std::string& path, const std::strin
             return;
         } catch (py::error_already_set& e) {
             if (!e.matches(PyExc_ImportError)) throw;
+            // the failed player has taken the file manager's keys: back before the media player opens
+            watch.restore("KIVmain.onFileAction");
         }
     }
     self.attr("addFile")(file, py::arg("doPlay") = true, py::arg("naslov") = title);

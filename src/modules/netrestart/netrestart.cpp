@@ -14,7 +14,7 @@ constexpr int kWatchdogMs = 60000;
 constexpr const char* kSkin =
     "<screen name=\"Netrestart\" position=\"center,center\" size=\"600,100\" title=\"Restart Network Adapter\">\n"
     "  <widget name=\"label\" position=\"10,30\" size=\"500,50\" halign=\"center\" font=\"Regular;20\" "
-    "transparent=\"1\" foregroundColor=\"white\" />\n"
+    "transparent=\"1\" foregroundColor=\"#00ffffff\" />\n"
     "</screen>";
 
 py::str tr(const char* text) { return host::tr(host::builtin_translator(), text); }

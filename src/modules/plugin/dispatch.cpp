@@ -40,15 +40,15 @@ bool exists(const std::string& path) {
 }
 
 void restore_check(const py::object& self) {
-    const py::object current = name("getBackupPath")();
+    const py::object current = outside("getBackupPath")();
     self.attr("backuppath") = current;
     const std::string current_bytes = host::fs_bytes(current);
     std::string folder = current_bytes;
     if (!is_folder(current_bytes)) {
-        self.attr("backuppath") = name("getOldBackupPath")();
+        self.attr("backuppath") = outside("getOldBackupPath")();
         folder = panel::backup_folder(current_bytes, host::fs_bytes(self.attr("backuppath")), false);
     }
-    self.attr("backupfile") = name("getBackupFilename")();
+    self.attr("backupfile") = outside("getBackupFilename")();
     const std::string full = panel::backup_file_path(folder, host::fs_bytes(self.attr("backupfile")));
     self.attr("fullbackupfilename") = text(full);
     if (exists(full)) {
@@ -63,6 +63,7 @@ void restore_check(const py::object& self) {
 }
 
 void local_install(const py::object& self) {
+    host::SessionWatch watch(self);
     try {
         py::module_ scanner = py::module_::import("Plugins.Extensions.MediaScanner.plugin");
         if (!py::hasattr(scanner, "main")) {
@@ -71,6 +72,9 @@ void local_install(const py::object& self) {
         }
         scanner.attr("main")(session_of(self));
     } catch (py::error_already_set&) {
+        // a scanner screen that failed half-way has taken the panel's keys: give them back
+        // before the notice opens
+        watch.restore("tManager.keyOk");
         info_box(self, "Sorry MediaScanner is not installed!", 10);
     }
 }
@@ -80,7 +84,7 @@ void restart_cam(const py::object& self) {
         describe(self, self.attr("noCamcycleDescription"));
         return;
     }
-    name("OrbitCC")(session_of(self)).attr("action")();
+    outside("OrbitCC")(session_of(self)).attr("action")();
 }
 
 void cron(const py::object& self) {
@@ -101,17 +105,17 @@ void softcam_info(const py::object& self) {
     }
     const std::string family = bytes_of(self.attr("ActiveCAM"));
     const char* screen = family == "oscam" ? "OscamInfoMenu" : family == "cccam" ? "CCcamInfoMain" : nullptr;
-    if (screen) session_of(self).attr("openWithCallback")(self.attr("CCcamInfoCallback"), name(screen));
+    if (screen) session_of(self).attr("openWithCallback")(self.attr("CCcamInfoCallback"), outside(screen));
 }
 
 void corvel(const py::object& self) {
-    self.attr("get") = name("Reader")().attr("getActiveUi")();
+    self.attr("get") = outside("Reader")().attr("getActiveUi")();
     if (py::object(self.attr("get")).equal(py::bool_(false))) {
         describe(self, tr("There is no Corvel skin on your system or Corvel is not default skin. Please make sure you "
                           "have Corvel installed and set as default skin, then try again."));
         return;
     }
-    open(self, name("CorvelSetup"));
+    open(self, outside("CorvelSetup"));
 }
 
 void console(const py::object& self, const panel::Dispatch& d) {
@@ -121,9 +125,9 @@ void console(const py::object& self, const panel::Dispatch& d) {
     // the script may not wait for a keyboard
     lines.append(text(kiv::shell::without_input(host::quote(script) + " " + std::string(d.target))));
     if (d.no_scripts)
-        session_of(self).attr("open")(name("myConsole"), tr(d.title), lines, py::arg("showScripts") = false);
+        session_of(self).attr("open")(outside("myConsole"), tr(d.title), lines, py::arg("showScripts") = false);
     else
-        session_of(self).attr("open")(name("myConsole"), tr(d.title), lines);
+        session_of(self).attr("open")(outside("myConsole"), tr(d.title), lines);
 }
 
 void act(const py::object& self, const panel::Dispatch& d) {
@@ -131,15 +135,15 @@ void act(const py::object& self, const panel::Dispatch& d) {
     py::object session = session_of(self);
     switch (d.action) {
         case A::nothing: return;
-        case A::open: return open(self, name(d.target));
-        case A::open_mode: session.attr("open")(name(d.target), d.mode); return;
+        case A::open: return open(self, outside(d.target));
+        case A::open_mode: session.attr("open")(outside(d.target), d.mode); return;
         case A::open_plugin_dir:
-            session.attr("open")(name(d.target), py::none(),
+            session.attr("open")(outside(d.target), py::none(),
                                  name("resolveFilename")(name("SCOPE_PLUGINS"), "SystemPlugins/NetworkBrowser"));
             return;
         case A::setup: self.attr("openSetup")(text(d.target)); return;
         case A::backup_settings:
-            session.attr("openWithCallback")(self.attr("backupDone"), name(d.target), py::arg("runBackup") = true);
+            session.attr("openWithCallback")(self.attr("backupDone"), outside(d.target), py::arg("runBackup") = true);
             return;
         case A::restore: return restore_check(self);
         case A::local_install: return local_install(self);
@@ -168,6 +172,8 @@ void key_ok(py::object self) {
     const std::string id = bytes_of(extra.attr("getCurrent")()[py::int_(3)]);
     try {
         act(self, panel::classify(id));
+    } catch (const NotInstalled& missing) {
+        say_not_installed(self, missing);
     } catch (py::error_already_set& e) {
         log_pair(e.value());
     } catch (const std::exception& e) {
@@ -178,7 +184,11 @@ void key_ok(py::object self) {
 void cccam_info_callback(py::object, py::args) {}
 
 void open_setup(py::object self, py::object dialog) {
-    session_of(self).attr("openWithCallback")(self.attr("menuClosed"), name("Setup"), dialog);
+    try {
+        session_of(self).attr("openWithCallback")(self.attr("menuClosed"), outside("Setup"), dialog);
+    } catch (const NotInstalled& missing) {
+        say_not_installed(self, missing);
+    }
 }
 
 void menu_closed(py::object, py::args) {}
@@ -188,12 +198,19 @@ void backup_done(py::object self, py::object retval) {
 }
 
 void start_restore(py::object self, py::object ret) {
-    if (ret.equal(py::bool_(true))) session_of(self).attr("open")(name("RestoreScreen"), py::arg("runRestore") = true);
+    if (!ret.equal(py::bool_(true))) return;
+    try {
+        session_of(self).attr("open")(outside("RestoreScreen"), py::arg("runRestore") = true);
+    } catch (const NotInstalled& missing) {
+        say_not_installed(self, missing);
+    }
 }
 
 void about(py::object self) {
     try {
-        open(self, name("KIVinfo"));
+        open(self, outside("KIVinfo"));
+    } catch (const NotInstalled& missing) {
+        say_not_installed(self, missing);
     } catch (py::error_already_set& e) {
         host::log(bytes_of(e.value()));
     }

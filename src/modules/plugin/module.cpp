@@ -1,7 +1,7 @@
-// Module `plugin`: the control panel's entry point. Loading binds, in this order, the host
-// facilities, outside plugins and package modules the rows open (none guarded: a missing one
-// means no panel entry), the constants, the four functions through which the host reaches the
-// panel, and the screen class `tManager` with its skin for the desktop's width.
+// Module `plugin`: the control panel's entry point. Loading binds the host's core facilities, the
+// constants, the four functions through which the host reaches the panel, and the screen class
+// `tManager` with its skin for the desktop's width. Nothing outside the host's core is needed to
+// load: the receiver's loader deletes a plugin folder whose compiled entry fails to import.
 #include "core/panel/rows.h"
 #include "core/panel/rules.h"
 #include "plugin.h"
@@ -29,24 +29,17 @@ void import_names(py::module_& m, const char* module, std::initializer_list<cons
     import_names(m, py::module_::import(module), names);
 }
 
-void import_as(py::module_& m, const char* module, const char* name, const char* as) {
-    py::object mod = py::module_::import(module);
-    import_names(m, mod, {name});
-    if (std::string_view(name) != as) {
-        m.attr(as) = m.attr(name);
-        py::delattr(m, name);
-    }
-}
-
-// The module's import lines, in their order.
+// The module's import lines: the host's core only. The screens and functions of other plugins
+// and of optional host modules that the rows open are looked up when a row is chosen (outside.cpp).
 void bind_names(py::module_& m) {
-    import_names(m, py::module_::import(host::package_of(m).c_str()), {"_"});
+    // the package's translation function; an image whose package lacks it gets the host's
+    py::module_ package = py::module_::import(host::package_of(m).c_str());
+    m.attr("_") = py::hasattr(package, "_") ? package.attr("_") : host::builtin_translator();
     import_names(m, "re", {"sub"});
     import_names(m, "os", {"listdir"});
     import_names(m, "os.path", {"join", "dirname", "exists"});
     import_names(m, "sys", {"modules"});
     import_names(m, "shutil", {"rmtree"});
-    import_as(m, "Screens.Console", "Console", "myConsole");
     import_names(m, "Screens.Screen", {"Screen"});
     import_names(m, "Components.Label", {"Label"});
     import_names(m, "Components.About", {"about"});
@@ -59,39 +52,10 @@ void bind_names(py::module_& m) {
     import_names(m, "Screens.MessageBox", {"MessageBox"});
     import_names(m, "Components.ActionMap", {"ActionMap"});
     import_names(m, "Plugins.Plugin", {"PluginDescriptor"});
-    import_names(m, "Screens.CCcamInfo", {"CCcamInfoMain"});
-    import_names(m, "Screens.OScamInfo", {"OscamInfoMenu"});
-    import_names(m, "Screens.ButtonSetup", {"ButtonSetup"});
-    import_names(m, "Screens.VideoWizard", {"VideoWizard"});
-    import_names(m, "Screens.Setup", {"Setup", "getSetupTitle"});
     import_names(m, "Screens.ParentalControlSetup", {"ProtectedScreen"});
-    import_names(m, "Screens.SoftwareUpdate", {"SoftwareUpdate"});
-    import_names(m, host::import_relative(m, ".ui"), {"Reader"});
-    import_names(m, host::import_relative(m, ".tarne2swap"), {"Swap"});
-    import_names(m, host::import_relative(m, ".scriptman"), {"UserScript"});
-    import_names(m, host::import_relative(m, ".KIVinfo"), {"KIVinfo"});
-    import_names(m, "Screens.VideoMode", {"VideoSetup"});
-    import_names(m, "Plugins.Extensions.OrbitCC.plugin", {"OrbitCC"});
-    host::bind_all(m, py::module_::import("Plugins.SystemPlugins.MountManager.plugin"));
-    import_names(m, "Screens.InputDeviceSetup", {"InputDeviceSelection"});
-    import_names(m, "Screens.SkinSelection", {"SkinSelection"});
-    import_names(m, "Screens.OSDCalibration", {"OSDCalibration"});
-    import_names(m, "Plugins.SystemPlugins.KeymapSelection.plugin", {"KeymapSelector"});
-    host::bind_all(m, py::module_::import("Screens.PluginBrowser"));
-    import_names(m, "Plugins.Extensions.CorvelConfig.CorvelConfig", {"CorvelSetup"});
-    import_names(m, "Screens.ImageBackup", {"ImageBackup"});
-    import_as(m, "Screens.FlashManager", "FlashManager", "FlashOnline");
-    import_names(m, "Plugins.SystemPlugins.NetworkWizard.NetworkWizard", {"NetworkWizard"});
-    import_names(m, "Tools.Directories", {"fileExists", "resolveFilename", "SCOPE_PLUGINS", "isPluginInstalled"});
-    import_names(m, "Screens.NetworkSetup", {"NetworkAdapterSelection"});
-    import_names(m, "Plugins.SystemPlugins.NetworkBrowser.MountManager", {"AutoMountManager"});
-    import_names(m, "Plugins.SystemPlugins.NetworkBrowser.NetworkBrowser", {"NetworkBrowser"});
-    import_names(m, "Screens.HarddiskSetup", {"HarddiskSelection"});
-    import_names(m, "boxbranding",
-                 {"getMachineBrand", "getMachineName", "getBoxType", "getBrandOEM", "getImageDistro", "getImageVersion"});
-    import_names(m, "Plugins.SystemPlugins.SoftwareManager.BackupRestore",
-                 {"BackupSelection", "RestoreMenu", "BackupScreen", "RestoreScreen", "getBackupPath",
-                  "getOldBackupPath", "getBackupFilename"});
+    import_names(m, "Tools.Directories", {"fileExists", "resolveFilename", "SCOPE_PLUGINS"});
+    import_names(m, "enigma", {"getDesktop"});
+    import_names(m, "Components.config", {"config"});
 }
 
 // ---------------------------------------------------------------- module functions
@@ -139,7 +103,6 @@ void body(py::module_& m) {
     m.def("menuPanel", &menu_panel, py::arg("menuid"));
     m.def("Plugins", &plugins);
 
-    // the desktop size comes from one of the wildcard imports
     const long width = name("getDesktop")(0).attr("size")().attr("width")().cast<long>();
     host::ClassBuilder c(m, "tManager", {name("Screen"), name("ProtectedScreen")});
     c.attr("sz_w", py::int_(width));

@@ -30,6 +30,18 @@ py::object import_tool(const char* module, const char* cls);
 // The Python exception object for a C++ error being handled (OSError for a file error).
 py::object python_error(const std::exception& e);
 
+// ---------------------------------------------------------------- outside names (outside.cpp)
+
+// A name of another plugin, of an optional host module or of the panel's own tools that a row
+// opens (its screen, the backup functions), looked up when it is needed: NotInstalled when this
+// image lacks it or it fails to load (logged once).
+struct NotInstalled {
+    std::string label;
+};
+py::object outside(std::string_view name);
+// "<label> is not installed", for 10 seconds.
+void say_not_installed(const py::object& self, const NotInstalled& missing);
+
 // ---------------------------------------------------------------- screen (screen.cpp)
 
 void construct(py::object self, py::object session, py::object args);

@@ -16,8 +16,8 @@ bool focused(const py::object& self, const py::object& list) { return py::object
 
 void select_lists(const py::object& self, panel::Focus focus) {
     const auto look = panel::look(focus);
-    main_list(self).attr("selectionEnabled")(look.main_selectable ? 1 : 0);
-    extra_list(self).attr("selectionEnabled")(look.detail_selectable ? 1 : 0);
+    host::enable_selection(main_list(self), look.main_selectable);
+    host::enable_selection(extra_list(self), look.detail_selectable);
 }
 
 void show_markers(const py::object& self, panel::Focus focus) {
@@ -44,8 +44,10 @@ void construct(py::object self, py::object session, py::object) {
     self.attr("selectedList") = py::list();  // neither source until construction ends
     main_list(self).attr("onSelectionChanged").attr("append")(self.attr("selChanged"));
     extra_list(self).attr("onSelectionChanged").attr("append")(self.attr("selExtraChanged"));
+    // INFO gives "info" in SetupActions only on some images; EPGSelectActions gives it on all
     host::actions(self, "actions", host::ActionMap,
-                  {"OkCancelActions", "ColorActions", "DirectionActions", "SetupActions", "MenuActions"},
+                  {"OkCancelActions", "ColorActions", "DirectionActions", "SetupActions", "MenuActions",
+                   "EPGSelectActions"},
                   {{"cancel", "exit"},
                    {"ok", "keyOk"},
                    {"info", "about"},

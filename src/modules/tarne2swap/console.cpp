@@ -12,25 +12,27 @@ namespace host = kiv::host;
 namespace tools = kiv::tools;
 using host::entry;
 
+// Colours as values, the host's own font and no picture of the image's skin: the console opens
+// under any skin. Under Corvel the look comes close to its own screens.
 constexpr const char* kSkin =
     "<screen name=\"TarneConsole\" position=\"0,0\" size=\"1920,1080\" title=\"Console\" flags=\"wfNoBorder\" "
-    "backgroundColor=\"KIVScreenBackground\">\n"
+    "backgroundColor=\"#ff000000\">\n"
     "  <widget source=\"Title\" render=\"Label\" position=\"210,140\" size=\"1500,68\" zPosition=\"2\" "
-    "font=\"KIVRegular; 36\" halign=\"center\" valign=\"center\" backgroundColor=\"KIVmainColor\" "
-    "transparent=\"1\" />\n"
-    "  <ePixmap name=\"bPPodloga\" position=\"210,140\" size=\"1500,820\" zPosition=\"-10\" "
-    "pixmap=\"Corvel/background/back_mon_empty.png\" />\n"
-    "  <eLabel position=\"235,227\" size=\"1454,648\" zPosition=\"-5\" />\n"
-    "  <widget name=\"text\" position=\"250,236\" size=\"1434,626\" zPosition=\"5\" font=\"Console; 22\" "
-    "backgroundColor=\"KIVMainPodlogaColor\" transparent=\"1\" />\n"
-    "  <widget name=\"canceltext\" position=\"235,893\" size=\"354,56\" zPosition=\"1\" font=\"KIVRegular; 28\" "
-    "halign=\"center\" valign=\"center\" backgroundColor=\"KIVMainListColor\" transparent=\"0\" "
-    "foregroundColor=\"KIVMainFontColor\" />\n"
-    "  <widget name=\"oktext\" position=\"602,893\" size=\"354,56\" zPosition=\"1\" font=\"KIVRegular; 28\" "
-    "halign=\"center\" valign=\"center\" backgroundColor=\"KIVMainListColor\" transparent=\"0\" "
-    "foregroundColor=\"KIVMainFontColor\" />\n"
-    "  <ePixmap position=\"214,893\" size=\"755,56\" zPosition=\"2\" pixmap=\"Corvel/buttons/buttons.png\" "
-    "alphatest=\"blend\" />\n"
+    "font=\"Regular; 36\" halign=\"center\" valign=\"center\" foregroundColor=\"#00ffffff\" "
+    "backgroundColor=\"#00182030\" transparent=\"1\" />\n"
+    "  <eLabel name=\"bPPodloga\" position=\"210,140\" size=\"1500,820\" zPosition=\"-10\" "
+    "backgroundColor=\"#10182030\" />\n"
+    "  <eLabel position=\"235,227\" size=\"1454,648\" zPosition=\"-5\" backgroundColor=\"#10101418\" />\n"
+    "  <widget name=\"text\" position=\"250,236\" size=\"1434,626\" zPosition=\"5\" font=\"Regular; 22\" "
+    "foregroundColor=\"#00e8e8e8\" backgroundColor=\"#10101418\" transparent=\"1\" />\n"
+    "  <widget name=\"canceltext\" position=\"235,893\" size=\"354,56\" zPosition=\"1\" font=\"Regular; 28\" "
+    "halign=\"center\" valign=\"center\" backgroundColor=\"#00283040\" transparent=\"0\" "
+    "foregroundColor=\"#00ffffff\" />\n"
+    "  <widget name=\"oktext\" position=\"602,893\" size=\"354,56\" zPosition=\"1\" font=\"Regular; 28\" "
+    "halign=\"center\" valign=\"center\" backgroundColor=\"#00283040\" transparent=\"0\" "
+    "foregroundColor=\"#00ffffff\" />\n"
+    "  <eLabel position=\"235,945\" size=\"354,4\" zPosition=\"2\" backgroundColor=\"#00f23d21\" />\n"
+    "  <eLabel position=\"602,945\" size=\"354,4\" zPosition=\"2\" backgroundColor=\"#00389416\" />\n"
     "</screen>";
 
 void append(const py::object& self, const py::object& piece) {

@@ -22,15 +22,15 @@ constexpr const char* kMarker = "/etc/enigma2/.swap";
 
 constexpr const char* kSkin =
     "<screen position=\"center,center\" size=\"620,440\">\n"
-    "  <eLabel position=\"0,0\" size=\"620,2\" backgroundColor=\"grey\" zPosition=\"5\" />\n"
+    "  <eLabel position=\"0,0\" size=\"620,2\" backgroundColor=\"#00808080\" zPosition=\"5\" />\n"
     "  <widget name=\"config\" position=\"20,20\" size=\"580,330\" scrollbarMode=\"showOnDemand\" />\n"
     "  <widget name=\"conn\" position=\"20,350\" size=\"580,30\" font=\"Regular;20\" halign=\"center\" "
-    "valign=\"center\" foregroundColor=\"#ffffff\" backgroundColor=\"#6565ff\" />\n"
-    "  <eLabel position=\"0,399\" size=\"620,2\" backgroundColor=\"grey\" zPosition=\"5\" />\n"
+    "valign=\"center\" foregroundColor=\"#00ffffff\" backgroundColor=\"#006565ff\" />\n"
+    "  <eLabel position=\"0,399\" size=\"620,2\" backgroundColor=\"#00808080\" zPosition=\"5\" />\n"
     "  <widget name=\"canceltext\" position=\"20,400\" size=\"290,40\" zPosition=\"1\" font=\"Regular;20\" "
-    "halign=\"center\" valign=\"center\" foregroundColor=\"red\" transparent=\"1\" />\n"
+    "halign=\"center\" valign=\"center\" foregroundColor=\"#00f23d21\" transparent=\"1\" />\n"
     "  <widget name=\"oktext\" position=\"310,400\" size=\"290,40\" zPosition=\"1\" font=\"Regular;20\" "
-    "halign=\"center\" valign=\"center\" foregroundColor=\"green\" transparent=\"1\" />\n"
+    "halign=\"center\" valign=\"center\" foregroundColor=\"#00389416\" transparent=\"1\" />\n"
     "</screen>";
 
 void set_status(const py::object& self, const char* text) { host::set_text(entry(self, "conn"), tr(text)); }

@@ -190,6 +190,25 @@ def test_a_player_module_without_the_screen_counts_as_missing(host, fm, files, m
     assert isinstance(host.top(), MediaPlayer)
 
 
+def test_a_player_whose_construction_misses_a_module_gives_way_to_the_media_player(host, fm, files, monkeypatch):
+    """The player's own import of a module fails in its constructor: the host has already taken
+    the file manager's keys; they come back before the media player opens."""
+    import types
+    from Screens.Screen import Screen
+
+    class Player(Screen):
+        def __init__(self, session, *args):
+            raise ImportError("No module named 'Plugins.Extensions.SubsSupport'")
+    module = types.ModuleType("kivplayer")
+    module.KIVplayer = Player
+    monkeypatch.setitem(sys.modules, "Tools.KIVplayer.kivplayer", module)
+    press_ok_on(host, fm, "Film.MKV")
+    assert isinstance(host.top(), MediaPlayer) and host.stack()[-2] is fm
+    assert [e.kind for e in host.take_errors()] == ["failed-open"]
+    back_to(host, fm)
+    assert host.session.in_exec and fm.execing
+
+
 def test_without_either_player_nothing_opens_and_the_log_says_why(host, fm, files, monkeypatch, capsys):
     monkeypatch.setitem(sys.modules, "Tools.KIVplayer.kivplayer", None)
     monkeypatch.setitem(sys.modules, "Plugins.SystemPlugins.FileManagerKIV.mp.mp", None)

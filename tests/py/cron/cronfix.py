@@ -13,14 +13,8 @@ def use_skin(folder):
 
 
 def open_scheduler(host, cc):
-    """Opens the screen; under any skin but Corvel its inline skin places only the row list, so
-    the host reports the two widgets it has no place for."""
-    s = host.open(cc.JBCamcycle)
-    if not cc.est:
-        assert sorted(host.take_warnings()) == [
-            "component key_red not found in skin of screen JBCamcycle",
-            "component page not found in skin of screen JBCamcycle"]
-    return s
+    """Opens the screen; its own layout and Corvel's both place every widget it has."""
+    return host.open(cc.JBCamcycle)
 
 
 def crontab(host):

@@ -56,10 +56,28 @@ def test_under_another_skin_the_row_list_holds_the_one_row(host, cc, box, other_
     assert s["page"].getText() == " " and s["key_red"].getText() == "Back"
     assert s.getTitle() == "JB-Cam-Restarter"
     assert (s.instance.size().width(), s.instance.size().height()) == (850, 420)
-    # the inline skin names another plugin's picture: logged and passed over
+    # the screen's own layout places its counter and the red key's label, with its own picture
+    assert s["page"].instance is not None and s["key_red"].instance is not None
     [jb] = [e for e in host.events("pixmap.load") if e.path.endswith("jb_small.png")]
-    assert jb.ok is False
+    assert jb.ok is True and jb.path.endswith("/Plugins/Extensions/tManager/pics/jb_small.png")
     host.press("RED")
+    assert host.top() is not s
+
+
+def test_a_corvel_without_the_screen_gets_the_own_layout(host, cc, box):
+    """The active skin is Corvel but defines no JBCamcycle: the screen lays itself out."""
+    import skin
+    from cronfix import use_skin
+    use_skin("Corvel")
+    assert "JBCamcycle" not in skin.domScreens
+    s = open_scheduler(host, cc)
+    assert cc.est is False and "list" not in s and isinstance(s["menu"], cc.ExtrasList)
+    assert host.events("screen.layout")[-1].skin_name == "JBCamcycle"
+    assert (s.instance.size().width(), s.instance.size().height()) == (850, 420)
+    host.press("OK")
+    assert type(host.top()).__name__ == "camcycledialog"
+    host.press("EXIT")
+    host.press("EXIT")
     assert host.top() is not s
 
 
@@ -101,7 +119,6 @@ def test_key_map(host, cc, box, other_skin):
 def test_cancel_logs_and_closes_without_a_value(host, cc, box, other_skin, capsys):
     results = []
     host.open_with_callback(lambda *r: results.append(r), cc.JBCamcycle)
-    host.take_warnings()
     capsys.readouterr()
     host.press("EXIT")
     assert results == [()]

@@ -159,7 +159,6 @@ def test_a_failing_source_shows_no_info_under_the_new_row(info, host, monkeypatc
 @pytest.mark.parametrize("row,host_answer", [
     (4, ("getCPUInfoString", ("ARMv7", "1500 MHz", "4"))),      # three items, not four
     (2, None),                                                   # an adapter name that is no text
-    (5, ("getPythonVersionString", None)),
 ])
 def test_answers_of_another_form_show_no_info(info, host, capsys, row, host_answer):
     if host_answer:
@@ -170,6 +169,39 @@ def test_answers_of_another_form_show_no_info(info, host, capsys, row, host_answ
     walk_to(host, info, row)
     assert page(info) == "No Info"
     assert "KIVinfo - KIVinfo.whichInfo: " in capsys.readouterr().out
+
+
+@pytest.mark.parametrize("row,host_answer,shown", [
+    (0, ("getKernelVersionString", None), "Operating system: tarne2 - v.6.5 (kernel ) \n"),
+    (5, ("getPythonVersionString", None), "\nPython: \n"),
+    # the common images' processor record is one text
+    (4, ("getCPUInfoString", "Broadcom BCM7252s 1700 MHz (2 cores) 45\u00b0C"),
+     "\nCPU: Broadcom BCM7252s 1700 MHz (2 cores) 45\u00b0C\n"),
+])
+def test_a_getter_without_a_value_on_this_image_leaves_the_page(info, host, capsys, row, host_answer, shown):
+    host.about[host_answer[0]] = host_answer[1]
+    host.root.write("/proc/mounts", "/dev/root / ext4 rw 0 0\n")     # the storage page on the way
+    walk_to(host, info, row)
+    host.press("OK")
+    assert shown in page(info)
+    assert "whichInfo" not in capsys.readouterr().out
+
+
+def test_an_about_without_the_receivers_getters_leaves_the_pages(info, host, capsys, monkeypatch):
+    """The common image family's Components.About has no getCPUSerial, getVersionFromOpkg or
+    GetIPsFromNetworkInterfaces: the fields stay empty."""
+    from Components import About
+    for name in ("getCPUSerial", "getVersionFromOpkg", "GetIPsFromNetworkInterfaces"):
+        monkeypatch.delattr(About, name)
+    host.stb["getHWSerial"] = "unknown"
+    host.root.write("/proc/mounts", "/dev/root / ext4 rw 0 0\n")
+    host.press("OK")
+    assert "IP address: Operating system: " in page(info)
+    walk_to(host, info, 4)
+    assert "\nHW Serial: \n" in page(info)
+    host.press("DOWN")
+    assert page(info).startswith("Enigma2: ")
+    assert "whichInfo" not in capsys.readouterr().out
 
 
 def test_a_translation_without_the_count_shows_no_info(info, host, monkeypatch, capsys):

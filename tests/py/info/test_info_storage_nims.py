@@ -102,7 +102,17 @@ def test_storage_without_a_mount_table_shows_no_info(info, host, capsys):
     assert page(info) == "No Info"
     out = capsys.readouterr().out
     assert "KIVinfo - KIVinfo.whichInfo: FileNotFoundError: [Errno 2] No such file or directory: " \
-           "'/proc/filesystems'" in out
+           "'/proc/mounts'" in out
+
+
+def test_storage_without_the_kernels_list_of_file_systems_lists_the_disks(info, host, capsys):
+    host.root.write("/proc/mounts", "/dev/root / ext4 rw 0 0\nproc /proc proc rw 0 0\n"
+                                    "/dev/sda1 /media/hdd ext4 rw 0 0\n")
+    host.press("DOWN")
+    lines = page(info).split("\n")
+    assert lines[1].startswith("Flash (/dev/root) - Total: ") and lines[3] == "Extern: ", lines
+    assert lines[4] == "/media/hdd (/dev/sda1) - No Info"          # not mounted in this root
+    assert "whichInfo" not in capsys.readouterr().out
 
 
 @pytest.mark.parametrize("slots,code,text", [

@@ -5,6 +5,7 @@ import os
 import pytest
 
 import hostsim
+from hostsim import keys
 from fresh import run_fresh
 
 import Plugins.SystemPlugins.FileManagerKIV.main as main
@@ -168,8 +169,8 @@ def test_fusermount3_link(host, capsys, fm3, fm, rclone, link, line):
 
 MAIN_KEYS = {"ok": "ok", "cancel": "cancel", "blue": "About", "menu": "Menu", "right": "keyRight",
              "left": "keyLeft", "up": "keyUp", "down": "keyDown", "nextBouquet": "pageDown",
-             "prevBouquet": "pageUp", "upUp": "pageUp", "downUp": "pageDown", "pageUp": "pageUp",
-             "pageDown": "pageDown", "info": "Info", "yellow": "restartMe"}
+             "prevBouquet": "pageUp", "pageUp": "pageUp", "pageDown": "pageDown", "info": "Info",
+             "yellow": "restartMe"}
 DIALOG_MAPS = {"dialogactions": ("KIVdialogResponse", "KIVdialogStop"),
                "dialog_popup_menu": ("KIVdialogPopUpMenuResponse", "KIVdialogPopUpMenuStop"),
                "dialog_file_info": ("KIVdialogFileInfoStop", "KIVdialogFileInfoStop"),
@@ -195,6 +196,11 @@ def test_key_maps(screen):
         m = screen[name]
         assert (m.contexts, m.prio, m.enabled) == (["OkCancelActions"], 0, False), name
         assert m.actions == {"ok": getattr(screen, ok), "cancel": getattr(screen, cancel)}
+    # every binding is one that a key of the keymap gives in one of its map's contexts
+    for name in ["actions"] + list(DIALOG_MAPS):
+        m = screen[name]
+        dead = [a for a in m.actions if not any(keys.query(c, a) for c in m.contexts)]
+        assert dead == [], name
 
 
 def test_after_layout(host, screen):

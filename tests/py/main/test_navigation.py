@@ -99,7 +99,6 @@ def test_switch_to_the_active_side_again_sets_both_labels_anew(host, fm):
 
 @pytest.mark.parametrize("key,action", [
     ("DOWN", None), ("UP", None), ("PAGE+", None), ("PAGE-", None), ("CH+", None), ("CH-", None),
-    (None, "upUp"), (None, "downUp"),
 ])
 def test_moves_never_touch_the_labels(host, fm, key, action):
     left, _right = panes(fm)
@@ -123,9 +122,13 @@ def test_page_and_row_moves_reach_the_active_pane(host, fm):
     host.press("UP")
     assert right.getSelectionIndex() == 0
     host.press("LEFT")
-    host.send("downUp")    # page down: to the last row of this short list
+    host.press("CH+")      # page down: to the last row of this short list
     assert left.getSelectionIndex() == len(left.fileList) - 1
-    host.send("upUp")
+    host.press("CH-")
+    assert left.getSelectionIndex() == 0
+    host.press("PAGE-")    # KEY_PAGEDOWN: "pageDown"
+    assert left.getSelectionIndex() == len(left.fileList) - 1
+    host.press("PAGE+")
     assert left.getSelectionIndex() == 0
 
 

@@ -56,8 +56,8 @@ def ok_on(host, panel, category, row_id, nth=0):
 
 
 def swap_class():
-    import Plugins.Extensions.tManager.plugin as P
-    return P.Swap
+    from Plugins.Extensions.tManager.tarne2swap import Swap
+    return Swap
 
 
 # (category, row id, class, positional arguments, keywords, callback)
@@ -147,17 +147,17 @@ def test_the_panel_comes_back_unchanged(host, panel):
     assert current_id(panel) == "ID_flash" and panel.selectedList is panel["extraList"]
 
 
-def test_common_handler_logs_the_pair(host, panel, capfd):
-    import Plugins.Extensions.tManager.plugin as P
-    saved = P.PluginAction
-    del P.PluginAction
-    try:
-        to_row(host, panel, "ID_plugins", "ID_pluginsdownload")
-        host.press("OK")
-    finally:
-        P.PluginAction = saved
+def test_common_handler_logs_the_pair(host, panel, capfd, monkeypatch):
+    import Screens.PluginBrowser as B
+
+    def refuses(session, mode):
+        raise NameError("name 'feeds' is not defined")
+    monkeypatch.setattr(B, "PluginAction", refuses)
+    to_row(host, panel, "ID_plugins", "ID_pluginsdownload")
+    host.press("OK")
     out = capfd.readouterr().out
-    assert "('tManager Error: ', NameError(\"name 'PluginAction' is not defined\"))" in out
+    assert "('tManager Error: ', NameError(\"name 'feeds' is not defined\"))" in out
+    assert [e.kind for e in host.take_errors()] == ["failed-open"]
     assert host.top() is panel and current_id(panel) == "ID_pluginsdownload"
 
 
@@ -166,9 +166,14 @@ def test_a_failing_constructor_reaches_the_common_handler(host, panel, capfd, mo
         raise RuntimeError("no feed")
     monkeypatch.setattr(SoftwareUpdate, "__init__", broken)
     ok_on(host, panel, "ID_software", "ID_swupdate")
-    assert "('tManager Error: ', RuntimeError('no feed'))" in capfd.readouterr().out
-    assert [e.kind for e in host.take_errors()] == ["fatal"]
-    assert host.top() is panel
+    out = capfd.readouterr().out
+    assert "('tManager Error: ', RuntimeError('no feed'))" in out
+    # the open failed after the host took the panel's keys: the panel has them back
+    assert "tManager - tManager.keyOk: a screen did not open; tManager has its keys back" in out
+    assert [e.kind for e in host.take_errors()] == ["failed-open"]
+    assert host.top() is panel and host.session.in_exec
+    host.press("DOWN")
+    assert current_id(panel) != "ID_swupdate"
 
 
 # ---------------------------------------------------------------- software rows
@@ -416,24 +421,25 @@ def test_setup_menus_close_back_to_the_panel(host, panel):
 
 
 def test_info_opens_the_system_information(host, panel):
-    import Plugins.Extensions.tManager.plugin as P
     host.network["getConfiguredAdapters"] = []
-    host.send("info")
+    host.press("INFO")
     ev = opened(host)
-    assert (ev.cls, ev.args, ev.kwargs, ev.with_callback) == (P.KIVinfo, (), {}, False)
+    from Plugins.Extensions.tManager.KIVinfo import KIVinfo
+    assert (ev.cls, ev.args, ev.kwargs, ev.with_callback) == (KIVinfo, (), {}, False)
     host.take_errors()
     host.take_warnings()
 
 
 def test_info_logs_a_failing_screen(host, panel, capfd, monkeypatch):
-    import Plugins.Extensions.tManager.plugin as P
+    import Plugins.Extensions.tManager.KIVinfo as info
 
     class Broken(Screen):
         def __init__(self, session):
             raise ValueError("no page")
-    monkeypatch.setattr(P, "KIVinfo", Broken)
+    monkeypatch.setattr(info, "KIVinfo", Broken)
     capfd.readouterr()
-    host.send("info")
-    assert capfd.readouterr().out.strip() == "no page"
-    assert host.top() is panel
-    host.take_errors()
+    host.press("INFO")
+    out = capfd.readouterr().out.splitlines()
+    assert out[0] == "no page" and out[1].endswith("a screen did not open; tManager has its keys back")
+    assert host.top() is panel and host.session.in_exec
+    assert [e.kind for e in host.take_errors()] == ["failed-open"]

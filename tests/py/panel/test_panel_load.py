@@ -1,22 +1,15 @@
 """The module as the host loads it: the names it binds, its constants, the descriptor and the
-main-menu entry, the skin for the desktop's width, and what a missing outside plugin does (each
-in an interpreter of its own)."""
+main-menu entry, the skin for the desktop's width, and that a missing outside plugin leaves the
+entry (each in an interpreter of its own)."""
 import pytest
 
 from fresh import run_fresh
 
-BOUND = ["_", "sub", "listdir", "join", "dirname", "exists", "modules", "rmtree", "myConsole", "Screen", "Label",
-         "about", "SystemInfo", "popen", "statvfs", "path", "Button", "Pixmap", "LoadPixmap", "List", "MessageBox",
-         "ActionMap", "PluginDescriptor", "CCcamInfoMain", "OscamInfoMenu", "ButtonSetup", "VideoWizard", "Setup",
-         "getSetupTitle", "ProtectedScreen", "SoftwareUpdate", "Reader", "Swap", "UserScript", "KIVinfo",
-         "VideoSetup", "OrbitCC", "InputDeviceSelection", "SkinSelection", "OSDCalibration", "KeymapSelector",
-         "CorvelSetup", "ImageBackup", "FlashOnline", "NetworkWizard", "fileExists", "resolveFilename",
-         "SCOPE_PLUGINS", "isPluginInstalled", "NetworkAdapterSelection", "AutoMountManager", "NetworkBrowser",
-         "HarddiskSelection", "getMachineBrand", "getMachineName", "getBoxType", "getBrandOEM", "getImageDistro",
-         "getImageVersion", "BackupSelection", "RestoreMenu", "BackupScreen", "RestoreScreen", "getBackupPath",
-         "getOldBackupPath", "getBackupFilename"]
-# reach the module only through the two wildcard imports
-WILDCARD = ["getDesktop", "config", "PluginBrowser", "PluginAction", "DevicesMountPanel", "DeviceMountPanelConf"]
+# the host's core only: the outside names the rows open are looked up when a row is chosen
+BOUND = ["_", "sub", "listdir", "join", "dirname", "exists", "modules", "rmtree", "Screen", "Label", "about",
+         "SystemInfo", "popen", "statvfs", "path", "Button", "Pixmap", "LoadPixmap", "List", "MessageBox",
+         "ActionMap", "PluginDescriptor", "ProtectedScreen", "fileExists", "resolveFilename", "SCOPE_PLUGINS",
+         "getDesktop", "config"]
 METHODS = ["__init__", "isProtected", "getCurrentEntry", "selChanged", "selExtraChanged", "keyLeft", "keyRight",
            "keyUp", "keyDown", "exit", "buildListEntry", "tManagerMainMenu", "ID_cam", "ID_software", "ID_plugins",
            "ID_osdgui", "ID_keyboard", "ID_network", "ID_devicemanager", "ID_scripts", "keyOk", "CCcamInfoCallback",
@@ -37,19 +30,17 @@ def test_names_constants_and_class(P):
     import re
     import shutil
     import sys
+    import enigma
     from Components.Sources.List import List
     from Components.SystemInfo import SystemInfo
+    from Components.config import config
     from Plugins.Extensions.tManager import _
-    from Screens.Console import Console
-    from Screens.FlashManager import FlashManager
-    from Screens.PluginBrowser import PluginAction
     from Screens.Screen import Screen
     from Screens.ParentalControlSetup import ProtectedScreen
-    for name in BOUND + WILDCARD:
+    for name in BOUND:
         assert hasattr(P, name), name
-    assert not hasattr(P, "Console") and not hasattr(P, "FlashManager")
-    assert P.myConsole is Console and P.FlashOnline is FlashManager and P.PluginAction is PluginAction
     assert P._ is _ and P.List is List and P.SystemInfo is SystemInfo
+    assert P.getDesktop is enigma.getDesktop and P.config is config
     assert (P.sub, P.listdir, P.rmtree, P.modules, P.path) == (re.sub, os.listdir, shutil.rmtree, sys.modules, os.path)
     assert P.version == "3.3"
     assert P.netinfo_script == "/usr/lib/enigma2/python/Plugins/Extensions/tManager/script/netinfo_script.sh"
@@ -150,16 +141,12 @@ def test_skin_by_desktop_width(desktop, skin):
     run_fresh(_skin_for_desktop, {"KIV_DESKTOP": desktop, "SKIN": skin})
 
 
-def _absent_plugin_leaves_no_entry():
-    import os
+def _absent_module_leaves_the_entry():
     import hostsim
     host = hostsim.start()
-    assert host.load_plugin("Plugins.Extensions.tManager.plugin") == []
-    assert host.menu_entries("mainmenu") == []
-    warnings = host.take_warnings()
-    assert len(warnings) == 1 and os.environ["KIV_SIM_ABSENT"] in warnings[0], warnings
-    loads = host.events("plugin.load")
-    assert [e.ok for e in loads] == [False] and isinstance(loads[0].error, ImportError)
+    assert [d.name for d in host.load_plugin("Plugins.Extensions.tManager.plugin")] == ["tManager"]
+    assert [e[2] for e in host.menu_entries("mainmenu")] == ["tManager"]
+    assert [e.ok for e in host.events("plugin.load")] == [True]
 
 
 @pytest.mark.parametrize("absent", [
@@ -177,9 +164,10 @@ def _absent_plugin_leaves_no_entry():
     "Plugins.Extensions.tManager.KIVinfo",
     "Screens.PluginBrowser",
     "Screens.CCcamInfo",
+    "boxbranding",
 ])
-def test_an_absent_outside_plugin_means_no_panel_entry(absent):
-    run_fresh(_absent_plugin_leaves_no_entry, {"KIV_SIM_ABSENT": absent})
+def test_an_absent_outside_module_leaves_the_panel_entry(absent):
+    run_fresh(_absent_module_leaves_the_entry, {"KIV_SIM_ABSENT": absent})
 
 
 def _missing_skin_fails_the_import():
@@ -202,12 +190,11 @@ def test_missing_skin_fails_the_import():
 
 
 def _without_a_desktop_the_import_fails():
-    import Screens.PluginBrowser as B
-    import Plugins.SystemPlugins.MountManager.plugin as M
-    del B.getDesktop, M.getDesktop
+    import enigma
+    del enigma.getDesktop
     try:
         import Plugins.Extensions.tManager.plugin  # noqa: F401
-    except NameError as e:
+    except ImportError as e:
         assert "getDesktop" in str(e)
     else:
         raise AssertionError("the class was made without a desktop")

@@ -77,16 +77,31 @@ def test_focus_sequence_by_keys(host, panel):
     assert panel["mainList"].index == 2 and state(panel) == (True, False, HINT)
 
 
-def test_selection_follows_the_focus(host, panel):
-    enabled = []
-    for name in ("mainList", "extraList"):
-        src = panel[name]
-        orig = src.selectionEnabled
-        src.selectionEnabled = lambda v, name=name, orig=orig: (enabled.append((name, v)), orig(v))
+def test_every_binding_comes_from_a_key(host, panel):
+    from hostsim import keys
+    m = panel["actions"]
+    assert m.contexts[-1] == "EPGSelectActions" and m.prio == -2
+    dead = [a for a in m.actions if not any(keys.query(c, a) for c in m.contexts)]
+    assert dead == []
+    host.press("MENU")                      # MENU closes like EXIT
+    assert host.top() is host.session.infobar
+
+
+def bars(panel):
+    """Whether each list's native widget shows its selection bar."""
+    return tuple(panel[n].master.instance._selection_enabled for n in ("mainList", "extraList"))
+
+
+def test_the_selection_bar_follows_the_focus(host, panel):
+    # the host's list source has no switch of its own: the skin's renderer has it
+    assert not hasattr(panel["mainList"], "selectionEnabled")
+    assert bars(panel) == (True, False)
     host.press("RIGHT")
-    assert enabled[-2:] == [("mainList", 0), ("extraList", 1)]
+    assert bars(panel) == (False, True)
+    host.press("DOWN")
+    assert bars(panel) == (False, True)
     host.press("LEFT")
-    assert ("mainList", 1) in enabled[-4:] and enabled[-1] == ("extraList", 0)
+    assert bars(panel) == (True, False)
 
 
 def test_moving_the_main_cursor_rebuilds_and_keeps_the_hint(host, panel):
@@ -236,6 +251,8 @@ def test_main_logs_a_failing_open(host, root, capfd):
     del config.ParentalControl                      # an image without parental control at all
     P.main(host.session)
     host.run_pending()
-    assert host.top() is host.session.infobar
-    assert "tManager - tManager.main: AttributeError" in capfd.readouterr().out
-    assert [e.kind for e in host.take_errors()] == ["fatal"]
+    assert host.top() is host.session.infobar and host.session.in_exec
+    out = capfd.readouterr().out
+    assert "tManager - tManager.main: AttributeError" in out
+    assert "tManager - tManager.main: a screen did not open; InfoBar has its keys back" in out
+    assert [e.kind for e in host.take_errors()] == ["failed-open"]

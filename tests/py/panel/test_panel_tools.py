@@ -12,8 +12,6 @@ def test_cron_opens_the_scheduler(host, panel):
     opened = host.events("screen.open")[-1]
     assert (opened.cls, opened.args, opened.kwargs, opened.with_callback) == (JBCamcycle, (), {}, False)
     assert isinstance(host.top(), JBCamcycle)
-    assert sorted(host.take_warnings()) == ["component key_red not found in skin of screen JBCamcycle",
-                                            "component page not found in skin of screen JBCamcycle"]
     host.top().close()
     host.run_pending()
     assert host.top() is panel

@@ -60,6 +60,30 @@ def test_label_shows_none_as_empty_text(host):
     host.answer(None)
 
 
+def test_a_list_source_switches_no_selection_bar_its_renderer_does(host):
+    """Components/Sources/List.py has no selectionEnabled; the skin's Listbox renderer
+    (Components/Renderer/Listbox.py), a downstream element of the source, has
+    selection_enabled, which reaches the native list."""
+    from Components.Sources.List import List
+    from Screens.Screen import Screen
+
+    class S(Screen):
+        skin = """<screen name="S" size="100,100">
+            <widget source="rows" render="Listbox" size="100,100"/></screen>"""
+
+        def __init__(self, session):
+            Screen.__init__(self, session)
+            self["rows"] = List([("a",), ("b",)])
+    s = host.open(S)
+    rows = s["rows"]
+    assert not hasattr(rows, "selectionEnabled")
+    (box,) = rows.downstream_elements
+    assert rows.master is box and box.selection_enabled is True
+    box.selection_enabled = False
+    assert box.instance._selection_enabled is False
+    host.answer(None)
+
+
 def test_seek_states():
     from Screens.InfoBarGenerics import InfoBarSeek
     assert (InfoBarSeek.SEEK_STATE_PLAY, InfoBarSeek.SEEK_STATE_PAUSE, InfoBarSeek.SEEK_STATE_EOF) == (

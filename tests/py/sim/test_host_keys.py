@@ -167,11 +167,13 @@ def test_digits_send_and_unknown_keys(host, maps):
     n = NumberActionMap(["NumberActions"], {"5": got.append, "ok": lambda: None}, -1)
     maps.append(n)
     n.execBegin()
-    host.send("upUp")                  # release actions come from no key: tests send them
-    host.send("leavePlayer", context="DirectionActions")
+    host.send("upUp")                  # the release of UP gives it in DirectionActions
     host.press("5")
-    assert log == [("m", "upUp"), ("m", "leavePlayer")] and got == [5]
-    assert host.send("leavePlayer", context="OkCancelActions") is None
+    assert log == [("m", "upUp")] and got == [5]
+    # an action reaches a map only in a context where some key gives it (keymap.xml)
+    assert host.send("leavePlayer") is None and log == [("m", "upUp")]
+    with pytest.raises(ValueError, match="leavePlayer"):
+        host.send("leavePlayer", context="DirectionActions")
     with pytest.raises(KeyError):
         host.press("NOSUCHKEY")
 

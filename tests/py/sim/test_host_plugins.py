@@ -125,3 +125,68 @@ def test_the_event_log_keeps_the_newest_entries(host):
     assert ticks[-1].n == core.EVENT_LIMIT + 4
     assert ticks[0].n == core.EVENT_LIMIT + 5 - len(ticks)     # the oldest went, in order
     assert core.RECORDS.dropped == core.EVENT_LIMIT + 5 - len(ticks)
+
+
+@pytest.fixture
+def plugin_folders(host, monkeypatch):
+    """A Plugins/Extensions folder of three plugins below the sandbox root, reachable as
+    Plugins.Extensions.<name>: one whose compiled entry fails to load (no plugin.py*), one whose
+    plugin.py fails, one that loads."""
+    import Plugins
+    import Plugins.Extensions
+    base = os.path.join(host.root.path, "plugins")
+    ext = os.path.join(base, "Extensions")
+    for name, files in {
+        "CompiledGone": {"plugin.so": "not a shared object"},
+        "SourceKept": {"plugin.py": "raise ImportError('an outside module is missing')\n"},
+        "Loads": {"plugin.py": textwrap.dedent("""
+            from Plugins.Plugin import PluginDescriptor
+
+            def Plugins(**kwargs):
+                return PluginDescriptor(name="Loads", where=PluginDescriptor.WHERE_MENU, fnc=lambda m: [])
+        """)},
+    }.items():
+        os.makedirs(os.path.join(ext, name))
+        for n, body in dict(files, **{"__init__.py": ""}).items():
+            with open(os.path.join(ext, name, n), "w") as f:
+                f.write(body)
+    monkeypatch.setattr(Plugins.Extensions, "__path__", list(Plugins.Extensions.__path__) + [ext])
+    yield base
+    for name in [n for n in sys.modules if n.startswith(("Plugins.Extensions.CompiledGone",
+                                                         "Plugins.Extensions.SourceKept",
+                                                         "Plugins.Extensions.Loads"))]:
+        del sys.modules[name]
+
+
+def test_the_loader_deletes_a_folder_whose_entry_fails_without_plugin_py(host, plugin_folders, capsys):
+    """lib/python/Components/PluginComponent.py, readPluginList, on the receiver's image family:
+    a plugin folder whose `plugin` module fails to import and that holds no plugin.py, plugin.pyc
+    or plugin.pyo is "removed, but not cleanly" and deleted whole (shutil.rmtree); a failing
+    plugin.py is only a warning."""
+    from Components.PluginComponent import plugins as registry
+    ext = os.path.join(plugin_folders, "Extensions")
+    registry.readPluginList(plugin_folders)
+    assert sorted(os.listdir(ext)) == ["Loads", "SourceKept"]
+    assert [e.path for e in host.events("plugin.removed")] == [os.path.join(ext, "CompiledGone")]
+    assert [w[0] for w in registry.warnings] == ["Extensions/SourceKept"]
+    assert [d.name for d in registry.pluginList] == ["Loads"]
+    assert "Plugin probably removed, but not cleanly in " + os.path.join(ext, "CompiledGone") \
+        in capsys.readouterr().out
+
+
+def test_outside_the_sandbox_the_loader_only_says_what_it_would_delete(host, tmp_path, monkeypatch):
+    import Plugins.Extensions
+    from Components.PluginComponent import plugins as registry
+    ext = tmp_path / "outside" / "Extensions"
+    (ext / "CompiledOutside").mkdir(parents=True)
+    (ext / "CompiledOutside" / "__init__.py").write_text("")
+    (ext / "CompiledOutside" / "plugin.so").write_text("not a shared object")
+    monkeypatch.setattr(Plugins.Extensions, "__path__", list(Plugins.Extensions.__path__) + [str(ext)])
+    try:
+        registry.readPluginList(str(tmp_path / "outside"))
+    finally:
+        for name in [n for n in sys.modules if n.startswith("Plugins.Extensions.CompiledOutside")]:
+            del sys.modules[name]
+    assert (ext / "CompiledOutside" / "plugin.so").exists()
+    (err,) = host.take_errors()
+    assert err.kind == "plugin-removed" and "CompiledOutside" in err

@@ -9,20 +9,25 @@ from enigma import eListbox, eListboxPythonMultiContent, gFont, loadPNG
 from Screens.Screen import Screen
 
 
-def test_wholesale_imports_give_the_native_list_names():
-    import Components.ConfigList as config_list
-    import Components.PluginList as plugin_list
+def test_wholesale_imports_give_only_what_each_host_module_imports_itself():
+    """Components/ConfigList.py imports eListbox from enigma; Components/PluginList.py imports
+    eListboxPythonMultiContent and gFont, and the cells it draws with. Neither has loadPNG,
+    which lives in enigma."""
     import Components.MultiContent as cells
     import enigma
-    for module in (config_list, plugin_list):
+
+    def star(module):
         names = {}
-        exec("from %s import *" % module.__name__, names)
-        for n in ("eListbox", "eListboxPythonMultiContent", "gFont", "loadPNG"):
-            assert names[n] is getattr(enigma, n)
-    names = {}
-    exec("from Components.PluginList import *", names)
-    assert names["MultiContentEntryText"] is cells.MultiContentEntryText
-    assert names["MultiContentEntryPixmapAlphaTest"] is cells.MultiContentEntryPixmapAlphaTest
+        exec("from %s import *" % module, names)
+        return names
+    config_list, plugin_list = star("Components.ConfigList"), star("Components.PluginList")
+    assert config_list["eListbox"] is enigma.eListbox
+    assert plugin_list["eListboxPythonMultiContent"] is enigma.eListboxPythonMultiContent
+    assert plugin_list["gFont"] is enigma.gFont
+    assert "loadPNG" not in config_list and "loadPNG" not in plugin_list
+    assert "eListbox" not in plugin_list
+    assert plugin_list["MultiContentEntryText"] is cells.MultiContentEntryText
+    assert plugin_list["MultiContentEntryPixmapAlphaBlend"] is cells.MultiContentEntryPixmapAlphaBlend
 
 
 def test_multi_content_cells_read_back():

@@ -90,18 +90,26 @@ def test_close_in_constructor_closes_right_after_opening(host):
     assert host.events("screen.layout")[0].screen is s
 
 
-def test_constructor_error_is_fatal_and_restores_the_screen_below(host):
+def test_a_failed_open_leaves_the_screen_below_pushed_and_without_keys(host):
+    """StartEnigma.py, Session.open: pushCurrent (the screen below exec-ends, its maps unbind)
+    comes before the new screen is made, and nothing undoes it when making it fails; only
+    popCurrent gives the screen below its exec back."""
     log = []
     a = host.open(Probe, log)
     del log[:]
     with pytest.raises(ValueError):
-        host.open(Probe, [], fail=True)
-    assert host.top() is a and a.execing
-    assert log == ["onExecEnd", "onHide", "onExecBegin", "onShown", "onShow"]
-    (err,) = host.take_errors()
-    assert err.kind == "fatal" and "broken constructor" in err
+        host.session.open(Probe, [], fail=True)
+    assert host.top() is a and not a.execing and not host.session.in_exec
+    assert host.session.dialog_stack[-1][0] is a
+    assert log == ["onExecEnd", "onHide"]
+    with pytest.raises(RuntimeError, match="modal open"):
+        host.session.open(Probe, [])
+    assert host.press("OK") is None and "ok" not in log
+    assert [e.kind for e in host.take_errors()] == ["failed-open", "frozen"]
+    host.session.popCurrent()
     host.press("OK")
-    assert log[-1] == "ok"
+    assert host.top() is a and a.execing and log[-1] == "ok"
+    assert host.take_errors() == []
     host.answer(None)
 
 

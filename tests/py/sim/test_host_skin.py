@@ -78,11 +78,12 @@ def test_an_attribute_named_keys_fails_the_open(host):
     assert err.kind == "fatal"
 
 
-def test_no_skin_is_fatal(host):
+def test_no_skin_fails_the_open(host):
     with pytest.raises(skin.SkinError):
         screen_with(host, None, entries=())
+    host.session.popCurrent()               # the failed open left the infobar pushed
     (err,) = host.take_errors()
-    assert err.kind == "fatal"
+    assert err.kind == "failed-open"
 
 
 def test_a_component_missing_from_the_skin_is_reported(host):
@@ -97,8 +98,9 @@ def test_a_component_missing_from_the_skin_is_reported(host):
 def test_a_skin_widget_without_its_entry_makes_the_open_fail(host, element):
     with pytest.raises(skin.SkinError, match="ghost"):
         screen_with(host, f'<screen name="S" size="10,10"><widget name="w" size="1,1"/>{element}</screen>')
+    host.session.popCurrent()
     (err,) = host.take_errors()
-    assert err.kind == "fatal" and host.top() is host.session.infobar
+    assert err.kind == "failed-open" and host.top() is host.session.infobar
 
 
 @pytest.mark.parametrize("text,font,width,wrap,size", [
@@ -155,4 +157,22 @@ def test_applet_and_pixmap_attribute(host, tmp_path):
     s = host.open(S)
     assert s.applet_saw == (300, 2)
     assert pixmap_of(s["pic"]) == pic and pixmap_of(s["rel"]) is None
+    host.answer(None)
+
+
+@pytest.mark.parametrize("attrs,refused", [
+    ('foregroundColor="#00ffffff" backgroundColor="black"', []),
+    ('backgroundColor="key_red"', []),          # skin.py's own
+    ('foregroundColor="grey"', ["Color 'grey'"]),
+    ('backgroundColor="KIVmainColor" foregroundColor="KIVMainFontColor"',
+     ["Color 'KIVmainColor'", "Color 'KIVMainFontColor'"]),
+])
+def test_colours_only_another_skin_defines_are_skin_errors(host, attrs, refused):
+    """skin.py: parseColor knows values, its own key colours and the colours of the skins loaded
+    (the emergency skin's among them). Any other name is a skin error, which the host logs,
+    leaving the attribute out."""
+    s = screen_with(host, f'<screen name="S" size="10,10"><widget name="w" size="1,1" {attrs}/></screen>')
+    errors = host.take_errors()
+    assert [e.kind for e in errors] == ["skin"] * len(refused)
+    assert all(r in e for r, e in zip(refused, errors)), errors
     host.answer(None)

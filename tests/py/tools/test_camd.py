@@ -84,3 +84,4 @@ def test_the_object_is_never_a_screen_on_the_stack(host):
     assert obj.session is host.session and not any(isinstance(s, KIVcamdInstall) for s in host.stack())
     assert dict(obj) == {}
     host.press("EXIT")
+

@@ -4,7 +4,10 @@ The rows and the cursor live in a native list content, which the skin's renderer
 screen is laid out. Every cursor move and every change of the rows runs the
 `onSelectionChanged` hooks, also when the index stays where it was; construction runs none.
 Moves wrap only with `enableWrapAround`. A page is the rendering list's page, or 10 rows when
-nothing renders the source."""
+nothing renders the source.
+
+As on the host (Components/Sources/List.py), the source has no switch for its selection bar:
+the skin's Listbox renderer, reached as a downstream element, has `selection_enabled`."""
 import weakref
 
 from enigma import eListboxPythonStringContent
@@ -26,7 +29,6 @@ class List(Source):
         self.fonts = fonts
         self.disable_callbacks = False
         self.__style = "default"
-        self.__selection_enabled = True
 
     # ------------------------------------------------------------ rows
     def getList(self):
@@ -110,12 +112,6 @@ class List(Source):
         else:
             self._move_to(i + self._page())
 
-    def selectionEnabled(self, enabled):
-        self.__selection_enabled = bool(enabled)
-        box = self._hs_renderer() if self._hs_renderer is not None else None
-        if box is not None:
-            box.setSelectionEnable(enabled)
-
     # ------------------------------------------------------------ style
     def getStyle(self):
         return self.__style
@@ -140,7 +136,27 @@ class List(Source):
         """The skin engine shows the source in `instance` (a Listbox renderer)."""
         if render == "Listbox":
             instance.setContent(self._hs_content)
-            instance.setSelectionEnable(self.__selection_enabled)
             # the renderer's own moves (its list keys) reach the source's hooks too
             instance.selectionChanged.get().append(self._selection_changed)
             self._hs_renderer = weakref.ref(instance)
+            box = _Listbox(instance)
+            self.downstream_elements.append(box)
+            if self.master is None:
+                self.master = box
+
+
+class _Listbox:
+    """The part of the host's Listbox renderer (Components/Renderer/Listbox.py) that a screen
+    reaches through its source: the selection bar's switch and the native list."""
+
+    def __init__(self, instance):
+        self.instance = instance
+        self.downstream_elements = []
+        self.__selection_enabled = True
+
+    def setSelectionEnabled(self, enabled):
+        self.__selection_enabled = enabled
+        if self.instance is not None:
+            self.instance.setSelectionEnable(enabled)
+
+    selection_enabled = property(lambda self: self.__selection_enabled, setSelectionEnabled)

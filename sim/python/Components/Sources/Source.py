@@ -4,6 +4,7 @@ class Source:
     def __init__(self):
         self.changed_callbacks = []
         self.downstream_elements = []
+        self.master = None
 
     def changed(self, what=None):
         for fn in list(self.changed_callbacks):

@@ -185,6 +185,12 @@ TEST(HardwarePage, OptionalLinesAndTransformations) {
     in.chipset = std::nullopt;
     const std::string page = si::hardware_page(in, mark);
     EXPECT_NE(page.find("(v7l) - 4 x 1500 MHz\n<Arch: >ARMv7\n"), std::string::npos);
+    // an image whose processor record is one text: it stands alone on the CPU line
+    in.processor = "Broadcom BCM7252s 1700 MHz (2 cores) 45\xc2\xb0""C";
+    in.cpu_speed = in.cores = "";
+    in.processor_only = true;
+    EXPECT_NE(si::hardware_page(in, same).find("CPU: Broadcom BCM7252s 1700 MHz (2 cores) 45\xc2\xb0""C\nArch: "),
+              std::string::npos);
 }
 
 TEST(SoftwarePage, OptionalVersionLines) {

@@ -27,6 +27,10 @@ TEST(Partitions, BlockFileSystemsOnlyInTableOrder) {
     EXPECT_EQ(parts[2].mount_point, "/media/hdd");
     EXPECT_EQ(parts[3].device, "/dev/mmcblk1p1");
     EXPECT_EQ(parts[4].mount_point, "/media/My Disk");
+    // without the kernel's list: the partitions of devices under /dev, the same ones here
+    const auto by_device = si::block_partitions(table);
+    ASSERT_EQ(by_device.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(by_device[i].mount_point, parts[i].mount_point);
 }
 
 TEST(Partitions, FlashAndExternalDisks) {
