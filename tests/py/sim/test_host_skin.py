@@ -74,8 +74,9 @@ def test_an_attribute_named_keys_fails_the_open(host):
             self.keys = ["green"]
     with pytest.raises(TypeError):
         host.open(S)
+    host.session.popCurrent()               # the failed open left the infobar pushed
     (err,) = host.take_errors()
-    assert err.kind == "fatal"
+    assert err.kind == "failed-open"
 
 
 def test_no_skin_fails_the_open(host):
