@@ -14,6 +14,12 @@ extern char** environ;
 
 namespace kiv::process {
 
+namespace {
+std::atomic<bool> g_stop_all{false};
+}  // namespace
+
+void stop_all() { g_stop_all = true; }
+
 ProgramRun run_program(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
                        const std::atomic<bool>* stop) {
     ProgramRun r;
@@ -71,8 +77,9 @@ ProgramRun run_program(const std::vector<std::string>& argv, std::chrono::millis
         r.outcome = why;
         r.reason = text;
     };
+    auto stopped = [&] { return g_stop_all.load() || (stop && stop->load()); };
     while (open_fds > 0) {
-        if (stop && stop->load()) {
+        if (stopped()) {
             end_group(ProgramRun::Stopped, "stopped");
             break;
         }
@@ -81,12 +88,9 @@ ProgramRun run_program(const std::vector<std::string>& argv, std::chrono::millis
             end_group(ProgramRun::TimedOut, "time limit reached");
             break;
         }
-        // Short slices, so a stop request is seen soon; without either, wait for the output.
-        int slice = -1;
-        if (limited || stop) {
-            const auto left = limited ? std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() : 50;
-            slice = static_cast<int>(left < 50 ? left + 1 : 50);
-        }
+        // Short slices, so a stop request (ours or the exit's) is seen soon.
+        const auto left = limited ? std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() : 50;
+        const int slice = static_cast<int>(left < 50 ? left + 1 : 50);
         const int n = poll(fds, 2, slice);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -108,14 +112,11 @@ ProgramRun run_program(const std::vector<std::string>& argv, std::chrono::millis
     for (pollfd& f : fds)
         if (f.fd >= 0) close(f.fd);
     int st = 0;
-    // A child that closed its output may still run: the limit and the stop request hold here too.
-    while (!killed && !limited && !stop) {
-        if (waitpid(pid, &st, 0) == pid || errno != EINTR) break;
-    }
-    while (!killed && (limited || stop)) {
+    // A child that closed its output may still run: the limit and the stop requests hold here too.
+    while (!killed) {
         const pid_t done = waitpid(pid, &st, WNOHANG);
         if (done == pid || (done < 0 && errno != EINTR)) break;
-        if (stop && stop->load())
+        if (stopped())
             end_group(ProgramRun::Stopped, "stopped");
         else if (std::chrono::steady_clock::now() >= deadline)
             end_group(ProgramRun::TimedOut, "time limit reached");

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/json.h"
 #include "core/online/translation.h"
 
 namespace kiv::online::similar {
@@ -102,9 +103,9 @@ bool truthy(const nlohmann::ordered_json& v) {
 
 Answer read_answer(std::string_view body, std::string_view media) {
     Answer a;
-    a.data = nlohmann::ordered_json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
-    if (a.data.is_discarded()) {
-        a.data = nullptr;
+    const json::Reading reading = json::parse(body, a.data);
+    if (reading != json::Reading::ok) {
+        a.too_deep = reading == json::Reading::too_deep;
         return a;
     }
     a.decoded = true;

@@ -35,7 +35,8 @@ std::string_view title_key(std::string_view media);
 std::string address(std::string_view base, std::string_view media, std::string_view id, std::string_view key);
 
 struct Answer {
-    bool decoded = false;   // the body was JSON
+    bool decoded = false;   // the body was JSON, nested no deeper than json::kMaxDepth
+    bool too_deep = false;  // the body nested deeper: nothing of it is read
     nlohmann::ordered_json data;  // the decoded answer, members in the order of the text
     std::vector<std::string> rows;  // kWhite + the title of each entry, up to the first bad one
     bool complete = true;   // false: the answer had the wrong shape (no "results", an entry

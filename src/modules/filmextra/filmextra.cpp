@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/files.h"
+#include "core/json.h"
 #include "core/online/similar.h"
 #include "pyhost/http.h"
 #include "pyhost/pyhost.h"
@@ -103,8 +104,9 @@ void layout_finished(py::object self) {
 
 // ---------------------------------------------------------------- the fetch
 
+// The answer was read with the nesting bound, so this recursion is bounded too.
 py::object to_python(const nlohmann::ordered_json& v, int depth = 0) {
-    if (depth > 500) throw std::runtime_error("the answer is nested too deeply");
+    if (depth > kiv::json::kMaxDepth) throw std::runtime_error("the answer is nested too deeply");
     using T = nlohmann::ordered_json::value_t;
     switch (v.type()) {
         case T::null: return py::none();
@@ -172,13 +174,13 @@ void fetch_similar(py::object self) {
         const http::Response r = host::http_get(request);
         auto fetched = std::make_shared<Fetched>();
         {
-            py::gil_scoped_release nogil;
+            host::Unlocked unlocked;
             if (!r.ok())
                 fetched->failure = std::string(http::describe(r.failure)) + ": " + r.error;
             else if (r.status >= 400)
                 fetched->failure = "HTTP " + std::to_string(r.status) + (r.reason.empty() ? "" : " " + r.reason);
             else if (!(fetched->answer = similar::read_answer(r.body, media)).decoded)
-                fetched->failure = "the answer is not JSON";
+                fetched->failure = fetched->answer.too_deep ? "the answer is nested too deeply" : "the answer is not JSON";
         }
         host::post_to(self, [self, fetched] {
             host::guarded("KIVimdbFilmextra.ParsirajPodatke", [&] { show_answer(self, *fetched); });

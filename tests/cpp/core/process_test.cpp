@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <thread>
 
 namespace player = kiv::process;
@@ -35,4 +39,23 @@ TEST(RunProgram, TimeLimitAndStopEndTheChildAndItsGroup) {
     auto s = player::run_program({"sleep", "30"}, 20s, &stop);
     stopper.join();
     EXPECT_EQ(s.outcome, player::ProgramRun::Stopped);
+}
+
+// stop_all() has no way back: it runs in a child process of the test.
+TEST(RunProgramDeathTest, StopAllEndsTheRunningChildAndEveryLaterOne) {
+    const std::string fifo = ::testing::TempDir() + "kiv-stop-all-" + std::to_string(getpid());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EXIT(
+        {
+            player::ProgramRun running;
+            // no limit and no stop flag of its own
+            std::thread runner([&] { running = player::run_program({"sh", "-c", "echo > \"$0\"; exec sleep 300", fifo}, player::kNoLimit); });
+            std::ifstream(fifo).get();  // the child is inside its wait
+            player::stop_all();
+            runner.join();
+            const auto later = player::run_program({"sleep", "300"}, player::kNoLimit);
+            std::exit(running.outcome == player::ProgramRun::Stopped && later.outcome == player::ProgramRun::Stopped ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    unlink(fifo.c_str());
 }

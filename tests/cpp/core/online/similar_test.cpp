@@ -64,7 +64,18 @@ TEST(SimilarTitles, RowsFromTheAnswer) {
         EXPECT_EQ(a.decoded, c.decoded) << c.body;
         EXPECT_EQ(a.complete, c.complete) << c.body;
         EXPECT_EQ(a.rows, c.rows) << c.body;
+        EXPECT_FALSE(a.too_deep) << c.body;
     }
+}
+
+TEST(SimilarTitles, AnAnswerNestedFarTooDeeplyIsNotRead) {
+    const std::string deep(100000, '[');
+    const sim::Answer a = sim::read_answer(R"({"results":[{"title":"A","x":)" + deep + std::string(100000, ']') + "}]}",
+                                           "movie");
+    EXPECT_FALSE(a.decoded);
+    EXPECT_TRUE(a.too_deep);
+    EXPECT_TRUE(a.rows.empty());
+    EXPECT_TRUE(a.data.is_null());
 }
 
 TEST(SimilarTitles, TitleAndCountLines) {
