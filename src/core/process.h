@@ -27,8 +27,9 @@ constexpr std::chrono::milliseconds kNoLimit{0};
 ProgramRun run_program(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
                        const std::atomic<bool>* stop = nullptr);
 
-// For the interpreter's exit: every run ends now (Stopped, its group killed, within a poll slice)
-// and every later one as soon as it has started. There is no way back.
+// For the interpreter's exit: every run ends now (Stopped, its group killed) and every later one
+// as soon as it has started; a child that does not die at once is left for the system to reap.
+// There is no way back. A process that exits without this still kills the groups running then.
 void stop_all();
 
 }  // namespace kiv::process

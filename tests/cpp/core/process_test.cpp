@@ -59,3 +59,35 @@ TEST(RunProgramDeathTest, StopAllEndsTheRunningChildAndEveryLaterOne) {
         ::testing::ExitedWithCode(0), "");
     unlink(fifo.c_str());
 }
+
+// A process that exits with a child still running (a host that never finalizes its interpreter)
+// kills the child's group on its way out.
+TEST(RunProgramDeathTest, TheProcessExitEndsARunningChild) {
+    const std::string dir = ::testing::TempDir() + "kiv-exit-" + std::to_string(getpid());
+    const std::string fifo = dir + ".fifo", pid_file = dir + ".pid";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EXIT(
+        {
+            std::thread([&] { player::run_program({"sh", "-c", "echo $$ > \"$0\"; exec sleep 300", fifo}, player::kNoLimit); })
+                .detach();
+            std::string pid;
+            std::getline(std::ifstream(fifo), pid);
+            std::ofstream(pid_file) << pid;
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::string pid;
+    std::getline(std::ifstream(pid_file), pid);
+    ASSERT_FALSE(pid.empty());
+    // dead: gone, or a zombie until someone reaps it
+    auto alive = [&] {
+        std::ifstream stat("/proc/" + pid + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) return false;
+        return line.substr(line.rfind(')') + 2, 1) != "Z";
+    };
+    for (int i = 0; i < 6000 && alive(); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(alive());
+    unlink(fifo.c_str());
+    unlink(pid_file.c_str());
+}
