@@ -110,12 +110,6 @@ void arm_exit_rule() {
     }
 }
 
-bool exiting() {
-    ExitState& s = exit_state();
-    std::lock_guard<std::mutex> lock(s.mu);
-    return s.exiting;
-}
-
 Unlocked::Unlocked() : daemon_(thread_kind() == Kind::daemon) {
     if (daemon_ && mark.depth > 0) {
         ExitState& s = exit_state();

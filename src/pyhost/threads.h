@@ -2,10 +2,11 @@
 // loop: a worker computes, then hands the rest to the main loop with `post` or `post_to`.
 //
 // Interpreter exit. A daemon worker that waits without the interpreter lock must never take it
-// back once the interpreter finalizes: the interpreter would end the thread there by unwinding
-// its stack, and through a destructor that aborts the whole process. So every wait goes through
+// back once the interpreter finalizes: the interpreter ends the thread there (pthread_exit, a
+// forced unwind of its stack; newer interpreters hang it instead), and an unwind through a
+// destructor aborts the whole process. Parking is safe under both. So every wait goes through
 // `Unlocked`, and every call into the module from another thread carries a `ModuleCall` (the
-// class builder, `start_thread` and `module_function` add it). The module's exit hook runs
+// class builder, `start_thread` and `module_call` add it). The module's exit hook runs
 // before the interpreter joins its threads: it ends the module's running children and
 // transfers, then waits at most kExitWait for daemon workers busy in the module's code with the
 // lock. From then on a daemon worker parks (sleeps until the process ends, holding nothing) where
@@ -16,7 +17,6 @@
 #include <pybind11/pybind11.h>
 
 #include <chrono>
-
 #include <functional>
 #include <string>
 
@@ -31,8 +31,6 @@ constexpr std::chrono::milliseconds kExitWait{2000};
 // Registers the module's exit hook (KIV_MODULE does it while the module loads, on the main
 // thread).
 void arm_exit_rule();
-// True once the exit hook has run.
-bool exiting();
 
 // In place of py::gil_scoped_release around blocking work that touches no Python object:
 //     kiv::shell::Result r;
