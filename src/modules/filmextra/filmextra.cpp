@@ -180,7 +180,8 @@ void fetch_similar(py::object self) {
             else if (r.status >= 400)
                 fetched->failure = "HTTP " + std::to_string(r.status) + (r.reason.empty() ? "" : " " + r.reason);
             else if (!(fetched->answer = similar::read_answer(r.body, media)).decoded)
-                fetched->failure = fetched->answer.too_deep ? "the answer is nested too deeply" : "the answer is not JSON";
+                fetched->failure =
+                    fetched->answer.too_deep ? "the answer is nested too deeply" : "the answer is not JSON";
         }
         host::post_to(self, [self, fetched] {
             host::guarded("KIVimdbFilmextra.ParsirajPodatke", [&] { show_answer(self, *fetched); });

@@ -49,12 +49,15 @@ TEST(RunProgramDeathTest, StopAllEndsTheRunningChildAndEveryLaterOne) {
         {
             player::ProgramRun running;
             // no limit and no stop flag of its own
-            std::thread runner([&] { running = player::run_program({"sh", "-c", "echo > \"$0\"; exec sleep 300", fifo}, player::kNoLimit); });
+            std::thread runner([&] {
+                running = player::run_program({"sh", "-c", "echo > \"$0\"; exec sleep 300", fifo}, player::kNoLimit);
+            });
             std::ifstream(fifo).get();  // the child is inside its wait
             player::stop_all();
             runner.join();
             const auto later = player::run_program({"sleep", "300"}, player::kNoLimit);
-            std::exit(running.outcome == player::ProgramRun::Stopped && later.outcome == player::ProgramRun::Stopped ? 0 : 1);
+            const bool both = running.outcome == player::ProgramRun::Stopped && later.outcome == player::ProgramRun::Stopped;
+            std::exit(both ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
     unlink(fifo.c_str());
@@ -68,8 +71,9 @@ TEST(RunProgramDeathTest, TheProcessExitEndsARunningChild) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EXIT(
         {
-            std::thread([&] { player::run_program({"sh", "-c", "echo $$ > \"$0\"; exec sleep 300", fifo}, player::kNoLimit); })
-                .detach();
+            std::thread([&] {
+                player::run_program({"sh", "-c", "echo $$ > \"$0\"; exec sleep 300", fifo}, player::kNoLimit);
+            }).detach();
             std::string pid;
             std::getline(std::ifstream(fifo), pid);
             std::ofstream(pid_file) << pid;

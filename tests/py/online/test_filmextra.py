@@ -138,7 +138,8 @@ def test_entry_without_its_title_closes_the_screen_with_what_came_before(tmdb, h
     (Reply(status=404), "HTTP 404 Not Found"),
     (Reply.html("<html>maintenance</html>"), "the answer is not JSON"),
     # 200 KB of arrays inside each other, far deeper than an answer is read
-    (Reply.json('{"results":[{"title":"A","x":%s}]}' % ("[" * 100000 + "]" * 100000)), "the answer is nested too deeply"),
+    (Reply.json('{"results":[{"title":"A","x":%s}]}' % ("[" * 100000 + "]" * 100000)),
+     "the answer is nested too deeply"),
     (None, "failed"),
 ])
 def test_request_failures_leave_an_empty_screen_and_a_notice(tmdb, host, capsys, monkeypatch, reply, why):
