@@ -8,11 +8,68 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 extern char** environ;
 
 namespace kiv::process {
+
+namespace {
+
+std::atomic<bool> g_stop_all{false};
+
+// The process groups of the children running now. Leaked: the process's own exit still ends them.
+struct Running {
+    std::mutex mu;
+    std::set<pid_t> groups;
+};
+
+Running& running() {
+    static auto* r = new Running;
+    return *r;
+}
+
+void end_running_groups() {
+    Running& r = running();
+    std::lock_guard<std::mutex> lock(r.mu);
+    for (pid_t group : r.groups) kill(-group, SIGKILL);
+}
+
+void enter(pid_t group) {
+    // A process that exits without ending its children (no interpreter exit ran) ends them here,
+    // as the host's own console containers do with theirs.
+    static std::once_flag once;
+    std::call_once(once, [] { std::atexit(&end_running_groups); });
+    Running& r = running();
+    std::lock_guard<std::mutex> lock(r.mu);
+    r.groups.insert(group);
+}
+
+void leave(pid_t group) {
+    Running& r = running();
+    std::lock_guard<std::mutex> lock(r.mu);
+    r.groups.erase(group);
+}
+
+// waitpid without waiting; a reaped child leaves the list in the same step, so that its number
+// is never killed once the system may give it to another process.
+pid_t reap(pid_t pid, int& status) {
+    Running& r = running();
+    std::lock_guard<std::mutex> lock(r.mu);
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) r.groups.erase(pid);
+    return done;
+}
+
+}  // namespace
+
+void stop_all() {
+    g_stop_all = true;
+    end_running_groups();
+}
 
 ProgramRun run_program(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
                        const std::atomic<bool>* stop) {
@@ -57,6 +114,7 @@ ProgramRun run_program(const std::vector<std::string>& argv, std::chrono::millis
         r.reason = "cannot start " + argv[0] + ": " + std::strerror(rc);
         return r;
     }
+    enter(pid);
 
     const bool limited = limit != kNoLimit;
     const auto deadline = limited ? std::chrono::steady_clock::now() + limit : std::chrono::steady_clock::time_point::max();
@@ -71,8 +129,9 @@ ProgramRun run_program(const std::vector<std::string>& argv, std::chrono::millis
         r.outcome = why;
         r.reason = text;
     };
+    auto stopped = [&] { return g_stop_all.load() || (stop && stop->load()); };
     while (open_fds > 0) {
-        if (stop && stop->load()) {
+        if (stopped()) {
             end_group(ProgramRun::Stopped, "stopped");
             break;
         }
@@ -81,12 +140,9 @@ ProgramRun run_program(const std::vector<std::string>& argv, std::chrono::millis
             end_group(ProgramRun::TimedOut, "time limit reached");
             break;
         }
-        // Short slices, so a stop request is seen soon; without either, wait for the output.
-        int slice = -1;
-        if (limited || stop) {
-            const auto left = limited ? std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() : 50;
-            slice = static_cast<int>(left < 50 ? left + 1 : 50);
-        }
+        // Short slices, so a stop request (ours or the exit's) is seen soon.
+        const auto left = limited ? std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() : 50;
+        const int slice = static_cast<int>(left < 50 ? left + 1 : 50);
         const int n = poll(fds, 2, slice);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -108,14 +164,11 @@ ProgramRun run_program(const std::vector<std::string>& argv, std::chrono::millis
     for (pollfd& f : fds)
         if (f.fd >= 0) close(f.fd);
     int st = 0;
-    // A child that closed its output may still run: the limit and the stop request hold here too.
-    while (!killed && !limited && !stop) {
-        if (waitpid(pid, &st, 0) == pid || errno != EINTR) break;
-    }
-    while (!killed && (limited || stop)) {
-        const pid_t done = waitpid(pid, &st, WNOHANG);
+    // A child that closed its output may still run: the limit and the stop requests hold here too.
+    while (!killed) {
+        const pid_t done = reap(pid, st);
         if (done == pid || (done < 0 && errno != EINTR)) break;
-        if (stop && stop->load())
+        if (stopped())
             end_group(ProgramRun::Stopped, "stopped");
         else if (std::chrono::steady_clock::now() >= deadline)
             end_group(ProgramRun::TimedOut, "time limit reached");
@@ -123,8 +176,19 @@ ProgramRun run_program(const std::vector<std::string>& argv, std::chrono::millis
             usleep(10000);
     }
     if (killed) {
+        leave(pid);
+        // At exit a child stuck in the kernel (a dead network mount) must not hold the thread;
+        // the system reaps it later.
+        if (g_stop_all) return r;
         while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
         }
+        return r;
+    }
+    leave(pid);
+    if (WIFSIGNALED(st) && stopped()) {
+        // killed by stop_all before this run saw the request
+        r.outcome = ProgramRun::Stopped;
+        r.reason = "stopped";
         return r;
     }
     r.outcome = ProgramRun::Exited;

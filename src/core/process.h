@@ -22,9 +22,14 @@ struct ProgramRun {
 constexpr std::chrono::milliseconds kNoLimit{0};
 
 // Runs argv[0] (searched in PATH) with argv; standard input is /dev/null. The child runs in a
-// process group of its own; when `limit` (unless kNoLimit) passes or `stop` turns true the
-// group is killed.
+// process group of its own; when `limit` (unless kNoLimit) passes, `stop` turns true or
+// stop_all() is called, the group is killed.
 ProgramRun run_program(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
                        const std::atomic<bool>* stop = nullptr);
+
+// For the interpreter's exit: every run ends now (Stopped, its group killed) and every later one
+// as soon as it has started; a child that does not die at once is left for the system to reap.
+// There is no way back. A process that exits without this still kills the groups running then.
+void stop_all();
 
 }  // namespace kiv::process

@@ -24,6 +24,7 @@
 #include "pyhost/boundary.h"
 #include "pyhost/path.h"
 #include "pyhost/session.h"
+#include "pyhost/threads.h"
 
 namespace kiv::host {
 namespace py = pybind11;
@@ -70,7 +71,24 @@ auto boundary(std::string where, F f, std::tuple<A...>*) {
         return result;
     };
 }
+
+template <class R, class F, class... A>
+auto module_call(F f, std::tuple<A...>*) {
+    return [f = std::move(f)](A... a) -> R {
+        ModuleCall call;
+        return f(std::forward<A>(a)...);
+    };
+}
 }  // namespace detail
+
+// `f` as a call into the module (threads.h: the exit rule), for a module-level function that
+// other threads may call: m.def("translate", host::module_call(&translate), ...). The class
+// builder does it for every method.
+template <class F>
+auto module_call(F&& f) {
+    using Sig = detail::signature<std::decay_t<F>>;
+    return detail::module_call<typename Sig::result>(std::forward<F>(f), static_cast<typename Sig::args*>(nullptr));
+}
 
 // `f` wrapped so that an error is logged as "<log name> - <where>: ..." and None returned; a
 // screen open that failed inside gives the screen (or session) of the first argument its keys
@@ -134,7 +152,8 @@ private:
         // (and fails on a plain Python class), so the record carries another name.
         const std::string record = attr == "__init__" ? "_init" : attr;
         py::setattr(cls_, attr.c_str(),
-                    py::cpp_function(std::forward<F>(f), py::name(record.c_str()), py::is_method(cls_), extra...));
+                    py::cpp_function(module_call(std::forward<F>(f)), py::name(record.c_str()), py::is_method(cls_),
+                                     extra...));
     }
     // Checks the once-only rule and returns the attribute name.
     std::string claim(const char* name, bool replaces);

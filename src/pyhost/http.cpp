@@ -1,14 +1,16 @@
 #include "pyhost/http.h"
 
+#include "pyhost/threads.h"
+
 namespace kiv::host {
 
 http::Response http_get(const http::Request& request) {
-    py::gil_scoped_release nogil;
+    Unlocked unlocked;
     return http::get(request);
 }
 
 http::Response http_get(http::Session& session, const http::Request& request) {
-    py::gil_scoped_release nogil;
+    Unlocked unlocked;
     return session.get(request);
 }
 

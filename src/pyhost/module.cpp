@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <set>
 
+#include "pyhost/threads.h"
+
 namespace kiv::host {
 
 // ---------------------------------------------------------------- module start
@@ -42,6 +44,7 @@ py::object global(const char* name) { return loaded_module->attr(name); }
 void module_prepare(const char* name, const py::module_& m) {
     loaded_module = new py::module_(m);  // a failed first load leaves its object behind
     register_exception_translators();
+    arm_exit_rule();
     std::string module_name = name;
     set_log_name([module_name] { return module_name; });
 }

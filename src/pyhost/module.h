@@ -18,7 +18,8 @@ bool module_may_start(const char* name);
 // After the body ran: from now on a further initialisation is refused. A load that failed part
 // way never gets here, so it can be tried again.
 void module_started(const char* name);
-// Exception translators, the default log name and `this_module`; run before the body.
+// Exception translators, the exit rule (threads.h), the default log name and `this_module`; run
+// before the body.
 void module_prepare(const char* name, const py::module_& m);
 
 // The module being loaded or loaded (each module's shared object has its own), and one of its

@@ -1,20 +1,162 @@
 #include "pyhost/threads.h"
 
+#include <unistd.h>
+
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
 
+#include "core/http/http.h"
+#include "core/process.h"
 #include "pyhost/boundary.h"
 #include "pyhost/module.h"
 
 namespace kiv::host {
 
-bool on_main_thread() {
-    py::object threading = py::module_::import("threading");
-    return threading.attr("current_thread")().is(threading.attr("main_thread")());
+// ---------------------------------------------------------------- the exit rule
+
+namespace {
+
+enum class Kind : unsigned char { unknown, main, joined, daemon };
+
+struct ThreadMark {
+    Kind kind = Kind::unknown;
+    int depth = 0;  // ModuleCalls open on this thread
+};
+thread_local ThreadMark mark;
+
+// Leaked on purpose: parked threads may still look at it while the process ends.
+struct ExitState {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool exiting = false;
+    int busy = 0;  // daemon workers in the module's code with the lock (or taking it back)
+    std::atomic<unsigned long> main_ident{0};
+};
+
+ExitState& exit_state() {
+    static auto* s = new ExitState;
+    return *s;
 }
+
+// With the lock held. A thread that cannot be told counts as a daemon: parking is always safe.
+Kind thread_kind() {
+    if (mark.kind != Kind::unknown) return mark.kind;
+    ExitState& s = exit_state();
+    Kind kind = Kind::daemon;
+    try {
+        py::object threading = py::module_::import("threading");
+        if (s.main_ident == 0) s.main_ident = threading.attr("main_thread")().attr("ident").cast<unsigned long>();
+        if (PyThread_get_thread_ident() == s.main_ident)
+            kind = Kind::main;
+        else if (!truthy(threading.attr("current_thread")().attr("daemon")))
+            kind = Kind::joined;
+    } catch (const py::error_already_set&) {
+    }
+    mark.kind = kind;
+    return kind;
+}
+
+bool interpreter_finalizing() {
+#if PY_VERSION_HEX >= 0x030D0000
+    return Py_IsFinalizing() != 0;
+#else
+    return _Py_IsFinalizing() != 0;
+#endif
+}
+
+// Sleeps until the process ends; the thread holds no lock and touches nothing any more.
+[[noreturn]] void park() {
+    for (;;) ::pause();
+}
+
+// The module's exit hook, on the main thread with the lock, before the interpreter joins its
+// threads and finalizes.
+void on_exit() {
+    ExitState& s = exit_state();
+    {
+        std::lock_guard<std::mutex> lock(s.mu);
+        s.exiting = true;
+    }
+    kiv::process::stop_all();
+    kiv::http::stop_all();
+    std::unique_lock<std::mutex> lock(s.mu);
+    if (s.busy == 0) return;
+    // The busy workers need the lock to reach their next wait or their end.
+    PyThreadState* main = PyEval_SaveThread();
+    s.cv.wait_for(lock, kExitWait, [&s] { return s.busy == 0; });
+    lock.unlock();
+    PyEval_RestoreThread(main);
+}
+
+}  // namespace
+
+void arm_exit_rule() {
+    static bool armed = false;  // once per module: each has its own children and workers
+    if (armed) return;
+    armed = true;
+    py::object threading = py::module_::import("threading");
+    exit_state().main_ident = threading.attr("main_thread")().attr("ident").cast<unsigned long>();
+    py::object hook = py::cpp_function([] { on_exit(); });
+    // Called before non-daemon threads are joined, so their children end too. An interpreter
+    // without it (or one already shutting down) has atexit, which runs before it finalizes.
+    try {
+        threading.attr("_register_atexit")(hook);
+    } catch (const py::error_already_set&) {
+        py::module_::import("atexit").attr("register")(hook);
+    }
+}
+
+Unlocked::Unlocked() : daemon_(thread_kind() == Kind::daemon) {
+    if (daemon_ && mark.depth > 0) {
+        ExitState& s = exit_state();
+        std::lock_guard<std::mutex> lock(s.mu);
+        if (--s.busy == 0) s.cv.notify_all();
+    }
+    state_ = PyEval_SaveThread();
+}
+
+Unlocked::~Unlocked() {
+    if (daemon_) {
+        ExitState& s = exit_state();
+        std::unique_lock<std::mutex> lock(s.mu);
+        // Finalizing without our hook having run: an interpreter that never called it.
+        if (s.exiting || interpreter_finalizing()) {
+            lock.unlock();
+            park();
+        }
+        if (mark.depth > 0) ++s.busy;
+    }
+    PyEval_RestoreThread(state_);
+}
+
+ModuleCall::ModuleCall() {
+    if (thread_kind() != Kind::daemon) return;
+    ExitState& s = exit_state();
+    std::unique_lock<std::mutex> lock(s.mu);
+    if (s.exiting) {
+        if (mark.depth > 0 && --s.busy == 0) s.cv.notify_all();
+        lock.unlock();
+        PyEval_SaveThread();
+        park();
+    }
+    if (mark.depth++ == 0) ++s.busy;
+    counted_ = true;
+}
+
+ModuleCall::~ModuleCall() {
+    if (!counted_) return;
+    ExitState& s = exit_state();
+    std::lock_guard<std::mutex> lock(s.mu);
+    if (--mark.depth == 0 && --s.busy == 0) s.cv.notify_all();
+}
+
+bool on_main_thread() { return thread_kind() == Kind::main; }
+
+// ---------------------------------------------------------------- posting to the main loop
 
 namespace {
 
@@ -74,7 +216,7 @@ struct Poster {
     void push(std::function<void()> fn) {
         if (on_main_thread()) ensure();
         {
-            py::gil_scoped_release nogil;
+            Unlocked unlocked;
             std::lock_guard<std::mutex> lock(mu);
             queue.push_back(std::move(fn));
         }
@@ -118,7 +260,10 @@ AliveFlag alive_flag(const py::object& screen) {
 py::object start_thread(const std::string& name, std::function<void()> fn, bool daemon) {
     py::object threading = py::module_::import("threading");
     if (on_main_thread()) poster().ensure();
-    py::object target = py::cpp_function([fn = std::move(fn), name]() { guarded("thread " + name, fn); });
+    py::object target = py::cpp_function([fn = std::move(fn), name]() {
+        ModuleCall call;
+        guarded("thread " + name, fn);
+    });
     py::object t = threading.attr("Thread")(py::arg("target") = target, py::arg("name") = name,
                                             py::arg("daemon") = daemon);
     t.attr("start")();

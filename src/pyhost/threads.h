@@ -1,9 +1,22 @@
 // Threads and the main loop. Widgets, timers, maps and the session belong to the host's main
 // loop: a worker computes, then hands the rest to the main loop with `post` or `post_to`.
+//
+// Interpreter exit. A daemon worker that waits without the interpreter lock must never take it
+// back once the interpreter finalizes: the interpreter ends the thread there (pthread_exit, a
+// forced unwind of its stack; newer interpreters hang it instead), and an unwind through a
+// destructor aborts the whole process. Parking is safe under both. So every wait goes through
+// `Unlocked`, and every call into the module from another thread carries a `ModuleCall` (the
+// class builder, `start_thread` and `module_call` add it). The module's exit hook runs
+// before the interpreter joins its threads: it ends the module's running children and
+// transfers, then waits at most kExitWait for daemon workers busy in the module's code with the
+// lock. From then on a daemon worker parks (sleeps until the process ends, holding nothing) where
+// a wait ends or where it would enter the module. A thread the interpreter joins at exit (not a
+// daemon) goes on as usual: its child is ended, and the interpreter finalizes only after it.
 #pragma once
 
 #include <pybind11/pybind11.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -12,8 +25,48 @@ namespace py = pybind11;
 
 bool on_main_thread();
 
+// The longest the exit hook waits for daemon workers still busy in the module's code.
+constexpr std::chrono::milliseconds kExitWait{2000};
+
+// Registers the module's exit hook (KIV_MODULE does it while the module loads, on the main
+// thread).
+void arm_exit_rule();
+
+// In place of py::gil_scoped_release around blocking work that touches no Python object:
+//     kiv::shell::Result r;
+//     {
+//         host::Unlocked unlocked;
+//         r = kiv::shell::run(line);
+//     }
+// A daemon worker whose wait ends after the exit hook parks in the destructor instead of taking
+// the lock back.
+class Unlocked {
+public:
+    Unlocked();
+    ~Unlocked();
+    Unlocked(const Unlocked&) = delete;
+    Unlocked& operator=(const Unlocked&) = delete;
+
+private:
+    PyThreadState* state_;
+    bool daemon_;
+};
+
+// Marks a call into the module's code (with the lock held) for the time it runs. On a daemon
+// worker after the exit hook it parks at once.
+class ModuleCall {
+public:
+    ModuleCall();
+    ~ModuleCall();
+    ModuleCall(const ModuleCall&) = delete;
+    ModuleCall& operator=(const ModuleCall&) = delete;
+
+private:
+    bool counted_ = false;
+};
+
 // Starts a named Python thread running `fn` (called with the GIL held; release it around
-// blocking work with py::gil_scoped_release). An error escaping `fn` is logged.
+// blocking work with `Unlocked`). An error escaping `fn` is logged.
 py::object start_thread(const std::string& name, std::function<void()> fn, bool daemon = true);
 
 // Hands `fn` to the host's main loop; callable from any thread. An error escaping `fn` is logged.

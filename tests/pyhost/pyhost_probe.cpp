@@ -7,16 +7,20 @@ namespace py = pybind11;
 namespace host = kiv::host;
 
 void body(py::module_& m) {
-    m.def("run", [](const std::string& line) {
+    m.def("run", host::module_call([](const std::string& line) {
         auto r = host::run(line);
         return py::make_tuple(r.status, r.out, r.err, r.failure);
-    });
+    }));
     m.def("quote", [](const std::string& w) { return host::quote(w); });
     m.def("box", [](const std::string& p) { return host::box(p); });
     m.def("log", [](const std::string& line) { host::log(line); });
     // A worker named `name` computes on its own thread and posts `callback(value)`.
     m.def("post_from_thread", [](const std::string& name, py::object callback, py::object value) {
         return host::start_thread(name, [callback, value]() { host::post([callback, value]() { callback(value); }); });
+    });
+    // A worker named `name` that calls back into Python from the module's code.
+    m.def("call_from_thread", [](const std::string& name, py::object callback) {
+        return host::start_thread(name, [callback]() { callback(); });
     });
     // Posts `callback()` from the calling thread (any thread).
     m.def("post", [](py::object callback) { host::post([callback]() { callback(); }); });

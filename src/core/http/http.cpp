@@ -3,12 +3,15 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include "core/http/url.h"
 
 namespace kiv::http {
 namespace {
+
+std::atomic<bool> g_stop_all{false};
 
 void global_setup() {
     static std::once_flag once;
@@ -56,6 +59,10 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
+// Called often while a transfer runs and about once a second while it waits: anything but 0
+// ends it.
+int on_progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return g_stop_all.load() ? 1 : 0; }
+
 bool has_line_break(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
 Response fail(Failure kind, std::string text) {
@@ -85,6 +92,7 @@ Session& Session::operator=(Session&&) noexcept = default;
 
 Response Session::get(const Request& request) {
     if (!handle_ || !handle_->curl) return fail(Failure::other, "the HTTP client could not start");
+    if (g_stop_all) return fail(Failure::other, "stopped");
     for (const auto& [name, value] : request.headers)
         if (has_line_break(name) || has_line_break(value))
             return fail(Failure::other, "a request header holds a line break");
@@ -121,6 +129,8 @@ Response Session::get(const Request& request) {
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &on_header);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_text);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &on_progress);
 
     const CURLcode code = curl_easy_perform(c);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
@@ -134,6 +144,7 @@ Response Session::get(const Request& request) {
     const std::string text = scrub(error_text[0] ? error_text : curl_easy_strerror(code));
     if (transfer.over_cap || code == CURLE_FILESIZE_EXCEEDED)
         return fail(Failure::too_large, "body larger than " + std::to_string(request.max_body) + " bytes");
+    if (code == CURLE_ABORTED_BY_CALLBACK) return fail(Failure::other, "stopped");
     if (code == CURLE_OPERATION_TIMEDOUT) return fail(Failure::timeout, text);
     return fail(Failure::other, text);
 }
@@ -154,5 +165,7 @@ const char* describe(Failure failure) {
 }
 
 void global_init() { global_setup(); }
+
+void stop_all() { g_stop_all = true; }
 
 }  // namespace kiv::http

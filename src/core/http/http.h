@@ -73,6 +73,11 @@ private:
 // One request on a fresh handle.
 Response get(const Request& request);
 
+// For the interpreter's exit: every transfer ends now (within about a second, libcurl's progress
+// callback) and every later request fails at once; both as Failure::other "stopped". There is
+// no way back.
+void stop_all();
+
 // libcurl's global set-up, done once (every request also makes sure of it). A module whose
 // workers make requests calls it while it loads, so the set-up never runs beside another thread.
 void global_init();

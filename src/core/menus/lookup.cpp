@@ -14,6 +14,7 @@
 #include "core/http/url.h"
 #include "core/online/similar.h"
 #include "core/paths.h"
+#include "core/json.h"
 #include "core/player/numbers.h"
 
 namespace kiv::menus {
@@ -189,12 +190,14 @@ const Json& first_entry(const Json& data, const char* list) {
     return l.front();
 }
 
-// The value as Python's str() writes it.
+// The value as Python's str() writes it; one nested too deeply counts as not found.
 std::string text_of(const Json& v) {
     if (v.is_string()) return v.get<std::string>();
     if (v.is_boolean()) return v.get<bool>() ? "True" : "False";
     if (v.is_number_float()) return player::float_text(v.get<double>());
-    return v.dump();
+    std::optional<std::string> text = json::dump(v);
+    if (!text) throw NotFound{};
+    return *text;
 }
 
 // The first choice, or the second when the first is not found.
@@ -284,7 +287,8 @@ LookupResult run_lookup(const LookupInput& in, const Endpoints& e, const Net& ne
         r.locale = "en_US";
         Fetched a = get({geoip_url(e), std::chrono::seconds(2), false, 64u << 10});
         if (a.ok && a.status == 200) {
-            const Json data = Json::parse(a.body, nullptr, false);
+            Json data;
+            json::parse(a.body, data);
             if (data.is_object() && data.contains("country") && data["country"].is_string())
                 r.locale = lower(data["country"].get<std::string>());
         } else if (!a.ok) {
@@ -320,9 +324,16 @@ LookupResult run_lookup(const LookupInput& in, const Endpoints& e, const Net& ne
         note("first request", "status " + std::to_string(first.status));
         return r;
     }
-    const Json data = Json::parse(first.body, nullptr, false);
-    if (data.is_discarded()) {
+    Json data;
+    const json::Reading reading = json::parse(first.body, data);
+    if (reading == json::Reading::not_json) {
         note("first request", "the answer is not JSON");
+        return r;
+    }
+    if (reading == json::Reading::too_deep) {
+        // nothing in it can be read: as when the members are missing
+        note("answer", "nested too deeply");
+        failed(in.file_name, false);
         return r;
     }
 
@@ -360,8 +371,8 @@ LookupResult run_lookup(const LookupInput& in, const Endpoints& e, const Net& ne
                 return r;
             }
             if (second.status == 200) {
-                const Json again = Json::parse(second.body, nullptr, false);
-                if (again.is_discarded()) throw NotFound{};
+                Json again;
+                if (json::parse(second.body, again) != json::Reading::ok) throw NotFound{};
                 r.spoiler = text_of(chosen_member(again, tt, "overview"));
             }
         }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/json.h"
 #include "core/online/translation.h"
 
 namespace kiv::online::similar {

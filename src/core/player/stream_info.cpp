@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/json.h"
 #include "core/player/numbers.h"
 #include "core/text.h"
 
@@ -43,7 +44,7 @@ std::string text_of(const json& v) {
     if (v.is_number_integer()) return std::to_string(v.get<long long>());
     if (v.is_number_unsigned()) return std::to_string(v.get<unsigned long long>());
     if (v.is_number_float()) return float_text(v.get<double>());
-    return v.dump();
+    return kiv::json::dump(v).value_or("");
 }
 
 // Present and neither the empty text nor zero.
@@ -200,7 +201,7 @@ std::string read_line(const json& report) {
         colour = "HDR10";
     else if (transfer_text == "arib-std-b67")
         colour = "HLG";
-    const std::string rendered = video->dump();
+    const std::string rendered = kiv::json::dump(*video).value_or("");
     bool dv_marker = false;
     for (const char* mark : {"dv_profile", "dv_profile_id", "Dolby Vision", "dolby-vision"})
         if (rendered.find(mark) != std::string::npos) dv_marker = true;
@@ -231,10 +232,10 @@ std::string read_line(const json& report) {
 
 ReportLine report_line(std::string_view json_text) {
     json report;
-    try {
-        report = json::parse(json_text);
-    } catch (const json::exception& e) {
-        return Unreadable{std::string("the report is no JSON: ") + e.what()};
+    switch (kiv::json::parse(json_text, report)) {
+        case kiv::json::Reading::ok: break;
+        case kiv::json::Reading::not_json: return Unreadable{"the report is no JSON"};
+        case kiv::json::Reading::too_deep: return Unreadable{"the report is nested too deeply"};
     }
     try {
         return read_line(report);

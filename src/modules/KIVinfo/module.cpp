@@ -69,19 +69,19 @@ void body(py::module_& m) {
         .def("skinVersion", &info::skin_version);
     info::keep_own_human_size(c.cls().attr("get_human_size"));
 
-    m.def("getFriendlyNICChipSet", &info::get_friendly_nic_chipset, py::arg("iface"));
-    m.def("getLinkSpeed", &info::get_link_speed, py::arg("iface"));
-    m.def("getNICChipSet", &info::get_nic_chipset, py::arg("iface"));
-    m.def("getIPv4Method", &info::get_ipv4_method, py::arg("iface"));
-    m.def("getIPMethod", &info::get_ip_method, py::arg("iface"));
-    m.def("normalize_ipv6", &info::normalize_ipv6, py::arg("orig"));
-    m.def("getAdapterIPv6", &info::get_adapter_ipv6, py::arg("ifname"));
-    m.def("formatIp", &info::format_ip, py::arg("ip"));
-    m.def("getOPENSSLversion", &info::get_openssl_version);
-    m.def("getFFMPEGversion", &info::get_ffmpeg_version);
-    m.def("find_rootfssubdir", &info::find_rootfssubdir, py::arg("file"));
-    m.def("read_startup", &info::read_startup, py::arg("FILE"));
-    m.def("getBoxProcTypeName", &info::get_box_proc_type_name);
+    m.def("getFriendlyNICChipSet", host::module_call(&info::get_friendly_nic_chipset), py::arg("iface"));
+    m.def("getLinkSpeed", host::module_call(&info::get_link_speed), py::arg("iface"));
+    m.def("getNICChipSet", host::module_call(&info::get_nic_chipset), py::arg("iface"));
+    m.def("getIPv4Method", host::module_call(&info::get_ipv4_method), py::arg("iface"));
+    m.def("getIPMethod", host::module_call(&info::get_ip_method), py::arg("iface"));
+    m.def("normalize_ipv6", host::module_call(&info::normalize_ipv6), py::arg("orig"));
+    m.def("getAdapterIPv6", host::module_call(&info::get_adapter_ipv6), py::arg("ifname"));
+    m.def("formatIp", host::module_call(&info::format_ip), py::arg("ip"));
+    m.def("getOPENSSLversion", host::module_call(&info::get_openssl_version));
+    m.def("getFFMPEGversion", host::module_call(&info::get_ffmpeg_version));
+    m.def("find_rootfssubdir", host::module_call(&info::find_rootfssubdir), py::arg("file"));
+    m.def("read_startup", host::module_call(&info::read_startup), py::arg("FILE"));
+    m.def("getBoxProcTypeName", host::module_call(&info::get_box_proc_type_name));
 }
 
 }  // namespace

@@ -126,7 +126,7 @@ void install_cron(py::object self) {
     host::start_thread("installCronie", [self] {
         kiv::shell::Result r;
         {
-            py::gil_scoped_release nogil;
+            host::Unlocked unlocked;
             r = kiv::shell::run(kInstallCron);
         }
         const int status = r.status;

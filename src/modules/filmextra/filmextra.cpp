@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/files.h"
+#include "core/json.h"
 #include "core/online/similar.h"
 #include "pyhost/http.h"
 #include "pyhost/pyhost.h"
@@ -110,8 +111,12 @@ struct Fetched {
 };
 
 // The answer decoded by Python's own JSON reader, as the plugin always has; None with the reason
-// when it cannot be.
+// when it cannot be. Its nesting is bounded first, by the rule every reader of web answers keeps.
 py::object decode_answer(const std::string& body, std::string& failure) {
+    if (kiv::json::nesting(body) > kiv::json::kMaxDepth) {
+        failure = "the answer is nested too deeply";
+        return py::none();
+    }
     try {
         return py::module_::import("json").attr("loads")(py::bytes(body));
     } catch (py::error_already_set& e) {

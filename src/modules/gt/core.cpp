@@ -135,8 +135,9 @@ void body(py::module_& m) {
     m.attr("headers") = headers;
     host::set_log_name([] { return std::string("gt.core"); });
 
-    m.def("translate", &translate, py::arg("ttx"), py::arg("source_lang") = "auto", py::arg("destination_lang") = "auto");
-    m.def("unescape", &unescape, py::arg("text"));
+    m.def("translate", host::module_call(&translate), py::arg("ttx"), py::arg("source_lang") = "auto",
+          py::arg("destination_lang") = "auto");
+    m.def("unescape", host::module_call(&unescape), py::arg("text"));
 }
 
 }  // namespace

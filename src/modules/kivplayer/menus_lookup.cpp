@@ -84,7 +84,7 @@ void download_info(py::object self, py::object imdb_id, py::object query) {
 
         menus::LookupResult result;
         {
-            py::gil_scoped_release unlocked;
+            host::Unlocked unlocked;
             http::Session session;
             result = menus::run_lookup(in, endpoints, network(session, in.poster_path));
         }
@@ -116,7 +116,7 @@ py::str scrape_imdb(py::object self, py::object title) {
     if (!r.ok() || r.status != 200) return py::str("");
     std::string id;
     {
-        py::gil_scoped_release unlocked;
+        host::Unlocked unlocked;
         id = menus::first_title_id(r.body);
     }
     return host::fs_str(id);

@@ -197,7 +197,7 @@ void probe(py::object self, const Path& item) {
     enum { Line, Fallback, Nothing } outcome = Nothing;
     std::string line;
     {
-        py::gil_scoped_release nogil;
+        host::Unlocked unlocked;
         bool go_on = exists(kiv::paths::box("/usr/bin/ffprobe")) || exists(kiv::paths::box("/bin/ffprobe"));
         if (!go_on) {
             const ProgramRun version = run_program({"ffprobe", "-version"}, kProbeLimit, flag.get());

@@ -14,7 +14,7 @@ namespace {
 namespace rules = kiv::filemanager;
 
 void sleep_for(double seconds) {
-    py::gil_scoped_release nogil;
+    host::Unlocked unlocked;
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 

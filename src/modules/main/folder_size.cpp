@@ -60,7 +60,7 @@ void calculate_size(py::object self) {
     const std::string path = host::fs_bytes(self.attr("fajl_ili_folder"));
     kiv::shell::Result r;
     {
-        py::gil_scoped_release nogil;
+        host::Unlocked unlocked;
         r = kiv::shell::run(rules::size_line(path));
     }
     const std::string size = rules::size_text(r.out);

@@ -75,7 +75,7 @@ void check_update(py::object self) {
     host::start_thread("doCheckUpdate", [self, package] {
         Check result = Check::Failed;
         {
-            py::gil_scoped_release nogil;
+            host::Unlocked unlocked;
             kiv::shell::run("opkg update");
             kiv::shell::Result listed = kiv::shell::run("opkg list-upgradable");
             if (listed.started())
@@ -113,7 +113,7 @@ py::str execute_method(py::object, Path line) { return execute(line); }
 py::str execute(const Path& line) {
     kiv::shell::Result r;
     {
-        py::gil_scoped_release nogil;
+        host::Unlocked unlocked;
         r = kiv::shell::run(line.bytes);
     }
     if (r.status != 0) {

@@ -98,10 +98,10 @@ void body(py::module_& m) {
         .attr("BLUE", py::str(panel::kBlue))
         .attr("WHITE", py::str(panel::kWhite));
 
-    m.def("Check_Softcam", &pm::check_softcam);
-    m.def("main", host::boundary("tManager.main", &open_panel), py::arg("session"));
-    m.def("menuPanel", &menu_panel, py::arg("menuid"));
-    m.def("Plugins", &plugins);
+    m.def("Check_Softcam", host::module_call(&pm::check_softcam));
+    m.def("main", host::module_call(host::boundary("tManager.main", &open_panel)), py::arg("session"));
+    m.def("menuPanel", host::module_call(&menu_panel), py::arg("menuid"));
+    m.def("Plugins", host::module_call(&plugins));
 
     const long width = name("getDesktop")(0).attr("size")().attr("width")().cast<long>();
     host::ClassBuilder c(m, "tManager", {name("Screen"), name("ProtectedScreen")});

@@ -89,7 +89,7 @@ void remove(py::object self, py::object answer, panel::Kind kind) {
     const auto mounts = mounts_under(folder);
     panel::RemovalReport report;
     {
-        py::gil_scoped_release unlocked;
+        host::Unlocked unlocked;
         report = panel::remove_folder(folder, chosen, mounts);
     }
     py::object box = name("MessageBox");

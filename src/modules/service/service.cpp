@@ -106,11 +106,11 @@ void body(py::module_& m) {
     m.attr("REQUEST_TIMEOUT") = 5;
     m.attr("RETRY_PAUSE") = 1;
 
-    m.def("search_subtitles", &search_subtitles, py::arg("file_original_path"), py::arg("title"), py::arg("tvshow"),
-          py::arg("year"), py::arg("season"), py::arg("episode"), py::arg("set_temp"), py::arg("rar"), py::arg("lang1"),
-          py::arg("lang2"), py::arg("lang3"), py::arg("stack"));
-    m.def("download_subtitles", &download_subtitles, py::arg("subtitles_list"), py::arg("pos"), py::arg("zip_subs"),
-          py::arg("tmp_sub_dir"), py::arg("sub_folder"), py::arg("session_id"));
+    m.def("search_subtitles", host::module_call(&search_subtitles), py::arg("file_original_path"), py::arg("title"),
+          py::arg("tvshow"), py::arg("year"), py::arg("season"), py::arg("episode"), py::arg("set_temp"), py::arg("rar"),
+          py::arg("lang1"), py::arg("lang2"), py::arg("lang3"), py::arg("stack"));
+    m.def("download_subtitles", host::module_call(&download_subtitles), py::arg("subtitles_list"), py::arg("pos"),
+          py::arg("zip_subs"), py::arg("tmp_sub_dir"), py::arg("sub_folder"), py::arg("session_id"));
 }
 
 }  // namespace

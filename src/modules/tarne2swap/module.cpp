@@ -51,7 +51,7 @@ void body(py::module_& m) {
     m.attr("autocloseconsoledelay") =
         host::global("ConfigSelection")(py::arg("choices") = console_delays(), py::arg("default") = "10");
 
-    m.def("checkDev", &check_dev);
+    m.def("checkDev", host::module_call(&check_dev));
     add_swap(m);
     add_console(m);
 }

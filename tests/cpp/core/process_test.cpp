@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <thread>
 
 namespace player = kiv::process;
@@ -35,4 +39,59 @@ TEST(RunProgram, TimeLimitAndStopEndTheChildAndItsGroup) {
     auto s = player::run_program({"sleep", "30"}, 20s, &stop);
     stopper.join();
     EXPECT_EQ(s.outcome, player::ProgramRun::Stopped);
+}
+
+// stop_all() has no way back: it runs in a child process of the test.
+TEST(RunProgramDeathTest, StopAllEndsTheRunningChildAndEveryLaterOne) {
+    const std::string fifo = ::testing::TempDir() + "kiv-stop-all-" + std::to_string(getpid());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EXIT(
+        {
+            player::ProgramRun running;
+            // no limit and no stop flag of its own
+            std::thread runner([&] {
+                running = player::run_program({"sh", "-c", "echo > \"$0\"; exec sleep 300", fifo}, player::kNoLimit);
+            });
+            std::ifstream(fifo).get();  // the child is inside its wait
+            player::stop_all();
+            runner.join();
+            const auto later = player::run_program({"sleep", "300"}, player::kNoLimit);
+            const bool both = running.outcome == player::ProgramRun::Stopped && later.outcome == player::ProgramRun::Stopped;
+            std::exit(both ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    unlink(fifo.c_str());
+}
+
+// A process that exits with a child still running (a host that never finalizes its interpreter)
+// kills the child's group on its way out.
+TEST(RunProgramDeathTest, TheProcessExitEndsARunningChild) {
+    const std::string dir = ::testing::TempDir() + "kiv-exit-" + std::to_string(getpid());
+    const std::string fifo = dir + ".fifo", pid_file = dir + ".pid";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EXIT(
+        {
+            std::thread([&] {
+                player::run_program({"sh", "-c", "echo $$ > \"$0\"; exec sleep 300", fifo}, player::kNoLimit);
+            }).detach();
+            std::string pid;
+            std::getline(std::ifstream(fifo), pid);
+            std::ofstream(pid_file) << pid;
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::string pid;
+    std::getline(std::ifstream(pid_file), pid);
+    ASSERT_FALSE(pid.empty());
+    // dead: gone, or a zombie until someone reaps it
+    auto alive = [&] {
+        std::ifstream stat("/proc/" + pid + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) return false;
+        return line.substr(line.rfind(')') + 2, 1) != "Z";
+    };
+    for (int i = 0; i < 6000 && alive(); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(alive());
+    unlink(fifo.c_str());
+    unlink(pid_file.c_str());
 }

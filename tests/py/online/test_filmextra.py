@@ -164,6 +164,9 @@ def test_rows_from_answers_of_every_shape(tmdb, host, body, rows, closes):
     (Reply(status=404), "HTTP 404 Not Found"),
     (Reply.html("<html>maintenance</html>"), "the answer is not JSON"),
     (Reply.json("[" * 100000 + "]" * 100000), "the answer is nested too deeply"),
+    # 200 KB of arrays inside each other, far deeper than an answer is read
+    (Reply.json('{"results":[{"title":"A","x":%s}]}' % ("[" * 100000 + "]" * 100000)),
+     "the answer is nested too deeply"),
     (None, "failed"),
 ])
 def test_request_failures_leave_an_empty_screen_and_a_notice(tmdb, host, capsys, monkeypatch, reply, why):

@@ -14,6 +14,7 @@ KEY = "0123456789abcdef0123456789abcdef"
 JPEG = b"\xff\xd8\xff\xe0\x00\x10JFIF\x00" + bytes(200)
 FILM = {"movie_results": [{"title": "Kampfclub", "overview": "Ein Film.", "poster_path": "/p.jpg"}], "tv_results": []}
 POSTER = "/tmp/temp.jpg"
+DEEP = "[" * 100000 + "]" * 100000      # 200 KB: far deeper than any answer is read
 
 
 @pytest.fixture
@@ -100,10 +101,27 @@ def test_geolocation(server, kp, player, reply, locale):
     (Reply(status=403), ("", "", "")),
     (Reply.json("<html>not json</html>"), ("", "", "")),
     (Reply.json('{"movie_results":[],"tv_results":[]}'), ("fight.club.1999.mkv", "No info", "")),
+    # nested far too deeply: counts as not found
+    (Reply.json('{"movie_results":[{"title":%s,"overview":"O","poster_path":null}]}' % DEEP),
+     ("fight.club.1999.mkv", "No info", "")),
+    (Reply.json('{"movie_results":[{"title":"T","overview":%s,"poster_path":null}]}' % DEEP),
+     ("fight.club.1999.mkv", "No info", "")),
+    (Reply.json('{"movie_results":[{"title":"T","overview":"O","poster_path":%s}]}' % DEEP),
+     ("fight.club.1999.mkv", "No info", "")),
 ])
 def test_first_answer(server, kp, player, reply, expected):
     server.route("/3/find/tt0137523", reply)
     assert lookup(kp, player) == expected
+
+
+def test_a_deep_answer_on_the_lookups_worker(server, host, kp, player):
+    import threading
+    server.route("/3/find/tt0137523", Reply.json('{"movie_results":[{"title":%s}]}' % DEEP))
+    threading.Thread(target=kp.KIVplayer.downloadTMDBinfo, args=(player, "tt0137523", "Fight Club"),
+                     name="TMDB-info", daemon=True).start()
+    host.join_threads("TMDB-info", timeout=10)
+    host.run_until(lambda: player.spoiler)
+    assert (player.localName, player.spoiler, player.cover) == ("fight.club.1999.mkv", "No info", "")
 
 
 def test_second_request_for_the_description(server, kp, player):

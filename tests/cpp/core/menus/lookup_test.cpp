@@ -150,6 +150,7 @@ TEST(Lookup, LocaleTable) {
         {"geolocation", ok(R"({"city":"x"})"), "en_US"},
         {"geolocation", ok(R"({"country":null})"), "en_US"},
         {"geolocation", ok("not json"), "en_US"},
+        {"geolocation", ok(R"({"country":"RS","x":)" + std::string(100000, '[') + "}"), "en_US"},  // far too deep
         {"geolocation", std::nullopt, "en_US"},
         {"original", std::nullopt, ""},
         {"Geolocation", std::nullopt, "Geolocation"},
@@ -190,6 +191,8 @@ TEST(Lookup, ImdbSearchWhenNoId) {
 // The answer and its effects, from a player holding no results yet.
 TEST(Lookup, AnswerAndFailureTable) {
     const std::string pic = "http://img/t/p/w342/p.jpg";
+    // 100 000 arrays in 200 KB: counts as not found
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
     struct Case {
         const char* name;
         std::map<std::string, Fetched> answers;
@@ -241,6 +244,16 @@ TEST(Lookup, AnswerAndFailureTable) {
          "Ein Film.", ""},
         {"number as title", {{kFindDe, ok(R"({"movie_results":[{"title":1984,"overview":2.5,"poster_path":""}]})")}},
          "1984", "2.5", ""},
+        {"title nested far too deeply",
+         {{kFindDe, ok(R"({"movie_results":[{"title":)" + deep + R"(,"overview":"O","poster_path":null}]})")}},
+         "fight.club.1999.mkv", "No info", ""},
+        {"poster path nested far too deeply",
+         {{kFindDe, ok(R"({"movie_results":[{"title":"T","overview":"O","poster_path":)" + deep + "}]}")}},
+         "fight.club.1999.mkv", "No info", ""},
+        {"second answer nested far too deeply",
+         {{kFindDe, ok(R"({"movie_results":[{"title":"T","overview":"","poster_path":null}]})")},
+          {kFindRepeat, ok(R"({"movie_results":[{"overview":)" + deep + "}]}")}},
+         "fight.club.1999.mkv", "No info", ""},
     };
     for (const Case& c : cases) {
         FakeNet n;

@@ -126,6 +126,8 @@ TEST(ReportLine, CodecAndWhatIsLeftOut) {
     EXPECT_EQ(line(R"({"streams": [{"codec_type": "audio"}]})"), "<no video>");
     EXPECT_EQ(line(R"({})"), "<no video>");
     EXPECT_EQ(line("not json"), "<unreadable>");
+    EXPECT_EQ(line(report(R"("codec_name": "hevc", "tags": )" + std::string(100000, '[') + std::string(100000, ']'))),
+              "<unreadable>");
     EXPECT_EQ(line(R"([1, 2])"), "<unreadable>");
     EXPECT_EQ(line(R"({"streams": {"codec_type": "video"}})"), "<unreadable>");
 }
