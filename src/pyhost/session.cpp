@@ -3,6 +3,7 @@
 #include <string>
 
 #include "pyhost/module.h"
+#include "pyhost/threads.h"
 
 namespace kiv::host {
 namespace {
@@ -25,6 +26,9 @@ bool restoring = false;
 }  // namespace
 
 SessionWatch::SessionWatch(const py::handle& owner) {
+    // The session is the main loop's: a handler run as a worker's target would see an open in
+    // progress on the main loop as one that failed.
+    if (!on_main_thread()) return;
     try {
         py::object s = session_of(owner);
         if (s.is_none() || !truthy(s.attr("in_exec"))) return;

@@ -25,8 +25,8 @@ namespace py = pybind11;
 
 class SessionWatch {
 public:
-    // `owner` is a session, or an object that keeps one as `session` (a screen); anything else
-    // watches nothing. Never raises.
+    // `owner` is a session, or an object that keeps one as `session` (a screen); anything else,
+    // and any thread but the main loop's, watches nothing. Never raises.
     explicit SessionWatch(const py::handle& owner);
     // When the session was in exec at the start and is now out of exec with the screen it
     // started from pushed once more on top of its stack (an open that failed after the push),

@@ -230,3 +230,36 @@ def test_code_that_catches_a_failed_open_restores_before_it_opens_a_message(host
     host.answer(None)
     assert host.top() is opener and opener.execing
     host.answer(None)
+
+
+def test_a_handler_ending_on_a_worker_leaves_an_open_on_the_main_loop_alone(host, capsys):
+    # a screen's handler run as a thread's target ends while the main loop is inside an open
+    # (keys taken, the new screen not yet made): that open is no failed one
+    import threading
+    from Screens.Screen import Screen
+    opener_cls, _, _ = _opener_classes()
+    started, release = threading.Event(), threading.Event()
+
+    def hook():
+        started.set()
+        release.wait()
+    opener = host.open(opener_cls, None)
+    opener.hook = hook
+    worker = threading.Thread(target=opener.callHook, name="hooked")
+    worker.start()
+    assert started.wait(120)
+
+    class Slow(Screen):
+        skin = '<screen name="Slow" size="10,10"/>'
+
+        def __init__(self, session):
+            Screen.__init__(self, session)
+            release.set()
+            worker.join(120)                  # the worker's handler ends inside this open
+            assert not worker.is_alive()
+    slow = host.open(Slow)
+    assert host.top() is slow and host.stack()[-2] is opener
+    assert "keys back" not in capsys.readouterr().out
+    host.answer(None)
+    assert host.top() is opener and opener.execing
+    host.answer(None)

@@ -78,6 +78,7 @@ void body(py::module_& m) {
                              self.attr("session").attr("open")(message);
                          }
                      })
+            .handler("callHook", [](py::object self) { self.attr("hook")(); })
             .def("arm", [](py::object self) {
                 self.attr("timer") = host::timer(self, "openEscaping");
                 self.attr("timer").attr("start")(0, true);
