@@ -10,6 +10,7 @@
 #include "pyhost/http.h"
 #include "pyhost/pyhost.h"
 
+namespace kiv::gt {
 namespace {
 namespace py = pybind11;
 namespace host = kiv::host;
@@ -141,5 +142,6 @@ void body(py::module_& m) {
 }
 
 }  // namespace
+}  // namespace kiv::gt
 
-KIV_MODULE(body)
+KIV_MODULE(kiv::gt::body)

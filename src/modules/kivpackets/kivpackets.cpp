@@ -6,6 +6,7 @@
 #include "core/panel_tools/packets.h"
 #include "pyhost/pyhost.h"
 
+namespace kiv::kivpackets {
 namespace {
 namespace py = pybind11;
 namespace host = kiv::host;
@@ -103,5 +104,6 @@ void body(py::module_& m) {
 }
 
 }  // namespace
+}  // namespace kiv::kivpackets
 
-KIV_MODULE(body)
+KIV_MODULE(kiv::kivpackets::body)
