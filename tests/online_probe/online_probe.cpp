@@ -5,7 +5,7 @@
 #include <pybind11/stl.h>
 
 #include "core/http/http.h"
-#include "core/menus/lookup.h"
+#include "core/player/movie_lookup.h"
 #include "core/online/translation.h"
 
 namespace py = pybind11;
@@ -90,5 +90,5 @@ PYBIND11_MODULE(online_probe, m) {
         return py::str(kiv::online::translation::page_text(*found));
     });
     // The first IMDb title id of a page, "" when it holds none.
-    m.def("first_title_id", [](const py::bytes& page) { return kiv::menus::first_title_id(view_of(page)); });
+    m.def("first_title_id", [](const py::bytes& page) { return kiv::player::menus::first_title_id(view_of(page)); });
 }

@@ -1,6 +1,7 @@
 // KIVMessage: the file manager's message and yes/no dialog, hosted by its screens.
 #include "pyhost/pyhost.h"
 
+namespace kiv::kivmessage {
 namespace {
 namespace py = pybind11;
 namespace host = kiv::host;
@@ -249,5 +250,6 @@ void body(py::module_& m) {
 }
 
 }  // namespace
+}  // namespace kiv::kivmessage
 
-KIV_MODULE(body)
+KIV_MODULE(kiv::kivmessage::body)

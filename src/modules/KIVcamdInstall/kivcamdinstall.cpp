@@ -3,6 +3,7 @@
 // lives on through their callbacks.
 #include "pyhost/pyhost.h"
 
+namespace kiv::kivcamdinstall {
 namespace {
 namespace py = pybind11;
 namespace host = kiv::host;
@@ -77,5 +78,6 @@ void body(py::module_& m) {
 }
 
 }  // namespace
+}  // namespace kiv::kivcamdinstall
 
-KIV_MODULE(body)
+KIV_MODULE(kiv::kivcamdinstall::body)

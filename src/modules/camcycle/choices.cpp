@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "camcycle.h"
-#include "core/cron/layout.h"
+#include "core/cron/dialog_geometry.h"
 
 namespace kiv::camcycle {
 namespace {

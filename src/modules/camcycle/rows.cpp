@@ -3,7 +3,7 @@
 #include <map>
 
 #include "camcycle.h"
-#include "core/cron/layout.h"
+#include "core/cron/dialog_geometry.h"
 
 namespace kiv::camcycle {
 namespace {

@@ -3,6 +3,7 @@
 
 #include "pyhost/pyhost.h"
 
+namespace kiv::clockentry {
 namespace {
 namespace py = pybind11;
 namespace host = kiv::host;
@@ -121,5 +122,6 @@ void body(py::module_& m) {
 }
 
 }  // namespace
+}  // namespace kiv::clockentry
 
-KIV_MODULE(body)
+KIV_MODULE(kiv::clockentry::body)

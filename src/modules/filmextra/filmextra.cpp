@@ -13,6 +13,7 @@
 #include "pyhost/http.h"
 #include "pyhost/pyhost.h"
 
+namespace kiv::filmextra {
 namespace {
 namespace py = pybind11;
 namespace host = kiv::host;
@@ -295,5 +296,6 @@ void body(py::module_& m) {
 }
 
 }  // namespace
+}  // namespace kiv::filmextra
 
-KIV_MODULE(body)
+KIV_MODULE(kiv::filmextra::body)

@@ -10,11 +10,12 @@
 #include "pyhost/http.h"
 #include "pyhost/pyhost.h"
 
+namespace kiv::gt {
 namespace {
 namespace py = pybind11;
 namespace host = kiv::host;
 namespace http = kiv::http;
-namespace tr = kiv::online::translation;
+namespace translation = kiv::online::translation;
 
 const char* const kUserAgent =
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/131.0.0.0 Safari/537.36";
@@ -62,9 +63,9 @@ std::optional<std::string> fetch(http::Session* session, const std::string& url,
     if (!r.ok()) throw Failed(std::string(http::describe(r.failure)) + ": " + r.error);
     if (r.status >= 400 && r.status <= 599)
         throw Failed("HTTP " + std::to_string(r.status) + (r.reason.empty() ? "" : " " + r.reason));
-    const auto found = tr::first_translation(r.body);
+    const auto found = translation::first_translation(r.body);
     if (!found) return std::nullopt;
-    return kiv::html::unescape(tr::page_text(*found));
+    return kiv::html::unescape(translation::page_text(*found));
 }
 
 // Runs the guarded part; whatever fails is logged (never the text or its address) and gives
@@ -99,22 +100,22 @@ py::object translate(py::object ttx, py::object source_lang, py::object destinat
     const std::string source = py::str(source_lang), destination = py::str(destination_lang);
 
     std::optional<std::string> result;
-    if (tr::characters(text) < tr::kSplitLength) {
-        const std::string url = tr::address(site, destination, source, text);
+    if (translation::characters(text) < translation::kSplitLength) {
+        const std::string url = translation::address(site, destination, source, text);
         result = guarded([&]() -> std::optional<std::string> {
             auto found = fetch(nullptr, url, configured_timeout());
             if (!found) throw Failed(kNoMatch);
             return found;
         });
     } else {
-        const size_t at = tr::split_point(text);
+        const size_t at = translation::split_point(text);
         const std::string halves[2] = {text.substr(0, at), text.substr(at)};
         http::Session session;
         result = guarded([&]() -> std::optional<std::string> {
             const auto timeout = configured_timeout();
             // A half without a translation still lets the other go out; a failed request does not.
-            const auto first = fetch(&session, tr::address(site, destination, source, halves[0]), timeout);
-            const auto second = fetch(&session, tr::address(site, destination, source, halves[1]), timeout);
+            const auto first = fetch(&session, translation::address(site, destination, source, halves[0]), timeout);
+            const auto second = fetch(&session, translation::address(site, destination, source, halves[1]), timeout);
             if (!first || !second) throw Failed(kNoMatch + (first ? " (second half)" : " (first half)"));
             return *first + " " + *second;
         });
@@ -141,5 +142,6 @@ void body(py::module_& m) {
 }
 
 }  // namespace
+}  // namespace kiv::gt
 
-KIV_MODULE(body)
+KIV_MODULE(kiv::gt::body)

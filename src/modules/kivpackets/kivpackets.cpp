@@ -3,13 +3,14 @@
 #include <string>
 
 #include "core/files.h"
-#include "core/tools/packets.h"
+#include "core/panel_tools/packets.h"
 #include "pyhost/pyhost.h"
 
+namespace kiv::kivpackets {
 namespace {
 namespace py = pybind11;
 namespace host = kiv::host;
-namespace packets = kiv::tools::packets;
+namespace packets = kiv::panel_tools::packets;
 using host::entry;
 
 constexpr const char* kListFile = "/usr/lib/enigma2/python/Plugins/Extensions/tManager/kivpackets.txt";
@@ -103,5 +104,6 @@ void body(py::module_& m) {
 }
 
 }  // namespace
+}  // namespace kiv::kivpackets
 
-KIV_MODULE(body)
+KIV_MODULE(kiv::kivpackets::body)

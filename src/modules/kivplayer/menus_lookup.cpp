@@ -3,7 +3,7 @@
 // requests run without the interpreter lock; the results reach the player on the main loop and
 // are dropped once it has closed. No address and no key reaches the log.
 #include "core/http/http.h"
-#include "core/menus/lookup.h"
+#include "core/player/movie_lookup.h"
 #include "menus_shared.h"
 #include "pyhost/http.h"
 

@@ -139,7 +139,7 @@ long long offset(const py::object& self, const char* name) {
 
 py::object edge(std::optional<long long> e) { return e ? py::object(py::int_(*e)) : py::object(py::str("center")); }
 
-void fill_and_show(py::object self, py::object lista) {
+void fill_and_show(py::object self, py::object menu) {
     py::list empty;
     empty.append(py::make_tuple("", ""));
     self.attr("KIVdialogPopUpMenuStart")(py::arg("rows") = 1, py::arg("text_in_rows") = empty, py::arg("height") = 0,
@@ -151,7 +151,7 @@ void fill_and_show(py::object self, py::object lista) {
     const menus::Rows fps = menus::fps_menu(video_fps_row(self));
     const menus::Rows bookmarks = menus::bookmark_menu(stored_bookmarks(self), translator());
 
-    const std::string name = py::isinstance<py::str>(lista) ? std::string(py::str(lista)) : std::string();
+    const std::string name = py::isinstance<py::str>(menu) ? std::string(py::str(menu)) : std::string();
     py::list shown;
     if (name == "subtitlesMenu") {
         shown = as_list(subtitles);
@@ -186,6 +186,7 @@ void fill_and_show(py::object self, py::object lista) {
 
 void add_player_menus(ClassBuilder& c) {
     // no row is marked before the first menu
+    // `lista` stays the keyword name callers may pass the menu by
     c.attr("markPopUpIndex", py::int_(-1)).def("napuniPrikaziPopUpListu", &fill_and_show, py::arg("lista"));
 }
 

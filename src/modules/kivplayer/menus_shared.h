@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "core/menus/menus.h"
+#include "core/player/menus.h"
 #include "player_screen.h"
 
 namespace kiv::player {
 
-// The package's `_` for the rules of core/menus.
+// The package's `_` for the rules of core/player/menus.
 menus::Translate translator();
 
 // Python's str() of the error a step raised.

@@ -90,7 +90,7 @@ void layout_finished2(py::object self, py::object outputfile) {
 void layout_finished(py::object self) { self.attr("layoutFinished2")(""); }
 
 // The worker's body for the analysis in hand.
-void daj_info(py::object self) {
+void analyse_in_worker(py::object self) {
     analyse(self, self.attr("_analysis").cast<long>(), host::fs_bytes(self.attr("movie_path_filename")),
             host::fs_bytes(self.attr("outputfile")));
 }
@@ -121,7 +121,7 @@ void add_media_info(ClassBuilder& c) {
     c.def("__init__", &construct, py::arg("session"), py::arg("movie_path_filename"))
         .handler("layoutFinished", &layout_finished)
         .def("layoutFinished2", &layout_finished2, py::arg("outputfile") = "")
-        .def("dajInfo", &daj_info)
+        .def("dajInfo", &analyse_in_worker)
         .handler("ToHtml", &to_html)
         .handler("ToXml", &to_xml)
         .handler("ToTxt", &to_txt)

@@ -95,6 +95,7 @@ void start_rename(const py::object& self) {
 }
 
 void add_naming(ClassBuilder& c) {
+    // `vrati` stays the keyboard callbacks' keyword name: callers may pass the answer by it.
     c.def("renameItem", &rename_item)
         .def("mk_dir", &make_folder_named)
         .def("mk_file", &make_file_named)

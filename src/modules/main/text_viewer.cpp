@@ -156,7 +156,7 @@ void open_keyboard(const py::object& self, const char* callback, const char* tit
                                                   "text"_a = text);
 }
 
-bool is_typed_text(const py::object& vrati) { return py::isinstance<py::str>(vrati) && py::len(vrati) > 0; }
+bool is_typed_text(const py::object& typed) { return py::isinstance<py::str>(typed) && py::len(typed) > 0; }
 
 // The keyboard callbacks' guard: the error goes to the log behind the callback's name and is
 // shown in a plain notice that stays until answered.
@@ -201,15 +201,15 @@ void edit_line(py::object self) {
     });
 }
 
-void edit_line_return(py::object self, py::object vrati) {
-    self.attr("newText") = vrati;
-    if (!is_typed_text(vrati) || vrati.equal(self.attr("oldText"))) return;
+void edit_line_return(py::object self, py::object typed) {
+    self.attr("newText") = typed;
+    if (!is_typed_text(typed) || typed.equal(self.attr("oldText"))) return;
     self.attr("IsChanged") = true;
     callback_guard(self, "editLineReturn", [&] {
         py::list lines = lines_of(self);
         py::object line = self.attr("lineNumber");
         lines.attr("pop")(line);
-        lines.attr("insert")(line, py::str(rows::typed_row(vrati.cast<std::string>())));
+        lines.attr("insert")(line, py::str(rows::typed_row(typed.cast<std::string>())));
     });
 }
 
@@ -218,14 +218,14 @@ void insert_before(py::object self) {
     open_keyboard(self, "insertBeforeReturn", "Insert new line", py::str(""));
 }
 
-void insert_before_return(py::object self, py::object vrati) {
+void insert_before_return(py::object self, py::object typed) {
     const long line = selected(self, "getSelectedIndex");
     self.attr("lineNumber") = line;
-    if (!is_typed_text(vrati)) return;
+    if (!is_typed_text(typed)) return;
     callback_guard(self, "insertBeforeReturn", [&] {
         py::list lines = lines_of(self);
         lines.attr("insert")(rows::insert_position(line, py::len(lines)),
-                             py::str(rows::typed_row(vrati.cast<std::string>())));
+                             py::str(rows::typed_row(typed.cast<std::string>())));
         self.attr("IsChanged") = true;
     });
 }
@@ -235,10 +235,10 @@ void insert_after(py::object self) {
     open_keyboard(self, "insertAfterReturn", "Insert new line", py::str(""));
 }
 
-void insert_after_return(py::object self, py::object vrati) {
+void insert_after_return(py::object self, py::object typed) {
     const long line = selected(self, "getSelectedIndex");
     self.attr("lineNumber") = line;
-    if (!is_typed_text(vrati)) return;
+    if (!is_typed_text(typed)) return;
     callback_guard(self, "insertAfterReturn", [&] {
         py::list lines = lines_of(self);
         const size_t count = py::len(lines);
@@ -247,7 +247,7 @@ void insert_after_return(py::object self, py::object vrati) {
             std::string last = lines[count - 1].cast<std::string>();
             if (rows::lacks_line_end(last)) lines[count - 1] = py::str(last + "\n");
         }
-        lines.attr("insert")(rows::insert_position(line + 1, count), py::str(rows::typed_row(vrati.cast<std::string>())));
+        lines.attr("insert")(rows::insert_position(line + 1, count), py::str(rows::typed_row(typed.cast<std::string>())));
         self.attr("IsChanged") = true;
     });
 }
@@ -451,6 +451,7 @@ void add_preview_text(ClassBuilder& c) {
         .handler("cancel", &cancel)
         .def("openFile", &open_file, py::arg("fx"))
         .handler("editLine", &edit_line)
+        // `vrati` stays the keyboard callbacks' keyword name: callers may pass the answer by it.
         .handler("editLineReturn", &edit_line_return, py::arg("vrati"))
         .handler("deleteLine", &delete_line)
         .handler("insertBefore", &insert_before)

@@ -5,6 +5,7 @@
 
 #include "pyhost/pyhost.h"
 
+namespace kiv::netrestart {
 namespace {
 namespace py = pybind11;
 namespace host = kiv::host;
@@ -76,5 +77,6 @@ void body(py::module_& m) {
 }
 
 }  // namespace
+}  // namespace kiv::netrestart
 
-KIV_MODULE(body)
+KIV_MODULE(kiv::netrestart::body)

@@ -10,6 +10,7 @@
 #include "pyhost/module_file.h"
 #include "pyhost/pyhost.h"
 
+namespace kiv::service {
 namespace {
 namespace py = pybind11;
 namespace host = kiv::host;
@@ -114,5 +115,6 @@ void body(py::module_& m) {
 }
 
 }  // namespace
+}  // namespace kiv::service
 
-KIV_MODULE(body)
+KIV_MODULE(kiv::service::body)

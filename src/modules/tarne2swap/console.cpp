@@ -3,13 +3,12 @@
 #include <string>
 
 #include "core/shell.h"
-#include "core/tools/console.h"
+#include "core/panel_tools/console.h"
 #include "tarne2swap.h"
 
-namespace tarne2swap {
+namespace kiv::tarne2swap {
 namespace {
 namespace host = kiv::host;
-namespace tools = kiv::tools;
 using host::entry;
 
 // Colours as values, the host's own font and no picture of the image's skin: the console opens
@@ -72,7 +71,7 @@ void construct(py::object self, py::object session, py::object cmd, py::object w
 bool child_running(const py::object& self) { return host::truthy(self.attr("container").attr("running")()); }
 
 // Carries out what the run decided, in its order.
-void act(py::object self, const tools::ConsoleRun& run, const tools::ConsoleEffects& e) {
+void act(py::object self, const panel_tools::ConsoleRun& run, const panel_tools::ConsoleEffects& e) {
     self.attr("user_cancelled") = run.user_cancelled();
     self.attr("finished") = run.finished();
     if (e.stop_force_quit) self.attr("forceQuitTimer").attr("stop")();
@@ -82,11 +81,11 @@ void act(py::object self, const tools::ConsoleRun& run, const tools::ConsoleEffe
         host::set_text(entry(self, "canceltext"), tr("Exit"));
         host::show(entry(self, "oktext"));
     }
-    if (e.append != tools::ConsoleText::None) {
-        const auto f = tools::framing(e.append);
+    if (e.append != panel_tools::ConsoleText::None) {
+        const auto f = panel_tools::framing(e.append);
         append(self, py::str(f.before) + tr(f.words) + py::str(f.after));
     }
-    if (e.start_force_quit) self.attr("forceQuitTimer").attr("start")(tools::kForceQuitMs, true);
+    if (e.start_force_quit) self.attr("forceQuitTimer").attr("start")(panel_tools::kForceQuitMs, true);
     if (e.start_auto_close_ms > 0) self.attr("autoCloseTimer").attr("start")(e.start_auto_close_ms, true);
     if (e.close_with) {
         self.attr("autoCloseTimer").attr("stop")();
@@ -98,8 +97,8 @@ void act(py::object self, const tools::ConsoleRun& run, const tools::ConsoleEffe
     }
 }
 
-tools::ConsoleRun run_of(const py::object& self) {
-    return tools::ConsoleRun(host::truthy(self.attr("user_cancelled")), host::truthy(self.attr("finished")));
+panel_tools::ConsoleRun run_of(const py::object& self) {
+    return panel_tools::ConsoleRun(host::truthy(self.attr("user_cancelled")), host::truthy(self.attr("finished")));
 }
 
 void set_window_title(py::object self) { self.attr("setTitle")(self.attr("Wtitle")); }
@@ -117,7 +116,7 @@ void data_avail(py::object self, py::object data) {
         // a character split between two pieces waits for the rest
         std::string bytes = self.attr("_TarneConsole__pending").cast<std::string>();
         bytes += data.cast<std::string>();
-        const auto piece = tools::decode_piece(bytes);
+        const auto piece = panel_tools::decode_piece(bytes);
         self.attr("_TarneConsole__pending") = py::bytes(piece.rest);
         append(self, py::str(piece.text));
     } catch (...) {
@@ -127,7 +126,7 @@ void data_avail(py::object self, py::object data) {
 
 void run_finished(py::object self, py::object) {
     self.attr("_TarneConsole__pending") = py::bytes("");
-    tools::AutoClose settings;
+    panel_tools::AutoClose settings;
     settings.on = host::truthy(host::global("autocloseconsole").attr("value"));
     settings.delay_s = py::int_(host::global("autocloseconsoledelay").attr("value")).cast<int>();
     auto run = run_of(self);
@@ -164,7 +163,7 @@ void on_close(py::object self) {
 void add_console(py::module_& m) {
     host::ClassBuilder c(m, "TarneConsole", {host::global("Screen")});
     c.skin(kSkin);
-    c.attr("EVENT_DONE", py::int_(tools::kEventDone)).attr("EVENT_CANCELLED", py::int_(tools::kEventCancelled));
+    c.attr("EVENT_DONE", py::int_(panel_tools::kEventDone)).attr("EVENT_CANCELLED", py::int_(panel_tools::kEventCancelled));
     c.def("__init__", &construct, py::arg("session"), py::arg("cmd"), py::arg("Wtitle"))
         .handler("setWindowTitle", &set_window_title)
         .handler("startRun", &start_run)
@@ -176,4 +175,4 @@ void add_console(py::module_& m) {
         .handler("__onClose", &on_close);
 }
 
-}  // namespace tarne2swap
+}  // namespace kiv::tarne2swap

@@ -2,12 +2,12 @@
 #include <string>
 
 #include "core/files.h"
-#include "core/tools/swap.h"
+#include "core/panel_tools/swap.h"
 #include "tarne2swap.h"
 
-namespace tarne2swap {
+namespace kiv::tarne2swap {
 namespace host = kiv::host;
-namespace swap = kiv::tools::swap;
+namespace swap = kiv::panel_tools::swap;
 
 py::str tr(const char* text) { return host::tr(host::global("_"), text); }
 
@@ -57,7 +57,6 @@ void body(py::module_& m) {
 }
 
 }  // namespace
-}  // namespace tarne2swap
+}  // namespace kiv::tarne2swap
 
-using tarne2swap::body;
-KIV_MODULE(body)
+KIV_MODULE(kiv::tarne2swap::body)

@@ -9,13 +9,13 @@
 
 #include "core/files.h"
 #include "core/text.h"
-#include "core/tools/swap.h"
+#include "core/panel_tools/swap.h"
 #include "tarne2swap.h"
 
-namespace tarne2swap {
+namespace kiv::tarne2swap {
 namespace {
 namespace host = kiv::host;
-namespace swap = kiv::tools::swap;
+namespace swap = kiv::panel_tools::swap;
 using host::entry;
 
 constexpr const char* kMarker = "/etc/enigma2/.swap";
@@ -298,4 +298,4 @@ void add_swap(py::module_& m) {
         .handler("__onClose", &on_close);
 }
 
-}  // namespace tarne2swap
+}  // namespace kiv::tarne2swap

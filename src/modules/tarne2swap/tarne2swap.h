@@ -4,7 +4,7 @@
 
 #include "pyhost/pyhost.h"
 
-namespace tarne2swap {
+namespace kiv::tarne2swap {
 namespace py = pybind11;
 
 // Through the control-panel package's translation function.
@@ -16,4 +16,4 @@ py::object check_dev();
 void add_swap(py::module_& m);
 void add_console(py::module_& m);
 
-}  // namespace tarne2swap
+}  // namespace kiv::tarne2swap

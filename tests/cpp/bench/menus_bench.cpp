@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "core/menus/lookup.h"
+#include "core/player/movie_lookup.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     }
     const std::string answer = slurp(argv[1]);
 
-    namespace menus = kiv::menus;
+    namespace menus = kiv::player::menus;
     const menus::Endpoints e{"http://api", "http://img", "http://imdb", "http://geo", "k"};
     menus::Net net;
     net.get = [&](const menus::Fetch&) { return menus::Fetched{true, false, "", 200, answer}; };

@@ -15,7 +15,7 @@
 
 #include "core/filemanager/scripts.h"
 #include "core/filemanager/sizes.h"
-#include "core/menus/menus.h"
+#include "core/player/menus.h"
 #include "core/player/numbers.h"
 #include "core/player/offset.h"
 #include "core/player/resume.h"
@@ -79,8 +79,8 @@ TEST_F(UserLocale, GermanNumbersKeepTheirPoint) {
     EXPECT_EQ(kiv::player::percentage_text(1, 3), "33.33");
     EXPECT_EQ(kiv::player::round_to(12.3456, 2), 12.35);
     EXPECT_EQ(kiv::player::offset_status("Delay: 1500.5 :pos")->line, "Delay 1.5s");
-    EXPECT_EQ(kiv::menus::measured_fps(23976), 23.976);
-    EXPECT_EQ(kiv::menus::unsupported_fps_line(23.9), "[getFps] unsupported fps: 23.9000!");
+    EXPECT_EQ(kiv::player::menus::measured_fps(23976), 23.976);
+    EXPECT_EQ(kiv::player::menus::unsupported_fps_line(23.9), "[getFps] unsupported fps: 23.9000!");
     EXPECT_EQ(kiv::tracks::fps_text(23976), "23.976");
     EXPECT_EQ(kiv::tracks::fps_label_text(kiv::tracks::fps_text(25000)), "25");
     EXPECT_EQ(kiv::player::snap_aspect(2.1), "2.10:1");

@@ -1,4 +1,4 @@
-#include "core/tools/console.h"
+#include "core/panel_tools/console.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-using namespace kiv::tools;
+using namespace kiv::panel_tools;
 
 namespace {
 

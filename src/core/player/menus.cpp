@@ -1,4 +1,4 @@
-#include "core/menus/menus.h"
+#include "core/player/menus.h"
 
 #include <cmath>
 #include <cstdio>
@@ -8,7 +8,7 @@
 #include "core/player/seekbar.h"
 #include "core/text.h"
 
-namespace kiv::menus {
+namespace kiv::player::menus {
 
 using player::float_text;
 using player::py_mod;
@@ -212,4 +212,4 @@ std::string end_time_text(double now, double remaining, bool seconds) {
     return buf;
 }
 
-}  // namespace kiv::menus
+}  // namespace kiv::player::menus

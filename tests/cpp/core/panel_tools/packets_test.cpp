@@ -1,8 +1,8 @@
-#include "core/tools/packets.h"
+#include "core/panel_tools/packets.h"
 
 #include <gtest/gtest.h>
 
-using namespace kiv::tools::packets;
+using namespace kiv::panel_tools::packets;
 
 TEST(PacketList, Rows) {
     auto rows = parse("Name = pkg-a \n-----\n\nNo equals\nTwo=a=b\r\nLast=x");

@@ -1,4 +1,4 @@
-#include "core/tools/swap.h"
+#include "core/panel_tools/swap.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,7 +9,7 @@
 #include "core/shell.h"
 #include "core/text.h"
 
-namespace kiv::tools::swap {
+namespace kiv::panel_tools::swap {
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == '\n'; }
@@ -203,4 +203,4 @@ Outcome outcome(bool aborted, bool enable_asked, std::optional<long long> file_k
     return nearest_size(*file_kb) == request_kb ? Outcome::Activated : Outcome::NotResized;
 }
 
-}  // namespace kiv::tools::swap
+}  // namespace kiv::panel_tools::swap

@@ -1,4 +1,4 @@
-#include "core/tools/swap.h"
+#include "core/panel_tools/swap.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-using namespace kiv::tools::swap;
+using namespace kiv::panel_tools::swap;
 
 namespace {
 

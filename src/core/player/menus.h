@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kiv::menus {
+namespace kiv::player::menus {
 
 using Translate = std::function<std::string(const std::string&)>;
 
@@ -124,4 +124,4 @@ std::string unsupported_fps_line(double measured);
 // Local clock time `remaining` seconds after `now`: "HH:MM" or "HH:MM:SS", then three spaces.
 std::string end_time_text(double now, double remaining, bool seconds);
 
-}  // namespace kiv::menus
+}  // namespace kiv::player::menus

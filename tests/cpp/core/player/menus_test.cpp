@@ -1,11 +1,11 @@
-#include "core/menus/menus.h"
+#include "core/player/menus.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
 
-namespace menus = kiv::menus;
+namespace menus = kiv::player::menus;
 using menus::Action;
 using menus::Anchor;
 using menus::Row;

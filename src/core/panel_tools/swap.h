@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kiv::tools::swap {
+namespace kiv::panel_tools::swap {
 
 // A place is a folder ending in "/"; the swap file is the place followed by "swapfile".
 struct Place {
@@ -96,4 +96,4 @@ enum class Outcome { Aborted, Activated, NotActivated, NotResized, Deactivated, 
 // listed); `request_kb`: the size an enable asked for.
 Outcome outcome(bool aborted, bool enable_asked, std::optional<long long> file_kb, long long request_kb);
 
-}  // namespace kiv::tools::swap
+}  // namespace kiv::panel_tools::swap

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kiv::tools::packets {
+namespace kiv::panel_tools::packets {
 
 struct Row {
     std::string name;     // before the first "=", unchanged (a line without "=": the whole line
@@ -27,4 +27,4 @@ std::optional<std::vector<std::string>> package_words(std::string_view field);
 // "opkg update && opkg install " and the words, each quoted.
 std::string install_line(const std::vector<std::string>& words);
 
-}  // namespace kiv::tools::packets
+}  // namespace kiv::panel_tools::packets

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kiv::menus {
+namespace kiv::player::menus {
 
 // Roots of the services (scheme://host[:port], no trailing "/") and the TMDb key.
 struct Endpoints {
@@ -90,4 +90,4 @@ LookupResult run_lookup(const LookupInput& in, const Endpoints& e, const Net& ne
 // link standing at `file` is replaced and never followed.
 bool write_poster(const std::string& file, const std::string& body, std::string& error);
 
-}  // namespace kiv::menus
+}  // namespace kiv::player::menus

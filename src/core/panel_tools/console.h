@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace kiv::tools {
+namespace kiv::panel_tools {
 
 constexpr int kEventDone = 10;       // the run ended by itself
 constexpr int kEventCancelled = 5;   // the user aborted it
@@ -77,4 +77,4 @@ struct DecodedPiece {
 };
 DecodedPiece decode_piece(std::string_view bytes);
 
-}  // namespace kiv::tools
+}  // namespace kiv::panel_tools

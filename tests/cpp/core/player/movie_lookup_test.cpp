@@ -1,4 +1,4 @@
-#include "core/menus/lookup.h"
+#include "core/player/movie_lookup.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <fstream>
 #include <map>
 
-namespace menus = kiv::menus;
+namespace menus = kiv::player::menus;
 using menus::Fetched;
 
 namespace {

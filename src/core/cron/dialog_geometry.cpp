@@ -1,4 +1,4 @@
-#include "core/cron/layout.h"
+#include "core/cron/dialog_geometry.h"
 
 #include <algorithm>
 

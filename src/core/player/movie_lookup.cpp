@@ -1,4 +1,4 @@
-#include "core/menus/lookup.h"
+#include "core/player/movie_lookup.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,7 +17,7 @@
 #include "core/json.h"
 #include "core/player/numbers.h"
 
-namespace kiv::menus {
+namespace kiv::player::menus {
 
 namespace {
 
@@ -387,4 +387,4 @@ LookupResult run_lookup(const LookupInput& in, const Endpoints& e, const Net& ne
     return r;
 }
 
-}  // namespace kiv::menus
+}  // namespace kiv::player::menus

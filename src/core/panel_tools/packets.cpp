@@ -1,9 +1,9 @@
-#include "core/tools/packets.h"
+#include "core/panel_tools/packets.h"
 
 #include "core/shell.h"
 #include "core/text.h"
 
-namespace kiv::tools::packets {
+namespace kiv::panel_tools::packets {
 namespace {
 
 bool name_start(char c) {
@@ -70,4 +70,4 @@ std::string install_line(const std::vector<std::string>& words) {
     return line;
 }
 
-}  // namespace kiv::tools::packets
+}  // namespace kiv::panel_tools::packets

@@ -1,6 +1,6 @@
-#include "core/tools/console.h"
+#include "core/panel_tools/console.h"
 
-namespace kiv::tools {
+namespace kiv::panel_tools {
 
 FramedText framing(ConsoleText text) {
     switch (text) {
@@ -136,4 +136,4 @@ DecodedPiece decode_piece(std::string_view bytes) {
     return out;
 }
 
-}  // namespace kiv::tools
+}  // namespace kiv::panel_tools
