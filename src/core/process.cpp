@@ -32,20 +32,29 @@ Running& running() {
     return *r;
 }
 
+// Also the process's own exit: no child starts after it (a start waits for the list's lock, then
+// sees the stop).
 void end_running_groups() {
     Running& r = running();
     std::lock_guard<std::mutex> lock(r.mu);
+    g_stop_all = true;
     for (pid_t group : r.groups) kill(-group, SIGKILL);
 }
 
-void enter(pid_t group) {
+// Starts the child and lists its group in one step under the list's lock, so that an exit or a
+// stop_all on another thread meanwhile can never miss it.
+int spawn_listed(pid_t* pid, const char* file, const posix_spawn_file_actions_t* fa, const posix_spawnattr_t* attr,
+                 char* const argv[]) {
     // A process that exits without ending its children (no interpreter exit ran) ends them here,
     // as the host's own console containers do with theirs.
     static std::once_flag once;
     std::call_once(once, [] { std::atexit(&end_running_groups); });
     Running& r = running();
     std::lock_guard<std::mutex> lock(r.mu);
-    r.groups.insert(group);
+    if (g_stop_all) return ECANCELED;
+    const int rc = posix_spawnp(pid, file, fa, attr, argv, environ);
+    if (rc == 0) r.groups.insert(*pid);
+    return rc;
 }
 
 void leave(pid_t group) {
@@ -102,11 +111,18 @@ ProgramRun run_program(const std::vector<std::string>& argv, std::chrono::millis
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, argv[0].c_str(), &fa, &attr, args.data(), environ);
+    const int rc = spawn_listed(&pid, argv[0].c_str(), &fa, &attr, args.data());
     posix_spawn_file_actions_destroy(&fa);
     posix_spawnattr_destroy(&attr);
     close(out[1]);
     close(err[1]);
+    if (rc == ECANCELED) {
+        close(out[0]);
+        close(err[0]);
+        r.outcome = ProgramRun::Stopped;
+        r.reason = "stopped";
+        return r;
+    }
     if (rc != 0) {
         close(out[0]);
         close(err[0]);
@@ -114,7 +130,6 @@ ProgramRun run_program(const std::vector<std::string>& argv, std::chrono::millis
         r.reason = "cannot start " + argv[0] + ": " + std::strerror(rc);
         return r;
     }
-    enter(pid);
 
     const bool limited = limit != kNoLimit;
     const auto deadline = limited ? std::chrono::steady_clock::now() + limit : std::chrono::steady_clock::time_point::max();
