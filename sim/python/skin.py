@@ -30,18 +30,18 @@ _BUILTIN_COLORS = {
 }
 
 
-def parseColor(text):
+def parseColor(s):
     import enigma
-    if text.startswith("#"):
+    if s.startswith("#"):
         try:
-            return enigma.gRGB(int(text[1:], 16))
+            return enigma.gRGB(int(s[1:], 16))
         except ValueError:
-            raise SkinError(f"color {text!r} must be #aarrggbb") from None
-    if text in colorNames:
-        return colorNames[text]
-    if text in _BUILTIN_COLORS:
-        return enigma.gRGB(_BUILTIN_COLORS[text])
-    raise SkinError(f"Color {text!r} must be #aarrggbb or valid named color")
+            raise SkinError(f"color {s!r} must be #aarrggbb") from None
+    if s in colorNames:
+        return colorNames[s]
+    if s in _BUILTIN_COLORS:
+        return enigma.gRGB(_BUILTIN_COLORS[s])
+    raise SkinError(f"Color {s!r} must be #aarrggbb or valid named color")
 
 
 def loadSkin(name, scope=None):

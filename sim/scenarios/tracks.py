@@ -1,6 +1,5 @@
 """The track menu over a generated film with two audio languages and subtitles in two formats:
 switch audio tracks and subtitles as a viewer would."""
-import json
 import os
 import subprocess
 
@@ -10,8 +9,6 @@ SECONDS = 120
 HELP = ("OK or AUDIO (a): audio tracks and settings   1 or SUBTITLE (u): subtitles\n"
         "2: subtitle settings, while a subtitle is shown\n"
         "In the menus: arrows move, LEFT/RIGHT switch the page, OK chooses, EXIT goes back")
-# The subtitle kinds of the host's stream list by ffprobe's codec name.
-KINDS = {"ssa": 2, "ass": 3, "subrip": 4}
 ASS = ("[Script Info]\nScriptType: v4.00+\n\n[V4+ Styles]\nFormat: Name, Fontname, Fontsize, PrimaryColour, Bold, "
        "Italic, Alignment, MarginL, MarginR, MarginV\nStyle: Default,Arial,20,&H00FFFFFF,0,0,2,10,10,10\n\n"
        "[Events]\nFormat: Layer, Start, End, Style, Text\nDialogue: 0,0:00:01.00,0:00:05.00,Default,Dobar dan\n")
@@ -42,20 +39,6 @@ def make_film(path):
            "-c:s:0", "srt", "-c:s:1", "ass", "-metadata:s:a:0", "language=eng", "-metadata:s:a:1", "language=hrv",
            "-metadata:s:s:0", "language=eng", "-metadata:s:s:1", "language=hrv", "--", path)
     return path
-
-
-def probed_fields(path):
-    """What a service that reads the file lists: its tracks and subtitles, read with ffprobe."""
-    r = subprocess.run(["ffprobe", "-v", "quiet", "-print_format", "json", "-show_streams", "--", path],
-                       capture_output=True, check=True, timeout=60)
-    tracks, subtitles = [], []
-    for s in json.loads(r.stdout)["streams"]:
-        language = (s.get("tags") or {}).get("language", "und")
-        if s["codec_type"] == "audio":
-            tracks.append((language, s["codec_name"].upper()))
-        elif s["codec_type"] == "subtitle":
-            subtitles.append((2, len(subtitles), KINDS.get(s["codec_name"], 0), 0, language))
-    return {"tracks": tracks, "subtitles": subtitles}
 
 
 def demo_player():
@@ -143,10 +126,7 @@ def _film():
 @scenario("tracks", prepare=_film)
 def demo_tracks(host):
     from enigma import eServiceReference
-    from hostsim import service
-    film = _film()
-    if not hasattr(service, "probe"):             # a service that does not read the file itself yet
-        host.service.script(film, length=SECONDS * 90000, start_delay=200, **probed_fields(film))
+    film = _film()                # the stand-in's service reads the film's tracks with ffprobe
     host.session.nav.playService(eServiceReference(4097, 0, film))
     import Tools.KIVplayer.trackmenu as tm
     player = host.session.open(demo_player(), film)

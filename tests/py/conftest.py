@@ -4,6 +4,7 @@ import os
 import shutil
 import subprocess
 import sys
+import time
 
 import pytest
 
@@ -105,3 +106,19 @@ def user_language(request, host):
 def pytest_terminal_summary(terminalreporter):
     if _COMMA_LOCALE.get("why"):
         terminalreporter.write_line("comma-locale runs skipped: %s" % _COMMA_LOCALE["why"])
+
+
+# ---------------------------------------------------------------- the time zone
+
+@pytest.fixture
+def fixed_zone():
+    """Local time in one zone with summer time (Europe/Belgrade), whatever the machine's zone."""
+    old = os.environ.get("TZ")
+    os.environ["TZ"] = "Europe/Belgrade"
+    time.tzset()
+    yield
+    if old is None:
+        os.environ.pop("TZ")
+    else:
+        os.environ["TZ"] = old
+    time.tzset()

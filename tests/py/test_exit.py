@@ -72,7 +72,7 @@ def _every_kind_of_worker_waits_as_the_interpreter_exits():
     globals()["SERVER"] = (server, held)
 
     # the file manager: the copy refresh poller (a sleep) and the folder size (du, joined)
-    from actions_support import FM, LEFT, RIGHT, answer, from_menu, make, real, select
+    from actions_support import FM, LEFT, RIGHT, answer, from_menu, make, select
     from Plugins.SystemPlugins.FileManagerKIV import main, ticker
     make(LEFT, folders=["a_folder"], files=["x.txt"])
     make(RIGHT, files=["r.txt"])
@@ -82,7 +82,7 @@ def _every_kind_of_worker_waits_as_the_interpreter_exits():
     ticker.hold = True
     from_menu(host, fm, "copy")
     answer(host, yes=True)
-    fm.fajl_ili_folder = real(LEFT + "a_folder/")
+    fm.fajl_ili_folder = host.root.map(LEFT + "a_folder/")
     size = main.Thread(target=fm.calculateSize)
     size.start()
     assert not size.daemon

@@ -36,11 +36,11 @@ class ConfigList(GUIComponent):
     def getList(self):
         return self._list
 
-    def setList(self, lst):
-        self._list = lst
-        self.l.setList(lst)
+    def setList(self, configList):
+        self._list = configList
+        self.l.setList(configList)
         # as the host's ConfigList: a row with a second item holds an element there
-        for x in lst or ():
+        for x in configList or ():
             assert len(x) < 2 or isinstance(x[1], ConfigElement), \
                 "[ConfigList] Error: Entry in ConfigList '%s' must be a ConfigElement!" % str(x[1])
         if self.instance is None:

@@ -42,8 +42,8 @@ class BlinkingLabel(Label):
 
 
 class MultiColorLabel(Label):
-    def setForegroundColorNum(self, n):
+    def setForegroundColorNum(self, x):
         pass
 
-    def setBackgroundColorNum(self, n):
+    def setBackgroundColorNum(self, x):
         pass

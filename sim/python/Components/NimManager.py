@@ -15,7 +15,7 @@ def _reset():
 
 
 class NIM:
-    def __init__(self, slot, description, type):
+    def __init__(self, slot, type, description):
         self.slot = slot
         self.description = description
         self.type = type
@@ -36,11 +36,11 @@ class NimManager:
         if SLOTS:
             out = []
             for i, s in enumerate(SLOTS):
-                nim = NIM(i, s.get("name", ""), s.get("type", ""))
+                nim = NIM(i, s.get("type", ""), s.get("name", ""))
                 nim.slot_name = s.get("slot", nim.slot_name)
                 out.append(nim)
             return out
-        return [NIM(slot, name, type) for slot, name, type in boxfiles.nim_sockets()]
+        return [NIM(slot, type, name) for slot, name, type in boxfiles.nim_sockets()]
 
     def getSlotCount(self):
         return len(self._slots())

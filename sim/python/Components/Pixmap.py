@@ -33,5 +33,5 @@ class MovingPixmap(Pixmap):
 
 
 class MultiPixmap(Pixmap):
-    def setPixmapNum(self, n):
-        self.pixmap_num = n
+    def setPixmapNum(self, x):
+        self.pixmap_num = x

@@ -61,8 +61,8 @@ class ConfigElement:
     def tostring(self, value):
         return str(value)
 
-    def fromstring(self, text):
-        return text
+    def fromstring(self, value):
+        return value
 
     def getText(self):
         return str(self.value)
@@ -113,7 +113,7 @@ class ConfigElement:
         if initial_call:
             notifier(self)
 
-    def removeNotifier(self, notifier, *args):
+    def removeNotifier(self, notifier):
         if notifier in self._hs_notifiers:
             self._hs_notifiers.remove(notifier)
 
@@ -172,8 +172,8 @@ class ConfigBoolean(ConfigElement):
     def tostring(self, value):
         return "true" if value else "false"
 
-    def fromstring(self, text):
-        return str(text).lower() in ("true", "1", "yes", "on")
+    def fromstring(self, val):
+        return str(val).lower() in ("true", "1", "yes", "on")
 
 
 class ConfigYesNo(ConfigBoolean):
@@ -283,8 +283,8 @@ class ConfigSelection(ConfigElement):
     def getChoices(self):
         return list(self.choices)
 
-    def tostring(self, value):
-        return str(value)
+    def tostring(self, val):
+        return str(val)
 
     def fromstring(self, text):
         for v in self.choices:
@@ -367,8 +367,8 @@ class ConfigInteger(ConfigElement):
     def getText(self):
         return str(self._value)
 
-    def fromstring(self, text):
-        return int(text)
+    def fromstring(self, value):
+        return int(value)
 
 
 class ConfigPIN(ConfigInteger):
@@ -453,8 +453,8 @@ class ConfigDateTime(ConfigElement):
     def getText(self):
         return time.strftime(self.formatstring, time.localtime(self._value))
 
-    def fromstring(self, text):
-        return int(text)
+    def fromstring(self, val):
+        return int(val)
 
 
 # ---------------------------------------------------------------- containers

@@ -185,11 +185,11 @@ class InfoBarSubtitleSupport:
         service = self.session.nav.getCurrentService()
         return service and service.subtitle()
 
-    def enableSubtitle(self, subtitle):
+    def enableSubtitle(self, selectedSubtitle):
         interface = self.getCurrentServiceSubtitle()
-        self.selected_subtitle = subtitle
-        if interface and subtitle:
-            interface.enableSubtitles(self.subtitle_window.instance, subtitle)
+        self.selected_subtitle = selectedSubtitle
+        if interface and selectedSubtitle:
+            interface.enableSubtitles(self.subtitle_window.instance, selectedSubtitle)
             self.subtitle_window.show()
         else:
             if interface:

@@ -10,6 +10,7 @@ import pytest
 
 from Components.ActionMap import ActionMap
 from Components.config import config
+from hostsim import map_path
 from Screens.Screen import Screen
 
 from Plugins.SystemPlugins.FileManagerKIV import main, ticker
@@ -18,12 +19,8 @@ FM = config.plugins.filemanagerkiv
 LEFT, RIGHT = "/home/root/left/", "/home/root/right/"
 
 
-def real(box_path):
-    return os.environ["KIV_ROOT"].rstrip("/") + box_path
-
-
 def make(box_folder, folders=(), files=()):
-    base = real(box_folder)
+    base = map_path(box_folder)
     os.makedirs(base, exist_ok=True)
     for name in folders:
         os.makedirs(os.path.join(base, name), exist_ok=True)

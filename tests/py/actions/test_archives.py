@@ -8,10 +8,11 @@ import subprocess
 import pytest
 
 from Screens.Console import Console
+from hostsim import map_path
 
 from Plugins.SystemPlugins.FileManagerKIV import main
 
-from actions_support import LEFT, RIGHT, choose, error, make, mounted, real, select
+from actions_support import LEFT, RIGHT, choose, error, make, mounted, select
 
 INSIDE = {"notes/a b.txt": "milk\n", "notes/it's.txt": "bread\n"}
 FINISHED = (-1, "Information", "Finished", "information", False, False)
@@ -42,7 +43,7 @@ def console_runs(host):
 
 @pytest.fixture
 def archives(fm, console_runs):
-    base = real(LEFT)
+    base = map_path(LEFT)
     for name, tool in (("notes.zip", "zip"), ("notes.tar.gz", "tar"), ("notes.7z", "7z"), ("BACKUP.ZIP", "zip")):
         pack(base, name, tool)
     make(LEFT, files={"damaged.zip": "PK\x03\x04 not an archive", "tool_1.0_all.ipk": "!<arch>\n",
@@ -75,7 +76,7 @@ def refreshes(host, fm):
 @pytest.mark.parametrize("name", ["notes.zip", "notes.tar.gz", "notes.7z", "BACKUP.ZIP"])
 @pytest.mark.parametrize("where", ["target", "source", "tmp", "root"])
 def test_extraction_into_each_folder_with_the_real_tools(host, fm, archives, messages, name, where):
-    dest = {"target": real(RIGHT), "source": archives, "tmp": real("/tmp/"), "root": real("/")}[where]
+    dest = {"target": host.root.map(RIGHT), "source": archives, "tmp": host.root.map("/tmp/"), "root": host.root.map("/")}[where]
     os.makedirs(dest, exist_ok=True)
     mark = len(host.events("outside.FileList.refresh"))
     run_row(host, fm, name, ROWS[where])
@@ -98,7 +99,7 @@ def test_extraction_into_each_folder_with_the_real_tools(host, fm, archives, mes
 ])
 def test_plain_names_give_the_lines_byte_for_byte(host, fm, archives, name, line):
     run_row(host, fm, name, ROWS["target"])
-    expected = "exec </dev/null; echo Extracting, please wait...\n" + line.format(a=archives, r=real(RIGHT))
+    expected = "exec </dev/null; echo Extracting, please wait...\n" + line.format(a=archives, r=host.root.map(RIGHT))
     assert host.events("console.open")[0].cmdlist == [expected]
     assert [e.cmd for e in host.events("console.command")] == [expected]
 
@@ -111,14 +112,14 @@ def test_plain_names_give_the_lines_byte_for_byte(host, fm, archives, name, line
 def test_names_that_would_break_out_of_the_quotes_stay_one_argument(host, fm, console_runs, messages, tool,
                                                                     archive_name):
     target = "/home/root/it's $(touch owned); dest/"
-    os.makedirs(real(target))
-    fm["list_right"].changeDir(real(target))
-    pack(real(LEFT), archive_name, tool)
+    os.makedirs(host.root.map(target))
+    fm["list_right"].changeDir(host.root.map(target))
+    pack(host.root.map(LEFT), archive_name, tool)
     fm["list_left"].refresh()
     cwd = os.getcwd()
     run_row(host, fm, archive_name, ROWS["target"])
-    assert extracted(real(target)) == INSIDE and messages == [FINISHED]
-    for folder in (real("/"), real(LEFT), real(target), cwd):
+    assert extracted(host.root.map(target)) == INSIDE and messages == [FINISHED]
+    for folder in (host.root.map("/"), host.root.map(LEFT), host.root.map(target), cwd):
         assert not os.path.exists(os.path.join(folder, "owned"))
 
 
@@ -126,7 +127,7 @@ def test_a_translated_waiting_message_with_an_apostrophe_does_not_stop_the_extra
                                                                                       monkeypatch):
     monkeypatch.setattr(main, "_", lambda text: "L'archive s'ouvre..." if text == "Extracting, please wait..." else text)
     console = run_row(host, fm, "notes.tar.gz", ROWS["target"])
-    assert extracted(real(RIGHT)) == INSIDE and messages == [FINISHED]
+    assert extracted(host.root.map(RIGHT)) == INSIDE and messages == [FINISHED]
     assert host.events("console.command")[0].output.startswith("L'archive s'ouvre...\n")
     assert console not in host.stack()
 
@@ -146,7 +147,7 @@ def test_a_failed_extraction_says_so_once_the_console_is_closed(host, fm, archiv
 
 
 def test_a_destination_that_cannot_be_written_is_a_failure(host, fm, archives, messages):
-    gone = real("/home/root/gone/")
+    gone = host.root.map("/home/root/gone/")
     os.makedirs(gone)
     fm["list_right"].changeDir(gone)
     os.rmdir(gone)
@@ -183,7 +184,7 @@ def big_archive(folder, name):
 # tools that would ask a question get no keyboard: they end with an error, and the user is told
 @pytest.mark.parametrize("case", ["zip with a password", "7z with a password", "zip onto a full disk"])
 def test_a_tool_that_asks_ends_and_the_extraction_failed(host, fm, console_runs, messages, case):
-    base, dest = real(LEFT), real(RIGHT)
+    base, dest = host.root.map(LEFT), host.root.map(RIGHT)
     name = {"zip with a password": "secret.zip", "7z with a password": "secret.7z",
             "zip onto a full disk": "big.zip"}[case]
     if case == "zip onto a full disk":
@@ -219,7 +220,7 @@ def test_leaving_a_running_extraction_says_it_failed(host, fm, archives, message
 
 
 def test_rar_goes_to_unrar(host, fm, archives, messages):
-    dest = real(RIGHT)
+    dest = host.root.map(RIGHT)
     host.tools.script("unrar", [{"match": "^x ", "stdout": "Extracting from old.rar\nAll OK\n",
                                  "create": [dest + "from-rar.txt"]}])
     run_row(host, fm, "old.rar", ROWS["target"])
@@ -231,14 +232,14 @@ def test_rar_goes_to_unrar(host, fm, archives, messages):
 @pytest.mark.parametrize("name", ["tool_1.0_all.ipk", "x.txt", "README"])
 def test_packages_and_other_files_start_nothing(host, fm, archives, messages, name):
     mark = len(host.events("outside.FileList.refresh"))
-    fm.extract(archives + name, real(RIGHT))
+    fm.extract(archives + name, host.root.map(RIGHT))
     assert host.top() is fm and not host.events("console.open") and messages == []
     assert refreshes(host, fm)[mark:] == []
 
 
 def test_a_console_that_cannot_open_is_logged(host, fm, archives, monkeypatch, capsys, messages):
     monkeypatch.delattr(main, "Console")            # an image without the host's console
-    fm.extract(archives + "notes.zip", real(RIGHT))
+    fm.extract(archives + "notes.zip", host.root.map(RIGHT))
     assert "FileManagerKIV - KIVmain.extract: " in capsys.readouterr().out
     assert host.top() is fm and messages == []
 

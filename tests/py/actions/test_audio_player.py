@@ -4,7 +4,7 @@ import pytest
 
 from Plugins.SystemPlugins.FileManagerKIV import main
 
-from actions_support import LEFT, make, real, select
+from actions_support import LEFT, make, select
 
 REF = "4097:0:0:0:0:0:0:0:0:0:"
 
@@ -19,7 +19,7 @@ def playing(host, fm):
     host.press("OK")
     player = host.top()
     assert isinstance(player, main.TubePlayer) and player.skinName == "MoviePlayer"
-    assert [e.ref for e in host.events("nav.play")] == [REF + real(LEFT) + "song.mp3"]
+    assert [e.ref for e in host.events("nav.play")] == [REF + host.root.map(LEFT) + "song.mp3"]
     return player, live
 
 

@@ -7,7 +7,7 @@ import pytest
 
 from Plugins.SystemPlugins.FileManagerKIV import ticker
 
-from actions_support import LEFT, RIGHT, answer, from_menu, mounted, real, select
+from actions_support import LEFT, RIGHT, answer, from_menu, mounted, select
 
 
 def question(verb, warning):
@@ -28,13 +28,13 @@ def test_the_question(host, fm, messages, key, warning):
     assert messages == [question(key, warning)]
     assert fm.popup_response1 == key
     answer(host, yes=False)
-    assert os.path.exists(real(LEFT + "x.txt")) and not host.events("outside.ticker.start")
+    assert os.path.exists(host.root.map(LEFT + "x.txt")) and not host.events("outside.ticker.start")
 
 
 @pytest.mark.parametrize("name", ["mnt/", "bound.txt"])
 @pytest.mark.parametrize("key", ["move", "delete", "copy"])
 def test_the_root_of_a_mount_is_neither_moved_nor_deleted(host, fm, messages, key, name):
-    path = real(LEFT + name.rstrip("/"))
+    path = host.root.map(LEFT + name.rstrip("/"))
     if name.endswith("/"):
         os.mkdir(path)
     else:
@@ -78,15 +78,15 @@ def test_yes_hands_the_job_to_the_worker_and_refreshes_when_it_ends(host, fm, an
     answer(host, yes=True)
     assert not fm.cacheDialog.Shown and fm["actions"].enabled
     [job] = host.events("outside.ticker.start")
-    third = real(LEFT + name) if name.endswith("/") else name
-    assert job.fields == {"srcDir": real(LEFT), "dstDir": real(RIGHT), "name": third, "what": kind,
+    third = host.root.map(LEFT + name) if name.endswith("/") else name
+    assert job.fields == {"srcDir": host.root.map(LEFT), "dstDir": host.root.map(RIGHT), "name": third, "what": kind,
                           "png": "right.png"}
     host.join_threads("refresh")
     assert refreshes(host, fm)[mark:] == ["right", "left"]
     assert animations[-1] == fm.ACTIVE_LIST.getFilename()
     plain = name.rstrip("/")
-    assert os.path.exists(real(LEFT + plain)) is left_after
-    assert os.path.exists(real(RIGHT + plain)) is right_after
+    assert os.path.exists(host.root.map(LEFT + plain)) is left_after
+    assert os.path.exists(host.root.map(RIGHT + plain)) is right_after
     assert (plain in [row[0].rstrip("/") for row in fm["list_right"].fileList]) is right_after
 
 
@@ -117,7 +117,7 @@ def test_a_screen_closed_meanwhile_gets_no_refresh(host, fm):
     host.answer(None, type(fm))
     ticker.release()
     host.join_threads("refresh")              # nothing reaches the closed screen, nothing fails
-    assert os.path.exists(real(RIGHT + "x.txt"))
+    assert os.path.exists(host.root.map(RIGHT + "x.txt"))
 
 
 def test_a_second_job_is_refused_while_the_first_runs(host, fm, messages):
@@ -132,4 +132,4 @@ def test_a_second_job_is_refused_while_the_first_runs(host, fm, messages):
     ticker.release()
     host.join_threads("refresh")
     assert len(host.events("outside.ticker.start")) == 1
-    assert os.path.exists(real(LEFT + "y.bin"))
+    assert os.path.exists(host.root.map(LEFT + "y.bin"))

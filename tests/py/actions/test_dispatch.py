@@ -6,7 +6,7 @@ import pytest
 
 from Plugins.SystemPlugins.FileManagerKIV.settings import KIVconfig
 
-from actions_support import BUSY, LEFT, answer, choose, error, from_menu, real, select
+from actions_support import BUSY, LEFT, answer, choose, error, from_menu, select
 
 UNREADABLE = (-1, "Information", "The rclone configuration file cannot be read (it may be encrypted), so network "
               "sources are not recognised here.", "information", False, False)
@@ -65,7 +65,7 @@ def test_open_as_text_on_a_folder_does_nothing_while_idle(host, fm, messages):
 @pytest.mark.parametrize("key", ["444", "ownership_to_root_user"])
 def test_a_permission_row_runs_its_command_then_meets_the_gate(host, fm, messages, busy, key):
     select(fm, "x.txt")
-    path = real(LEFT + "x.txt")
+    path = host.root.map(LEFT + "x.txt")
     os.chmod(path, 0o600)
     from_menu(host, fm, "set_permission")
     choose(host, fm, key)

@@ -5,7 +5,7 @@ import threading
 
 import pytest
 
-from actions_support import BUSY, LEFT, answer, error, from_menu, make, real, select
+from actions_support import BUSY, LEFT, answer, error, from_menu, make, select
 
 WAITING = (-1, "Calculating", "Please wait...\nThis may take some time if you running from the root folder "
            "or if it has a lot of smaller files.", "animation", False, False)
@@ -34,10 +34,10 @@ def tree(fm):
 def test_the_size_replaces_the_waiting_message(host, fm, messages, tree, row, path):
     select(fm, row)
     from_menu(host, fm, "calculate_folder_size")
-    assert fm.fajl_ili_folder == real(LEFT + path)   # a folder keeps its "/"
+    assert fm.fajl_ili_folder == host.root.map(LEFT + path)   # a folder keeps its "/"
     assert messages == [WAITING]
     host.join_threads()
-    assert messages == [WAITING, finished(du(real(LEFT + path)))]
+    assert messages == [WAITING, finished(du(host.root.map(LEFT + path)))]
     assert fm.cacheDialog.Shown and fm["dialogactions"].enabled
     host.press("OK")
     assert not fm.cacheDialog.Shown and fm["actions"].enabled
@@ -50,16 +50,16 @@ def test_a_name_that_breaks_quoting_is_measured_as_one_path(host, fm, messages):
     select(fm, name + "/")
     from_menu(host, fm, "calculate_folder_size")
     host.join_threads()
-    assert messages[-1] == finished(du(real(LEFT + name + "/")))
-    assert not [n for n in os.listdir(real(LEFT)) + os.listdir(".") if n.startswith("PWNED")]
+    assert messages[-1] == finished(du(host.root.map(LEFT + name + "/")))
+    assert not [n for n in os.listdir(host.root.map(LEFT)) + os.listdir(".") if n.startswith("PWNED")]
 
 
 def test_a_failing_du_shows_its_reason_instead_of_a_spinner_for_good(host, fm, messages):
     select(fm, "x.txt")
-    os.remove(real(LEFT + "x.txt"))                    # gone before it is measured
+    os.remove(host.root.map(LEFT + "x.txt"))                    # gone before it is measured
     from_menu(host, fm, "calculate_folder_size")
     host.join_threads()
-    assert messages[-1] == error("du: cannot access '%s': No such file or directory" % real(LEFT + "x.txt"))
+    assert messages[-1] == error("du: cannot access '%s': No such file or directory" % host.root.map(LEFT + "x.txt"))
     assert not fm.cacheDialog.spinerTimer.isActive()
 
 
@@ -111,7 +111,7 @@ def test_a_result_never_takes_the_place_of_another_dialog(host, fm, messages, tr
     if then == "question":
         assert fm.cacheDialog.Shown and fm["dialogactions"].enabled
         answer(host, yes=False)                      # still the delete question's
-        assert os.path.exists(real(LEFT + "x.txt"))
+        assert os.path.exists(host.root.map(LEFT + "x.txt"))
     elif then == "popup":
         assert fm.cacheDialogPopUP.Shown and not fm.cacheDialog.Shown
         host.press("EXIT")
@@ -131,7 +131,7 @@ def test_a_second_measurement_owns_the_waiting_message(host, fm, messages, tree,
     go.set()
     host.join_threads()
     # the first result meets the second's waiting message and is dropped; the second replaces it
-    assert messages == [WAITING, WAITING, finished(du(real(LEFT + "x.txt")))]
+    assert messages == [WAITING, WAITING, finished(du(host.root.map(LEFT + "x.txt")))]
 
 
 def test_nothing_is_measured_while_a_copy_runs(host, fm, messages, busy):

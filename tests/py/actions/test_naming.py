@@ -6,7 +6,7 @@ import pytest
 
 from Screens.VirtualKeyBoard import VirtualKeyBoard
 
-from actions_support import LEFT, choose, error, from_menu, real, select
+from actions_support import LEFT, choose, error, from_menu, select
 
 
 def refreshed(host, mark):
@@ -40,7 +40,7 @@ def test_new_folder_under_the_umask(host, fm, messages, umask, mode):
         host.answer("New one", VirtualKeyBoard)
     finally:
         os.umask(old)
-    made = real(LEFT + "New one")
+    made = host.root.map(LEFT + "New one")
     assert os.path.isdir(made) and stat.S_IMODE(os.stat(made).st_mode) == mode
     assert refreshed(host, mark) and messages == []
     assert "New one/" in [row[0] for row in fm["list_left"].fileList]
@@ -51,7 +51,7 @@ def test_new_file_holds_two_newlines(host, fm, messages):
     choose(host, fm, "make_new_file")
     assert keyboard(host) == {"title": "Name", "text": ""}
     host.answer("notes.md", VirtualKeyBoard)
-    with open(real(LEFT + "notes.md"), "rb") as f:
+    with open(host.root.map(LEFT + "notes.md"), "rb") as f:
         assert f.read() == b"\n\n"
     assert messages == []
 
@@ -62,13 +62,13 @@ def test_new_file_holds_two_newlines(host, fm, messages):
     ("make_new_file", "missing/deeper.txt", "[Errno 2] No such file or directory: '{folder}missing/deeper.txt'"),
 ])
 def test_an_existing_name_is_kept_and_reported(host, fm, messages, kind, name, text):
-    before = open(real(LEFT + "x.txt")).read()
+    before = open(host.root.map(LEFT + "x.txt")).read()
     from_menu(host, fm, "make_new")
     choose(host, fm, kind)
     mark = len(host.events("outside.FileList.refresh"))
     host.answer(name, VirtualKeyBoard)
-    assert messages == [error(text.format(folder=real(LEFT)))]
-    assert open(real(LEFT + "x.txt")).read() == before
+    assert messages == [error(text.format(folder=host.root.map(LEFT)))]
+    assert open(host.root.map(LEFT + "x.txt")).read() == before
     assert refreshed(host, mark)                  # the panes are read again all the same
 
 
@@ -105,10 +105,10 @@ def test_rename_offers_the_bare_name_and_reselects_the_row(host, fm, animations,
     index = fm.ACTIVE_LIST.getSelectionIndex()
     from_menu(host, fm, "rename")
     assert keyboard(host) == {"title": "Name", "text": offered}
-    assert fm.fajl_ili_folder == real(LEFT + offered) and fm.temp_name == offered
+    assert fm.fajl_ili_folder == host.root.map(LEFT + offered) and fm.temp_name == offered
     assert fm.old_index == index
     host.answer(typed, VirtualKeyBoard)
-    assert os.path.exists(real(LEFT + renamed)) and not os.path.exists(real(LEFT + offered))
+    assert os.path.exists(host.root.map(LEFT + renamed)) and not os.path.exists(host.root.map(LEFT + offered))
     # the row at the saved place is selected again, whatever stands there now
     assert fm.ACTIVE_LIST.getSelectionIndex() == index
     assert animations[-1] == fm.ACTIVE_LIST.getFilename()
@@ -118,8 +118,8 @@ def test_rename_onto_another_entry_is_refused(host, fm, messages, animations):
     select(fm, "x.txt")
     from_menu(host, fm, "rename")
     host.answer("y.bin", VirtualKeyBoard)
-    assert messages == [error("[Errno 17] File exists: '{0}x.txt' -> '{0}y.bin'".format(real(LEFT)))]
-    assert open(real(LEFT + "x.txt")).read() == "x" and os.path.exists(real(LEFT + "y.bin"))
+    assert messages == [error("[Errno 17] File exists: '{0}x.txt' -> '{0}y.bin'".format(host.root.map(LEFT)))]
+    assert open(host.root.map(LEFT + "x.txt")).read() == "x" and os.path.exists(host.root.map(LEFT + "y.bin"))
     assert animations                               # refresh, reselection and marquee all the same
 
 
@@ -127,19 +127,19 @@ def test_rename_to_its_own_name_is_no_clash(host, fm, messages):
     select(fm, "x.txt")
     from_menu(host, fm, "rename")
     host.answer("x.txt", VirtualKeyBoard)
-    assert messages == [] and os.path.exists(real(LEFT + "x.txt"))
+    assert messages == [] and os.path.exists(host.root.map(LEFT + "x.txt"))
 
 
 def test_a_name_with_a_slash_reaches_the_system_as_a_longer_path(host, fm, messages):
     select(fm, "x.txt")
     from_menu(host, fm, "rename")
     host.answer("a_folder/moved.txt", VirtualKeyBoard)
-    assert os.path.exists(real(LEFT + "a_folder/moved.txt")) and messages == []
+    assert os.path.exists(host.root.map(LEFT + "a_folder/moved.txt")) and messages == []
 
 
 def test_rename_of_a_mount_root_names_the_mount(host, fm, messages):
     from actions_support import mounted
-    path = real(LEFT + "mnt")
+    path = host.root.map(LEFT + "mnt")
     os.mkdir(path)
     with mounted(path):
         fm["list_left"].refresh()
@@ -151,7 +151,7 @@ def test_rename_of_a_mount_root_names_the_mount(host, fm, messages):
 
 def test_a_new_file_on_a_full_disk_is_reported_and_not_left_empty(host, fm, messages):
     from actions_support import mounted
-    disk = real(LEFT + "small/")
+    disk = host.root.map(LEFT + "small/")
     os.mkdir(disk)
     with mounted(disk, size="8k"):
         with open(disk + "filler", "wb", buffering=0) as f:    # every block taken
@@ -168,4 +168,4 @@ def test_a_new_file_on_a_full_disk_is_reported_and_not_left_empty(host, fm, mess
         assert messages == [error("[Errno 28] No space left on device: '%snotes.md'" % disk)]
         assert sorted(os.listdir(disk)) == ["filler"]
         assert "notes.md" not in [row[0] for row in fm["list_left"].fileList]
-        fm["list_left"].changeDir(real(LEFT))
+        fm["list_left"].changeDir(host.root.map(LEFT))

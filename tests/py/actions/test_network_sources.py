@@ -8,11 +8,12 @@ import subprocess
 
 import pytest
 
+from hostsim import map_path
 from Plugins.SystemPlugins.FileManagerKIV import main
 from Plugins.SystemPlugins.FileManagerKIV.services import AddEditServices
 from Plugins.SystemPlugins.NetworkBrowser.MountEdit import AutoMountEdit
 
-from actions_support import answer, choose, error, from_menu, real, select_entry
+from actions_support import answer, choose, error, from_menu, select_entry
 from unprivileged import run_unprivileged
 
 CONFIG = "/home/root/.config/rclone/rclone.conf"
@@ -24,7 +25,7 @@ SECRET = "s3cr3t-Pa55"
 
 
 def rclone(*args, config=None):
-    r = subprocess.run(["rclone", *args, "--config", config or real(CONFIG)], capture_output=True, text=True,
+    r = subprocess.run(["rclone", *args, "--config", config or map_path(CONFIG)], capture_output=True, text=True,
                        check=True)
     return r.stdout
 
@@ -32,7 +33,7 @@ def rclone(*args, config=None):
 def make_remotes(config=None):
     """Three remotes written by rclone itself: one the file manager made ("vendor"), one made
     elsewhere, and one with a password that rclone keeps obscured."""
-    config = config or real(CONFIG)
+    config = config or map_path(CONFIG)
     os.makedirs(os.path.dirname(config), exist_ok=True)
     rclone("config", "create", "mine", "webdav", "url", "http://127.0.0.1:1/", "vendor", "other", config=config)
     rclone("config", "create", "theirs", "sftp", "host", "127.0.0.1", "user", "bob", config=config)
@@ -71,8 +72,8 @@ def test_the_real_files_hold_what_the_tests_expect(remotes):
 
 @pytest.fixture
 def add_popup(host, fm):
-    os.makedirs(real("/usr/bin"), exist_ok=True)
-    open(real("/usr/bin/rclone"), "w").close()                # rclone is there: no install question
+    os.makedirs(host.root.map("/usr/bin"), exist_ok=True)
+    open(host.root.map("/usr/bin/rclone"), "w").close()                # rclone is there: no install question
     fm["list_left"].changeDir(None)
     select_entry(fm["list_left"], "dodaj_novi_izvor")
     host.press("OK")
@@ -167,7 +168,7 @@ def test_a_section_removed_by_another_editor_meanwhile_does_not_come_back(host, 
 
 
 def test_a_link_is_followed_and_kept(host, fm, remotes):
-    target = real("/media/hdd/rclone.conf")
+    target = host.root.map("/media/hdd/rclone.conf")
     os.makedirs(os.path.dirname(target))
     os.replace(remotes, target)
     os.symlink(target, remotes)
@@ -226,7 +227,7 @@ def test_values_stay_as_written(host, fm, remotes):
 def _write_failure():
     """As a user who cannot write into the rclone folder: the old file stays, and the user is told."""
     import hostsim
-    from actions_support import FM, real
+    from actions_support import FM
     from Plugins.SystemPlugins.FileManagerKIV import main
     host = hostsim.start()
     host.reset()
@@ -248,7 +249,7 @@ def _write_failure():
     assert [n for n in os.listdir(os.path.dirname(config))] == ["rclone.conf"]   # no temporary file left
     assert "mine" in main.config_INI.sections()
     os.chmod(os.path.dirname(config), 0o755)
-    assert real(CONFIG) == config
+    assert map_path(CONFIG) == config
 
 
 def test_a_write_that_fails_leaves_the_old_file_and_says_so():

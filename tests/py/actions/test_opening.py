@@ -6,11 +6,12 @@ import pytest
 
 from Components.config import ConfigText
 from enigma import eServiceReference
+from hostsim import map_path
 
 from Plugins.SystemPlugins.FileManagerKIV import main
 from Plugins.SystemPlugins.FileManagerKIV.mp.mp import MediaPlayer
 
-from actions_support import FM, LEFT, RIGHT, back_to, make, popup_rows, real, select
+from actions_support import FM, LEFT, RIGHT, back_to, make, popup_rows, select
 
 FILES = ["Film.MKV", "show.part1.ts", "song.mp3", "notes.txt", "photo.PNG", ".profile", "name.",
          "README", "tool_1.0_all.ipk", "Fix.PY", "BACKUP.ZIP", "data.tar.gz", "old.rar", "pack.7z"]
@@ -20,7 +21,7 @@ FILES = ["Film.MKV", "show.part1.ts", "song.mp3", "notes.txt", "photo.PNG", ".pr
 def files(fm):
     make(LEFT, files=FILES)
     fm["list_left"].refresh()
-    return real(LEFT)
+    return map_path(LEFT)
 
 
 def press_ok_on(host, fm, name):

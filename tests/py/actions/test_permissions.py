@@ -7,7 +7,7 @@ import stat
 
 import pytest
 
-from actions_support import LEFT, choose, error, from_menu, make, real, select
+from actions_support import LEFT, choose, error, from_menu, make, select
 
 RCLONE = "/home/root/.config/rclone/rclone.conf"
 ROWS = [("Set 444 Permission (-R)", "444"), ("Set 644 Permission (-R)", "644"),
@@ -52,7 +52,7 @@ def test_the_popup(host, fm):
 
 @pytest.mark.parametrize("key,bits", [("444", 0o444), ("644", 0o644), ("755", 0o755), ("777", 0o777)])
 def test_modes_on_a_folder_reach_everything_in_it(host, fm, lines, messages, key, bits):
-    folder = real(LEFT + "a_folder/")
+    folder = host.root.map(LEFT + "a_folder/")
     change(host, fm, "a_folder/", key)
     assert fm.fajl_ili_folder == folder
     assert lines == ["chmod -R %s '%s'" % (key, folder)]
@@ -63,14 +63,14 @@ def test_modes_on_a_folder_reach_everything_in_it(host, fm, lines, messages, key
 
 def test_a_file_is_its_folder_and_name(host, fm, lines):
     change(host, fm, "x.txt", "644")
-    assert fm.fajl_ili_folder == real(LEFT + "x.txt")
-    assert lines == ["chmod -R 644 '%s'" % real(LEFT + "x.txt")]
+    assert fm.fajl_ili_folder == host.root.map(LEFT + "x.txt")
+    assert lines == ["chmod -R 644 '%s'" % host.root.map(LEFT + "x.txt")]
 
 
 @pytest.mark.parametrize("key,user,group", [("ownership_to_all_users", "nobody", "nogroup"),
                                             ("ownership_to_root_user", "root", "root")])
 def test_ownership_then_777(host, fm, lines, key, user, group):
-    folder = real(LEFT + "a_folder/")
+    folder = host.root.map(LEFT + "a_folder/")
     os.chown(folder + "inner.txt", 1234, 1234)
     change(host, fm, "a_folder/", key)
     assert lines == ["chown -R %s:%s '%s' ; chmod -R 777 '%s'" % (user, group, folder, folder)]
@@ -84,8 +84,8 @@ def test_a_name_that_breaks_quoting_stays_one_argument(host, fm, lines):
     make(LEFT, folders=[name])
     fm["list_left"].refresh()
     change(host, fm, name + "/", "777")
-    assert mode(real(LEFT + name)) == 0o777
-    assert not [n for n in os.listdir(real(LEFT)) if n.startswith("PWNED")]
+    assert mode(host.root.map(LEFT + name)) == 0o777
+    assert not [n for n in os.listdir(host.root.map(LEFT)) if n.startswith("PWNED")]
     assert not [n for n in os.listdir(".") if n.startswith("PWNED")]
 
 
@@ -103,4 +103,4 @@ def test_entries_on_a_remote_are_refused(host, fm, lines, messages, sections, re
     if refused:
         assert messages == [error("Command not allowed on remote machine.")] and lines == []
     else:
-        assert messages == [] and mode(real(LEFT + "x.txt")) == 0o777
+        assert messages == [] and mode(host.root.map(LEFT + "x.txt")) == 0o777

@@ -4,9 +4,10 @@ import os
 
 import pytest
 
+from hostsim import map_path
 from Plugins.SystemPlugins.FileManagerKIV import main
 
-from actions_support import LEFT, answer, choose, from_menu, make, popup_rows, real, select, select_entry
+from actions_support import LEFT, answer, choose, from_menu, make, popup_rows, select, select_entry
 
 FILES = ["Film.MKV", "song.mp3", "photo.PNG", "notes.txt", "README", "archive.tar.gz"]
 POPUP = [("Regular File/Folder Info", "get_regular_file_info"), ("Metadata Info", "get_metadata_file_info")]
@@ -18,7 +19,7 @@ def files(fm):
     make(LEFT, files=FILES)
     make(LEFT + "v1.2/", files=["README"])
     fm["list_left"].refresh()
-    return real(LEFT)
+    return map_path(LEFT)
 
 
 def file_info_starts(host):
@@ -100,8 +101,8 @@ def test_info_does_nothing_on_the_device_list_or_without_a_selection(host, fm, f
 
 
 def test_metadata_opens_the_media_information_when_the_program_is_there(host, fm, files):
-    os.makedirs(real("/usr/bin"), exist_ok=True)
-    os.symlink("/usr/bin/mediainfo", real("/usr/bin/mediainfo"))
+    os.makedirs(host.root.map("/usr/bin"), exist_ok=True)
+    os.symlink("/usr/bin/mediainfo", host.root.map("/usr/bin/mediainfo"))
     select(fm, "song.mp3")
     host.press("INFO")
     choose(host, fm, "get_metadata_file_info")
@@ -125,7 +126,7 @@ def test_metadata_without_the_program_asks_to_install_it(host, fm, files, messag
 # ------------------------------------------------------------ open as text
 
 def sized(fm, name, size):
-    with open(real(LEFT) + name, "wb") as f:
+    with open(map_path(LEFT) + name, "wb") as f:
         f.truncate(size)
     fm["list_left"].refresh()
     select(fm, name)
@@ -135,7 +136,7 @@ def test_a_file_of_exactly_the_limit_opens_at_once(host, fm, messages):
     sized(fm, "big.log", LIMIT)
     from_menu(host, fm, "open_as_text")
     assert messages == []
-    assert [(e.cls, e.args) for e in host.events("screen.open")][-1] == (main.KIVPreviewTextFile, (real(LEFT) + "big.log",))
+    assert [(e.cls, e.args) for e in host.events("screen.open")][-1] == (main.KIVPreviewTextFile, (host.root.map(LEFT) + "big.log",))
     host.answer(None, main.KIVPreviewTextFile)
 
 
@@ -145,7 +146,7 @@ def test_a_larger_file_is_asked_about_and_yes_opens_the_viewer_first(host, fm, m
     from_menu(host, fm, "open_as_text")
     assert messages == [(-1, "Confirm", "This file is to big: 20.0 MiB. Are you sure? Your box may be blocked for a while",
                          "error", False, True)]
-    assert fm.popup_response1 == "prevelik_file" and fm.filename_to_open_as_text == real(LEFT) + "big.log"
+    assert fm.popup_response1 == "prevelik_file" and fm.filename_to_open_as_text == host.root.map(LEFT) + "big.log"
     order = []
     stop = fm.KIVdialogStop
     monkeypatch.setattr(fm, "KIVdialogStop", lambda: (order.append(type(host.top()).__name__), stop()))
@@ -174,7 +175,7 @@ def test_a_file_whose_size_cannot_be_read_opens_without_a_question(host, fm, mes
     make(LEFT, files=["gone.txt"])
     fm["list_left"].refresh()
     select(fm, "gone.txt")
-    os.remove(real(LEFT) + "gone.txt")
+    os.remove(host.root.map(LEFT) + "gone.txt")
     from_menu(host, fm, "open_as_text")
     assert messages == []
     assert host.events("screen.open")[-1].cls is main.KIVPreviewTextFile

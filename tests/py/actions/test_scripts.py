@@ -6,7 +6,7 @@ import pytest
 
 from Screens.Console import Console
 
-from actions_support import LEFT, answer, choose, make, real, select
+from actions_support import LEFT, answer, choose, make, select
 
 NO_INPUT = "exec </dev/null; "
 WAIT = NO_INPUT + "echo Please wait...\n"
@@ -15,9 +15,9 @@ WAIT = NO_INPUT + "echo Please wait...\n"
 @pytest.fixture
 def scripts(fm, host):
     host.console_mode("run")
-    base = real(LEFT)
-    marker = real("/tmp/marker")
-    os.makedirs(real("/tmp"), exist_ok=True)
+    base = host.root.map(LEFT)
+    marker = host.root.map("/tmp/marker")
+    os.makedirs(host.root.map("/tmp"), exist_ok=True)
     make(LEFT, files={
         "backup.sh": "echo backing up\necho \"$0\" > '%s'\n" % marker,
         "RUN.SH": "echo upper > '%s'\n" % marker,
@@ -144,14 +144,14 @@ def test_the_install_question_closes_before_the_installer_starts(host, fm, monke
 ])
 def test_a_package_file_goes_over_as_one_quoted_word(host, fm, name, entry):
     folder = "/media/usb/"
-    os.makedirs(real(folder))
-    open(real(folder) + name, "w").close()
-    fm["list_left"].changeDir(real(folder))
+    os.makedirs(host.root.map(folder))
+    open(host.root.map(folder) + name, "w").close()
+    fm["list_left"].changeDir(host.root.map(folder))
     select(fm, name)
     host.press("OK")
     assert fm.popup_response1 == "install_ipk"
     answer(host, yes=True)
-    assert installs(host) == [[entry.format(folder=real(folder))]]
+    assert installs(host) == [[entry.format(folder=host.root.map(folder))]]
 
 
 def test_two_installs_keep_only_the_second_installer(host, fm):

@@ -8,7 +8,7 @@ import pytest
 
 from Plugins.SystemPlugins.FileManagerKIV import main
 
-from actions_support import LEFT, choose, error, from_menu, real, select, select_entry
+from actions_support import LEFT, choose, error, from_menu, select, select_entry
 
 RCLONE = "/home/root/.config/rclone/rclone.conf"
 SECRET = "S3cr3t"
@@ -61,7 +61,7 @@ def test_a_permission_row_changes_a_local_entry_and_says_so_once(host, fm, messa
         os.makedirs(host.root.map(RCLONE))
     else:
         write_config(host, REFUSED[kind])
-    x = real(LEFT + "x.txt")
+    x = host.root.map(LEFT + "x.txt")
     os.chmod(x, 0o600)
     select(fm, "x.txt")
     from_menu(host, fm, "set_permission")

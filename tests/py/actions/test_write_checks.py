@@ -3,6 +3,7 @@ a fresh interpreter that really cannot write there (unprivileged.py)."""
 import os
 import stat
 
+from hostsim import map_path
 from unprivileged import run_unprivileged
 
 
@@ -29,17 +30,15 @@ def started():
 
 
 def read_only(box_folder):
-    from actions_support import real
-    os.chmod(real(box_folder), 0o555)
+    os.chmod(map_path(box_folder), 0o555)
 
 
 def writable(box_folder):
-    from actions_support import real
-    os.chmod(real(box_folder), 0o755)
+    os.chmod(map_path(box_folder), 0o755)
 
 
 def _jobs():
-    from actions_support import LEFT, RIGHT, answer, error, from_menu, real, select
+    from actions_support import LEFT, RIGHT, answer, error, from_menu, select
     host, fm, shown = started()
     rows = [
         # key, read-only folders, the refusal (None: the job goes ahead)
@@ -64,7 +63,7 @@ def _jobs():
             assert not fm.cacheDialog.Shown and fm["actions"].enabled
         else:
             host.join_threads("refresh")
-            assert not os.path.exists(real(LEFT + "x.txt"))
+            assert not os.path.exists(map_path(LEFT + "x.txt"))
         for f in folders:
             writable(f)
     host.answer(None, type(fm))
@@ -76,7 +75,7 @@ def test_copy_move_delete_refusals():
 
 def _naming():
     from Screens.VirtualKeyBoard import VirtualKeyBoard
-    from actions_support import LEFT, choose, error, from_menu, real, select
+    from actions_support import LEFT, choose, error, from_menu, select
     host, fm, shown = started()
     read_only(LEFT)
     for kind in ("make_new_folder", "make_new_file"):
@@ -91,10 +90,10 @@ def _naming():
     # a folder the check let through but the system refuses: the error's own text
     writable(LEFT)
     read_only(LEFT + "a_folder/")
-    fm.ACTIVE_LIST.changeDir(real(LEFT + "a_folder/"))
-    fm.fajl_ili_folder = real(LEFT + "a_folder/x")
+    fm.ACTIVE_LIST.changeDir(map_path(LEFT + "a_folder/"))
+    fm.fajl_ili_folder = map_path(LEFT + "a_folder/x")
     fm.makedirReturn("new")
-    assert shown[-1] == error("[Errno 13] Permission denied: '%s'" % real(LEFT + "a_folder/new"))
+    assert shown[-1] == error("[Errno 13] Permission denied: '%s'" % map_path(LEFT + "a_folder/new"))
     host.press("OK")
     writable(LEFT + "a_folder/")
     host.answer(None, type(fm))
@@ -105,7 +104,7 @@ def test_naming_refusals():
 
 
 def _permissions():
-    from actions_support import LEFT, choose, error, from_menu, real, select
+    from actions_support import LEFT, choose, error, from_menu, select
     from Plugins.SystemPlugins.FileManagerKIV import ticker
     host, fm, shown = started()
     # a copy job runs: the refusal is still what the user reads, not the busy notice
@@ -120,7 +119,7 @@ def _permissions():
     fm.execute = lambda cmd: lines.append(cmd) or execute(cmd)
     # the write check comes before the remote check
     host.root.write("/home/root/.config/rclone/rclone.conf", "[left]\ntype = sftp\n")
-    x = real(LEFT + "x.txt")
+    x = map_path(LEFT + "x.txt")
     os.chmod(x, 0o444)
     select(fm, "x.txt")
     from_menu(host, fm, "set_permission")
@@ -147,16 +146,16 @@ def test_permission_refusals():
 
 
 def _size_of_an_unreadable_folder():
-    from actions_support import LEFT, error, from_menu, make, real, select
+    from actions_support import LEFT, error, from_menu, make, select
     host, fm, shown = started()
     make(LEFT + "a_folder/closed/", files=["hidden.bin"])
-    os.chmod(real(LEFT + "a_folder/closed/"), 0)
+    os.chmod(map_path(LEFT + "a_folder/closed/"), 0)
     select(fm, "a_folder/")
     from_menu(host, fm, "calculate_folder_size")
     host.join_threads()
-    os.chmod(real(LEFT + "a_folder/closed/"), 0o755)
+    os.chmod(map_path(LEFT + "a_folder/closed/"), 0o755)
     # du printed a total but failed: the reason is shown, no size
-    assert shown[-1] == error("du: cannot read directory '%sa_folder/closed': Permission denied" % real(LEFT))
+    assert shown[-1] == error("du: cannot read directory '%sa_folder/closed': Permission denied" % map_path(LEFT))
     host.answer(None, type(fm))
 
 

@@ -1,7 +1,5 @@
 """The softcam restart scheduler over a root laid out like the receiver: the cron daemon's start
 script, a softcam folder, the softcam file, the control panel's pictures and a crontab."""
-import os
-import time
 
 import pytest
 
@@ -17,16 +15,8 @@ CORVEL_SCREEN = """
 
 
 @pytest.fixture(autouse=True)
-def fixed_zone():
-    old = os.environ.get("TZ")
-    os.environ["TZ"] = "Europe/Belgrade"
-    time.tzset()
-    yield
-    if old is None:
-        os.environ.pop("TZ")
-    else:
-        os.environ["TZ"] = old
-    time.tzset()
+def _one_zone(fixed_zone):
+    """The scheduler's times are local: every test here reads them in one zone."""
 
 
 @pytest.fixture

@@ -1,5 +1,4 @@
 """The time-input dialog: timestamps, results and which elements it saves."""
-import os
 import time
 
 import pytest
@@ -8,17 +7,7 @@ from Components.config import ConfigClock, ConfigDateTime
 from Plugins.Extensions.tManager.clockentry import JBClockentry
 
 
-@pytest.fixture(autouse=True)
-def fixed_zone():
-    old = os.environ.get("TZ")
-    os.environ["TZ"] = "Europe/Belgrade"
-    time.tzset()
-    yield
-    if old is None:
-        os.environ.pop("TZ")
-    else:
-        os.environ["TZ"] = old
-    time.tzset()
+pytestmark = pytest.mark.usefixtures("fixed_zone")
 
 
 def local(y, mo, d, h=0, mi=0, s=0):

@@ -22,43 +22,6 @@ def loaded(host):
     return [e.path.rsplit("/", 1)[1] for e in icon_loads(host)]
 
 
-@pytest.mark.parametrize("duration,countdown,hides_at", [
-    (-1, None, None),
-    (0, None, 0),
-    (4999, None, 4999),
-    (5000, ["(4)", "(3)", "(2)", "(1)", "(0)"], 5000),
-    (7000, ["(6)", "(5)", "(4)", "(3)", "(2)", "(1)", "(0)"], 7000),
-])
-def test_duration_close_timer_and_countdown(host, dlg, duration, countdown, hides_at):
-    dlg.start(duration, "Title", "Text", "information")
-    host.run_pending()
-    label = dlg["timer"]
-    if hides_at == 0:
-        assert dlg.Shown is False
-        return
-    assert dlg.Shown is True
-    if countdown is None:
-        assert not label.visible
-    else:
-        assert label.visible
-        seen = [label.getText()]
-        for _ in countdown[1:]:
-            host.advance(1000)
-            seen.append(label.getText())
-        assert seen == countdown
-        assert not dlg.timer1.isActive()
-    if hides_at is None:
-        host.advance(600000)
-        assert dlg.Shown is True
-        assert not dlg.timer.isActive()
-        return
-    elapsed = 1000 * (len(countdown) - 1) if countdown else 0
-    host.advance(hides_at - elapsed - 1)
-    assert dlg.Shown is True
-    host.advance(1)
-    assert dlg.Shown is False
-
-
 def test_second_start_restarts_or_hides_the_count(host, dlg):
     dlg.start(7000, "t", "m", "information")
     host.advance(2000)

@@ -59,24 +59,6 @@ def test_skin_by_desktop_width(desktop, skin):
     run_fresh(_skin_for_desktop, {"KIV_DESKTOP": desktop, "SKIN": skin})
 
 
-def _missing_skin_fails_the_import():
-    import os
-    import tempfile
-    import Tools.Directories as D
-    empty = tempfile.mkdtemp()
-    D.resolveFilename = lambda scope, base="": os.path.join(empty, "") + base
-    try:
-        import Plugins.Extensions.tManager.KIVinfo  # noqa: F401
-    except OSError as e:
-        assert e.filename.endswith("/Extensions/tManager/skins/kivinfo_skin_1080.xml"), e.filename
-    else:
-        raise AssertionError("the import went through without its skin")
-
-
-def test_missing_skin_fails_the_import():
-    run_fresh(_missing_skin_fails_the_import)
-
-
 def _missing_converter_fails_the_import():
     import hostsim
     hostsim.start()

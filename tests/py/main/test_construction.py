@@ -23,10 +23,6 @@ def no_mount_failure():
     mount.fail = None
 
 
-def real(host, box_path):
-    return None if box_path is None else host.root.map(box_path)
-
-
 # ---------------------------------------------------------------- start folders
 
 HDD = "/dev/sda1 /media/hdd ext4 rw,relatime 0 0\n"
@@ -52,10 +48,11 @@ def test_start_folders(host, value, mounts, folder, expected):
     FM.LeftPath.value = value
     FM.RightPath.value = value
     screen = host.open(main.KIVmain)
+    shown = None if expected is None else host.root.map(expected)
     for attr, pane in (("_LEFT_PATH", "list_left"), ("_RIGHT_PATH", "list_right")):
-        assert getattr(screen, attr) == real(host, expected)
+        assert getattr(screen, attr) == shown
         # None reaches the pane, which then shows the device list
-        assert screen[pane].getCurrentDirectory() == real(host, expected)
+        assert screen[pane].getCurrentDirectory() == shown
 
 
 def test_unreadable_entries_fall_back(host, monkeypatch):

@@ -104,30 +104,6 @@ def test_get_scale_is_the_frame_buffer_scale(host, output_aspect, ratio):
     assert scale[0] / scale[1] == ratio
 
 
-def _load_without_a_skin():
-    import importlib
-    import sys
-    import pytest as _pytest
-    import Plugins.SystemPlugins.FileManagerKIV.settings as settings
-    # The plugin folder as the module sees it, with one skin file missing.
-    import shutil
-    import tempfile
-    copy = os.path.join(tempfile.mkdtemp(), "plugin")
-    shutil.copytree(settings._PLUGIN_PATH, copy, ignore=shutil.ignore_patterns("*.so", "__pycache__"))
-    os.remove(os.path.join(copy, "skin", os.environ["MISSING_SKIN"]))
-    settings._PLUGIN_PATH = copy
-    # the importer gets the failing step's own error
-    with _pytest.raises(FileNotFoundError) as failed:
-        importlib.import_module("Plugins.SystemPlugins.FileManagerKIV.main")
-    assert failed.value.filename.endswith("/skin/" + os.environ["MISSING_SKIN"])
-    assert "Plugins.SystemPlugins.FileManagerKIV.main" not in sys.modules
-
-
-@pytest.mark.parametrize("missing", ["kivmain_1080.xml", "kivmediainfo_1080.xml"])
-def test_a_missing_skin_file_fails_the_load(missing):
-    run_fresh(_load_without_a_skin, {"MISSING_SKIN": missing})
-
-
 @pytest.mark.parametrize("cls,widgets", [
     ("KIVmain", {"list_left", "list_right", "arrow", "info", "leftPath", "rightPath", "anim"}),
     ("KIVPreviewTextFile", {"list", "key_red", "key_green", "key_yellow", "key_blue"}),

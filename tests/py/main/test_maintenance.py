@@ -19,7 +19,7 @@ VERSION_QUERY = "list-installed enigma2-plugin-systemplugins-filemanager-kiv"
 
 @pytest.fixture
 def fm(host):
-    os.makedirs(os.environ["KIV_ROOT"].rstrip("/") + "/home/root", exist_ok=True)
+    os.makedirs(host.root.map("/home/root"), exist_ok=True)
     FM.LeftPath.value = "/home/root/"
     FM.RightPath.value = "/home/root/"
     screen = host.open(main.KIVmain)
@@ -160,7 +160,7 @@ def test_rewrite_keeps_other_remotes_and_the_mode(host, fm, monkeypatch, capsys)
 
 def test_rewrite_through_a_link_keeps_the_link_owner_and_group(host, fm, monkeypatch):
     monkeypatch.setenv("KIV_IMAGE_SERVER", "images.test")
-    real = os.path.join(os.environ["KIV_ROOT"], "media/hdd/rclone.conf")
+    real = host.root.map("/media/hdd/rclone.conf")
     os.makedirs(os.path.dirname(real))
     with open(real, "w") as f:
         f.write("[nas]\ntype = sftp\n\n")

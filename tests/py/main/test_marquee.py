@@ -14,10 +14,6 @@ GAP = " " * 10
 PARKED = (-500, -500)
 
 
-def real(box_path):
-    return os.environ["KIV_ROOT"].rstrip("/") + box_path
-
-
 def long_name(first, length):
     """A name of `length` characters that sorts by `first` and shows its rotation."""
     return (first + "abcdefghijklmnopqrstuvwxyz0123456789" * 3)[:length]
@@ -34,7 +30,7 @@ ROWS = {"parent": 0, "folder50": 1, "folder51": 2, "file45": 3, "file46": 4, "fi
 
 @pytest.fixture
 def fm(host):
-    base = real("/home/root/m/")
+    base = host.root.map("/home/root/m/")
     os.makedirs(base, exist_ok=True)
     for name in (FOLDER50, FOLDER51):
         os.makedirs(base + name, exist_ok=True)

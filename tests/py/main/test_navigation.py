@@ -8,18 +8,14 @@ import pytest
 from Components.config import config
 from Components.Label import Label
 from enigma import eSize
-from hostsim import pixmap_of
+from hostsim import map_path, pixmap_of
 from Plugins.SystemPlugins.FileManagerKIV import main
 
 FM = config.plugins.filemanagerkiv
 
 
-def real(box_path):
-    return os.environ["KIV_ROOT"].rstrip("/") + box_path
-
-
 def make(box_folder, folders=(), files=()):
-    base = real(box_folder)
+    base = map_path(box_folder)
     os.makedirs(base, exist_ok=True)
     for name in folders:
         os.makedirs(os.path.join(base, name), exist_ok=True)
@@ -66,7 +62,7 @@ def test_left_pane_active_after_layout_and_labels_show_folders(fm):
     left, right = panes(fm)
     assert fm.AKTIVNALISTA == "left"
     assert fm.ACTIVE_LIST is left and fm.SOURCELIST is left and fm.TARGETLIST is right
-    assert labels(fm) == (real("/home/root/left/"), real("/home/root/right/"))
+    assert labels(fm) == (map_path("/home/root/left/"), map_path("/home/root/right/"))
 
 
 @pytest.mark.parametrize("keys,side", [
@@ -91,10 +87,10 @@ def test_switching_panes(host, fm, keys, side):
 
 def test_switch_to_the_active_side_again_sets_both_labels_anew(host, fm):
     left, right = panes(fm)
-    left.changeDir(real("/home/root/left/a_folder/"))
-    right.changeDir(real("/home/root/"))
+    left.changeDir(host.root.map("/home/root/left/a_folder/"))
+    right.changeDir(host.root.map("/home/root/"))
     host.press("LEFT")   # already active: every step runs again
-    assert labels(fm) == (real("/home/root/left/a_folder/"), real("/home/root/"))
+    assert labels(fm) == (host.root.map("/home/root/left/a_folder/"), host.root.map("/home/root/"))
 
 
 @pytest.mark.parametrize("key,action", [
@@ -104,7 +100,7 @@ def test_moves_never_touch_the_labels(host, fm, key, action):
     left, _right = panes(fm)
     host.press("DOWN")
     shown = labels(fm)
-    left.changeDir(real("/home/root/left/a_folder/"))
+    left.changeDir(host.root.map("/home/root/left/a_folder/"))
     left.moveToIndex(1)
     if key:
         host.press(key)
@@ -137,13 +133,13 @@ def test_ok_on_a_folder_descends_refreshes_right_then_left_and_sets_labels(host,
     host.press("DOWN")                      # "a_folder/"
     mark = len(host.events("outside.FileList.refresh"))
     host.press("OK")
-    assert left.getCurrentDirectory() == real("/home/root/left/a_folder/")
+    assert left.getCurrentDirectory() == host.root.map("/home/root/left/a_folder/")
     assert refreshes(host)[mark:] == [right, left]
-    assert labels(fm)[0] == real("/home/root/left/a_folder/")
+    assert labels(fm)[0] == host.root.map("/home/root/left/a_folder/")
     # The parent row leads back up.
     host.press("OK")
-    assert left.getCurrentDirectory() == real("/home/root/left/")
-    assert labels(fm)[0] == real("/home/root/left/")
+    assert left.getCurrentDirectory() == host.root.map("/home/root/left/")
+    assert labels(fm)[0] == host.root.map("/home/root/left/")
 
 
 def test_ok_on_a_file_hands_it_to_the_file_action(host):
@@ -190,8 +186,8 @@ def test_ok_on_add_source_without_rclone_asks_to_install_it(host, device_list):
 
 
 def test_ok_on_add_source_with_rclone_offers_local_and_remote(host, device_list):
-    os.makedirs(real("/usr/bin"), exist_ok=True)
-    open(real("/usr/bin/rclone"), "w").close()
+    os.makedirs(host.root.map("/usr/bin"), exist_ok=True)
+    open(host.root.map("/usr/bin/rclone"), "w").close()
     host.press("OK")
     (start,) = host.events("outside.popup.start")
     rows = list(start.text_in_rows)
@@ -216,7 +212,7 @@ def test_exit_dismisses_a_notice_first_then_closes(host, fm):
 def test_refresh_rereads_right_then_left_and_nothing_else(host, fm):
     left, right = panes(fm)
     shown = labels(fm)
-    left.changeDir(real("/home/root/left/a_folder/"))
+    left.changeDir(host.root.map("/home/root/left/a_folder/"))
     mark = len(refreshes(host))
     fm.doRefresh()
     assert refreshes(host)[mark:] == [right, left]
@@ -313,19 +309,19 @@ def test_labels_shortened_when_the_setting_is_on(host):
     left_label, right_label = screen["leftPath"], screen["rightPath"]
     a = char_width(left_label)
     # Wide enough for "/" + ".../" for every folder but the last + the last folder.
-    n = real(deep).rstrip("/").count("/") + 1
+    n = host.root.map(deep).rstrip("/").count("/") + 1
     chars = 1 + 4 * (n - 2) + len("a_rather_long_folder_name_3")
     left_label.instance.resize(eSize(chars * a, 50))
     right_label.instance.resize(eSize(1000 * a, 50))
     host.press("RIGHT")
     shown = left_label.getText()
-    assert shown == main.truncatePath(real(deep), left_label)
-    assert len(shown) < len(real(deep)) - 1
+    assert shown == main.truncatePath(host.root.map(deep), left_label)
+    assert len(shown) < len(host.root.map(deep)) - 1
     assert shown.startswith("/") and shown.endswith("/a_rather_long_folder_name_3")
     left_label.setText(shown)
     assert left_label.instance.calculateSize().width() <= chars * a
     # A folder that fits loses only its trailing "/".
-    assert right_label.getText() == real("/home/root")
+    assert right_label.getText() == host.root.map("/home/root")
     close(host, screen)
 
 
@@ -335,5 +331,5 @@ def test_labels_as_the_pane_gives_them_when_the_setting_is_off(host):
     FM.LeftPath.value = deep
     FM.truncatePath.value = False
     screen = host.open(main.KIVmain)
-    assert screen["leftPath"].getText() == real(deep)
+    assert screen["leftPath"].getText() == host.root.map(deep)
     close(host, screen)

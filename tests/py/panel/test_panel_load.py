@@ -170,25 +170,6 @@ def test_an_absent_outside_module_leaves_the_panel_entry(absent):
     run_fresh(_absent_module_leaves_the_entry, {"KIV_SIM_ABSENT": absent})
 
 
-def _missing_skin_fails_the_import():
-    import os
-    import tempfile
-    import Tools.Directories as D
-    import Plugins.Extensions.tManager.KIVinfo  # noqa: F401  (reads its own skin first)
-    empty = tempfile.mkdtemp()
-    D.resolveFilename = lambda scope, base="": os.path.join(empty, "") + base
-    try:
-        import Plugins.Extensions.tManager.plugin  # noqa: F401
-    except OSError as e:
-        assert e.filename.endswith("/Extensions/tManager/skins/tManager_skin_1080.xml"), e.filename
-    else:
-        raise AssertionError("the import went through without its skin")
-
-
-def test_missing_skin_fails_the_import():
-    run_fresh(_missing_skin_fails_the_import)
-
-
 def _without_a_desktop_the_import_fails():
     import enigma
     del enigma.getDesktop

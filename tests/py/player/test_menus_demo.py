@@ -19,7 +19,7 @@ def start_demo(host, film, monkeypatch, sample):
         monkeypatch.setenv("KIV_DEMO_TMDB_SAMPLE", "1")
     else:
         monkeypatch.delenv("KIV_DEMO_TMDB_SAMPLE", raising=False)
-    os.makedirs(os.path.join(os.environ["KIV_ROOT"], "tmp"), exist_ok=True)
+    os.makedirs(host.root.map("/tmp"), exist_ok=True)
     scenario.demo_player(host)
     p = host.top()
     host.advance(1400)

@@ -5,6 +5,7 @@ import os
 import pytest
 
 from fresh import run_fresh
+from playercopy import player_package_copy
 
 SKINNED = {"KIVplayer": ("KIVplayer.xml", "KIVplayer_"),
            "KIVVODPlayerSeekbar": ("KIVplayerSeekbar.xml", "KIVplayerSeekbar_"),
@@ -141,29 +142,14 @@ def test_subtitle_plugin_variants(variant):
     run_fresh(_subtitle_plugin_variant, {"KIV_SIM_SUBSSUPPORT": variant})
 
 
-def _package_copy(folder):
-    """A player package folder of the test's own: the fonts, summary skin, config and skin folder
-    "corvel" linked, and "corvel" copied as "mine"."""
-    import shutil
-    import Tools.KIVplayer.variable as variable
-    real = variable._PLUGIN_PATH
-    os.makedirs(os.path.join(folder, "skin"))
-    for name in ("fonts", "config.json", "skin/summary.xml", "skin/corvel"):
-        os.symlink(os.path.join(real, name), os.path.join(folder, name))
-    shutil.copytree(os.path.join(real, "skin", "corvel"), os.path.join(folder, "skin", "mine"))
-    variable._PLUGIN_PATH = folder
-    return folder
-
-
 def _skin_setting_case():
     import sys
-    import tempfile
     import hostsim
     hostsim.start()
     import Tools.KIVplayer.settings  # noqa: F401  (declares the section)
     from Components.config import config, ConfigText
     case = os.environ["CASE"]
-    folder = _package_copy(tempfile.mkdtemp())
+    folder = player_package_copy()
     if case == "other folder":
         config.plugins.kivplayer.default_skin = ConfigText("mine")
     elif case == "no entry":

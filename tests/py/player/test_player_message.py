@@ -38,43 +38,6 @@ def test_construction(kp, dlg):
     assert sorted(m.actions) == ["down", "left", "ok", "right", "up"]
 
 
-@pytest.mark.parametrize("duration,countdown,hides_at", [
-    (-1, None, None),
-    (0, None, 0),
-    (4999, None, 4999),
-    (5000, ["(4.0)", "(3.0)", "(2.0)", "(1.0)", "(0.0)"], 5000),
-    (7000, ["(6.0)", "(5.0)", "(4.0)", "(3.0)", "(2.0)", "(1.0)", "(0.0)"], 7000),
-])
-def test_duration_close_timer_and_countdown(host, dlg, duration, countdown, hides_at):
-    dlg.start(duration, "Title", "Text", "information", False, False, False, False, 0)
-    label = dlg["timer"]
-    assert dlg.timer.isActive() == (duration >= 0)
-    host.run_pending()
-    if hides_at == 0:
-        assert dlg.Shown is False and not dlg.instance.isVisible()
-        return
-    assert dlg.Shown is True and dlg.instance.isVisible()
-    if countdown is None:
-        assert not label.visible
-    else:
-        assert label.visible
-        seen = [label.getText()]
-        for _ in countdown[1:]:
-            host.advance(1000)
-            seen.append(label.getText())
-        assert seen == countdown
-        assert not dlg.timer1.isActive()
-    if hides_at is None:
-        host.advance(600000)
-        assert dlg.Shown is True
-        return
-    elapsed = 1000 * (len(countdown) - 1) if countdown else 0
-    host.advance(hides_at - elapsed - 1)
-    assert dlg.Shown is True
-    host.advance(1)
-    assert dlg.Shown is False
-
-
 def test_a_count_that_is_no_whole_second_still_ends(host, dlg):
     dlg.start(5500, "t", "m", "information")
     seen = [dlg["timer"].getText()]

@@ -76,7 +76,7 @@ def test_a_menu_entry_opens_and_a_broken_plugin_is_left_out_with_a_warning(host,
 
 @pytest.fixture
 def fm(host):
-    os.makedirs(os.path.join(os.environ["KIV_ROOT"], "home/root"), exist_ok=True)
+    os.makedirs(host.root.map("/home/root"), exist_ok=True)
     FM.LeftPath.value = FM.RightPath.value = "/home/root/"
 
 

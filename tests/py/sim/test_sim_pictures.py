@@ -193,7 +193,7 @@ def open_clockentry2(host):
 
 
 def open_text_viewer(host):
-    path = os.path.join(os.environ["KIV_ROOT"], "notes.txt")
+    path = host.root.map("/notes.txt")
     with open(path, "w") as f:
         f.write("".join("line %d of a text with some words in it\n" % i for i in range(40)))
     return host.open(main.KIVPreviewTextFile, path)
@@ -201,14 +201,14 @@ def open_text_viewer(host):
 
 def open_image_viewer(host):
     from hostsim import write_png
-    folder = os.path.join(os.environ["KIV_ROOT"], "pictures")
+    folder = host.root.map("/pictures")
     for i in range(3):
         write_png(os.path.join(folder, "picture%d.png" % i), 1280, 720)
     return host.open(main.KIVPreviewImageFile, os.path.join(folder, "picture1.png"))
 
 
 def open_media_info(host):
-    path = os.path.join(os.environ["KIV_ROOT"], "film.mkv")
+    path = host.root.map("/film.mkv")
     open(path, "wb").close()
     return host.open(main.KIVMediaInfo, path)
 

@@ -5,6 +5,7 @@ import os
 import pytest
 
 from fresh import run_fresh
+from playercopy import player_package_copy
 from trackplayer import stream_texts
 
 AUDIO_METHODS = ["__init__", "_AudioSelection__layoutFinished", "fillList", "_AudioSelection__updatedInfo",
@@ -120,22 +121,13 @@ def test_subtitle_selection_starts_on_the_subtitle_page(host, tm):
 # ---------------------------------------------------------------- fresh interpreters
 
 def _skin_case():
-    import shutil
     import sys
-    import tempfile
     import hostsim
     hostsim.start()
     import Tools.KIVplayer.settings  # noqa: F401  (declares the player's section)
-    import Tools.KIVplayer.variable as variable
     from Components.config import config, ConfigText
     case = os.environ["CASE"]
-    folder = tempfile.mkdtemp()
-    real = variable._PLUGIN_PATH
-    os.makedirs(os.path.join(folder, "skin"))
-    for name in ("fonts", "config.json", "skin/summary.xml", "skin/corvel"):
-        os.symlink(os.path.join(real, name), os.path.join(folder, name))
-    shutil.copytree(os.path.join(real, "skin", "corvel"), os.path.join(folder, "skin", "mine"))
-    variable._PLUGIN_PATH = folder
+    folder = player_package_copy()
     if case == "no section":
         del config.plugins.kivplayer
     else:

@@ -1,7 +1,5 @@
 """A small real film for the track menu's tests, made with ffmpeg: two audio tracks in two
 languages and subtitles in two formats, and the way the scripted service plays it."""
-import json
-import os
 import subprocess
 
 SRT = "1\n00:00:00,000 --> 00:00:01,500\nHello\n\n"
@@ -16,8 +14,6 @@ Style: Default,Arial,20,&H00FFFFFF,0,0,2,10,10,10
 Format: Layer, Start, End, Style, Text
 Dialogue: 0,0:00:00.00,0:00:01.50,Default,Bok
 """
-# The subtitle kinds of the host's stream list (item 2 of a kind-2 tuple) by ffprobe's codec.
-KINDS = {"ssa": 2, "ass": 3, "subrip": 4}
 
 
 def ffmpeg(*args):
@@ -42,27 +38,10 @@ def make_film(folder):
     return str(film)
 
 
-def probed_fields(path):
-    """The film's tracks and subtitles as the service lists them, read with ffprobe."""
-    r = subprocess.run(["ffprobe", "-v", "quiet", "-print_format", "json", "-show_streams", "--", path],
-                       capture_output=True, check=True, timeout=60)
-    tracks, subtitles = [], []
-    for s in json.loads(r.stdout)["streams"]:
-        language = (s.get("tags") or {}).get("language", "und")
-        if s["codec_type"] == "audio":
-            tracks.append((language, s["codec_name"].upper()))
-        elif s["codec_type"] == "subtitle":
-            subtitles.append((2, len(subtitles), KINDS.get(s["codec_name"], 0), 0, language))
-    return {"tracks": tracks, "subtitles": subtitles}
-
-
 def play(host, path, **fields):
-    """Plays a file through the scripted service. A service that reads files itself lists what
-    ffprobe finds; otherwise the film's own tracks are scripted from ffprobe here."""
+    """Plays a file through the scripted service, which lists what ffprobe finds in the file;
+    `fields` script what a test sets on top."""
     from enigma import eServiceReference
-    from hostsim import service
-    if os.path.isfile(path) and not hasattr(service, "probe"):
-        fields = dict(probed_fields(path), **fields)
     if fields:
         host.service.script(path, **fields)
     host.session.nav.playService(eServiceReference(4097, 0, path))

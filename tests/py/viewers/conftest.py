@@ -67,8 +67,3 @@ def web(tmp_path):
         server.shutdown()
         server.server_close()
         thread.join(5)
-
-
-def notice(dialog):
-    """(shown, title, text, question) of a hosted message dialog."""
-    return (dialog.Shown, dialog["imgname"].getText(), dialog["message"].getText(), dialog.pitanje)

@@ -9,7 +9,7 @@ from Components.config import config
 from hostsim import pixmap_of
 from Plugins.SystemPlugins.FileManagerKIV import main
 
-from conftest import notice
+from viewers_support import notice
 
 FM = config.plugins.filemanagerkiv
 FOLDER = "/media/hdd/Photos"

@@ -9,7 +9,7 @@ from Components.config import config
 from Plugins.SystemPlugins.FileManagerKIV import main
 from Screens.VirtualKeyBoard import VirtualKeyBoard
 
-from conftest import notice
+from viewers_support import notice
 
 FM = config.plugins.filemanagerkiv
 PATH = "/media/hdd/notes.txt"
