@@ -2,11 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstring>
+
+#include "core/paths.h"
+#include "core/sysinfo/texts.h"
 
 namespace kiv::files {
 
@@ -52,6 +56,59 @@ std::string read_file_or_empty(const std::string& path) {
         if (e.error_number() == ENOENT) return {};
         throw;
     }
+}
+
+namespace {
+
+// stat(2) of a path that may hold a NUL byte (a name from outside), which no file has.
+bool stat_of(const std::string& path, struct stat& st) {
+    return path.find('\0') == std::string::npos && ::stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return stat_of(path, st);
+}
+
+bool is_file(const std::string& path) {
+    struct stat st {};
+    return stat_of(path, st) && S_ISREG(st.st_mode);
+}
+
+bool is_folder(const std::string& path) {
+    struct stat st {};
+    return stat_of(path, st) && S_ISDIR(st.st_mode);
+}
+
+Space space_of(const std::string& path) {
+    if (path.find('\0') != std::string::npos) throw FsError(EINVAL, path);
+    struct statvfs st {};
+    if (::statvfs(path.c_str(), &st) != 0) fail(path);
+    return {static_cast<unsigned long long>(st.f_blocks) * st.f_frsize,
+            static_cast<unsigned long long>(st.f_bavail) * st.f_frsize};
+}
+
+double free_kb(const std::string& path) { return static_cast<double>(space_of(path).available) / 1024.0; }
+
+std::string read_box_file(const std::string& box_path) {
+    try {
+        return read_file(paths::box(box_path));
+    } catch (const FsError& e) {
+        throw FsError(e.error_number(), box_path);
+    }
+}
+
+std::optional<std::string> read_box_text(const std::string& box_path) {
+    std::string content;
+    try {
+        content = read_box_file(box_path);
+    } catch (const FsError&) {
+        return std::nullopt;
+    }
+    if (!sysinfo::valid_utf8(content)) return std::nullopt;
+    return sysinfo::universal_newlines(content);
 }
 
 std::string folder_of(std::string_view path) {

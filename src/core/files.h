@@ -3,6 +3,7 @@
 // turns it into OSError with errno, text and file name).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -29,6 +30,29 @@ private:
 std::string read_file(const std::string& path);
 // As read_file, but a missing file gives "".
 std::string read_file_or_empty(const std::string& path);
+
+// Probes with symbolic links followed (a link to nothing is not there); a path that cannot be
+// looked at (no permission, a NUL byte) counts as not there.
+bool exists(const std::string& path);
+bool is_file(const std::string& path);    // a regular file
+bool is_folder(const std::string& path);  // a folder
+
+// Room on the file system that holds `path`, in bytes: its size and what users may still write.
+struct Space {
+    unsigned long long total = 0;
+    unsigned long long available = 0;
+};
+// Throws FsError.
+Space space_of(const std::string& path);
+// What users may still write there, in KB. Throws FsError.
+double free_kb(const std::string& path);
+
+// A box file's bytes (the path mapped by paths::box); an error names the box path, as log
+// lines do. Throws FsError.
+std::string read_box_file(const std::string& box_path);
+// A box file as Python's text mode reads it (UTF-8, line ends made "\n"); nothing when it
+// cannot be read or is no UTF-8.
+std::optional<std::string> read_box_text(const std::string& box_path);
 
 // The file a path names once symbolic links are followed (as far as they lead; a link to a
 // missing file gives that file's path). A relative link counts from the link's folder.

@@ -27,6 +27,9 @@ std::string_view trim(std::string_view s);
 
 bool starts_with(std::string_view s, std::string_view prefix);
 
+// The file name part of a path: everything after the last "/" (all of a path without one).
+std::string_view base_name(std::string_view path);
+
 // ASCII letters lower-cased, every other byte kept. Not std::tolower: the host sets LC_CTYPE to
 // the user's language, and in Turkish "I" does not lower-case to "i".
 std::string ascii_lower(std::string_view s);

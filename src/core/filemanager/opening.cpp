@@ -1,14 +1,11 @@
 #include "core/filemanager/opening.h"
 
+#include "core/text.h"
+
 namespace kiv::filemanager {
 
-std::string_view base_name(std::string_view path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 std::string extension_of(std::string_view path) {
-    const std::string_view name = base_name(path);
+    const std::string_view name = text::base_name(path);
     const size_t dot = name.rfind('.');
     if (dot == std::string_view::npos) return {};
     // Only a dot with something other than dots before it starts an extension.

@@ -13,9 +13,6 @@ namespace kiv::filemanager {
 // (".profile" has none), and a name ending in "." has an empty one.
 std::string extension_of(std::string_view path);
 
-// The text after the last "/".
-std::string_view base_name(std::string_view path);
-
 // The folder part of a path: everything before the last "/", without trailing "/", except a
 // folder made only of "/" (the root), which stays as it is.
 std::string folder_part(std::string_view path);

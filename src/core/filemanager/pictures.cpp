@@ -4,19 +4,16 @@
 
 #include <cerrno>
 
+#include "core/text.h"
+
 namespace kiv::filemanager {
 namespace {
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Non-ASCII letters never lower-case to the ASCII letters of the endings, so an ASCII
 // comparison of the bytes decides as the decoded name would.
 bool ends_with_lower(std::string_view name, std::string_view ending) {
     if (name.size() < ending.size()) return false;
-    const std::string_view tail = name.substr(name.size() - ending.size());
-    for (size_t i = 0; i < ending.size(); ++i)
-        if (lower(tail[i]) != ending[i]) return false;
-    return true;
+    return text::ascii_lower(name.substr(name.size() - ending.size())) == ending;
 }
 
 }  // namespace

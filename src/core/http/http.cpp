@@ -164,6 +164,12 @@ const char* describe(Failure failure) {
     return "failed";
 }
 
+std::string failure_text(const Response& response, long last_error_status) {
+    if (!response.ok()) return std::string(describe(response.failure)) + ": " + response.error;
+    if (response.status < 400 || response.status > last_error_status) return {};
+    return "HTTP " + std::to_string(response.status) + (response.reason.empty() ? "" : " " + response.reason);
+}
+
 void global_init() { global_setup(); }
 
 void stop_all() { g_stop_all = true; }

@@ -85,4 +85,10 @@ void global_init();
 // "time-out", "too large" or "failed": the kind of a failure in words for log lines.
 const char* describe(Failure failure);
 
+// Why a request gave no usable answer, for log lines and messages: "time-out: <error>" when no
+// answer came, "HTTP 404 Not Found" for an error status (the number alone when the server sent
+// no reason phrase), "" otherwise. Error statuses run from 400 to `last_error_status`: HTTP
+// defines none past 599, and a caller that treats an odd status past it as an answer says so.
+std::string failure_text(const Response& response, long last_error_status = 999);
+
 }  // namespace kiv::http

@@ -30,13 +30,7 @@ std::string_view family_name(Family family) {
 
 namespace {
 bool starts_folded(std::string_view s, std::string_view lower_prefix) {
-    if (s.size() < lower_prefix.size()) return false;
-    for (size_t i = 0; i < lower_prefix.size(); ++i) {
-        char c = s[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != lower_prefix[i]) return false;
-    }
-    return true;
+    return s.size() >= lower_prefix.size() && text::ascii_lower(s.substr(0, lower_prefix.size())) == lower_prefix;
 }
 }  // namespace
 

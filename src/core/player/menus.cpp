@@ -93,13 +93,6 @@ std::string service_extension(std::string_view service) {
     return "";
 }
 
-namespace {
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-}  // namespace
 
 Menu settings_menu(const Backends& b, const Translate& tr) {
     Menu m;
@@ -113,7 +106,7 @@ Menu settings_menu(const Backends& b, const Translate& tr) {
         backend(5002, "Playing with Exteplayer3", "Play with Exteplayer3", "reaload_and_play_with_exteplayer3");
     if (b.gstplayer)
         backend(5001, "Playing with Gstreamer (App)", "Play with Gstreamer (App)", "reaload_and_play_with_gstplayer");
-    const std::string ext = lower(b.extension);
+    const std::string ext = text::ascii_lower(b.extension);
     if (ext == ".ts" || ext == ".asf")
         backend(1, "Playing with DVB service", "Play with DVB service", "reaload_and_play_with_dvbplayer");
     m.rows.push_back({"", ""});

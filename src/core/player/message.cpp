@@ -36,9 +36,11 @@ ButtonPlaces button_places(const MessageMeasures& m, int offset, int form_width)
     return p;
 }
 
-Place centre(int screen_width, int screen_height, int form_width, int form_height) {
-    return {static_cast<int>(floor_div(screen_width - form_width, 2)),
-            static_cast<int>(floor_div(screen_height - form_height, 2))};
+Place centre(int screen_width, int screen_height, int form_width, int form_height, Rounding rounding) {
+    auto half = [rounding](int length) {
+        return rounding == Rounding::down ? static_cast<int>(floor_div(length, 2)) : length / 2;
+    };
+    return {half(screen_width - form_width), half(screen_height - form_height)};
 }
 
 MarkerStep marker_step(int index, int direction, bool ok_mode) {

@@ -42,8 +42,13 @@ struct ButtonPlaces {
 // centred OK button are dropped: the host's points take whole pixels.
 ButtonPlaces button_places(const MessageMeasures& m, int offset, int form_width);
 
-// Top left corner that centres a dialog of that size on the screen (rounded down).
-Place centre(int screen_width, int screen_height, int form_width, int form_height);
+// How a half pixel of centring is dropped: the player's dialog rounds down (a dialog wider than
+// the screen starts one pixel further left), the file manager's rounds toward zero.
+enum class Rounding { down, toward_zero };
+
+// Top left corner that centres a dialog of that size on the screen.
+Place centre(int screen_width, int screen_height, int form_width, int form_height,
+             Rounding rounding = Rounding::down);
 
 // The marker over the yes/no buttons: the index after left (-1) or right (+1), and whether the
 // marker moves to button<index>. OK mode moves nothing.

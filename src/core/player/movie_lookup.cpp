@@ -16,43 +16,24 @@
 #include "core/paths.h"
 #include "core/json.h"
 #include "core/player/numbers.h"
+#include "core/text.h"
 
 namespace kiv::player::menus {
 
 namespace {
 
-std::string setting(const char* name, const char* fallback) {
-    const char* v = std::getenv(name);
-    std::string s = v && *v ? v : fallback;
-    while (!s.empty() && s.back() == '/') s.pop_back();
-    return s;
-}
-
 std::string encode(std::string_view text) { return http::percent_encode(text, ""); }
 
 bool starts_with_tt(std::string_view id) { return id.substr(0, 2) == "tt"; }
-
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-std::string strip(std::string_view s) {
-    const char* ws = " \t\n\r\f\v";
-    const auto b = s.find_first_not_of(ws);
-    if (b == std::string_view::npos) return "";
-    return std::string(s.substr(b, s.find_last_not_of(ws) - b + 1));
-}
 
 }  // namespace
 
 Endpoints endpoints_from_environment() {
     Endpoints e;
-    e.api = setting("KIV_TMDB_API", "https://api.themoviedb.org");
-    e.image = setting("KIV_TMDB_IMAGE", "https://image.tmdb.org");
-    e.imdb = setting("KIV_IMDB", "https://www.imdb.com");
-    e.geoip = setting("KIV_GEOIP", "https://ipinfo.io");
+    e.api = paths::endpoint("KIV_TMDB_API", "https://api.themoviedb.org");
+    e.image = paths::endpoint("KIV_TMDB_IMAGE", "https://image.tmdb.org");
+    e.imdb = paths::endpoint("KIV_IMDB", "https://www.imdb.com");
+    e.geoip = paths::endpoint("KIV_GEOIP", "https://ipinfo.io");
     const char* key = std::getenv("KIV_TMDB_KEY");
     if (key && *key) {
         e.key = key;
@@ -90,13 +71,13 @@ std::string poster_url(const Endpoints& e, std::string_view poster_path) {
 std::string geoip_url(const Endpoints& e) { return e.geoip + "/json"; }
 
 std::pair<std::string, bool> imdb_title(std::string_view title) {
-    if (lower(std::string(title)).find("(s") == std::string::npos) return {std::string(title), false};
+    if (text::ascii_lower(title).find("(s") == std::string::npos) return {std::string(title), false};
     std::string_view after = title.substr(title.find('(') + 1);
     after = after.substr(0, after.find('('));
     const std::string group = "(" + std::string(after.substr(0, after.find(')'))) + ")";
     std::string t(title);
     for (auto at = t.find(group); at != std::string::npos; at = t.find(group, at)) t.erase(at, group.size());
-    return {strip(t), true};
+    return {std::string(text::trim(t)), true};
 }
 
 std::string imdb_url(const Endpoints& e, std::string_view title) {
@@ -290,7 +271,7 @@ LookupResult run_lookup(const LookupInput& in, const Endpoints& e, const Net& ne
             Json data;
             json::parse(a.body, data);
             if (data.is_object() && data.contains("country") && data["country"].is_string())
-                r.locale = lower(data["country"].get<std::string>());
+                r.locale = text::ascii_lower(data["country"].get<std::string>());
         } else if (!a.ok) {
             note("geolocation", a.error);
         }

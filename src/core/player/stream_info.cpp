@@ -83,8 +83,6 @@ double real_of(const json& v) {
     throw std::runtime_error("not a number");
 }
 
-std::string lower(const std::string& s) { return text::ascii_lower(s); }
-
 bool all_digits(const std::string& s) {
     if (s.empty()) return false;
     for (unsigned char c : s)
@@ -146,7 +144,7 @@ std::string read_line(const json& report) {
         fps_text = text_of(*r);
     const json* transfer = member(*video, "color_transfer");
     const json* profile_member = member(*video, "profile");
-    const std::string profile = profile_member ? lower(text_of(*profile_member)) : "";
+    const std::string profile = profile_member ? text::ascii_lower(text_of(*profile_member)) : "";
     const json* pix_member = member(*video, "pix_fmt");
     const std::string pix_fmt = pix_member ? text_of(*pix_member) : "";
     const json* rate_total = nullptr;
@@ -249,7 +247,7 @@ ReportLine report_line(std::string_view json_text) {
 std::optional<std::string> fallback_line(const ServiceFacts& f) {
     std::string codec;
     if (const auto* text = std::get_if<std::string>(&f.codec)) {
-        codec = lower(*text) == "n/a" ? "hevc" : *text;
+        codec = text::ascii_lower(*text) == "n/a" ? "hevc" : *text;
     } else if (std::get<long long>(f.codec) == -1) {
         codec = "hevc";
     }
@@ -270,7 +268,7 @@ std::optional<std::string> fallback_line(const ServiceFacts& f) {
         }
     }
     std::string line = resolution;
-    for (const std::string& part : {aspect, rate, gamma, lower(codec)})
+    for (const std::string& part : {aspect, rate, gamma, text::ascii_lower(codec)})
         if (!part.empty()) line += "  |  " + part;
     return line;
 }

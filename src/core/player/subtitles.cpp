@@ -55,7 +55,7 @@ std::vector<std::string> subtitle_candidates(std::string_view film) {
 std::optional<std::string> pick_subtitle(std::string_view film, const std::vector<std::string>& candidates) {
     std::vector<std::string> kept;
     for (const std::string& path : candidates) {
-        const std::string_view name = base_name(path);
+        const std::string_view name = text::base_name(path);
         if (path == film) continue;
         for (std::string_view ending : {".srt", ".sub", ".vtt"})
             if (name.size() >= ending.size() && name.substr(name.size() - ending.size()) == ending) {
@@ -70,7 +70,7 @@ std::optional<std::string> pick_subtitle(std::string_view film, const std::vecto
 }
 
 bool is_webvtt(std::string_view path) {
-    const std::string_view name = base_name(path);
+    const std::string_view name = text::base_name(path);
     const size_t dot = name.rfind('.');
     return dot != std::string_view::npos && name.substr(dot) == ".vtt";
 }

@@ -29,11 +29,6 @@ std::optional<std::string> display_title(const ReleaseParse& p) {
     return std::nullopt;
 }
 
-std::string_view base_name(std::string_view path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 bool is_remote_source(std::string_view source) {
     for (std::string_view prefix : {"http", "ftp://", "sftp://", "rtmp://", "rtsp://"})
         if (text::starts_with(source, prefix)) return true;

@@ -27,9 +27,6 @@ struct ReleaseParse {
 // opened with (no title in the parse, or a field of the wrong kind).
 std::optional<std::string> display_title(const ReleaseParse& parse);
 
-// The file name part of a path: everything after the last "/".
-std::string_view base_name(std::string_view path);
-
 // True for a source read over the network: it begins with "http", "ftp://", "sftp://",
 // "rtmp://" or "rtsp://".
 bool is_remote_source(std::string_view source);

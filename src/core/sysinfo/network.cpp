@@ -19,13 +19,6 @@ std::string replace_all(std::string s, std::string_view from, std::string_view t
     return s;
 }
 
-std::string lower_ascii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
 
 // int(text, 16) of a prefix length as the kernel writes it ("40"), sign and "0x" allowed.
@@ -142,7 +135,7 @@ Ipv6Addresses adapter_ipv6(std::string_view table, std::string_view ifname) {
         }
         if (!result.first_public && (text::starts_with(address, "2") || text::starts_with(address, "3")))
             result.first_public = normalized_or_throw(address);
-        if (lower_ascii(f[2]) != "ff") address += "/" + std::to_string(hex_number(f[2]));
+        if (text::ascii_lower(f[2]) != "ff") address += "/" + std::to_string(hex_number(f[2]));
         result.addresses.push_back(normalized_or_throw(address));
     }
     std::sort(result.addresses.begin(), result.addresses.end());

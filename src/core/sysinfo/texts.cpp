@@ -65,13 +65,6 @@ long long floor_div(long long a, long long b) {
 }
 long long floor_mod(long long a, long long b) { return a - floor_div(a, b) * b; }
 
-std::string lower_ascii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 std::string remove_all(std::string s, std::string_view what) {
     size_t pos = 0;
     while ((pos = s.find(what, pos)) != std::string::npos) s.erase(pos, what.size());
@@ -149,7 +142,7 @@ std::string human_size(double size, int precision) {
 }
 
 std::string gstreamer_text(std::string_view version) {
-    return std::string(strip(remove_all(lower_ascii(version), "gstreamer")));
+    return std::string(strip(remove_all(text::ascii_lower(version), "gstreamer")));
 }
 
 std::string grep_lines(std::string_view content, std::string_view word) {
@@ -163,7 +156,7 @@ std::string grep_lines(std::string_view content, std::string_view word) {
 }
 
 std::optional<std::string> opkg_version(std::string_view grep_output) {
-    const std::string lower = lower_ascii(grep_output);
+    const std::string lower = text::ascii_lower(grep_output);
     if (lower.find("version") == std::string::npos) return std::nullopt;
     return std::string(strip(remove_all(lower, "version:")));
 }

@@ -1,10 +1,12 @@
 // KIVMessage: the file manager's message and yes/no dialog, hosted by its screens.
+#include "core/player/message.h"
 #include "pyhost/pyhost.h"
 
 namespace kiv::kivmessage {
 namespace {
 namespace py = pybind11;
 namespace host = kiv::host;
+namespace player = kiv::player;
 using host::ClassBuilder;
 using host::entry;
 
@@ -58,29 +60,28 @@ void stop_timers(py::object self) {
 }
 
 // Size from the measured text height, buttons below it, centred on the desktop.
+// The arithmetic is the player's dialog's (no width offset, no OK button) but for the centring.
 void lay_out(const py::object& self) {
-    const int offset = 32;
-    const int title_height = host::size_of(entry(self, "imgname")).height;
     py::object message = entry(self, "message");
-    const int text_height = py::tuple(message.attr("getSize")())[1].cast<int>();
-    host::resize(message, host::size_of(message).width, text_height + offset);
-    const int form_width = host::size_of(self).width;
-    const bool yes_no = host::truthy(self.attr("pitanje"));
-    const int button_height = yes_no ? host::size_of(entry(self, "button0")).height : 0;
-    const int height = text_height <= 55 ? title_height + button_height + 4 * offset
-                                         : title_height + text_height + button_height + 3 * offset;
-    host::resize(self, form_width, height);
+    player::MessageMeasures m;
+    m.title_height = host::size_of(entry(self, "imgname")).height;
+    m.text_height = py::tuple(message.attr("getSize")())[1].cast<int>();
+    m.message_width = host::size_of(message).width;
+    m.dialog_width = host::size_of(self).width;
+    m.yes_no = host::truthy(self.attr("pitanje"));
+    m.button_height = m.yes_no ? host::size_of(entry(self, "button0")).height : 0;
+    const player::MessageSizes s = player::message_sizes(m);
+    host::resize(message, s.message_width, s.message_height);
+    host::resize(self, s.form_width, s.form_height);
     const int form_height = host::size_of(self).height;
-    for (const char* n : {"red", "grey"}) host::resize(entry(self, n), form_width, form_height);
-    if (yes_no) {
-        const int y = title_height + text_height + 2 * offset;
-        host::move(entry(self, "button0"), 160, y);
-        host::move(entry(self, "button1"), 450, y);
-        host::move(entry(self, "marker"), 160, y);
-    } else {
-        for (const char* n : {"button0", "button1", "marker"}) host::move(entry(self, n), -500, -500);
-    }
-    host::move(self, (settings->screen_width - form_width) / 2, (settings->screen_height - form_height) / 2);
+    for (const char* n : {"red", "grey"}) host::resize(entry(self, n), s.form_width, form_height);
+    const player::ButtonPlaces p = player::button_places(m, s.offset, s.form_width);
+    host::move(entry(self, "button0"), p.yes.x, p.yes.y);
+    host::move(entry(self, "button1"), p.no.x, p.no.y);
+    host::move(entry(self, "marker"), p.marker.x, p.marker.y);
+    const player::Place at = player::centre(settings->screen_width, settings->screen_height, s.form_width,
+                                            form_height, player::Rounding::toward_zero);
+    host::move(self, at.x, at.y);
 }
 
 void show_icon(const py::object& self, const py::object& icon) {
@@ -159,20 +160,10 @@ py::object response(py::object self) {
 
 // Moves the selection one button to the left (step -1) or right (+1).
 void select(const py::object& self, int step) {
-    const int bound = step < 0 ? 0 : 1;
-    int index = self.attr("button_index").cast<int>();
-    if ((step < 0 && index < 0) || (step > 0 && index > 1)) {
-        self.attr("button_index") = bound;
-        return;
-    }
-    index += step;
-    self.attr("button_index") = index;
-    const std::string name = "button" + std::to_string(index);
-    if (!host::truthy(self.attr("__contains__")(name))) {
-        self.attr("button_index") = bound;
-        return;
-    }
-    py::object button = entry(self, name.c_str());
+    const player::MarkerStep next = player::marker_step(self.attr("button_index").cast<int>(), step, false);
+    self.attr("button_index") = next.index;
+    if (!next.moves) return;
+    py::object button = entry(self, ("button" + std::to_string(next.index)).c_str());
     py::object marker = entry(self, "marker");
     host::set_text(marker, host::text_of(button));
     const host::Point at = host::position_of(button);

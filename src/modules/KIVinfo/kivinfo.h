@@ -5,8 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "core/files.h"
 #include "core/sysinfo/pages.h"
 #include "pyhost/pyhost.h"
+#include "pyhost/values.h"
 
 namespace kiv::info {
 namespace py = pybind11;
@@ -15,33 +17,19 @@ using host::global;
 
 // ---------------------------------------------------------------- values (values.cpp)
 
-// A host text as bytes, surrogate escapes kept. Only a str is text: anything else fails as
-// joining it to a text would.
-std::string text(const py::handle& value);
+// The value helpers (host::str_bytes, host::raise, host::unpack) are pyhost/values.h's, the box
+// file readers (files::read_box_file, files::read_box_text) core/files'.
+
 // str(value) as bytes.
 std::string text_of(const py::handle& value);
 // What a host getter answers, for a page line: a getter without a value on this image (None)
-// shows nothing instead of ending the page; anything else as `text`.
+// shows nothing instead of ending the page; anything else as `host::str_bytes`.
 std::string host_text(const py::handle& value);
-// Page text back to the host.
-py::str out(const std::string& bytes);
 // Through the control-panel package's translation function.
 std::string tr(std::string_view label);
 sysinfo::Translate translator();
-// Raises the Python exception `type` with `message`.
-[[noreturn]] void raise(PyObject* type, const std::string& message);
 // `from <module> import <name>`, as the statement does it at call time.
 py::object import_name(const char* module, const char* name);
-// `a, b, c, d = value`
-std::vector<py::object> unpack4(const py::handle& value);
-
-// A box file's bytes; an error names the box path, as the log lines do.
-std::string read_box_file(const std::string& box_path);
-// A box file as text mode reads it (UTF-8, line ends made "\n"); nullopt when it cannot be
-// read or is no text.
-std::optional<std::string> read_text(const std::string& box_path);
-// The box path exists (links followed).
-bool box_exists(const std::string& box_path);
 
 // ---------------------------------------------------------------- screen (screen.cpp)
 

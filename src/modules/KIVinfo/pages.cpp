@@ -1,8 +1,6 @@
 // The seven pages and the screen's shared page functions. A page asks its sources afresh on
 // every call, builds its whole text and hands it to `myText` in one call; what fails reaches
 // whichInfo, except the two sources a page can do without (a disk's usage, the GStreamer query).
-#include <sys/statvfs.h>
-
 #include <cstring>
 #include <functional>
 
@@ -18,7 +16,7 @@ namespace {
 
 namespace si = kiv::sysinfo;
 
-void show(const py::object& self, const std::string& page) { host::set_text(host::entry(self, "myText"), out(page)); }
+void show(const py::object& self, const std::string& page) { host::set_text(host::entry(self, "myText"), host::fs_str(page)); }
 
 // One of the host's `about` getters; an image whose `about` lacks it (the common family has no
 // getCPUSerial or getVersionFromOpkg) gives no value, shown as an empty field.
@@ -29,15 +27,6 @@ py::object about(const char* name, A&&... args) {
 }
 
 py::object converter(const char* type) { return global("KIVpiLayInfo")(py::str(type)).attr("getText")(); }
-
-// Total and free (as available to users) bytes of the file system at a box path.
-std::optional<std::pair<unsigned long long, unsigned long long>> usage(const std::string& box_path) {
-    struct statvfs st {};
-    if (box_path.find('\0') != std::string::npos || ::statvfs(host::box(box_path).c_str(), &st) != 0)
-        return std::nullopt;
-    return std::make_pair(static_cast<unsigned long long>(st.f_blocks) * st.f_frsize,
-                          static_cast<unsigned long long>(st.f_bavail) * st.f_frsize);
-}
 
 // A byte count as the screen's get_human_size gives it with one decimal.
 using HumanSize = std::function<std::string(unsigned long long)>;
@@ -53,17 +42,21 @@ HumanSize human_size_of(const py::object& self) {
     py::object bound = self.attr("get_human_size");
     if (own_human_size && py::hasattr(bound, "__func__") && py::object(bound.attr("__func__")).ptr() == own_human_size)
         return [](unsigned long long size) { return si::human_size(static_cast<double>(size), 1); };
-    return [bound](unsigned long long size) { return text(bound(size, 1)); };
+    return [bound](unsigned long long size) { return host::str_bytes(bound(size, 1)); };
 }
 
 std::optional<si::Sizes> sizes_of(const HumanSize& human, const std::string& box_path) {
-    const auto u = usage(box_path);
-    if (!u) return std::nullopt;
-    return si::Sizes{human(u->first), human(u->second)};
+    kiv::files::Space space;
+    try {
+        space = kiv::files::space_of(host::box(box_path));
+    } catch (const kiv::files::FsError&) {
+        return std::nullopt;
+    }
+    return si::Sizes{human(space.total), human(space.available)};
 }
 
 // The optional lines of the software page: a version the host has, or "".
-std::string optional_text(const py::object& value) { return host::truthy(value) ? text(value) : std::string(); }
+std::string optional_text(const py::object& value) { return host::truthy(value) ? host::str_bytes(value) : std::string(); }
 
 bool is_exception(const py::error_already_set& e) { return e.matches(PyExc_Exception); }
 
@@ -77,9 +70,9 @@ void summary(py::object self) {
     py::object pairs = about("GetIPsFromNetworkInterfaces");
     for (auto pair : pairs.is_none() ? py::object(py::tuple()) : pairs) {
         py::object p = py::reinterpret_borrow<py::object>(pair);
-        in.addresses.emplace_back(text(p[py::int_(0)]), text(p[py::int_(1)]));
+        in.addresses.emplace_back(host::str_bytes(p[py::int_(0)]), host::str_bytes(p[py::int_(1)]));
     }
-    in.os = text(self.attr("OS"));
+    in.os = host::str_bytes(self.attr("OS"));
     in.kernel = host_text(about("getKernelVersionString"));
     in.flash_date = host_text(about("getFlashDateString"));
     in.uptime = host_text(about("getBoxUptime"));
@@ -87,9 +80,9 @@ void summary(py::object self) {
     py::object count = global("config").attr("misc").attr("startCounter").attr("value");
     py::object line = py::reinterpret_steal<py::object>(PyNumber_Remainder(restarts.ptr(), count.ptr()));
     if (!line) throw py::error_already_set();
-    in.restarts = text(line);
-    in.skin = text(global("config").attr("skin").attr("primary_skin").attr("value"));
-    in.skin_version = [&self] { return text(self.attr("skinVersion")()); };
+    in.restarts = host::str_bytes(line);
+    in.skin = host::str_bytes(global("config").attr("skin").attr("primary_skin").attr("value"));
+    in.skin_version = [&self] { return host::str_bytes(self.attr("skinVersion")()); };
     in.width = global("size_width").cast<long long>();
     in.height = global("size_height").cast<long long>();
     show(self, si::summary_page(in, translator()));
@@ -99,8 +92,8 @@ void summary(py::object self) {
 
 py::tuple get_partitions(py::object) {
     // a box without the kernel's list of file systems still lists its disks
-    const auto filesystems = read_text("/proc/filesystems");
-    const std::string mounts = read_box_file("/proc/mounts");
+    const auto filesystems = kiv::files::read_box_text("/proc/filesystems");
+    const std::string mounts = kiv::files::read_box_file("/proc/mounts");
     const auto parts = filesystems ? si::block_partitions(mounts, si::block_filesystems(*filesystems))
                                    : si::block_partitions(mounts);
     std::vector<si::DeviceAndMount> names;
@@ -111,9 +104,9 @@ py::tuple get_partitions(py::object) {
     py::list external;
     for (size_t i : split.external) {
         const auto& p = parts[i];
-        external.append(record(out(p.device), out(p.mount_point), out(p.type), out(p.options)));
+        external.append(record(host::fs_str(p.device), host::fs_str(p.mount_point), host::fs_str(p.type), host::fs_str(p.options)));
     }
-    return py::make_tuple(out(split.root_device), external);
+    return py::make_tuple(host::fs_str(split.root_device), external);
 }
 
 void keep_own_human_size(py::object function) { own_human_size = function.release().ptr(); }
@@ -140,18 +133,18 @@ py::str get_human_size(py::object, py::object size, py::object precision) {
         if (value == -1.0 && PyErr_Occurred()) throw py::error_already_set();
     } else {
         std::string type = py::str(py::type::handle_of(size).attr("__name__"));
-        raise(PyExc_TypeError, "'>=' not supported between instances of '" + type + "' and 'int'");
+        host::raise(PyExc_TypeError, "'>=' not supported between instances of '" + type + "' and 'int'");
     }
     // The precision stands in a format specification, so it is a whole number of digits.
     std::string spec;
     if (PyLong_Check(precision.ptr()) && !PyBool_Check(precision.ptr()))
         spec = py::str(precision);
     else
-        raise(PyExc_ValueError, "Invalid format specifier");
-    if (spec.front() == '-') raise(PyExc_ValueError, "Format specifier missing precision");
-    if (spec.size() > 9) raise(PyExc_ValueError, "Too many decimal digits in format string");
+        host::raise(PyExc_ValueError, "Invalid format specifier");
+    if (spec.front() == '-') host::raise(PyExc_ValueError, "Format specifier missing precision");
+    if (spec.size() > 9) host::raise(PyExc_ValueError, "Too many decimal digits in format string");
     const int digits = std::stoi(spec);
-    return out(si::human_size(value, digits));
+    return host::fs_str(si::human_size(value, digits));
 }
 
 // ---------------------------------------------------------------- tuners
@@ -162,12 +155,12 @@ void nims(py::object self) {
     std::vector<si::TunerSlot> lines;
     for (auto i : slots) {
         si::TunerSlot s;
-        s.slot_name = text(manager.attr("getNim")(i).attr("getSlotName")());
-        s.nim_name = text(manager.attr("getNimName")(i));
-        s.type = text(manager.attr("getNim")(i).attr("getFriendlyType")());
+        s.slot_name = host::str_bytes(manager.attr("getNim")(i).attr("getSlotName")());
+        s.nim_name = host::str_bytes(manager.attr("getNimName")(i));
+        s.type = host::str_bytes(manager.attr("getNim")(i).attr("getFriendlyType")());
         lines.push_back(std::move(s));
     }
-    const std::string hw_type = text(get_box_proc_type_name());
+    const std::string hw_type = host::str_bytes(get_box_proc_type_name());
     show(self, si::nims_page(lines, hw_type, tr("Unknown"), translator()));
 }
 
@@ -181,14 +174,14 @@ void network(py::object self) {
         for (auto id : adapters) {
             auto attribute = [&](const char* key) { return net.attr("getAdapterAttribute")(id, key); };
             si::AdapterLines a;
-            a.name = text(net.attr("getAdapterName")(id));
+            a.name = host::str_bytes(net.attr("getAdapterName")(id));
             a.mac = text_of(attribute("mac"));
-            a.ip = text(format_ip(attribute("ip")));
-            a.gateway = text(format_ip(attribute("gateway")));
-            a.netmask = text(format_ip(attribute("netmask")));
+            a.ip = host::str_bytes(format_ip(attribute("ip")));
+            a.gateway = host::str_bytes(format_ip(attribute("gateway")));
+            a.netmask = host::str_bytes(format_ip(attribute("netmask")));
             a.dhcp = text_of(attribute("dhcp"));
-            a.chipset = text(get_friendly_nic_chipset(py::reinterpret_borrow<py::object>(id)));
-            a.speed = text(get_link_speed(py::reinterpret_borrow<py::object>(id)));
+            a.chipset = host::str_bytes(get_friendly_nic_chipset(py::reinterpret_borrow<py::object>(id)));
+            a.speed = host::str_bytes(get_link_speed(py::reinterpret_borrow<py::object>(id)));
             lines.push_back(std::move(a));
         }
     }
@@ -207,8 +200,8 @@ struct CpuRecord {
 CpuRecord cpu_record() {
     py::object record = about("getCPUInfoString");
     if (record.is_none() || PyUnicode_Check(record.ptr())) return {host_text(record), "", "", "", true};
-    const auto items = unpack4(record);
-    return {text(items[0]), text(items[1]), text(items[2]), optional_text(items[3]), false};
+    const auto items = host::unpack(record, 4);
+    return {host::str_bytes(items[0]), host::str_bytes(items[1]), host::str_bytes(items[2]), optional_text(items[3]), false};
 }
 
 void hardware(py::object self) {
@@ -221,13 +214,13 @@ void hardware(py::object self) {
     in.cores = cpu.cores;
     in.processor_only = cpu.whole;
     // Read directly: the same text `cat` would print, without a shell.
-    if (box_exists("/proc/stb/info/chipset")) {
+    if (kiv::files::exists(host::box("/proc/stb/info/chipset"))) {
         std::string raw;
         try {
-            raw = read_box_file("/proc/stb/info/chipset");
+            raw = kiv::files::read_box_file("/proc/stb/info/chipset");
         } catch (const kiv::files::FsError&) {
         }
-        in.chipset = text(host::decode_utf8(si::universal_newlines(raw)));
+        in.chipset = host::str_bytes(host::decode_utf8(si::universal_newlines(raw)));
     }
     in.arch = host_text(converter("cpuArch"));
     py::object serial = global("getHWSerial")();
@@ -249,19 +242,19 @@ void software(py::object self) {
     in.version = host_text(global("getImageVersion")());
     in.build = host_text(global("getImageBuild")());
     in.type = host_text(global("getImageType")());
-    in.build_date = text(self.attr("getBuildDateString")());
+    in.build_date = host::str_bytes(self.attr("getBuildDateString")());
     in.oe = host_text(global("getOEVersion")());
     in.kernel = host_text(about("getKernelVersionString"));
     std::optional<std::string> driver;
     try {
-        driver = si::driver_date_text(text(global("getDriverDate")()));
+        driver = si::driver_date_text(host::str_bytes(global("getDriverDate")()));
     } catch (py::error_already_set& e) {
         if (!is_exception(e)) throw;
     }
     in.driver_date = driver ? *driver : host_text(global("getDriverDate")());
     in.python = host_text(about("getPythonVersionString"));
     try {
-        in.gstreamer = text(import_name("enigma", "getGStreamerVersionString")());
+        in.gstreamer = host::str_bytes(import_name("enigma", "getGStreamerVersionString")());
     } catch (py::error_already_set& e) {
         if (!is_exception(e)) throw;
         host::log_error("KIVinfo.software", "GStreamer: " + host::describe(e));
@@ -289,29 +282,29 @@ void team(py::object self) { show(self, si::team_page(translator())); }
 py::str get_image_install_date(py::object) {
     struct stat st {};
     if (::stat(host::box("/usr/share/meta").c_str(), &st) != 0) return py::str("No Info");
-    return out(si::fixed_time_text(st.st_ctim.tv_sec));
+    return host::fs_str(si::fixed_time_text(st.st_ctim.tv_sec));
 }
 
 py::str get_build_date_string(py::object) {
-    if (!box_exists("/etc/timestamp")) return out(si::build_date_text(std::nullopt));
+    if (!kiv::files::exists(host::box("/etc/timestamp"))) return host::fs_str(si::build_date_text(std::nullopt));
     try {
-        return out(si::build_date_text(read_box_file("/etc/timestamp")));
+        return host::fs_str(si::build_date_text(kiv::files::read_box_file("/etc/timestamp")));
     } catch (const kiv::files::FsError&) {
         return py::str("No Info");
     }
 }
 
 py::str get_uptime(py::object) {
-    const auto content = read_text("/proc/uptime");
+    const auto content = kiv::files::read_box_text("/proc/uptime");
     if (!content) return py::str("No Info");
     const size_t end = content->find('\n');
     const auto line = si::uptime_text(std::string_view(*content).substr(0, end == std::string::npos ? end : end + 1));
-    return out(line.value_or("No Info"));
+    return host::fs_str(line.value_or("No Info"));
 }
 
 py::str skin_version(py::object) {
-    const auto content = read_text("/usr/share/enigma2/Corvel/version");
-    return out(content ? std::string(si::strip(*content)) : std::string("7+"));
+    const auto content = kiv::files::read_box_text("/usr/share/enigma2/Corvel/version");
+    return host::fs_str(content ? std::string(si::strip(*content)) : std::string("7+"));
 }
 
 }  // namespace kiv::info

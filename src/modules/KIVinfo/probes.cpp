@@ -26,33 +26,33 @@ std::optional<std::string> adapter_folder(const py::object& iface) {
 py::str ip_method_text(const py::object& iface, si::Family family) {
     const std::string initial = family == si::Family::Inet ? tr("static") : tr("SLAAC");
     const std::string path = "/etc/network/interfaces";
-    if (!host::truthy(global("fileExists")(out(host::box(path))))) return out(initial);
-    const std::string content = read_box_file(path);
-    switch (si::ip_method(content, text(iface), family)) {
-        case si::Method::Static: return out(tr("static"));
-        case si::Method::Dhcp: return out(tr("DHCP"));
-        case si::Method::Manual: return out(tr("manual/disabled"));
+    if (!host::truthy(global("fileExists")(host::fs_str(host::box(path))))) return host::fs_str(initial);
+    const std::string content = kiv::files::read_box_file(path);
+    switch (si::ip_method(content, host::str_bytes(iface), family)) {
+        case si::Method::Static: return host::fs_str(tr("static"));
+        case si::Method::Dhcp: return host::fs_str(tr("DHCP"));
+        case si::Method::Manual: return host::fs_str(tr("manual/disabled"));
         case si::Method::SixToFour: return py::str("6to4");
         case si::Method::Initial: break;
     }
-    return out(initial);
+    return host::fs_str(initial);
 }
 
-[[noreturn]] void raise_not_an_address() { raise(PyExc_OSError, "illegal IP address string passed to inet_pton"); }
+[[noreturn]] void raise_not_an_address() { host::raise(PyExc_OSError, "illegal IP address string passed to inet_pton"); }
 
 // `grep Version <control file>`, read directly: the lines a missing file gives are none.
 py::object package_version(const char* package) {
     try {
         std::string content;
         try {
-            content = read_box_file(std::string("/var/lib/opkg/info/") + package + ".control");
+            content = kiv::files::read_box_file(std::string("/var/lib/opkg/info/") + package + ".control");
         } catch (const kiv::files::FsError&) {
         }
         const std::string found = si::grep_lines(content, "Version");
         if (!si::valid_utf8(found)) return py::bool_(false);
         const auto version = si::opkg_version(si::universal_newlines(found));
         if (!version) return py::none();
-        return out(*version);
+        return host::fs_str(*version);
     } catch (...) {
         return py::bool_(false);
     }
@@ -68,25 +68,25 @@ py::object partition_type() {
 }
 
 py::str get_friendly_nic_chipset(py::object iface) {
-    return out(si::driver_display_name(text(get_nic_chipset(std::move(iface)))));
+    return host::fs_str(si::driver_display_name(host::str_bytes(get_nic_chipset(std::move(iface)))));
 }
 
 py::str get_link_speed(py::object iface) {
     std::optional<std::string> content;
-    if (auto folder = adapter_folder(iface)) content = read_text(*folder + "/speed");
+    if (auto folder = adapter_folder(iface)) content = kiv::files::read_box_text(*folder + "/speed");
     const std::string speed = content ? std::string(si::strip(*content)) : tr("unknown");
-    return out(si::link_speed_text(speed));
+    return host::fs_str(si::link_speed_text(speed));
 }
 
 py::str get_nic_chipset(py::object iface) {
     const std::string unknown = tr("unknown");
     const auto folder = adapter_folder(iface);
-    if (!folder) return out(unknown);
+    if (!folder) return host::fs_str(unknown);
     try {
         // An adapter without a driver link keeps the missing components: its driver reads "driver".
-        return out(std::string(si::last_component(si::canonical_path(host::box(*folder + "/device/driver")))));
+        return host::fs_str(std::string(si::last_component(si::canonical_path(host::box(*folder + "/device/driver")))));
     } catch (const std::exception&) {
-        return out(unknown);
+        return host::fs_str(unknown);
     }
 }
 
@@ -95,27 +95,27 @@ py::str get_ipv4_method(py::object iface) { return ip_method_text(iface, si::Fam
 py::str get_ip_method(py::object iface) { return ip_method_text(iface, si::Family::Inet6); }
 
 py::str normalize_ipv6(py::object orig) {
-    const auto normal = si::normalize_ipv6(text(orig));
+    const auto normal = si::normalize_ipv6(host::str_bytes(orig));
     if (!normal) raise_not_an_address();
-    return out(*normal);
+    return host::fs_str(*normal);
 }
 
 py::dict get_adapter_ipv6(py::object ifname) {
     std::string addr = tr("IPv4-only kernel");
     py::object first_public = py::none();
     const std::string path = "/proc/net/if_inet6";
-    if (host::truthy(global("fileExists")(out(host::box(path))))) {
+    if (host::truthy(global("fileExists")(host::fs_str(host::box(path))))) {
         addr = tr("IPv4-only Python/Twisted");
         if (host::truthy(global("has_ipv6"))) {
-            const std::string table = read_box_file(path);
+            const std::string table = kiv::files::read_box_file(path);
             si::Ipv6Addresses found;
             if (PyUnicode_Check(ifname.ptr())) {
                 try {
-                    found = si::adapter_ipv6(table, text(ifname));
+                    found = si::adapter_ipv6(table, host::str_bytes(ifname));
                 } catch (const si::NotAnAddress&) {
                     raise_not_an_address();
                 } catch (const si::BadPrefix& e) {
-                    raise(PyExc_ValueError, e.what());
+                    host::raise(PyExc_ValueError, e.what());
                 }
             }
             if (found.addresses.empty()) {
@@ -124,11 +124,11 @@ py::dict get_adapter_ipv6(py::object ifname) {
                 addr.clear();
                 for (size_t i = 0; i < found.addresses.size(); ++i) addr += (i ? ", " : "") + found.addresses[i];
             }
-            if (found.first_public) first_public = out(*found.first_public);
+            if (found.first_public) first_public = host::fs_str(*found.first_public);
         }
     }
     py::dict record;
-    record["addr"] = out(addr);
+    record["addr"] = host::fs_str(addr);
     record["firstpublic"] = first_public;
     return record;
 }
@@ -137,7 +137,7 @@ py::str format_ip(py::object ip) {
     if (ip.is_none() || py::len(ip) != 4) return py::str("0.0.0.0");
     std::vector<long long> numbers;
     for (auto item : ip) numbers.push_back(py::int_(py::reinterpret_borrow<py::object>(item)).cast<long long>());
-    return out(si::format_ip(numbers));
+    return host::fs_str(si::format_ip(numbers));
 }
 
 py::object get_openssl_version() { return package_version("openssl"); }
@@ -145,10 +145,10 @@ py::object get_openssl_version() { return package_version("openssl"); }
 py::object get_ffmpeg_version() { return package_version("ffmpeg"); }
 
 py::object find_rootfssubdir(py::object file) {
-    const std::string content = text(read_startup(out("/boot/" + text(file))));
+    const std::string content = host::str_bytes(read_startup(host::fs_str("/boot/" + host::str_bytes(file))));
     const auto found = si::root_subdir(content);
     switch (found.kind) {
-        case si::RootSubdir::Name: return out(found.name);
+        case si::RootSubdir::Name: return host::fs_str(found.name);
         case si::RootSubdir::Blank: return py::str(" ");
         case si::RootSubdir::NoValue: break;
     }
@@ -157,10 +157,10 @@ py::object find_rootfssubdir(py::object file) {
 
 py::str read_startup(py::object file) {
     const std::string path = host::fs_bytes(file);
-    if (path.find('\0') != std::string::npos) raise(PyExc_ValueError, "embedded null byte");
+    if (path.find('\0') != std::string::npos) host::raise(PyExc_ValueError, "embedded null byte");
     std::string content;
     try {
-        content = read_box_file(path);
+        content = kiv::files::read_box_file(path);
     } catch (const kiv::files::FsError&) {
         host::log("[ERROR] failed to open file " + text_of(file));
         return py::str(" ");
@@ -172,15 +172,15 @@ py::str read_startup(py::object file) {
     std::string joined;
     for (char c : si::universal_newlines(content))
         if (c != '\n') joined.push_back(c);
-    return out(joined);
+    return host::fs_str(joined);
 }
 
 py::str get_box_proc_type_name() {
     const std::string fallback = tr("Unknown");
     py::object code = global("getBoxProcType")();
-    if (code.equal(py::str("unknown")) || !PyUnicode_Check(code.ptr())) return out(fallback);
-    const char* name = si::box_proc_type_name(text(code));
-    return out(name ? tr(name) : fallback);
+    if (code.equal(py::str("unknown")) || !PyUnicode_Check(code.ptr())) return host::fs_str(fallback);
+    const char* name = si::box_proc_type_name(host::str_bytes(code));
+    return host::fs_str(name ? tr(name) : fallback);
 }
 
 }  // namespace kiv::info

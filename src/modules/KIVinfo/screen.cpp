@@ -26,7 +26,7 @@ void construct(py::object self, py::object session) {
     global("Screen").attr("__init__")(self, session);
     self.attr("skinName") = "KIVinfo";
     py::list rows;
-    for (const auto& page : kPages) rows.append(py::make_tuple(out(tr(page.label)), py::str(page.id)));
+    for (const auto& page : kPages) rows.append(py::make_tuple(host::fs_str(tr(page.label)), py::str(page.id)));
     host::put(self, {{"list", global("List")(rows)},
                      {"myText", host::label()},
                      {"imageInfo", host::label()},
@@ -48,8 +48,8 @@ void construct(py::object self, py::object session) {
 void on_finish(py::object self) {
     host::guarded("KIVinfo.onFinish", [&] {
         const std::string os = host_text(global("getImageDistro")()) + " - v." + host_text(global("getImageVersion")());
-        self.attr("OS") = out(os);
-        host::set_text(host::entry(self, "imageInfo"), out(os + " - " + host_text(global("getImageBuild")())));
+        self.attr("OS") = host::fs_str(os);
+        host::set_text(host::entry(self, "imageInfo"), host::fs_str(os + " - " + host_text(global("getImageBuild")())));
     });
     host::guarded("KIVinfo.onFinish", [&] {
         host::set_text(host::entry(self, "lastUpgrade"), self.attr("getLatestUpgradeDate")());
@@ -59,12 +59,12 @@ void on_finish(py::object self) {
         host::set_text(host::entry(self, "MemFreeShort"), figure);
     });
     host::guarded("KIVinfo.onFinish", [&] {
-        host::set_text(host::entry(self, "cpuUsage"), out(tr("System CPU usage: ")));
+        host::set_text(host::entry(self, "cpuUsage"), host::fs_str(tr("System CPU usage: ")));
     });
     self.attr("whichInfo")();
 }
 
-py::str get_latest_upgrade_date(py::object) { return out(read_text("/etc/upgrade-date").value_or("")); }
+py::str get_latest_upgrade_date(py::object) { return host::fs_str(kiv::files::read_box_text("/etc/upgrade-date").value_or("")); }
 
 void which_info(py::object self) {
     const bool shown = host::guarded("KIVinfo.whichInfo", [&] {

@@ -1,7 +1,5 @@
 // JBCamcycle: checks for the cron daemon and a running softcam, asks how often and when, and
 // keeps the one restart line in the root crontab.
-#include <sys/stat.h>
-
 #include <atomic>
 #include <cstring>
 #include <ctime>
@@ -51,21 +49,11 @@ constexpr const char* kSkin =
 // One install of the cron daemon at a time, whichever screen asked for it.
 std::atomic<bool> g_installing{false};
 
-bool is_file(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool is_folder(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // "no" anywhere in the file means no softcam runs; so does a missing file.
 bool softcam_running() {
-    const bool folder = is_folder(host::box(kCamFolder));
+    const bool folder = kiv::files::is_folder(host::box(kCamFolder));
     const std::string file = host::box(kSoftcamFile);
-    if (!is_file(file)) return false;
+    if (!kiv::files::is_file(file)) return false;
     const bool named = kiv::files::read_file(file).find("no") == std::string::npos;
     return folder && named;
 }
@@ -148,7 +136,7 @@ void install_cron(py::object self) {
 }
 
 void go(py::object self) {
-    if (!is_file(host::box(kCrond))) {
+    if (!kiv::files::is_file(host::box(kCrond))) {
         install_cron(self);
         return;
     }

@@ -191,12 +191,8 @@ void fetch_similar(py::object self) {
         http::Response r = host::http_get(request);
         auto fetched = std::make_shared<Fetched>();
         fetched->media = media;
-        if (!r.ok())
-            fetched->failure = std::string(http::describe(r.failure)) + ": " + r.error;
-        else if (r.status >= 400)
-            fetched->failure = "HTTP " + std::to_string(r.status) + (r.reason.empty() ? "" : " " + r.reason);
-        else
-            fetched->body = std::move(r.body);
+        fetched->failure = http::failure_text(r);
+        if (fetched->failure.empty()) fetched->body = std::move(r.body);
         host::post_to(self, [self, fetched] {
             host::guarded("KIVimdbFilmextra.ParsirajPodatke", [&] { show_answer(self, *fetched); });
         });
@@ -231,7 +227,7 @@ void clear_list(py::object self) {
 
 py::str read_key() {
     const std::string file = host::box(similar::kConfigFile);
-    if (!std::filesystem::exists(file)) return py::str("");
+    if (!kiv::files::exists(file)) return py::str("");
     // Read as text: a file that cannot be read or decoded fails the import.
     py::object text = py::bytes(kiv::files::read_file(file)).attr("decode")("utf-8");
     return py::str(similar::api_key(text.cast<std::string>()));
@@ -247,10 +243,7 @@ py::str read_version() {
 }
 
 std::string api_base() {
-    const char* setting = std::getenv("KIV_TMDB_API");
-    std::string root = setting && *setting ? setting : kDefaultApi;
-    while (!root.empty() && root.back() == '/') root.pop_back();
-    return root + "/3/";
+    return kiv::paths::endpoint("KIV_TMDB_API", kDefaultApi) + "/3/";
 }
 
 void body(py::module_& m) {

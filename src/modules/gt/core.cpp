@@ -60,9 +60,9 @@ std::optional<std::string> fetch(http::Session* session, const std::string& url,
     request.headers = host::header_list(host::global("headers"));
     request.connect_timeout = request.total_timeout = timeout;
     const http::Response r = session ? host::http_get(*session, request) : host::http_get(request);
-    if (!r.ok()) throw Failed(std::string(http::describe(r.failure)) + ": " + r.error);
-    if (r.status >= 400 && r.status <= 599)
-        throw Failed("HTTP " + std::to_string(r.status) + (r.reason.empty() ? "" : " " + r.reason));
+    // Only 4xx and 5xx fail: an odd status past them is read as an answer.
+    const std::string failure = http::failure_text(r, 599);
+    if (!failure.empty()) throw Failed(failure);
     const auto found = translation::first_translation(r.body);
     if (!found) return std::nullopt;
     return kiv::html::unescape(translation::page_text(*found));
@@ -125,9 +125,7 @@ py::object translate(py::object ttx, py::object source_lang, py::object destinat
 }
 
 void body(py::module_& m) {
-    const char* site_setting = std::getenv("KIV_TRANSLATE");
-    std::string site = site_setting && *site_setting ? site_setting : kDefaultSite;
-    while (!site.empty() && site.back() == '/') site.pop_back();
+    const std::string site = kiv::paths::endpoint("KIV_TRANSLATE", kDefaultSite);
     // The site's root, read at every call; over https unless KIV_TRANSLATE says otherwise.
     m.attr("TRANSLATE_SITE") = site;
     py::dict headers;

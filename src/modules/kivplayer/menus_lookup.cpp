@@ -42,7 +42,7 @@ menus::Net network(http::Session& session, const std::string& poster_file) {
         menus::Fetched out;
         out.ok = r.ok();
         out.too_large = r.failure == http::Failure::too_large;
-        if (!r.ok()) out.error = std::string(http::describe(r.failure)) + ": " + r.error;
+        if (!r.ok()) out.error = http::failure_text(r);
         out.status = r.status;
         out.body = r.body;
         return out;

@@ -1,8 +1,7 @@
 // KIVplayer's popup menus: napuniPrikaziPopUpListu fills the popup list with the subtitles, frame
 // rate, bookmark or settings menu and shows it above the marked infobar button (or where the
 // skin's settings put it), with the row of the current value marked.
-#include <sys/stat.h>
-
+#include "core/files.h"
 #include "core/player/numbers.h"
 #include "menus_shared.h"
 
@@ -76,10 +75,7 @@ std::vector<menus::StoredMark> stored_bookmarks(const py::object& self) {
     return marks;
 }
 
-bool file_exists(const char* box_path) {
-    struct stat st;
-    return stat(host::box(box_path).c_str(), &st) == 0;
-}
+bool file_exists(const char* box_path) { return kiv::files::exists(host::box(box_path)); }
 
 bool video_enhancement_installed() {
     for (const char* f : {"/usr/lib/enigma2/python/Plugins/SystemPlugins/VideoEnhancement/plugin.pyo",

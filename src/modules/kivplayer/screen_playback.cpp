@@ -11,6 +11,7 @@
 #include "core/player/controls.h"
 #include "core/player/subtitles.h"
 #include "core/player/titles.h"
+#include "core/text.h"
 #include "player_screen.h"
 
 namespace kiv::player {
@@ -144,7 +145,7 @@ ParseField field_of(const py::object& parse, const char* key) {
 
 py::object display_title_of(py::object self, py::object path) {
     try {
-        const std::string name(base_name(host::fs_bytes(path)));
+        const std::string name(kiv::text::base_name(host::fs_bytes(path)));
         py::object parse = global("PTN").attr("parse")(host::fs_str(name));
         ReleaseParse p{field_of(parse, "title"), field_of(parse, "season"), field_of(parse, "episode"),
                        field_of(parse, "year")};

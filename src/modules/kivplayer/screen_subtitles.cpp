@@ -1,8 +1,7 @@
 // KIVplayer's external subtitles: the delay keys move the subtitle plugin's delay in 200 ms
 // steps, within a minute either way, and show it on the offset display; the local search finds
 // a subtitle file beside the film (a WebVTT one is turned into SubRip first).
-#include <sys/stat.h>
-
+#include "core/files.h"
 #include "core/player/subtitles.h"
 #include "player_screen.h"
 
@@ -26,15 +25,10 @@ void delay_step(const py::object& self, bool plus, bool zero) {
 void delay_plus(py::object self, py::object zero) { delay_step(self, true, truthy(zero)); }
 void delay_minus(py::object self) { delay_step(self, false, false); }
 
-bool exists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
-
 py::object local_subtitles(py::object self, const Path& film) {
     const auto chosen = pick_subtitle(film.bytes, subtitle_candidates(film.bytes));
     if (!chosen) return py::str("");
-    if (is_webvtt(*chosen) && truthy(self.attr("convertVTT")) && exists(*chosen)) {
+    if (is_webvtt(*chosen) && truthy(self.attr("convertVTT")) && kiv::files::exists(*chosen)) {
         host::import_relative(host::this_module(), ".stuff").attr("vtt_to_srt")(host::fs_str(*chosen));
         return host::fs_str(subtitle_stem(film.bytes) + ".srt");
     }

@@ -2,12 +2,11 @@
 // every showing; the technical line is probed once per overlay by a worker that runs ffprobe on
 // the played item. The worker only runs the probe and reads its report: the label and the
 // fallback's service queries happen on the main loop.
-#include <sys/stat.h>
-
 #include <atomic>
 #include <chrono>
 #include <memory>
 
+#include "core/files.h"
 #include "core/process.h"
 #include "core/player/stream_info.h"
 #include "player.h"
@@ -28,11 +27,6 @@ const char* kStopAttr = "_KIVPlayerSpoilerInfos__probeStop";
 const char* kItemAttr = "_KIVPlayerSpoilerInfos__item";
 const char* kTriesAttr = "_KIVPlayerSpoilerInfos__waits";
 const char* kWaitTimerAttr = "_KIVPlayerSpoilerInfos__waitTimer";
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return !path.empty() && stat(path.c_str(), &st) == 0;
-}
 
 // The stop request shared by the overlay and its worker; none once the overlay has closed.
 StopFlag stop_flag(const py::object& self) {
@@ -90,7 +84,7 @@ py::object poster(const py::object& cover) {
     std::string chosen = nocover;
     if (py::isinstance<py::str>(cover) || py::isinstance<py::bytes>(cover)) {
         const std::string path = host::fs_bytes(cover);
-        if (exists(path)) chosen = path;
+        if (kiv::files::exists(path)) chosen = path;
     }
     if (chosen != nocover) {
         try {
@@ -198,7 +192,7 @@ void probe(py::object self, const Path& item) {
     std::string line;
     {
         host::Unlocked unlocked;
-        bool go_on = exists(kiv::paths::box("/usr/bin/ffprobe")) || exists(kiv::paths::box("/bin/ffprobe"));
+        bool go_on = kiv::files::exists(kiv::paths::box("/usr/bin/ffprobe")) || kiv::files::exists(kiv::paths::box("/bin/ffprobe"));
         if (!go_on) {
             const ProgramRun version = run_program({"ffprobe", "-version"}, kProbeLimit, flag.get());
             if (version.outcome == ProgramRun::NotFound || (version.outcome == ProgramRun::Exited && version.status != 0))

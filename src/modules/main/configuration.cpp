@@ -13,16 +13,11 @@ namespace {
 namespace fs = std::filesystem;
 using host::box;
 
-bool exists(const std::string& path) {
-    std::error_code ec;
-    return fs::exists(path, ec);  // a link counts by its target
-}
-
 // rclone mounts through fusermount3; older images only have fusermount.
 void ensure_rclone_fuse(py::object) {
-    if (!exists(box("/usr/bin/rclone"))) return;
-    if (exists(box("/usr/bin/fusermount3"))) return;
-    if (!exists(box("/usr/bin/fusermount"))) return;
+    if (!kiv::files::exists(box("/usr/bin/rclone"))) return;
+    if (kiv::files::exists(box("/usr/bin/fusermount3"))) return;
+    if (!kiv::files::exists(box("/usr/bin/fusermount"))) return;
     std::error_code ec;
     // Relative, so the link resolves inside whatever root the tree is mounted at.
     fs::create_symlink("fusermount", box("/usr/bin/fusermount3"), ec);

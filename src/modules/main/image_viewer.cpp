@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/filemanager/pictures.h"
+#include "core/text.h"
 #include "main.h"
 #include "viewers.h"
 
@@ -128,8 +129,7 @@ py::list all_images(py::object /*self*/, py::object path) {
 
 void set_labels(const py::object& self, const py::object& shown) {
     const std::string path = host::fs_bytes(shown);
-    const size_t slash = path.rfind('/');
-    host::set_text(entry(self, "name"), host::fs_str(slash == std::string::npos ? path : path.substr(slash + 1)));
+    host::set_text(entry(self, "name"), host::fs_str(kiv::text::base_name(path)));
     const std::string of = host::fs_bytes(tr("of"));
     host::set_text(entry(self, "count"), host::fs_str(pics::position_text(self.attr("index").cast<long>(),
                                                                            py::len(self.attr("list")), of)));

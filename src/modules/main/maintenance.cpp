@@ -47,8 +47,7 @@ void write_image_remotes(py::object /*self*/) {
         }
     }
     const std::string version = py::str(global("boxbranding").attr("getImageVersion")());
-    const char* env = std::getenv("KIV_IMAGE_SERVER");
-    const std::string server = env && *env ? env : kDefaultImageServer;
+    const std::string server = kiv::paths::endpoint("KIV_IMAGE_SERVER", kDefaultImageServer);
     const std::string original = kiv::files::read_file_or_empty(conf);
     if (kiv::filemanager::is_encrypted_rclone_config(original)) {
         // rclone would no longer read plain sections appended to its encrypted block.

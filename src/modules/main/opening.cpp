@@ -6,6 +6,7 @@
 
 #include "core/filemanager/opening.h"
 #include "core/filemanager/popups.h"
+#include "core/text.h"
 #include "file_actions.h"
 
 namespace kiv::fm {
@@ -41,7 +42,7 @@ void open_film(const py::object& self, const std::string& path, const std::strin
                                     py::int_(rules::fallback_backend(transport_stream)));
     py::object use_ptn = setting_or("usePTN", py::bool_(true));
     py::str file = host::fs_str(path);
-    py::str title = host::fs_str(std::string(rules::base_name(path)));
+    py::str title = host::fs_str(std::string(kiv::text::base_name(path)));
     if (auto player = player_class()) {
         py::object number = builtin("int")(backend);  // a value that is no number ends the action here
         host::SessionWatch watch(self);

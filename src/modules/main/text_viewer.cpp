@@ -10,6 +10,7 @@
 
 #include "core/filemanager/text_editor.h"
 #include "core/files.h"
+#include "core/text.h"
 #include "main.h"
 #include "viewers.h"
 
@@ -101,8 +102,7 @@ void open_file(py::object self, py::object name) {
         return;
     }
     try {
-        const size_t slash = fx.bytes.rfind('/');
-        py::str short_name = host::fs_str(slash == std::string::npos ? fx.bytes : fx.bytes.substr(slash + 1));
+        py::str short_name = host::fs_str(std::string(kiv::text::base_name(fx.bytes)));
         self.attr("samoFileName") = short_name;
         self.attr("setTitle")(short_name);
     } catch (py::error_already_set&) {

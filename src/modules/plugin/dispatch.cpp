@@ -1,8 +1,6 @@
 // OK on the panel: the detail row's id picks its action from the table of core/panel; every
 // failure of an action ends in one handler that logs the pair ("tManager Error: ", error) as the
 // interpreter prints a tuple, and shows nothing. Also the callbacks of the screens opened here.
-#include <sys/stat.h>
-
 #include "core/files.h"
 #include "core/panel/rules.h"
 #include "plugin.h"
@@ -29,29 +27,19 @@ void info_box(const py::object& self, const char* message, int timeout) {
     session_of(self).attr("open")(box, tr(message), box.attr("TYPE_INFO"), py::arg("timeout") = timeout);
 }
 
-bool is_folder(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
-
 void restore_check(const py::object& self) {
     const py::object current = outside("getBackupPath")();
     self.attr("backuppath") = current;
     const std::string current_bytes = host::fs_bytes(current);
     std::string folder = current_bytes;
-    if (!is_folder(current_bytes)) {
+    if (!kiv::files::is_folder(current_bytes)) {
         self.attr("backuppath") = outside("getOldBackupPath")();
         folder = panel::backup_folder(current_bytes, host::fs_bytes(self.attr("backuppath")), false);
     }
     self.attr("backupfile") = outside("getBackupFilename")();
     const std::string full = panel::backup_file_path(folder, host::fs_bytes(self.attr("backupfile")));
     self.attr("fullbackupfilename") = text(full);
-    if (exists(full)) {
+    if (kiv::files::exists(full)) {
         session_of(self).attr("openWithCallback")(
             self.attr("startRestore"), name("MessageBox"),
             tr("Are you sure you want to restore the backup?\nYour receiver will restart after the backup has been "

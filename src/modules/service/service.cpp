@@ -6,6 +6,7 @@
 #include "core/files.h"
 #include "core/http/url.h"
 #include "core/online/subtitles.h"
+#include "core/text.h"
 #include "pyhost/http.h"
 #include "pyhost/module_file.h"
 #include "pyhost/pyhost.h"
@@ -89,17 +90,13 @@ py::tuple download_subtitles(py::object subtitles_list, py::object pos, host::Pa
     return py::make_tuple(true, language, "");
 }
 
-std::string base_name(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 void body(py::module_& m) {
     host::bind_from(m, host::import_relative(m, ".util"), {"OSDBServer", "headers"});
     host::bind_from(m, host::import_relative(m, "..utilities"), {"languageTranslate"});
 
     const std::string file = host::module_file();
-    seeker_name = new std::string(">>> KIV:: " + base_name(kiv::files::folder_of(file)) + "/" + base_name(file) + " <<<");
+    seeker_name = new std::string(">>> KIV:: " + std::string(kiv::text::base_name(kiv::files::folder_of(file))) + "/" +
+                                 std::string(kiv::text::base_name(file)) + " <<<");
     m.attr("seeker_name") = *seeker_name;
     m.attr("MAX_ATTEMPTS") = subs::kMaxAttempts;
     m.attr("MAX_ATTEMPTS_TIMEOUT") = subs::kMaxAttemptsTimeout;

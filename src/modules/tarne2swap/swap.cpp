@@ -1,5 +1,4 @@
 // Swap: switches a swap file on or off, with its size and the storage place that holds it.
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,10 +34,13 @@ constexpr const char* kSkin =
 
 void set_status(const py::object& self, const char* text) { host::set_text(entry(self, "conn"), tr(text)); }
 
+// Not files::read_file_or_empty: the screen only asks "is our swap file on?", and a /proc/swaps
+// or marker it cannot read (no permission, an I/O error) answers "no" like a missing one, rather
+// than ending the screen over a question it can still answer.
 std::string read_or_empty(const std::string& box_path) {
     try {
         return kiv::files::read_file(host::box(box_path));
-    } catch (...) {
+    } catch (const kiv::files::FsError&) {
         return {};
     }
 }
@@ -160,18 +162,10 @@ bool place_offered(const py::object& place) {
     return false;
 }
 
-// Free KB on the folder the place maps to; throws FsError.
-double free_kb(const std::string& place) {
-    const std::string path = host::box(place);
-    struct statvfs st {};
-    if (statvfs(path.c_str(), &st) != 0) kiv::files::fail(path);
-    return static_cast<double>(st.f_bavail) * static_cast<double>(st.f_frsize) / 1024.0;
-}
-
 // False when the space is short (the message box is open then).
 bool check_space(py::object self, const py::object& place, long long request_kb) {
     try {
-        const double available = free_kb(host::fs_bytes(place));
+        const double available = kiv::files::free_kb(host::box(host::fs_bytes(place)));
         if (swap::space_suffices(request_kb, available)) return true;
         const std::string tmpl = py::str(tr("Not enough free space on device!\n\nAvailable: %d MB\nRequested: %d MB"));
         py::object message_box = host::global("MessageBox");

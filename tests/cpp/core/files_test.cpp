@@ -113,3 +113,66 @@ TEST(Files, MakeFoldersMakesEveryLevelAndNamesTheOneThatFails) {
     EXPECT_EQ(files::folder_of("/c"), "/");
     EXPECT_EQ(files::folder_of("c"), "");
 }
+
+TEST(Files, ProbesFollowLinks) {
+    TempDir t;
+    std::ofstream(t / "file") << "x";
+    fs::create_directory(t / "folder");
+    fs::create_symlink(t / "file", t / "link_to_file");
+    fs::create_symlink(t / "folder", t / "link_to_folder");
+    fs::create_symlink(t / "gone", t / "dangling");
+    struct Case {
+        std::string path;
+        bool exists, is_file, is_folder;
+    } cases[] = {
+        {t / "file", true, true, false},
+        {t / "folder", true, false, true},
+        {t / "link_to_file", true, true, false},
+        {t / "link_to_folder", true, false, true},
+        {t / "dangling", false, false, false},  // a link to nothing is not there
+        {t / "missing", false, false, false},
+        {t / "file/below", false, false, false},  // ENOTDIR is no error either
+        {t / "file" + std::string(1, '\0') + "x", false, false, false},  // c_str() would probe "file"
+        {"", false, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(files::exists(c.path), c.exists) << c.path;
+        EXPECT_EQ(files::is_file(c.path), c.is_file) << c.path;
+        EXPECT_EQ(files::is_folder(c.path), c.is_folder) << c.path;
+    }
+}
+
+TEST(Files, FreeSpaceAndItsErrors) {
+    TempDir t;
+    const files::Space space = files::space_of(t.dir.string());
+    EXPECT_GT(space.total, 0u);
+    EXPECT_LE(space.available, space.total);
+    EXPECT_GE(files::free_kb(t.dir.string()), 0.0);
+    try {
+        files::free_kb(t / "missing");
+        FAIL() << "no error";
+    } catch (const files::FsError& e) {
+        EXPECT_EQ(e.error_number(), ENOENT);
+        EXPECT_EQ(e.path(), t / "missing");
+    }
+    EXPECT_THROW(files::space_of(t.dir.string() + std::string(1, '\0')), files::FsError);
+}
+
+TEST(Files, BoxFilesAsBytesAndAsText) {
+    TempDir t;
+    fs::create_directories(t.dir / "etc");
+    std::ofstream(t / "etc/crlf", std::ios::binary) << "a\r\nb\rc\n";
+    std::ofstream(t / "etc/latin1", std::ios::binary) << "caf\xe9";
+    setenv("KIV_ROOT", t.dir.c_str(), 1);
+    EXPECT_EQ(files::read_box_file("/etc/crlf"), "a\r\nb\rc\n");
+    EXPECT_EQ(files::read_box_text("/etc/crlf"), "a\nb\nc\n");
+    EXPECT_EQ(files::read_box_text("/etc/latin1"), std::nullopt);  // not text: no value
+    EXPECT_EQ(files::read_box_text("/etc/missing"), std::nullopt);
+    try {
+        files::read_box_file("/etc/missing");
+        FAIL() << "no error";
+    } catch (const files::FsError& e) {
+        EXPECT_EQ(e.path(), "/etc/missing");  // the box path, as the log lines name it
+    }
+    unsetenv("KIV_ROOT");
+}

@@ -54,4 +54,25 @@ TEST(BoxPaths, MappedUnderRoot) {
     unsetenv("KIV_ROOT");
 }
 
+TEST(Endpoints, FromTheEnvironmentOrTheDefault) {
+    struct Case {
+        const char* setting;
+        const char* out;
+    } cases[] = {
+        {nullptr, "https://api.example.org"},
+        {"", "https://api.example.org"},  // set but empty counts as unset
+        {"http://127.0.0.1:8080", "http://127.0.0.1:8080"},
+        {"http://127.0.0.1:8080//", "http://127.0.0.1:8080"},  // the callers add "/path"
+    };
+    for (const auto& c : cases) {
+        if (c.setting)
+            setenv("KIV_TEST_SERVER", c.setting, 1);
+        else
+            unsetenv("KIV_TEST_SERVER");
+        EXPECT_EQ(kiv::paths::endpoint("KIV_TEST_SERVER", "https://api.example.org/"), c.out)
+            << (c.setting ? c.setting : "(unset)");
+    }
+    unsetenv("KIV_TEST_SERVER");
+}
+
 }  // namespace

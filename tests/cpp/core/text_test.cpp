@@ -83,3 +83,17 @@ TEST(Numbers, ParseNumberTakesTheWholeTextOrNothing) {
 TEST(AsciiLower, OnlyAsciiLettersChange) {
     EXPECT_EQ(text::ascii_lower("TRAILER \xc3\x84 .MKV 9"), "trailer \xc3\x84 .mkv 9");
 }
+
+TEST(Text, BaseName) {
+    struct Case {
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {"/media/hdd/movies/a.mkv", "a.mkv"},
+        {"/media/hdd/Film.2019.mkv", "Film.2019.mkv"},
+        {"a.mkv", "a.mkv"},  // no folder: the whole path
+        {"/media/hdd/", ""},  // a folder path names no file
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(text::base_name(c.path), c.name) << c.path;
+}

@@ -27,8 +27,6 @@ TEST(Opening, ExtensionAfterTheLastDotOfTheName) {
 }
 
 TEST(Opening, NameAndFolderOfAPath) {
-    EXPECT_EQ(fm::base_name("/media/hdd/movies/a.mkv"), "a.mkv");
-    EXPECT_EQ(fm::base_name("a.mkv"), "a.mkv");
     EXPECT_EQ(fm::folder_part("/media/hdd/movies/a.mkv"), "/media/hdd/movies");
     EXPECT_EQ(fm::folder_part("/a.mkv"), "/");
     EXPECT_EQ(fm::folder_part("//a.mkv"), "//");

@@ -62,7 +62,7 @@ TEST(TextRows, WhenTheDetectorCanOnlySayAscii) {
     EXPECT_FALSE(fm::detector_says_ascii(std::string("a\0b\0", 4)));  // UTF-16 shows in its zeros
     EXPECT_FALSE(fm::detector_says_ascii("\x1b$B"));                   // ISO-2022 escapes
     EXPECT_FALSE(fm::detector_says_ascii("HZ ~{<:Ky2;S{#,~}"));
-    EXPECT_FALSE(fm::detector_says_ascii("\xef\xbb\xbfbom"));
+    EXPECT_FALSE(fm::detector_says_ascii("\xef\xbb\xbf" "bom"));
 }
 
 TEST(TextRows, EditTextDropsEveryNewlineOnlyWhenTheRowEndsWithOne) {

@@ -78,6 +78,29 @@ TEST(Centre, RoundsDown) {
     EXPECT_EQ(player::centre(1280, 720, 1501, 100).x, -111);
 }
 
+TEST(Centre, RoundingIsTheCallersChoice) {
+    using player::Rounding;
+    struct Case {
+        int form_width, form_height;
+        Rounding rounding;
+        int x, y;
+    } cases[] = {
+        // the two roundings agree while the dialog fits the screen
+        {801, 301, Rounding::down, 239, 209},
+        {801, 301, Rounding::toward_zero, 239, 209},
+        // wider than the screen by an odd count: the player's one pixel further left
+        {1501, 100, Rounding::down, -111, 310},
+        {1501, 100, Rounding::toward_zero, -110, 310},
+        {1280, 721, Rounding::toward_zero, 0, 0},
+        {1280, 721, Rounding::down, 0, -1},
+    };
+    for (const auto& c : cases) {
+        const player::Place at = player::centre(1280, 720, c.form_width, c.form_height, c.rounding);
+        EXPECT_EQ(at.x, c.x) << c.form_width;
+        EXPECT_EQ(at.y, c.y) << c.form_height;
+    }
+}
+
 TEST(MarkerStep, MovesBetweenYesAndNoAndStopsAtEitherEnd) {
     struct Case {
         int index, direction;

@@ -50,10 +50,6 @@ TEST(Titles, RemoteNoteShortTitleStatusLine) {
     EXPECT_EQ(player::status_line(""), " ");
     EXPECT_EQ(player::status_line(" \n\t"), " ");
     EXPECT_EQ(player::status_line("  12 peers, 3.1 MB/s\n"), "12 peers, 3.1 MB/s");
-
-    EXPECT_EQ(player::base_name("/media/hdd/Film.2019.mkv"), "Film.2019.mkv");
-    EXPECT_EQ(player::base_name("Film.mkv"), "Film.mkv");
-    EXPECT_EQ(player::base_name(""), "");
 }
 
 TEST(Titles, LogLinesKeepNoPassword) {
