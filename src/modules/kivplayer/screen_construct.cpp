@@ -12,7 +12,7 @@
 namespace kiv::player {
 namespace {
 
-const char* kOverlays[][2] = {{"dialogSubsOffset", "KIVSubsOffset"},
+constexpr host::HostedDialog kOverlays[] = {{"dialogSubsOffset", "KIVSubsOffset"},
                               {"cacheDialog", "KIVMessage"},
                               {"cacheDialogPopUP", "KIVpopUpMenu"},
                               {"dialogSpoilerInfos", "KIVPlayerSpoilerInfos"}};
@@ -101,11 +101,7 @@ void track_service_events(const py::object& self) {
     py::object events = global("iPlayableService");
     const py::object user = events.attr("evUser");
     py::dict map;
-    auto row = [&](py::object event, const char* method) {
-        py::object bound = self.attr(method);
-        const std::string at = where(method);
-        map[event] = py::cpp_function([bound, at] { host::guarded(at, [&] { bound(); }); });
-    };
+    auto row = [&](py::object event, const char* method) { map[event] = host::callback(self, method); };
     row(events.attr("evSeekableStatusChanged"), "_KIVplayer__seekableStatusChanged");
     row(events.attr("evEOF"), "_KIVplayer__serviceEnded");
     row(user + py::int_(10), "_KIVplayer__evAudioDecodeError");
@@ -147,10 +143,7 @@ void construct(py::object self, py::object session, py::object service, py::obje
     self.attr("usePTN") = use_ptn;
     set_global("global_movie_path", service);
 
-    for (const auto& [attr, cls] : kOverlays) {
-        self.attr(attr) = py::none();
-        self.attr(attr) = session.attr("instantiateDialog")(global(cls));
-    }
+    host::open_hosted_dialogs(self, session, kOverlays);
     self.attr("selected_subtitle") = py::none();
     self.attr("infobar") = session.attr("infobar");
     make_key_maps(self);
@@ -348,7 +341,7 @@ void on_close(py::object self) {
     }
     cancel_auto_hide(self);
     self.attr("timerInfobar") = py::none();
-    for (const auto& overlay : kOverlays) host::release_hosted_dialog(self, overlay[0], "KIVplayer.__onClose");
+    host::release_hosted_dialogs(self, kOverlays, "KIVplayer.__onClose");
 }
 
 }  // namespace
