@@ -30,8 +30,6 @@ std::string tr(std::string_view label);
 sysinfo::Translate translator();
 // Raises the Python exception `type` with `message`.
 [[noreturn]] void raise(PyObject* type, const std::string& message);
-// `from <module> import <name>`, as the statement does it at call time.
-py::object import_name(const char* module, const char* name);
 // `a, b, c, d = value`
 std::vector<py::object> unpack4(const py::handle& value);
 

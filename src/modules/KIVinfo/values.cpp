@@ -34,12 +34,6 @@ void raise(PyObject* type, const std::string& message) {
     throw py::error_already_set();
 }
 
-py::object import_name(const char* module, const char* name) {
-    py::module_ m = py::module_::import(module);
-    if (!py::hasattr(m, name))
-        raise(PyExc_ImportError, std::string("cannot import name '") + name + "' from '" + module + "'");
-    return m.attr(name);
-}
 
 std::vector<py::object> unpack4(const py::handle& value) {
     std::vector<py::object> items;
