@@ -95,7 +95,7 @@ void download_info(py::object self, py::object imdb_id, py::object query) {
             host::post_to(self, [self, result] { host::guarded("KIVplayer.downloadTMDBinfo", [&] { apply(self, result); }); });
         }
     } catch (const std::exception& e) {
-        host::log_error(where_, menus::without_key(describe_error(e)));
+        host::log_error(where_, menus::without_key(host::describe(e)));
     }
 }
 

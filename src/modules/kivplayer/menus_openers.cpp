@@ -123,7 +123,7 @@ void imdb(py::object self) {
             self.attr("session").attr("open")(plugin.attr("KIVimdbAutoStart"), self.attr("justTitle"));
     } catch (const std::exception& e) {
         // the user is told to install the plugin; the log keeps what really failed
-        host::log_error(where("imdbKIV"), describe_error(e));
+        host::log_error(where("imdbKIV"), host::describe(e));
         dialog(self, tr("Error"), tr("IMDb-KIV plugin is not installed!\nPlease install it."), "error", false, false,
                true);
     }

@@ -58,7 +58,7 @@ void play(py::object self) {
         self.attr("checkIsServiceStartedForReal_timer").attr("start")(1000, false);
         start_auto_hide(self, 6);
     } catch (const std::exception& e) {
-        log_start_failure(self, "play", describe_error(e));
+        log_start_failure(self, "play", host::describe(e));
         self.attr("stopService")();
     }
 }
@@ -119,7 +119,7 @@ void check_started(py::object self) {
         if (truthy(self.attr("checkIsWatchedConfig"))) self.attr("checkIsWatched_timer").attr("start")(200, false);
     } catch (const std::exception& e) {
         self.attr("checkIsServiceStartedForReal_timer").attr("stop")();
-        log_start_failure(self, "__isServiceStartedForReal", describe_error(e));
+        log_start_failure(self, "__isServiceStartedForReal", host::describe(e));
         self.attr("stopService")();
     }
 }
@@ -151,7 +151,7 @@ py::object display_title_of(py::object self, py::object path) {
         if (auto title = display_title(p)) return host::fs_str(*title);
     } catch (const std::exception& e) {
         // a parser that fails keeps the title the player was opened with
-        host::log_error(where("PTN"), describe_error(e));
+        host::log_error(where("PTN"), host::describe(e));
     }
     return self.attr("title");
 }
