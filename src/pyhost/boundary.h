@@ -51,12 +51,14 @@ bool guarded(std::string_view where, F&& f) {
 //     host::fallback("KIVplayer.addBookmark", "a service without cue sheet keeps no marks", [&] { ... });
 bool fallbacks_logged();
 void log_fallback(std::string_view where, std::string_view reason, const std::string& error);
-template <class F>
+// `fallback<py::error_already_set>(...)` ignores Python's errors only, as `catch
+// (py::error_already_set&)` does.
+template <class Error = std::exception, class F>
 bool fallback(std::string_view where, std::string_view reason, F&& f) {
     try {
         f();
         return true;
-    } catch (const std::exception& e) {
+    } catch (const Error& e) {
         if (fallbacks_logged()) log_fallback(where, reason, describe(e));
     }
     return false;

@@ -239,7 +239,7 @@ py::object int_setting(const py::handle& value) {
 // The per-skin layout values: all of them from config.json, or all the fallbacks.
 void read_skin_values(const py::object& self) {
     const std::string skin = py::str(self.attr("internalSkin"));
-    try {
+    if (host::fallback("KIVplayer.__init__", "skin values that cannot be read give way to the defaults", [&] {
         py::object json = json_settings();
         self.attr("_JSON_CONFIG") = json;
         auto value = [&](const char* suffix) { return json[py::str(skin + suffix)]; };
@@ -259,9 +259,8 @@ void read_skin_values(const py::object& self) {
         self.attr("internalSkin_context_menu_y_offset") = menu_y;
         self.attr("internalSkin_context_menu_font_color") = colour;
         self.attr("internalSkin_context_menu_highlight_font_color") = highlight;
+    }))
         return;
-    } catch (const std::exception&) {
-    }
     for (const char* a : {"internalSkin_button_x_offset", "internalSkin_button_y_offset", "internalSkin_context_menu_left",
                           "internalSkin_context_menu_top", "internalSkin_context_menu_x_offset",
                           "internalSkin_context_menu_y_offset"})
@@ -273,7 +272,7 @@ void read_skin_values(const py::object& self) {
 // The player settings: all of them from config.plugins.kivplayer, or all the fallbacks.
 void read_player_settings(const py::object& self) {
     auto value = [](const char* name) { return player_setting(name).attr("value"); };
-    try {
+    if (host::fallback("KIVplayer.__init__", "settings that cannot be read give way to the defaults", [&] {
         py::object local_first = value("localsubtitlepriority");
         py::object convert = value("convertvtt");
         py::object tmdb = value("downloadTMDbInfo");
@@ -290,9 +289,8 @@ void read_player_settings(const py::object& self) {
         self.attr("checkIfStreamExists") = check_stream;
         self.attr("streamExistsTimeout") = stream_timeout;
         self.attr("checkIsWatchedConfig") = ask_resume;
+    }))
         return;
-    } catch (const std::exception&) {
-    }
     self.attr("localSubsHasPrio") = true;
     self.attr("convertVTT") = true;
     self.attr("downloadTMDBinfo") = true;

@@ -203,10 +203,9 @@ void stop_service(py::object self, py::object reload_with) {
                                               self.attr("subsPath"), self.attr("imdbID"), self.attr("cover"),
                                               self.attr("spoiler"), self.attr("title2"), self.attr("usePTN"));
         });
-        try {
+        host::fallback(at, "subtitles that fail to stop do not keep the player open", [&] {
             if (subtitles_loaded(self)) self.attr("exitSubs")();
-        } catch (const std::exception&) {
-        }
+        });
     }
     host::guarded(at, [&] { self.attr("close")(); });
 }
