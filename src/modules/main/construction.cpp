@@ -110,12 +110,7 @@ py::object folder_for_config(const py::object& folder) {
 
 void save_pane_folders(const py::object& self) {
     self.attr("keyLeft")();
-    py::object save;
-    try {
-        save = fm_setting("savePositonOnList").attr("value");
-    } catch (py::error_already_set&) {
-        save = py::bool_(true);
-    }
+    py::object save = setting_or("savePositonOnList", py::bool_(true));
     self.attr("_SAVE_LIST_PATH_ONEXIT") = save;
     if (!truthy(save)) return;
     fm_setting("RightPath").attr("setValue")(folder_for_config(entry(self, "list_right").attr("getCurrentDirectory")()));

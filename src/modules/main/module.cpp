@@ -16,6 +16,14 @@ std::string plugin_name() {
 
 py::object fm_setting(const char* name) { return global("config").attr("plugins").attr("filemanagerkiv").attr(name); }
 
+py::object setting_or(const char* name, py::object fallback) {
+    try {
+        return fm_setting(name).attr("value");
+    } catch (py::error_already_set&) {
+        return fallback;
+    }
+}
+
 }  // namespace kiv::fm
 
 namespace {
