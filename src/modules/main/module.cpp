@@ -67,7 +67,7 @@ void bind_names(py::module_& m) {
     bind_from(m, "Tools.Directories", {"fileExists", "pathExists"});
     bind_from(m, "Screens.VirtualKeyBoard", {"VirtualKeyBoard"});
     bind_all(m, import("Components.config"));
-    m.attr("os_popen") = host::from("os", "popen");
+    host::bind_as(m, host::from("os", "popen"), "os_popen");
     m.attr("boxbranding") = import("boxbranding");
     m.attr("chardet") = import("chardet");
     bind_from(m, relative(m, ".FileList"),
