@@ -1,5 +1,6 @@
 #include "pyhost/boundary.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
 
@@ -52,8 +53,18 @@ std::string describe(const py::error_already_set& e) {
 }
 
 std::string describe(const std::exception& e) {
+    if (const auto* python = dynamic_cast<const py::error_already_set*>(&e)) return describe(*python);
     if (dynamic_cast<const std::system_error*>(&e)) return std::string("OSError: ") + e.what();
     return std::string("RuntimeError: ") + e.what();
+}
+
+bool fallbacks_logged() {
+    const char* on = std::getenv("KIV_LOG_FALLBACKS");
+    return on && *on;
+}
+
+void log_fallback(std::string_view where, std::string_view reason, const std::string& error) {
+    log_error(where, "ignored (" + std::string(reason) + "): " + error);
 }
 
 namespace {

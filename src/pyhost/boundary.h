@@ -24,7 +24,8 @@ std::string log_name();
 // "<log name> - <where>: <text>"
 void log_error(std::string_view where, const std::string& text);
 
-// "Type: message" of an error; an OSError keeps Python's own wording.
+// "Type: message" of an error; an OSError keeps Python's own wording. A Python error caught as
+// a std::exception is described as Python has it.
 std::string describe(const py::error_already_set& e);
 std::string describe(const std::exception& e);
 
@@ -39,6 +40,26 @@ bool guarded(std::string_view where, F&& f) {
         log_error(where, describe(e));
     } catch (std::exception& e) {
         log_error(where, describe(e));
+    }
+    return false;
+}
+
+// A step whose failure is ignored on purpose, and says why: runs `f`; any error it raises is
+// swallowed (as an empty catch would), and logged as "<where>: ignored (<reason>): <error>" only
+// when the environment sets KIV_LOG_FALLBACKS (the simulator's debug level). Returns false when
+// it failed. Catch what you expect instead wherever the expected failure has a name.
+//     host::fallback("KIVplayer.addBookmark", "a service without cue sheet keeps no marks", [&] { ... });
+bool fallbacks_logged();
+void log_fallback(std::string_view where, std::string_view reason, const std::string& error);
+// `fallback<py::error_already_set>(...)` ignores Python's errors only, as `catch
+// (py::error_already_set&)` does.
+template <class Error = std::exception, class F>
+bool fallback(std::string_view where, std::string_view reason, F&& f) {
+    try {
+        f();
+        return true;
+    } catch (const Error& e) {
+        if (fallbacks_logged()) log_fallback(where, reason, describe(e));
     }
     return false;
 }

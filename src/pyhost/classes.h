@@ -102,6 +102,13 @@ auto boundary(std::string where, F&& f) {
 
 // Private attribute name as Python would mangle it inside class `cls_name`.
 std::string mangle(std::string_view cls_name, std::string_view private_name);
+// The private attributes of one class, spelt as in its Python source:
+//     constexpr host::Private own{"Swap"};
+//     self.attr(own("__area")) = py::none();        // _Swap__area
+struct Private {
+    const char* cls;
+    py::str operator()(std::string_view private_name) const { return py::str(mangle(cls, private_name)); }
+};
 
 class ClassBuilder {
 public:

@@ -63,8 +63,28 @@ py::module_ import_relative(const py::module_& m, const std::string& rel) {
     return py::module_::import("importlib").attr("import_module")(rel, package_of(m));
 }
 
+py::object import_name(const py::object& module, const char* name) {
+    if (py::hasattr(module, name)) return module.attr(name);
+    const std::string from = py::str(py::getattr(module, "__name__", py::str("?")));
+    if (py::hasattr(module, "__path__")) {
+        const std::string full = from + "." + name;
+        try {
+            return py::module_::import("importlib").attr("import_module")(full);
+        } catch (py::error_already_set& e) {
+            // only the submodule itself missing; a failure inside it is its own error
+            if (!e.matches(PyExc_ModuleNotFoundError) ||
+                std::string(py::str(py::getattr(e.value(), "name", py::str("")))) != full)
+                throw;
+        }
+    }
+    PyErr_Format(PyExc_ImportError, "cannot import name '%s' from '%s'", name, from.c_str());
+    throw py::error_already_set();
+}
+
+py::object import_name(const char* module, const char* name) { return import_name(py::module_::import(module), name); }
+
 void bind_from(py::module_& m, const py::object& module, std::initializer_list<const char*> names) {
-    for (const char* n : names) m.attr(n) = module.attr(n);
+    for (const char* n : names) m.attr(n) = import_name(module, n);
 }
 
 void bind_from(py::module_& m, const char* module, std::initializer_list<const char*> names) {

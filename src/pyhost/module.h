@@ -65,12 +65,18 @@ py::object global(const char* name);
 std::string package_of(const py::module_& m);
 // `from <package of m><rel> import ...`: rel is ".settings", "..utilities" ...
 py::module_ import_relative(const py::module_& m, const std::string& rel);
-inline py::object from(const char* module, const char* name) { return py::module_::import(module).attr(name); }
+// One name as `from <module> import <name>` gets it: a package's submodule is imported, and a
+// name the module lacks is ImportError "cannot import name 'x' from 'm'", as the statement has it.
+py::object import_name(const py::object& module, const char* name);
+py::object import_name(const char* module, const char* name);
+inline py::object from(const char* module, const char* name) { return import_name(module, name); }
 
-// Module globals, as the module's own `import` lines would bind them:
+// Module globals, as the module's own `import` lines would bind them (ImportError as above):
 // `from <module> import a, b` ...
 void bind_from(py::module_& m, const py::object& module, std::initializer_list<const char*> names);
 void bind_from(py::module_& m, const char* module, std::initializer_list<const char*> names);
+// ... `from <module> import name as alias`, spelt `bind_as(m, host::from("os", "popen"), "os_popen")` ...
+inline void bind_as(py::module_& m, const py::object& value, const char* alias) { m.attr(alias) = value; }
 // ... and `from <module> import *` (the export list when there is one, else every public name).
 void bind_all(py::module_& m, const py::object& module);
 

@@ -28,6 +28,14 @@ std::string fs_bytes(py::handle name);
 // os.fsdecode of bytes.
 py::str fs_str(std::string_view bytes);
 
+// Texts that are not file names. A str as UTF-8; lone surrogates (which no page can carry) pass
+// as their three bytes, and come back from them.
+std::string wtf8(const py::handle& text);
+py::str from_wtf8(std::string_view bytes);
+// A str as strict UTF-8 (the interpreter's own cached form); a lone surrogate raises
+// UnicodeEncodeError.
+std::string utf8_of(const py::handle& text);
+
 }  // namespace kiv::host
 
 namespace pybind11::detail {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "pyhost/boundary.h"
+#include "pyhost/module.h"
 #include "pyhost/path.h"
 #include "pyhost/session.h"
 
@@ -67,6 +68,33 @@ py::object actions(const py::object& screen, const char* entry_name, MapKind kin
     return map;
 }
 
+void open_hosted_dialogs(const py::object& owner, const py::object& session, std::span<const HostedDialog> table) {
+    for (const auto& d : table) {
+        owner.attr(d.attribute) = py::none();
+        owner.attr(d.attribute) = session.attr("instantiateDialog")(global(d.cls));
+    }
+}
+
+void keys_to_dialog(const py::object& screen, const char* map, const py::object& dialog) {
+    py::object own = entry(screen, "actions");
+    own.attr("setEnabled")(false);
+    own.attr("execEnd")();
+    py::object taking = entry(screen, map);
+    taking.attr("setEnabled")(true);
+    taking.attr("execBegin")();
+    entry(dialog, "actions").attr("execBegin")();
+}
+
+void keys_back(const py::object& screen, const char* map, const py::object& dialog) {
+    py::object own = entry(screen, "actions");
+    own.attr("setEnabled")(true);
+    own.attr("execBegin")();
+    py::object giving = entry(screen, map);
+    giving.attr("setEnabled")(false);
+    giving.attr("execEnd")();
+    entry(dialog, "actions").attr("execEnd")();
+}
+
 void release_hosted_dialog(const py::object& owner, const char* attribute, const char* where) {
     py::object dialog = py::getattr(owner, attribute, py::none());
     if (dialog.is_none()) return;
@@ -84,12 +112,20 @@ void release_hosted_dialog(const py::object& owner, const char* attribute, const
     owner.attr("session").attr("deleteDialog")(dialog);
 }
 
-py::object timer(const py::object& screen, const char* method) {
-    py::object t = py::module_::import("enigma").attr("eTimer")();
+void release_hosted_dialogs(const py::object& owner, std::span<const HostedDialog> table, const char* where) {
+    for (const auto& d : table) release_hosted_dialog(owner, d.attribute, where);
+}
+
+py::object callback(const py::object& screen, const char* method) {
     py::object bound = screen.attr(method);
     std::string where = std::string(py::str(py::type::of(screen).attr("__name__"))) + "." + method;
-    t.attr("callback").attr("append")(py::cpp_function(
-        [bound, where] { guarded(where, py::getattr(bound, "__self__", py::none()), [&] { bound(); }); }));
+    return py::cpp_function(
+        [bound, where] { guarded(where, py::getattr(bound, "__self__", py::none()), [&] { bound(); }); });
+}
+
+py::object timer(const py::object& screen, const char* method) {
+    py::object t = py::module_::import("enigma").attr("eTimer")();
+    t.attr("callback").attr("append")(callback(screen, method));
     return t;
 }
 

@@ -10,6 +10,7 @@
 #include <pybind11/pybind11.h>
 
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -57,15 +58,36 @@ py::object actions(const py::object& screen, const char* entry, MapKind kind,
 
 // ---------------------------------------------------------------- hosted dialogs
 
+// A hosted dialog of a screen: the attribute that keeps it, and the module global that names
+// its class.
+struct HostedDialog {
+    const char* attribute;
+    const char* cls;
+};
+
+// Makes each dialog of `table` with session.instantiateDialog, in the order given; the attribute
+// is None first, so that a failure part way leaves no stale dialog for the close hook.
+void open_hosted_dialogs(const py::object& owner, const py::object& session, std::span<const HostedDialog> table);
+
+// While a hosted dialog is up, the screen's own `actions` map is off and `map` (the screen's map
+// for the dialog's keys) and the dialog's own `actions` map take the keys; `keys_back` undoes it.
+void keys_to_dialog(const py::object& screen, const char* map, const py::object& dialog);
+void keys_back(const py::object& screen, const char* map, const py::object& dialog);
+
 // Releases a hosted dialog kept in owner.<attribute> (nothing when it is None or absent): the
 // attribute becomes None, the dialog's own `actions` map is switched off (the host leaves a
 // begun map bound after the delete), its timers stop (a countdown would tick into the deleted
 // dialog), then the session deletes it. Failures of the first steps are logged under `where`.
 void release_hosted_dialog(const py::object& owner, const char* attribute, const char* where);
+// Each dialog of `table`, as above, in the order given.
+void release_hosted_dialogs(const py::object& owner, std::span<const HostedDialog> table, const char* where);
 
 // ---------------------------------------------------------------- timers
 
-// A host timer whose one callback calls screen.<method>() through the host boundary.
+// A callable for the host (a hook list, a signal, a service-event map) that calls
+// screen.<method>() through the host boundary, logged as "<Class>.<method>".
+py::object callback(const py::object& screen, const char* method);
+// A host timer whose one callback is callback(screen, method).
 py::object timer(const py::object& screen, const char* method);
 
 // ---------------------------------------------------------------- widget calls

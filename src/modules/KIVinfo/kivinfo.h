@@ -28,8 +28,6 @@ std::string host_text(const py::handle& value);
 // Through the control-panel package's translation function.
 std::string tr(std::string_view label);
 sysinfo::Translate translator();
-// `from <module> import <name>`, as the statement does it at call time.
-py::object import_name(const char* module, const char* name);
 
 // ---------------------------------------------------------------- screen (screen.cpp)
 

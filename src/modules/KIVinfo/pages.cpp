@@ -254,7 +254,7 @@ void software(py::object self) {
     in.driver_date = driver ? *driver : host_text(global("getDriverDate")());
     in.python = host_text(about("getPythonVersionString"));
     try {
-        in.gstreamer = host::str_bytes(import_name("enigma", "getGStreamerVersionString")());
+        in.gstreamer = host::str_bytes(host::import_name("enigma", "getGStreamerVersionString")());
     } catch (py::error_already_set& e) {
         if (!is_exception(e)) throw;
         host::log_error("KIVinfo.software", "GStreamer: " + host::describe(e));
@@ -265,7 +265,7 @@ void software(py::object self) {
     in.glibc = optional_text(about("getGlibcVersion"));
     py::object webif = py::str("");
     try {
-        webif = import_name("Plugins.Extensions.OpenWebif.controllers.defaults", "OPENWEBIFVER");
+        webif = host::import_name("Plugins.Extensions.OpenWebif.controllers.defaults", "OPENWEBIFVER");
     } catch (py::error_already_set& e) {
         if (!is_exception(e)) throw;  // the web interface is not installed, or does not load
     }

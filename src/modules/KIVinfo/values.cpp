@@ -13,11 +13,4 @@ sysinfo::Translate translator() {
     return [](std::string_view label) { return tr(label); };
 }
 
-py::object import_name(const char* module, const char* name) {
-    py::module_ m = py::module_::import(module);
-    if (!py::hasattr(m, name))
-        host::raise(PyExc_ImportError, std::string("cannot import name '") + name + "' from '" + module + "'");
-    return m.attr(name);
-}
-
 }  // namespace kiv::info

@@ -21,22 +21,9 @@ const char* const kUserAgent =
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/131.0.0.0 Safari/537.36";
 const char* const kDefaultSite = "https://translate.google.com";
 
-// A text as UTF-8; lone surrogates (which no page can carry) pass as their three bytes.
-std::string wtf8(const py::handle& text) {
-    PyObject* b = PyUnicode_AsEncodedString(text.ptr(), "utf-8", "surrogatepass");
-    if (!b) throw py::error_already_set();
-    return py::reinterpret_steal<py::bytes>(b).cast<std::string>();
-}
-
-py::str from_wtf8(const std::string& bytes) {
-    PyObject* s = PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()), "surrogatepass");
-    if (!s) throw py::error_already_set();
-    return py::reinterpret_steal<py::str>(s);
-}
-
 py::str unescape(py::object text) {
     if (!py::isinstance<py::str>(text)) throw py::type_error("unescape() takes a text");
-    return from_wtf8(kiv::html::unescape(wtf8(text)));
+    return host::from_wtf8(kiv::html::unescape(host::wtf8(text)));
 }
 
 // A request that gave no translation, in words for the log line.
@@ -86,16 +73,10 @@ std::optional<std::string> guarded(F&& f) {
     return std::nullopt;
 }
 
-std::string utf8_of(const py::object& text) {
-    Py_ssize_t size = 0;
-    const char* data = PyUnicode_AsUTF8AndSize(text.ptr(), &size);
-    if (!data) throw py::error_already_set();
-    return std::string(data, static_cast<size_t>(size));
-}
 
 py::object translate(py::object ttx, py::object source_lang, py::object destination_lang) {
     if (!py::isinstance<py::str>(ttx)) throw py::type_error("translate() takes a text");
-    const std::string text = utf8_of(ttx);
+    const std::string text = host::utf8_of(ttx);
     const std::string site = py::str(host::global("TRANSLATE_SITE"));
     const std::string source = py::str(source_lang), destination = py::str(destination_lang);
 

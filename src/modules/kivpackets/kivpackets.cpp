@@ -38,7 +38,7 @@ void construct(py::object self, py::object session, py::object /*args*/) {
             rows.append(py::make_tuple(tr(host::decode_utf8(row.name)), host::decode_utf8(row.package)));
     } catch (const std::exception& e) {
         // The screen still opens, empty, and says so once it is up.
-        host::log(host::log_name() + " - KIVpackets: cannot read the package list " + path + ": " + e.what());
+        host::log_error("KIVpackets", std::string("cannot read the package list ") + path + ": " + e.what());
         readable = false;
     }
     host::global("Screen").attr("__init__")(self, session);

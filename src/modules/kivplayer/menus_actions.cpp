@@ -63,7 +63,7 @@ void add_bookmark(const py::object& self) {
         return;
     }
     py::object position = self.attr("getCurrentPosition")();
-    try {
+    host::fallback("KIVplayer.addBookmark", "a position or file that fails keeps no bookmark", [&] {
         const long long p = to_int(position).cast<long long>();
         // 0 is what a failed position read gives: no bookmark there, and the resume point stays
         if (p == 0 || time_text(p).size() != 8) return;
@@ -71,25 +71,22 @@ void add_bookmark(const py::object& self) {
             global("_KIVPLAYER_POINTS_FILE"), py::arg("master_key") = self.attr("title"),
             py::arg("lastPlayedPosition") = p, py::arg("percent") = 0, py::arg("saveUserPosition") = p);
         if (!written.is(py::bool_(true))) dialog(self, tr("Error"), py::str(written), "error", true);
-    } catch (const std::exception&) {
-    }
+    });
 }
 
 void go_to_bookmark(const py::object& self, const std::string& id) {
     const std::string piece = menus::bookmark_piece(id);
-    try {
+    host::fallback("KIVplayer.goToBookmark", "a mark the service cannot seek to is passed over", [&] {
         self.attr("seekTo")(host::fs_str(piece));
         if (subtitles_loaded(self)) {
             set_global("SUBTITLES_NEED_REFRESH", py::bool_(true));
             self.attr("refreshSubtitleTimer").attr("start")(1000, false);
         }
-        try {
+        host::fallback("KIVplayer.goToBookmark", "an infobar timer that is gone needs no cancel", [&] {
             py::object timer = self.attr("timerInfobar");
             if (truthy(timer)) timer.attr("cancel")();
-        } catch (const std::exception&) {
-        }
-    } catch (const std::exception&) {
-    }
+        });
+    });
 }
 
 void act(const py::object& self, const std::string& id) {

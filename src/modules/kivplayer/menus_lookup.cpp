@@ -95,17 +95,15 @@ void download_info(py::object self, py::object imdb_id, py::object query) {
             host::post_to(self, [self, result] { host::guarded("KIVplayer.downloadTMDBinfo", [&] { apply(self, result); }); });
         }
     } catch (const std::exception& e) {
-        host::log_error(where_, menus::without_key(describe_error(e)));
+        host::log_error(where_, menus::without_key(host::describe(e)));
     }
 }
 
 py::str scrape_imdb(py::object self, py::object title) {
     const std::string text = py::isinstance<py::str>(title) ? host::fs_bytes(title) : std::string(py::str(title));
     long long timeout = 5;
-    try {
-        timeout = to_int(py::getattr(self, "TMDbTimeout", py::int_(5))).cast<long long>();
-    } catch (const std::exception&) {
-    }
+    host::fallback("KIVplayer.scrapeImdb", "a time-out that is no integer counts as 5 s",
+                   [&] { timeout = to_int(py::getattr(self, "TMDbTimeout", py::int_(5))).cast<long long>(); });
     if (timeout <= 0) return py::str("");
     http::Request req;
     req.url = menus::imdb_url(menus::endpoints_from_environment(), text);

@@ -38,11 +38,10 @@ void close_all(py::object self) {
     if (shown(self, "dialogSpoilerInfos")) self.attr("KIVdialogSpoilerInfoStop")();
     if (shown(self, "cacheDialogPopUP")) self.attr("KIVdialogPopUpMenuStop")();
     if (shown(self, "cacheDialog")) self.attr("KIVdialogStop")();
-    try {
+    host::fallback("KIVplayer.closeAll", "an offset display that is gone needs no stop", [&] {
         py::object offset = self.attr("dialogSubsOffset");
         if (truthy(offset.attr("Shown"))) offset.attr("stop")();
-    } catch (const std::exception&) {
-    }
+    });
 }
 
 // Guard P (something plays) and guard O (the offset display is down).
@@ -74,10 +73,8 @@ void resolution_selection(py::object self) {
     if (!may_open(self)) return;
     close_overlays(self);
     py::object all = py::bool_(false);
-    try {
-        all = player_setting("showunsupportedresolutions").attr("value");
-    } catch (const std::exception&) {
-    }
+    host::fallback("KIVplayer.resolutionSelection", "a setting that cannot be read counts as off",
+                   [&] { all = player_setting("showunsupportedresolutions").attr("value"); });
     self.attr("showUnsupportedResolution") = all;
     global("KIVresolutionSelection")(self.attr("session"))
         .attr("resolutionSelection")(py::arg("showAllresolutions") = self.attr("showUnsupportedResolution"));
@@ -123,7 +120,7 @@ void imdb(py::object self) {
             self.attr("session").attr("open")(plugin.attr("KIVimdbAutoStart"), self.attr("justTitle"));
     } catch (const std::exception& e) {
         // the user is told to install the plugin; the log keeps what really failed
-        host::log_error(where("imdbKIV"), describe_error(e));
+        host::log_error(where("imdbKIV"), host::describe(e));
         dialog(self, tr("Error"), tr("IMDb-KIV plugin is not installed!\nPlease install it."), "error", false, false,
                true);
     }

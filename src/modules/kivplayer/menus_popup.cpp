@@ -35,13 +35,13 @@ std::string subtitle_delay(const py::object& self) {
 
 // The video's frame rate as a row; the row is left out when anything here fails.
 std::optional<std::string> video_fps_row(const py::object& self) {
-    try {
+    std::optional<std::string> row;
+    host::fallback("KIVplayer.popup", "a frame rate that cannot be read leaves its row out", [&] {
         py::object fps = self.attr("getVideoFps")();
         self.attr("movieFPS") = fps;
-        if (truthy(fps)) return std::string(py::str(fps));
-    } catch (const std::exception&) {
-    }
-    return std::nullopt;
+        if (truthy(fps)) row = std::string(py::str(fps));
+    });
+    return row;
 }
 
 // One stored bookmark's integer value as Python's int() reads it (a text must be the decimal
@@ -49,10 +49,11 @@ std::optional<std::string> video_fps_row(const py::object& self) {
 menus::StoredMark stored_mark(const py::handle& p) {
     if (py::isinstance<py::str>(p)) return parse_int(std::string(py::str(p)));
     if (py::isinstance<py::int_>(p) || py::isinstance<py::float_>(p)) {
-        try {
-            return to_int(p).cast<long long>();
-        } catch (const std::exception&) {
-        }
+        menus::StoredMark mark;
+        host::fallback("KIVplayer.popup", "a mark that is no integer counts as none", [&] {
+            mark = to_int(p).cast<long long>();
+        });
+        return mark;
     }
     return std::nullopt;
 }

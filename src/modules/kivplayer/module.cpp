@@ -72,12 +72,11 @@ void bind_host(py::module_& m) {
 
 // The user folder: made when nothing stands at its path; a failure is no reason to stop.
 void make_user_folder(const std::string& box_folder) {
-    try {
+    host::fallback("kivplayer.make_user_folder", "a folder that cannot be made is no reason to stop the load", [&] {
         const std::string folder = host::box(box_folder);
         struct stat st;
         if (lstat(folder.c_str(), &st) != 0) kiv::files::make_folders(folder);
-    } catch (const std::exception&) {
-    }
+    });
 }
 
 // `from Plugins.Extensions.SubsSupport.subtitles import ...`: an import error of any kind (the

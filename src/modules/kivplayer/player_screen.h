@@ -50,8 +50,6 @@ bool film_played_to_end(const py::object& self);
 // The title's stored position back to the start, the bookmarks kept; a failed write is shown.
 void forget_resume_point(const py::object& self);
 
-// "Type: message" of any error a step raised, Python's or ours.
-std::string describe_error(const std::exception& e);
 
 // The log line of a start that failed, naming the source.
 void log_start_failure(const py::object& self, const char* method, const std::string& reason);

@@ -43,7 +43,7 @@ void construct(py::object self, py::object session) {
 
 // Both colours from config.json, or both defaults.
 void read_colours(py::object self) {
-    try {
+    if (host::fallback<py::error_already_set>("KIVpopUpMenu", "colours that cannot be read give way to the defaults", [&] {
         py::object json = json_settings();
         self.attr("_JSON_CONFIG") = json;
         const std::string skin = py::str(self.attr("internalSkin"));
@@ -51,9 +51,8 @@ void read_colours(py::object self) {
         py::object highlight = json[py::str(skin + "_context_menu_highlight_font_color")];
         self.attr("internalSkin_context_menu_font_color") = py::str(row);
         self.attr("internalSkin_context_menu_highlight_font_color") = py::str(highlight);
+    }))
         return;
-    } catch (py::error_already_set&) {
-    }
     self.attr("internalSkin_context_menu_font_color") = kRowColour;
     self.attr("internalSkin_context_menu_highlight_font_color") = kHighlightColour;
 }
@@ -170,10 +169,8 @@ py::tuple response(py::object self) {
     const char* names[] = {"odgovor0", "odgovor1", "odgovor2"};
     for (int f = 0; f < 3; ++f) {
         py::object value = py::str("");
-        try {
-            value = rows[py::int_(index)][py::int_(f)].attr("strip")();
-        } catch (py::error_already_set&) {
-        }
+        host::fallback<py::error_already_set>("KIVpopUpMenu", "a row without this answer shows it empty",
+                                              [&] { value = rows[py::int_(index)][py::int_(f)].attr("strip")(); });
         self.attr(names[f]) = value;
     }
     return py::make_tuple(self.attr("odgovor0"), self.attr("odgovor1"), self.attr("odgovor2"));

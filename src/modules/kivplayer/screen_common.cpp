@@ -67,10 +67,6 @@ bool is_trailer_title(const py::object& self) {
     return is_trailer(text(self.attr("title")), text(self.attr("title2")));
 }
 
-std::string describe_error(const std::exception& e) {
-    if (const auto* python = dynamic_cast<const py::error_already_set*>(&e)) return host::describe(*python);
-    return host::describe(e);
-}
 
 void log_start_failure(const py::object& self, const char* method, const std::string& reason) {
     std::string source = "(none)";

@@ -12,7 +12,7 @@
 namespace kiv::player {
 namespace {
 
-const char* kOverlays[][2] = {{"dialogSubsOffset", "KIVSubsOffset"},
+constexpr host::HostedDialog kOverlays[] = {{"dialogSubsOffset", "KIVSubsOffset"},
                               {"cacheDialog", "KIVMessage"},
                               {"cacheDialogPopUP", "KIVpopUpMenu"},
                               {"dialogSpoilerInfos", "KIVPlayerSpoilerInfos"}};
@@ -101,11 +101,7 @@ void track_service_events(const py::object& self) {
     py::object events = global("iPlayableService");
     const py::object user = events.attr("evUser");
     py::dict map;
-    auto row = [&](py::object event, const char* method) {
-        py::object bound = self.attr(method);
-        const std::string at = where(method);
-        map[event] = py::cpp_function([bound, at] { host::guarded(at, [&] { bound(); }); });
-    };
+    auto row = [&](py::object event, const char* method) { map[event] = host::callback(self, method); };
     row(events.attr("evSeekableStatusChanged"), "_KIVplayer__seekableStatusChanged");
     row(events.attr("evEOF"), "_KIVplayer__serviceEnded");
     row(user + py::int_(10), "_KIVplayer__evAudioDecodeError");
@@ -147,10 +143,7 @@ void construct(py::object self, py::object session, py::object service, py::obje
     self.attr("usePTN") = use_ptn;
     set_global("global_movie_path", service);
 
-    for (const auto& [attr, cls] : kOverlays) {
-        self.attr(attr) = py::none();
-        self.attr(attr) = session.attr("instantiateDialog")(global(cls));
-    }
+    host::open_hosted_dialogs(self, session, kOverlays);
     self.attr("selected_subtitle") = py::none();
     self.attr("infobar") = session.attr("infobar");
     make_key_maps(self);
@@ -246,7 +239,7 @@ py::object int_setting(const py::handle& value) {
 // The per-skin layout values: all of them from config.json, or all the fallbacks.
 void read_skin_values(const py::object& self) {
     const std::string skin = py::str(self.attr("internalSkin"));
-    try {
+    if (host::fallback("KIVplayer.__init__", "skin values that cannot be read give way to the defaults", [&] {
         py::object json = json_settings();
         self.attr("_JSON_CONFIG") = json;
         auto value = [&](const char* suffix) { return json[py::str(skin + suffix)]; };
@@ -266,9 +259,8 @@ void read_skin_values(const py::object& self) {
         self.attr("internalSkin_context_menu_y_offset") = menu_y;
         self.attr("internalSkin_context_menu_font_color") = colour;
         self.attr("internalSkin_context_menu_highlight_font_color") = highlight;
+    }))
         return;
-    } catch (const std::exception&) {
-    }
     for (const char* a : {"internalSkin_button_x_offset", "internalSkin_button_y_offset", "internalSkin_context_menu_left",
                           "internalSkin_context_menu_top", "internalSkin_context_menu_x_offset",
                           "internalSkin_context_menu_y_offset"})
@@ -280,7 +272,7 @@ void read_skin_values(const py::object& self) {
 // The player settings: all of them from config.plugins.kivplayer, or all the fallbacks.
 void read_player_settings(const py::object& self) {
     auto value = [](const char* name) { return player_setting(name).attr("value"); };
-    try {
+    if (host::fallback("KIVplayer.__init__", "settings that cannot be read give way to the defaults", [&] {
         py::object local_first = value("localsubtitlepriority");
         py::object convert = value("convertvtt");
         py::object tmdb = value("downloadTMDbInfo");
@@ -297,9 +289,8 @@ void read_player_settings(const py::object& self) {
         self.attr("checkIfStreamExists") = check_stream;
         self.attr("streamExistsTimeout") = stream_timeout;
         self.attr("checkIsWatchedConfig") = ask_resume;
+    }))
         return;
-    } catch (const std::exception&) {
-    }
     self.attr("localSubsHasPrio") = true;
     self.attr("convertVTT") = true;
     self.attr("downloadTMDBinfo") = true;
@@ -348,7 +339,7 @@ void on_close(py::object self) {
     }
     cancel_auto_hide(self);
     self.attr("timerInfobar") = py::none();
-    for (const auto& overlay : kOverlays) host::release_hosted_dialog(self, overlay[0], "KIVplayer.__onClose");
+    host::release_hosted_dialogs(self, kOverlays, "KIVplayer.__onClose");
 }
 
 }  // namespace

@@ -6,51 +6,29 @@
 namespace kiv::player {
 namespace {
 
-// The keys go from the player's map to `map` and the dialog's own.
-void keys_to(const py::object& self, const char* map, const py::object& dialog) {
-    py::object own = entry(self, "actions");
-    own.attr("setEnabled")(false);
-    own.attr("execEnd")();
-    py::object taking = entry(self, map);
-    taking.attr("setEnabled")(true);
-    taking.attr("execBegin")();
-    entry(dialog, "actions").attr("execBegin")();
-}
-
-// ... and back.
-void keys_back(const py::object& self, const char* map, const py::object& dialog) {
-    py::object own = entry(self, "actions");
-    own.attr("setEnabled")(true);
-    own.attr("execBegin")();
-    py::object giving = entry(self, map);
-    giving.attr("setEnabled")(false);
-    giving.attr("execEnd")();
-    entry(dialog, "actions").attr("execEnd")();
-}
-
 void dialog_start(py::object self, py::object duration, py::object title, py::object message, py::object icon,
                   py::object red, py::object yes_no, py::object ok, py::object back_image, py::object width_offset) {
     py::object box = self.attr("cacheDialog");
-    keys_to(self, "dialogactions", box);
+    host::keys_to_dialog(self, "dialogactions", box);
     box.attr("start")(duration, title, message, icon, red, yes_no, ok, back_image, width_offset);
 }
 
 void dialog_stop(py::object self) {
     py::object box = self.attr("cacheDialog");
-    keys_back(self, "dialogactions", box);
+    host::keys_back(self, "dialogactions", box);
     box.attr("stop")();
 }
 
 void popup_start(py::object self, py::object rows, py::object text_in_rows, py::object height, py::object width,
                  py::object pos_left, py::object pos_top, py::object width_offset, py::object mark_index) {
     py::object popup = self.attr("cacheDialogPopUP");
-    keys_to(self, "dialog_popup_menu", popup);
+    host::keys_to_dialog(self, "dialog_popup_menu", popup);
     popup.attr("start")(rows, text_in_rows, height, width, pos_left, pos_top, width_offset, mark_index);
 }
 
 void popup_stop(py::object self) {
     py::object popup = self.attr("cacheDialogPopUP");
-    keys_back(self, "dialog_popup_menu", popup);
+    host::keys_back(self, "dialog_popup_menu", popup);
     popup.attr("stop")();
 }
 

@@ -59,7 +59,7 @@ void play(py::object self) {
         self.attr("checkIsServiceStartedForReal_timer").attr("start")(1000, false);
         start_auto_hide(self, 6);
     } catch (const std::exception& e) {
-        log_start_failure(self, "play", describe_error(e));
+        log_start_failure(self, "play", host::describe(e));
         self.attr("stopService")();
     }
 }
@@ -120,7 +120,7 @@ void check_started(py::object self) {
         if (truthy(self.attr("checkIsWatchedConfig"))) self.attr("checkIsWatched_timer").attr("start")(200, false);
     } catch (const std::exception& e) {
         self.attr("checkIsServiceStartedForReal_timer").attr("stop")();
-        log_start_failure(self, "__isServiceStartedForReal", describe_error(e));
+        log_start_failure(self, "__isServiceStartedForReal", host::describe(e));
         self.attr("stopService")();
     }
 }
@@ -152,7 +152,7 @@ py::object display_title_of(py::object self, py::object path) {
         if (auto title = display_title(p)) return host::fs_str(*title);
     } catch (const std::exception& e) {
         // a parser that fails keeps the title the player was opened with
-        host::log_error(where("PTN"), describe_error(e));
+        host::log_error(where("PTN"), host::describe(e));
     }
     return self.attr("title");
 }
@@ -204,10 +204,9 @@ void stop_service(py::object self, py::object reload_with) {
                                               self.attr("subsPath"), self.attr("imdbID"), self.attr("cover"),
                                               self.attr("spoiler"), self.attr("title2"), self.attr("usePTN"));
         });
-        try {
+        host::fallback(at, "subtitles that fail to stop do not keep the player open", [&] {
             if (subtitles_loaded(self)) self.attr("exitSubs")();
-        } catch (const std::exception&) {
-        }
+        });
     }
     host::guarded(at, [&] { self.attr("close")(); });
 }

@@ -24,19 +24,10 @@ void show_write_error(const py::object& self, const py::object& result) {
 
 long long second_of(const py::object& pair) { return to_int(py::tuple(pair)[1]).cast<long long>(); }
 
-// Silent: a failure anywhere counts as nothing to do.
-template <class F>
-void quietly(F&& f) {
-    try {
-        f();
-    } catch (const std::exception&) {
-    }
-}
-
 void check_watched(py::object self) {
     self.attr("checkIsWatched_timer").attr("stop")();
     if (is_trailer_title(self)) return;
-    quietly([&] {
+    host::fallback("KIVplayer.checkIsWatched", "a resume point that cannot be read is no question to ask", [&] {
         py::object record = py::none();
         py::object stored = py::str("");
         try {
@@ -53,10 +44,8 @@ void check_watched(py::object self) {
         if (!time) return;
         self.attr("resumePoint") = py::int_(position);
         std::optional<double> percent;
-        try {
-            percent = to_float(record[py::str("percent")]).cast<double>();
-        } catch (py::error_already_set&) {
-        }
+        host::fallback<py::error_already_set>("KIVplayer.checkIsWatched", "a record without its percentage asks without it",
+                                              [&] { percent = to_float(record[py::str("percent")]).cast<double>(); });
         py::object message = tr("Do you want to resume this playback?") + py::str("\n") +
                              tr("Resume position at ") + py::str(*time + percent_part(percent));
         self.attr("showME")(py::arg("show") = false);
@@ -68,7 +57,7 @@ void check_watched(py::object self) {
 
 void save_seek(py::object self) {
     if (is_trailer_title(self)) return;
-    quietly([&] {
+    host::fallback("KIVplayer.saveSeek", "a position that cannot be stored is not stored", [&] {
         py::object position = self.attr("getCurrentPosition")();
         py::object percent = self.attr("getCurrentPositionPercentage")();
         if (!py::isinstance<py::int_>(position)) return;  // no value: nothing to store
@@ -88,13 +77,13 @@ bool reset_record(const py::object& self) {
 
 void clear_last_position(py::object self) {
     if (is_trailer_title(self)) return;
-    quietly([&] {
+    host::fallback("KIVplayer.clearLastPosition", "a record that cannot be reset stays", [&] {
         if (reset_record(self)) self.attr("seekTo")(1);
     });
 }
 
 void seek_to(py::object self, py::object target) {
-    quietly([&] {
+    host::fallback("KIVplayer.seekTo", "a service that cannot seek stays where it is", [&] {
         py::object service = current_service(self);
         if (service.is_none()) return;
         py::object seek = service.attr("seek")();
@@ -153,7 +142,7 @@ bool film_played_to_end(const py::object& self) {
 
 void forget_resume_point(const py::object& self) {
     if (is_trailer_title(self)) return;
-    quietly([&] { reset_record(self); });
+    host::fallback("KIVplayer.forgetResumePoint", "a record that cannot be reset stays", [&] { reset_record(self); });
 }
 
 void add_player_points(ClassBuilder& c) {

@@ -105,7 +105,7 @@ void exit_bar(py::object self) {
 // The five values together from config.json, or all five defaults.
 void read_settings(py::object self) {
     const SeekbarSettings defaults;
-    try {
+    if (host::fallback("KIVplayer.seekbar", "settings that cannot be read give way to the defaults", [&] {
         py::object json = json_settings();
         self.attr("_JSON_CONFIG") = json;
         const std::string skin = py::str(self.attr("internalSkin"));
@@ -122,9 +122,8 @@ void read_settings(py::object self) {
         self.attr("internalSkin_seekbar_jump") = jump;
         self.attr("smallSeekStep") = small;
         self.attr("bigSeekStep") = big;
+    }))
         return;
-    } catch (const std::exception&) {
-    }
     self.attr("internalSkin_seekbar_left_pos") = defaults.left_pos;
     self.attr("internalSkin_seekbar_top_pos") = defaults.top_pos;
     self.attr("internalSkin_seekbar_jump") = defaults.jump;

@@ -87,11 +87,10 @@ py::object poster(const py::object& cover) {
         if (kiv::files::exists(path)) chosen = path;
     }
     if (chosen != nocover) {
-        try {
-            py::object pixmap = load(chosen);
-            if (!pixmap.is_none()) return pixmap;
-        } catch (py::error_already_set&) {
-        }
+        py::object pixmap = py::none();
+        host::fallback<py::error_already_set>("KIVplayer.spoiler", "a cover the host cannot load is shown as none",
+                                              [&] { pixmap = load(chosen); });
+        if (!pixmap.is_none()) return pixmap;
     }
     return load(nocover);
 }
@@ -141,10 +140,9 @@ void fallback(py::object self) {
     ServiceFacts facts;
     py::object video_type = info.attr("getInfo")(keys.attr("sVideoType"));
     py::object codec = video_type;
-    try {
+    host::fallback<py::error_already_set>("KIVplayer.spoiler", "an image without the codec table shows the number", [&] {
         codec = py::module_::import("Components.Converter.PliExtraInfo").attr("codec_data")[video_type];
-    } catch (py::error_already_set&) {
-    }
+    });
     if (py::isinstance<py::str>(codec))
         facts.codec = codec.cast<std::string>();
     else if (py::isinstance<py::int_>(codec))

@@ -61,11 +61,7 @@ void read_settings(py::object self) {
     }
     self.attr("_LEFT_PATH") = start_folder(self, "LeftPath");
     self.attr("_RIGHT_PATH") = start_folder(self, "RightPath");
-    try {
-        self.attr("_TRUNCATE_PATH") = fm_setting("truncatePath").attr("value");
-    } catch (py::error_already_set&) {
-        self.attr("_TRUNCATE_PATH") = false;
-    }
+    self.attr("_TRUNCATE_PATH") = setting_or("truncatePath", py::bool_(false));
 }
 
 bool is_mounted_safe(py::object, py::object path) {

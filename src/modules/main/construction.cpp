@@ -11,7 +11,7 @@ namespace {
 using namespace pybind11::literals;
 
 // The hosted dialogs: attribute and the module global that names the class.
-constexpr std::pair<const char*, const char*> kDialogs[] = {
+constexpr host::HostedDialog kDialogs[] = {
     {"cacheDialog", "KIVMessage"},
     {"cacheDialogPopUP", "KIVpopUpMenu"},
     {"cacheDialogFileInfo", "FileInfo"},
@@ -79,10 +79,7 @@ void construct(py::object self, py::object session) {
     self.attr("onLayoutFinish").attr("append")(self.attr("layoutFinished"));
     self.attr("onClose").attr("append")(self.attr("_KIVmain__onClose"));
 
-    for (auto [name, cls] : kDialogs) {
-        self.attr(name) = py::none();
-        self.attr(name) = session.attr("instantiateDialog")(global(cls));
-    }
+    host::open_hosted_dialogs(self, session, kDialogs);
 }
 
 void layout_finished(py::object self) {
@@ -113,12 +110,7 @@ py::object folder_for_config(const py::object& folder) {
 
 void save_pane_folders(const py::object& self) {
     self.attr("keyLeft")();
-    py::object save;
-    try {
-        save = fm_setting("savePositonOnList").attr("value");
-    } catch (py::error_already_set&) {
-        save = py::bool_(true);
-    }
+    py::object save = setting_or("savePositonOnList", py::bool_(true));
     self.attr("_SAVE_LIST_PATH_ONEXIT") = save;
     if (!truthy(save)) return;
     fm_setting("RightPath").attr("setValue")(folder_for_config(entry(self, "list_right").attr("getCurrentDirectory")()));
@@ -128,12 +120,7 @@ void save_pane_folders(const py::object& self) {
 }
 
 // The hosted dialogs die with the screen that made them, whatever became of the saving.
-void release_dialogs(const py::object& self) {
-    for (auto [name, cls] : kDialogs) {
-        (void)cls;
-        host::release_hosted_dialog(self, name, "KIVmain.__onClose");
-    }
-}
+void release_dialogs(const py::object& self) { host::release_hosted_dialogs(self, kDialogs, "KIVmain.__onClose"); }
 
 void on_close(py::object self) {
     host::guarded("KIVmain.__onClose", [&] { save_pane_folders(self); });

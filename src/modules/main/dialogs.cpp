@@ -6,24 +6,9 @@
 namespace kiv::fm {
 namespace {
 
-void switch_to_dialog(const py::object& self, const char* map_name, const py::object& dialog) {
-    py::object actions = entry(self, "actions");
-    actions.attr("setEnabled")(false);
-    actions.attr("execEnd")();
-    py::object map = entry(self, map_name);
-    map.attr("setEnabled")(true);
-    map.attr("execBegin")();
-    entry(dialog, "actions").attr("execBegin")();
-}
-
+// The keys go back to the screen, and the dialog stops what it shows.
 void switch_back(const py::object& self, const char* map_name, const py::object& dialog) {
-    py::object actions = entry(self, "actions");
-    actions.attr("setEnabled")(true);
-    actions.attr("execBegin")();
-    py::object map = entry(self, map_name);
-    map.attr("setEnabled")(false);
-    map.attr("execEnd")();
-    entry(dialog, "actions").attr("execEnd")();
+    host::keys_back(self, map_name, dialog);
     dialog.attr("stop")();
 }
 
@@ -32,7 +17,7 @@ void message_start(py::object self, py::object duration, py::object title, py::o
     if (!on_main_loop(self, [=] { self.attr("KIVdialogStart")(duration, title, message, icon, red, yes_no); }))
         return;
     py::object dialog = self.attr("cacheDialog");
-    switch_to_dialog(self, "dialogactions", dialog);
+    host::keys_to_dialog(self, "dialogactions", dialog);
     dialog.attr("start")(duration, title, message, icon, red, yes_no);
 }
 
@@ -48,7 +33,7 @@ void popup_start(py::object self, py::object rows, py::object text_in_rows, py::
         }))
         return;
     py::object dialog = self.attr("cacheDialogPopUP");
-    switch_to_dialog(self, "dialog_popup_menu", dialog);
+    host::keys_to_dialog(self, "dialog_popup_menu", dialog);
     dialog.attr("start")(rows, text_in_rows, height, width, pos_left, pos_top, width_offset);
 }
 
@@ -60,7 +45,7 @@ void popup_stop(py::object self) {
 void file_info_start(py::object self, py::object filename, py::object use_web_info, py::object extension) {
     if (!on_main_loop(self, [=] { self.attr("KIVdialogFileInfoStart")(filename, use_web_info, extension); })) return;
     py::object dialog = self.attr("cacheDialogFileInfo");
-    switch_to_dialog(self, "dialog_file_info", dialog);
+    host::keys_to_dialog(self, "dialog_file_info", dialog);
     dialog.attr("start")(filename, use_web_info, extension);
 }
 
@@ -72,7 +57,7 @@ void file_info_stop(py::object self) {
 void archive_start(py::object self, py::object filename, py::object mode) {
     if (!on_main_loop(self, [=] { self.attr("KIVdialogArchiverViewerStart")(filename, mode); })) return;
     py::object dialog = self.attr("cacheDialogArchiverViewer");
-    switch_to_dialog(self, "dialog_archive_viewer", dialog);
+    host::keys_to_dialog(self, "dialog_archive_viewer", dialog);
     dialog.attr("start")(filename, mode);
 }
 

@@ -101,11 +101,10 @@ void process_image(py::object self, py::object filename, py::object stretch) {
         return;
     }
     py::object picture = py::none();
-    try {
+    host::fallback<py::error_already_set>("KIVPreviewImageFile.showPic", "a picture the host loader fails on is shown as none", [&] {
         if (loader == pics::Loader::Png) picture = global("loadPNG")(host::fs_str(name), 0, 0);
         if (loader == pics::Loader::Jpeg) picture = global("loadJPG")(host::fs_str(name), 0);
-    } catch (py::error_already_set&) {
-    }
+    });
     // a kind no host loader reads, a file the loader cannot read (nothing) or a loader that
     // raises: the blank picture stands in
     if (picture.is_none()) picture = load_pixmap(plugin_file("/skin/images/blank.png"));
@@ -152,11 +151,7 @@ void show_entry(const py::object& self, const py::object& path) {
 }
 
 void layout_finished(py::object self) {
-    try {
-        self.attr("_STRETCH_IMAGE") = fm_setting("stretchImages").attr("value");
-    } catch (py::error_already_set&) {
-        self.attr("_STRETCH_IMAGE") = false;
-    }
+    self.attr("_STRETCH_IMAGE") = setting_or("stretchImages", py::bool_(false));
     self.attr("index") = 0;
     py::object file_name = self.attr("file_name");
     if (!truthy(global("fileExists")(file_name))) return;

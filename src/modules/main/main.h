@@ -20,6 +20,8 @@ std::string plugin_name();
 inline py::str tr(const char* text) { return host::tr(global("_"), text); }
 // An entry of config.plugins.filemanagerkiv.
 py::object fm_setting(const char* name);
+// The value of that entry, or `fallback` when it cannot be read (a Python error).
+py::object setting_or(const char* name, py::object fallback);
 
 // Called off the main loop (a worker of the file actions), a method that touches widgets or maps
 // is made again by the main loop: `if (!on_main_loop(self, [=] { ... })) return;`.

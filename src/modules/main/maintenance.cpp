@@ -51,7 +51,7 @@ void write_image_remotes(py::object /*self*/) {
     const std::string original = kiv::files::read_file_or_empty(conf);
     if (kiv::filemanager::is_encrypted_rclone_config(original)) {
         // rclone would no longer read plain sections appended to its encrypted block.
-        host::log(plugin_name() + " - writeTarne2rCloud: the rclone configuration is encrypted; left unchanged");
+        host::log_error("writeTarne2rCloud", "the rclone configuration is encrypted; left unchanged");
         return;
     }
     kiv::files::replace_file(
@@ -84,7 +84,7 @@ void check_update(py::object self) {
             if (result == Check::Available)
                 self.attr("askToUpdate")();
             else if (result == Check::Failed)
-                host::log(plugin_name() + " - doCheckUpdate: opkg list-upgradable could not run");
+                host::log_error("doCheckUpdate", "opkg list-upgradable could not run");
         });
     });
 }

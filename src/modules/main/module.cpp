@@ -16,6 +16,14 @@ std::string plugin_name() {
 
 py::object fm_setting(const char* name) { return global("config").attr("plugins").attr("filemanagerkiv").attr(name); }
 
+py::object setting_or(const char* name, py::object fallback) {
+    try {
+        return fm_setting(name).attr("value");
+    } catch (py::error_already_set&) {
+        return fallback;
+    }
+}
+
 }  // namespace kiv::fm
 
 namespace {
@@ -59,7 +67,7 @@ void bind_names(py::module_& m) {
     bind_from(m, "Tools.Directories", {"fileExists", "pathExists"});
     bind_from(m, "Screens.VirtualKeyBoard", {"VirtualKeyBoard"});
     bind_all(m, import("Components.config"));
-    m.attr("os_popen") = host::from("os", "popen");
+    host::bind_as(m, host::from("os", "popen"), "os_popen");
     m.attr("boxbranding") = import("boxbranding");
     m.attr("chardet") = import("chardet");
     bind_from(m, relative(m, ".FileList"),

@@ -104,10 +104,8 @@ void do_refresh(py::object self, py::object seconds, py::object auto_refresh) {
     entry(self, "list_right").attr("refresh")();
     entry(self, "list_left").attr("refresh")();
     if (!truthy(auto_refresh)) return;
-    py::object timer = global("eTimer")();
     // A pane that fails on a later pass ends in the log, not in the main loop.
-    timer.attr("callback").attr("append")(
-        py::cpp_function([self] { host::guarded("KIVmain.doRefresh", [&] { self.attr("doRefresh")(); }); }));
+    py::object timer = host::timer(self, "doRefresh");
     stop_auto_refresh(self);
     self.attr("_auto_refresh_timer") = timer;
     py::object hook = self.attr("_KIVmain__stopAutoRefresh");

@@ -16,15 +16,6 @@ using rules::FileKind;
 
 py::object builtin(const char* name) { return py::module_::import("builtins").attr(name); }
 
-// A setting of the file manager, or `fallback` when it cannot be read for any reason.
-py::object setting_or(const char* name, py::object fallback) {
-    try {
-        return fm_setting(name).attr("value");
-    } catch (py::error_already_set&) {
-        return fallback;
-    }
-}
-
 // The player screen, loaded now rather than with the module; none when it cannot be imported.
 std::optional<py::object> player_class() {
     try {

@@ -30,7 +30,7 @@ void run_script(const py::object& self) {
     self.attr("filename_to_run") = host::fs_str(path);
     const auto interpreter = rules::script_interpreter(path);
     if (!interpreter) {
-        host::log(plugin_name() + " - run_script: no interpreter for " + path);
+        host::log_error("run_script", std::string("no interpreter for ") + path);
         return;
     }
     py::list commands;

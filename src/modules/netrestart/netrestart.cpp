@@ -44,7 +44,7 @@ void restart_done(py::object self, py::object data) {
         host::global("iNetwork").attr("getInterfaces")(self.attr("getInterfacesDataAvail"));
         return;
     }
-    host::log(host::log_name() + " - JBNetrestart: the network restart reported " + std::string(py::repr(data)));
+    host::log_error("JBNetrestart", "the network restart reported " + std::string(py::repr(data)));
     self.attr("close")();
 }
 
@@ -54,7 +54,7 @@ void interfaces_read(py::object self, py::object) {
 }
 
 void no_report(py::object self) {
-    host::log(host::log_name() + " - JBNetrestart: no report from the network restart within " +
+    host::log_error("JBNetrestart", std::string("no report from the network restart within ") +
               std::to_string(kWatchdogMs / 1000) + " s");
     self.attr("close")();
 }

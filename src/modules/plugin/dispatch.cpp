@@ -53,12 +53,7 @@ void restore_check(const py::object& self) {
 void local_install(const py::object& self) {
     host::SessionWatch watch(self);
     try {
-        py::module_ scanner = py::module_::import("Plugins.Extensions.MediaScanner.plugin");
-        if (!py::hasattr(scanner, "main")) {
-            PyErr_SetString(PyExc_ImportError, "cannot import name 'main' from 'Plugins.Extensions.MediaScanner.plugin'");
-            throw py::error_already_set();
-        }
-        scanner.attr("main")(session_of(self));
+        host::import_name(py::module_::import("Plugins.Extensions.MediaScanner.plugin"), "main")(session_of(self));
     } catch (py::error_already_set&) {
         // a scanner screen that failed half-way has taken the panel's keys: give them back
         // before the notice opens

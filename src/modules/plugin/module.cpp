@@ -13,49 +13,33 @@ namespace panel = kiv::panel;
 namespace pm = kiv::panel_module;
 using pm::name;
 
-// `from <module> import a, b`: a name the module lacks is an ImportError, as the statement has it.
-void import_names(py::module_& m, const py::object& module, std::initializer_list<const char*> names) {
-    for (const char* n : names) {
-        if (!py::hasattr(module, n)) {
-            const std::string from = py::str(module.attr("__name__"));
-            PyErr_Format(PyExc_ImportError, "cannot import name '%s' from '%s'", n, from.c_str());
-            throw py::error_already_set();
-        }
-        m.attr(n) = module.attr(n);
-    }
-}
-
-void import_names(py::module_& m, const char* module, std::initializer_list<const char*> names) {
-    import_names(m, py::module_::import(module), names);
-}
-
 // The module's import lines: the host's core only. The screens and functions of other plugins
 // and of optional host modules that the rows open are looked up when a row is chosen (outside.cpp).
 void bind_names(py::module_& m) {
     // the package's translation function; an image whose package lacks it gets the host's
     py::module_ package = py::module_::import(host::package_of(m).c_str());
     m.attr("_") = py::hasattr(package, "_") ? package.attr("_") : host::builtin_translator();
-    import_names(m, "re", {"sub"});
-    import_names(m, "os", {"listdir"});
-    import_names(m, "os.path", {"join", "dirname", "exists"});
-    import_names(m, "sys", {"modules"});
-    import_names(m, "shutil", {"rmtree"});
-    import_names(m, "Screens.Screen", {"Screen"});
-    import_names(m, "Components.Label", {"Label"});
-    import_names(m, "Components.About", {"about"});
-    import_names(m, "Components.SystemInfo", {"SystemInfo"});
-    import_names(m, "os", {"popen", "statvfs", "path"});
-    import_names(m, "Components.Button", {"Button"});
-    import_names(m, "Components.Pixmap", {"Pixmap"});
-    import_names(m, "Tools.LoadPixmap", {"LoadPixmap"});
-    import_names(m, "Components.Sources.List", {"List"});
-    import_names(m, "Screens.MessageBox", {"MessageBox"});
-    import_names(m, "Components.ActionMap", {"ActionMap"});
-    import_names(m, "Plugins.Plugin", {"PluginDescriptor"});
-    import_names(m, "Screens.ParentalControlSetup", {"ProtectedScreen"});
-    import_names(m, "Tools.Directories", {"fileExists", "resolveFilename", "SCOPE_PLUGINS"});
-    import_names(m, "enigma", {"getDesktop"});
-    import_names(m, "Components.config", {"config"});
+    host::bind_from(m, "re", {"sub"});
+    host::bind_from(m, "os", {"listdir"});
+    host::bind_from(m, "os.path", {"join", "dirname", "exists"});
+    host::bind_from(m, "sys", {"modules"});
+    host::bind_from(m, "shutil", {"rmtree"});
+    host::bind_from(m, "Screens.Screen", {"Screen"});
+    host::bind_from(m, "Components.Label", {"Label"});
+    host::bind_from(m, "Components.About", {"about"});
+    host::bind_from(m, "Components.SystemInfo", {"SystemInfo"});
+    host::bind_from(m, "os", {"popen", "statvfs", "path"});
+    host::bind_from(m, "Components.Button", {"Button"});
+    host::bind_from(m, "Components.Pixmap", {"Pixmap"});
+    host::bind_from(m, "Tools.LoadPixmap", {"LoadPixmap"});
+    host::bind_from(m, "Components.Sources.List", {"List"});
+    host::bind_from(m, "Screens.MessageBox", {"MessageBox"});
+    host::bind_from(m, "Components.ActionMap", {"ActionMap"});
+    host::bind_from(m, "Plugins.Plugin", {"PluginDescriptor"});
+    host::bind_from(m, "Screens.ParentalControlSetup", {"ProtectedScreen"});
+    host::bind_from(m, "Tools.Directories", {"fileExists", "resolveFilename", "SCOPE_PLUGINS"});
+    host::bind_from(m, "enigma", {"getDesktop"});
+    host::bind_from(m, "Components.config", {"config"});
 }
 
 // ---------------------------------------------------------------- module functions

@@ -74,12 +74,7 @@ py::object outside(std::string_view name) {
         const std::string module = e.module;
         py::module_ mod = module.front() == '.' ? host::import_relative(host::this_module(), module)
                                                 : py::module_::import(e.module);
-        if (!py::hasattr(mod, e.attr)) {
-            PyErr_Format(PyExc_ImportError, "cannot import name '%s' from '%s'", e.attr,
-                         std::string(py::str(mod.attr("__name__"))).c_str());
-            throw py::error_already_set();
-        }
-        return mod.attr(e.attr);
+        return host::import_name(mod, e.attr);
     } catch (py::error_already_set& err) {
         // an import that fails in any way leaves the row without its screen, as a missing one
         if (!err.matches(PyExc_Exception)) throw;

@@ -30,13 +30,7 @@ void describe(const py::object& self, const py::object& text_value) {
 }
 
 py::object import_tool(const char* module, const char* cls) {
-    py::module_ mod = host::import_relative(host::this_module(), std::string(".") + module);
-    if (!py::hasattr(mod, cls)) {
-        const std::string where = py::str(mod.attr("__name__"));
-        PyErr_Format(PyExc_ImportError, "cannot import name '%s' from '%s'", cls, where.c_str());
-        throw py::error_already_set();
-    }
-    return mod.attr(cls);
+    return host::import_name(host::import_relative(host::this_module(), std::string(".") + module), cls);
 }
 
 py::object python_error(const std::exception& e) {

@@ -16,6 +16,8 @@ namespace {
 namespace host = kiv::host;
 namespace swap = kiv::panel_tools::swap;
 using host::entry;
+// The screen's private attributes, as its Python source names them.
+constexpr host::Private own{"Swap"};
 
 constexpr const char* kMarker = "/etc/enigma2/.swap";
 
@@ -84,9 +86,9 @@ void construct(py::object self, py::object session) {
     self.attr("loc") = "";
     self.attr("size") = 0;
     self.attr("activityTimer") = host::timer(self, "Dsave");
-    self.attr("_Swap__loaded") = py::make_tuple(py::none(), py::none());
-    self.attr("_Swap__area") = py::none();
-    self.attr("_Swap__request") = py::none();
+    self.attr(own("__loaded")) = py::make_tuple(py::none(), py::none());
+    self.attr(own("__area")) = py::none();
+    self.attr(own("__request")) = py::none();
     host::actions(self, "actions", host::ActionMap, {"WizardActions", "ColorActions"},
                   {{"red", "close"}, {"back", "close"}, {"green", "saveSwap"}});
     py::object no_save = host::global("NoSave");
@@ -99,7 +101,7 @@ void construct(py::object self, py::object session) {
         no_save(host::global("ConfigSelection")(py::arg("choices") = first, py::arg("default") = "/media/hdd/"));
     self.attr("loadSetting")();
     self.attr("onShown").attr("append")(self.attr("setWindowTitle"));
-    self.attr("onClose").attr("append")(self.attr("_Swap__onClose"));
+    self.attr("onClose").attr("append")(self.attr(own("__onClose")));
 }
 
 // Closed between the save and the apply: the apply must not run on a closed screen.
@@ -120,7 +122,7 @@ void load_setting(py::object self) {
     const bool active = area.has_value();
     self.attr("active_in_system") = active;
     // What a disable switches off and removes, and what an enable elsewhere switches off first.
-    self.attr("_Swap__area") = area ? py::object(host::fs_str(area->path)) : py::object(py::none());
+    self.attr(own("__area")) = area ? py::object(host::fs_str(area->path)) : py::object(py::none());
     py::list rows = self.attr("list");
     rows.attr("clear")();
     set_status(self, active ? "Current Status: Swap is ACTIVE" : "Current Status: Swap is NOT active");
@@ -143,7 +145,7 @@ void load_setting(py::object self) {
     place_entry.attr("value") = self.attr("loc");
     size_entry.attr("value") = self.attr("size");
     // What the entries show now is what "unchanged" means at the next save.
-    self.attr("_Swap__loaded") = py::make_tuple(size_entry.attr("value"), place_entry.attr("value"));
+    self.attr(own("__loaded")) = py::make_tuple(size_entry.attr("value"), place_entry.attr("value"));
     py::object row = host::global("getConfigListEntry");
     rows.append(row(tr("Activate Swap File?"), self.attr("swap_active")));
     rows.append(row(tr("Swap file size"), size_entry));
@@ -181,7 +183,7 @@ bool check_space(py::object self, const py::object& place, long long request_kb)
 void save_swap(py::object self) {
     py::object size_entry = self.attr("swap_size");
     py::object place_entry = self.attr("swap_location");
-    py::tuple loaded = self.attr("_Swap__loaded");
+    py::tuple loaded = self.attr(own("__loaded"));
     swap::SaveRequest r{};
     r.working = host::truthy(self.attr("working"));
     r.want_active = host::truthy(self.attr("swap_active").attr("value"));
@@ -210,7 +212,7 @@ void d_save(py::object self) {
         const std::string place(kiv::text::trim(host::fs_bytes(self.attr("swap_location").attr("value"))));
         const std::string file = place + "swapfile";
         std::string line;
-        py::object area = self.attr("_Swap__area");
+        py::object area = self.attr(own("__area"));
         if (host::truthy(self.attr("swap_active").attr("value"))) {
             // the device must still be there: else the file would go into its empty mount folder
             if (!place_offered(self.attr("swap_location").attr("value"))) {
@@ -224,12 +226,12 @@ void d_save(py::object self) {
             std::optional<std::string> previous;
             if (!area.is_none() && host::fs_bytes(area) != file) previous = host::box(host::fs_bytes(area));
             line = swap::enable_line(file, host::box(file), host::box(kMarker), size_kb, file_active, previous);
-            self.attr("_Swap__request") = py::make_tuple(true, host::fs_str(file), size_kb);
+            self.attr(own("__request")) = py::make_tuple(true, host::fs_str(file), size_kb);
         } else {
             set_status(self, "Removing swap file...");
             const std::string active = area.is_none() ? file : host::fs_bytes(area);
             line = swap::disable_line(host::box(active), host::box(kMarker));
-            self.attr("_Swap__request") = py::make_tuple(false, host::fs_str(active), 0);
+            self.attr(own("__request")) = py::make_tuple(false, host::fs_str(active), 0);
         }
         self.attr("session").attr("openWithCallback")(self.attr("scriptReturn"), host::global("TarneConsole"),
                                                       py::str(line), tr("Swap Manager"));
@@ -244,8 +246,8 @@ void script_return(py::object self, py::args answer) {
     self.attr("first_load") = true;
     self.attr("loadSetting")();
     const bool aborted = answer.size() > 0 && py::object(answer[0]).equal(py::int_(5));
-    py::object request = self.attr("_Swap__request");
-    self.attr("_Swap__request") = py::none();
+    py::object request = self.attr(own("__request"));
+    self.attr(own("__request")) = py::none();
     const auto areas = active_areas();
     if (request.is_none()) {  // not ours: say what the system shows
         if (aborted)

@@ -50,10 +50,8 @@ void construct(py::object self, py::object session, py::object infobar) {
     global("Screen").attr("__init__")(self, session);
     self.attr("infobar") = infobar_or_session(session, infobar);
     take_skin_name(self, "KIVplayerEmbeddedSubsConfig_");
-    self.attr("wait") = global("eTimer")();
-    self.attr("wait").attr("timeout").attr("get")().attr("append")(self.attr("resyncSubtitles"));
-    self.attr("resume") = global("eTimer")();
-    self.attr("resume").attr("timeout").attr("get")().attr("append")(self.attr("resyncSubtitlesResume"));
+    self.attr("wait") = host::timer(self, "resyncSubtitles");
+    self.attr("resume") = host::timer(self, "resyncSubtitlesResume");
     host::put(self, {{"videofps", global("Label")("")}});
     const tracks::SubtitleKind kind = kind_of(self.attr("infobar").attr("selected_subtitle"));
     py::list menu;
