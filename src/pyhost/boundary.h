@@ -46,7 +46,7 @@ bool guarded(std::string_view where, F&& f) {
 
 // A step whose failure is ignored on purpose, and says why: runs `f`; any error it raises is
 // swallowed (as an empty catch would), and logged as "<where>: ignored (<reason>): <error>" only
-// when the environment sets KIV_LOG_FALLBACKS (the simulator's debug level). Returns false when
+// when the environment sets KIV_LOG_FALLBACKS (a debugging aid). Returns false when
 // it failed. Catch what you expect instead wherever the expected failure has a name.
 //     host::fallback("KIVplayer.addBookmark", "a service without cue sheet keeps no marks", [&] { ... });
 bool fallbacks_logged();
