@@ -9,6 +9,7 @@ namespace host = kiv::host;
 namespace player = kiv::player;
 using host::ClassBuilder;
 using host::entry;
+constexpr host::Private own{"KIVMessage"};
 
 // Read once at load; lives as long as the interpreter.
 struct Settings {
@@ -50,7 +51,7 @@ void construct(py::object self, py::object session) {
                    "MenuActions", "MoviePlayerActions", "SetupActions"},
                   {{"ok", "response"}, {"left", "KeyLeft"}, {"right", "KeyRight"}, {"up", "KeyUp"}, {"down", "KeyDown"}},
                   -1);
-    self.attr("onClose").attr("append")(self.attr("_KIVMessage__stopTimers"));
+    self.attr("onClose").attr("append")(self.attr(own("__stopTimers")));
 }
 
 // A countdown still running when the host deletes the dialog must not tick into it.

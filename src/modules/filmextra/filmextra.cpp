@@ -21,6 +21,7 @@ namespace http = kiv::http;
 namespace similar = kiv::online::similar;
 using host::entry;
 using namespace pybind11::literals;
+constexpr host::Private own{"KIVimdbFilmextra"};
 
 const char* const kPluginFolder = "/usr/lib/enigma2/python/Plugins/Extensions/IMDbKIV/";
 const char* const kCover = "/tmp/kivimdb/cover.jpg";
@@ -63,7 +64,7 @@ void construct(py::object self, py::object session, py::object tmbd_id, py::obje
     self.attr("timer") = host::timer(self, "ParsirajPodatke");
     self.attr("timer2") = host::timer(self, "key_ok1");
     self.attr("onLayoutFinish").attr("append")(self.attr("layoutFinished"));
-    self.attr("onClose").attr("append")(self.attr("_KIVimdbFilmextra__onClose"));
+    self.attr("onClose").attr("append")(self.attr(own("__onClose")));
     host::track_screen(self);
 }
 

@@ -12,6 +12,7 @@ namespace py = pybind11;
 namespace host = kiv::host;
 namespace packets = kiv::panel_tools::packets;
 using host::entry;
+constexpr host::Private own{"KIVpackets"};
 
 constexpr const char* kListFile = "/usr/lib/enigma2/python/Plugins/Extensions/tManager/kivpackets.txt";
 
@@ -42,7 +43,7 @@ void construct(py::object self, py::object session, py::object /*args*/) {
         readable = false;
     }
     host::global("Screen").attr("__init__")(self, session);
-    if (!readable) self.attr("onFirstExecBegin").attr("append")(self.attr("_KIVpackets__listMissing"));
+    if (!readable) self.attr("onFirstExecBegin").attr("append")(self.attr(own("__listMissing")));
     host::put(self, {{"Lista", host::global("MenuList")(rows)}});
     host::actions(self, "myActionMap", host::ActionMap, {"SetupActions"}, {{"ok", "go"}, {"cancel", "cancel"}}, -1);
 }

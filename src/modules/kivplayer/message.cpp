@@ -6,6 +6,7 @@
 
 namespace kiv::player {
 namespace {
+constexpr host::Private own{"KIVMessage"};
 
 std::string picture_folder(const py::object& self) {
     return host::fs_bytes(global("_PLUGIN_PATH")) + "/skin/" + host::fs_bytes(self.attr("internalSkin")) +
@@ -48,7 +49,7 @@ void construct(py::object self, py::object session) {
     self.attr("spinerTimer") = host::timer(self, "showNextSpinner");
     self.attr("picload") = global("ePicLoad")();
     self.attr("picload").attr("PictureData").attr("get")().attr("append")(self.attr("showPic"));
-    self.attr("onClose").attr("append")(self.attr("_KIVMessage__stopTimers"));
+    self.attr("onClose").attr("append")(self.attr(own("__stopTimers")));
 }
 
 // The player deletes the dialog with its screen: no timer may fire into it afterwards.

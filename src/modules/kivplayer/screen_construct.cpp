@@ -11,6 +11,7 @@
 
 namespace kiv::player {
 namespace {
+constexpr host::Private own{"KIVplayer"};
 
 constexpr host::HostedDialog kOverlays[] = {{"dialogSubsOffset", "KIVSubsOffset"},
                               {"cacheDialog", "KIVMessage"},
@@ -107,7 +108,7 @@ void track_service_events(const py::object& self) {
     row(user + py::int_(10), "_KIVplayer__evAudioDecodeError");
     row(user + py::int_(11), "_KIVplayer__evVideoDecodeError");
     row(user + py::int_(12), "_KIVplayer__evPluginError");
-    self.attr("_KIVplayer__event_tracker") =
+    self.attr(own("__event_tracker")) =
         global("ServiceEventTracker")(py::arg("screen") = self, py::arg("eventmap") = map);
 }
 
@@ -191,7 +192,7 @@ void construct(py::object self, py::object session, py::object service, py::obje
     self.attr("onFirstExecBegin").attr("append")(global("boundFunction")(self.attr("dajConfig")));
     // Worker results (the TMDb lookup) reach a closed player no more; the close hook stops the rest.
     host::track_screen(self);
-    self.attr("onClose").attr("append")(self.attr("_KIVplayer__onClose"));
+    self.attr("onClose").attr("append")(self.attr(own("__onClose")));
     self.attr("playTimer").attr("start")(200, false);
 }
 

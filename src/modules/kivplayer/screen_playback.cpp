@@ -20,14 +20,15 @@ namespace {
 // The address the reachability test asks before a TMDb lookup is started.
 const char* kInternetProbe = "8.8.8.8";
 
-// The local subtitle found at a start, with what it was found for (below).
-const char* const kStartSubtitle = "_KIVplayer__startSubtitle";
+// The player's private attributes; own("__startSubtitle") is the local subtitle found at a start,
+// with what it was found for (below).
+constexpr host::Private own{"KIVplayer"};
 
 py::object is_file(const py::object& path) { return py::module_::import("os.path").attr("isfile")(path); }
 
 void play(py::object self) {
     std::remove(host::box("/tmp/temp.jpg").c_str());
-    self.attr(kStartSubtitle) = py::none();  // a new start searches anew
+    self.attr(own("__startSubtitle")) = py::none();  // a new start searches anew
     // A failing test or worker start leaves the lookup out; it must not keep the start timer going.
     host::guarded(where("play"), [&] {
         py::object online = global("UTIL").attr("haveInternet")(kInternetProbe, py::arg("timeout") = 1);
@@ -81,11 +82,11 @@ py::object local_subtitle_of_start(const py::object& self) {
         return search();
     py::tuple state = py::make_tuple(service, folder.st_dev, folder.st_ino, folder.st_mtim.tv_sec,
                                      folder.st_mtim.tv_nsec);
-    py::object kept = py::getattr(self, kStartSubtitle, py::none());
+    py::object kept = py::getattr(self, own("__startSubtitle"), py::none());
     if (!kept.is_none() && py::object(kept[py::int_(0)]).equal(state)) return kept[py::int_(1)];
     py::object local = search();
     const bool settled = std::time(nullptr) - folder.st_mtim.tv_sec >= kSettledSeconds;
-    self.attr(kStartSubtitle) = settled ? py::object(py::make_tuple(state, local)) : py::object(py::none());
+    self.attr(own("__startSubtitle")) = settled ? py::object(py::make_tuple(state, local)) : py::object(py::none());
     return local;
 }
 
@@ -112,7 +113,7 @@ void check_started(py::object self) {
         if (to_int(py::tuple(position)[0]).cast<long long>() == -1) return;
         self.attr("setMsgText")(self.attr("button_index"));
         self.attr("state") = seek_state_play();
-        self.attr("_KIVplayer__seekableStatusChanged")();
+        self.attr(own("__seekableStatusChanged"))();
         entry(self, "endsat").attr("instance").attr("show")();
         self.attr("KIVdialogStop")();
         self.attr("checkIsServiceStartedForReal_timer").attr("stop")();
@@ -180,14 +181,14 @@ void ask_to_exit(py::object self) {
 // The one way out. It runs once; each step that fails is logged and the next still runs, so the
 // previous service plays again and the screen closes whatever went wrong on the way.
 void stop_service(py::object self, py::object reload_with) {
-    if (py::hasattr(self, "_KIVplayer__stopped")) return;
-    self.attr("_KIVplayer__stopped") = true;
+    if (py::hasattr(self, own("__stopped"))) return;
+    self.attr(own("__stopped")) = true;
     const std::string at = where("stopService");
     host::guarded(at, [&] {
         const PlayState state = play_state(self);
         if (state == PlayState::Idle || plays_broadcast_clip(self)) return;
         // a position a moment before the end would be offered for resuming next time
-        if (py::hasattr(self, "_KIVplayer__playedToEnd"))
+        if (py::hasattr(self, own("__playedToEnd")))
             forget_resume_point(self);
         else
             self.attr("saveSeek")();
@@ -226,8 +227,8 @@ void end_of_file(py::object self) {
 // The service's own end of file (the stop key with an overlay up ends in __evEOF too): a film
 // that played to its end is noted before the stop.
 void service_ended(py::object self) {
-    if (film_played_to_end(self)) self.attr("_KIVplayer__playedToEnd") = true;
-    self.attr("_KIVplayer__evEOF")();
+    if (film_played_to_end(self)) self.attr(own("__playedToEnd")) = true;
+    self.attr(own("__evEOF"))();
 }
 
 // The codec's name in place of the first "%s" of the translated text, taken as it is.

@@ -6,6 +6,7 @@
 
 namespace kiv::player {
 namespace {
+constexpr host::Private own{"KIVVODPlayerSeekbar"};
 
 long long ticks_of(const py::object& pair) { return to_int(py::tuple(pair)[1]).cast<long long>(); }
 
@@ -55,7 +56,7 @@ void construct(py::object self, py::object session, py::object title2) {
                   -1);
     self.attr("cursorTimer") = host::timer(self, "updateCursor");
     // Whichever way the bar closes (also when it closed itself above), the timer stops with it.
-    self.attr("onClose").attr("append")(self.attr("_KIVVODPlayerSeekbar__stopTimer"));
+    self.attr("onClose").attr("append")(self.attr(own("__stopTimer")));
     self.attr("cursorTimer").attr("start")(170, false);
 }
 

@@ -13,11 +13,9 @@
 namespace kiv::player {
 namespace {
 
-std::string state_attr(const char* cls) { return host::mangle(cls, "__ExGreen_state"); }
-
-void set_state(const py::object& self, const char* cls, const char* constant) {
+void set_state(const py::object& self, const host::Private& own, const char* constant) {
     host::log(std::string("do self.") + constant);
-    self.attr(state_attr(cls).c_str()) = self.attr(constant);
+    self.attr(own("__ExGreen_state")) = self.attr(constant);
 }
 
 void open_chooser(const py::object& self, const char* callback, py::object title, py::list rows, int selection,
@@ -31,12 +29,12 @@ void open_chooser(const py::object& self, const char* callback, py::object title
 
 // ---------------------------------------------------------------- aspect ratio
 
-const char* kAspect = "KIVaspectSelection";
+constexpr host::Private aspect_own{"KIVaspectSelection"};
 
 void construct_aspect(py::object self, py::object session) {
     self.attr("session") = session;
     global("Screen").attr("__init__")(self, session);
-    self.attr(state_attr(kAspect).c_str()) = self.attr("STATE_HIDDEN");
+    self.attr(aspect_own("__ExGreen_state")) = self.attr("STATE_HIDDEN");
 }
 
 void aspect_list(py::object self) {
@@ -68,15 +66,15 @@ void aspect_selected(py::object self, py::object aspect) {
 }
 
 void aspect_do_aspect(py::object self) {
-    set_state(self, kAspect, "STATE_ASPECT");
+    set_state(self, aspect_own, "STATE_ASPECT");
     self.attr("aspectSelection")();
 }
 // The video-mode list is the other selector's: the step only records the state.
-void aspect_do_resolution(py::object self) { set_state(self, kAspect, "STATE_RESOLUTION"); }
-void aspect_do_hide(py::object self) { set_state(self, kAspect, "STATE_HIDDEN"); }
+void aspect_do_resolution(py::object self) { set_state(self, aspect_own, "STATE_RESOLUTION"); }
+void aspect_do_hide(py::object self) { set_state(self, aspect_own, "STATE_HIDDEN"); }
 
 void toggle(py::object self, py::object) {
-    py::object state = self.attr(state_attr(kAspect).c_str());
+    py::object state = self.attr(aspect_own("__ExGreen_state"));
     host::log(py::str(state));
     if (state.equal(self.attr("STATE_HIDDEN"))) {
         host::log("self.STATE_HIDDEN");
@@ -92,14 +90,13 @@ void toggle(py::object self, py::object) {
 
 // ---------------------------------------------------------------- video mode
 
-const char* kResolution = "KIVresolutionSelection";
+constexpr host::Private resolution_own{"KIVresolutionSelection"};
 const char* kModeFile = "/proc/stb/video/videomode";
-const char* kOfferedAttr = "_KIVresolutionSelection__offered";
 
 void construct_resolution(py::object self, py::object session) {
     global("Screen").attr("__init__")(self, session);
     self.attr("session") = session;
-    self.attr(state_attr(kResolution).c_str()) = self.attr("STATE_HIDDEN");
+    self.attr(resolution_own("__ExGreen_state")) = self.attr("STATE_HIDDEN");
 }
 
 // A driver entry that must be read: its text, or a log line naming it.
@@ -168,7 +165,7 @@ void resolution_list(py::object self, py::object show_all) {
 
     py::list pairs;
     for (const ModeRow& r : rows) pairs.append(py::make_tuple(py::str(r.text), py::str(r.value)));
-    self.attr(kOfferedAttr) = pairs;
+    self.attr(resolution_own("__offered")) = pairs;
     open_chooser(self, "ResolutionSelected", tr("Please select a resolution..."), pairs, mode_start_row(rows, current),
                  mode_keys());
 }
@@ -181,8 +178,8 @@ void resolution_selected(py::object self, py::object chosen) {
     py::object value = chosen[py::int_(1)];
     if (!py::isinstance<py::str>(value)) return;
     std::vector<ModeRow> offered;
-    if (py::hasattr(self, kOfferedAttr))
-        for (auto row : self.attr(kOfferedAttr)) {
+    if (py::hasattr(self, resolution_own("__offered")))
+        for (auto row : self.attr(resolution_own("__offered"))) {
             py::tuple pair = py::reinterpret_borrow<py::tuple>(row);
             offered.push_back({py::str(pair[0]).cast<std::string>(), py::str(pair[1]).cast<std::string>()});
         }
@@ -197,12 +194,12 @@ void resolution_selected(py::object self, py::object chosen) {
 }
 
 void resolution_do_resolution(py::object self) {
-    set_state(self, kResolution, "STATE_RESOLUTION");
+    set_state(self, resolution_own, "STATE_RESOLUTION");
     self.attr("resolutionSelection")(false);
 }
 // The aspect list is the other selector's: the step only records the state.
-void resolution_do_aspect(py::object self) { set_state(self, kResolution, "STATE_ASPECT"); }
-void resolution_do_hide(py::object self) { set_state(self, kResolution, "STATE_HIDDEN"); }
+void resolution_do_aspect(py::object self) { set_state(self, resolution_own, "STATE_ASPECT"); }
+void resolution_do_hide(py::object self) { set_state(self, resolution_own, "STATE_HIDDEN"); }
 
 }  // namespace
 

@@ -23,15 +23,12 @@ constexpr auto kProbeLimit = std::chrono::seconds(20);
 constexpr int kWaitPeriodMs = 500;
 constexpr int kWaitTries = 60;
 
-const char* kStopAttr = "_KIVPlayerSpoilerInfos__probeStop";
-const char* kItemAttr = "_KIVPlayerSpoilerInfos__item";
-const char* kTriesAttr = "_KIVPlayerSpoilerInfos__waits";
-const char* kWaitTimerAttr = "_KIVPlayerSpoilerInfos__waitTimer";
+constexpr host::Private own{"KIVPlayerSpoilerInfos"};
 
 // The stop request shared by the overlay and its worker; none once the overlay has closed.
 StopFlag stop_flag(const py::object& self) {
-    if (!py::hasattr(self, kStopAttr)) return nullptr;
-    return *static_cast<StopFlag*>(py::capsule(self.attr(kStopAttr)).get_pointer());
+    if (!py::hasattr(self, own("__probeStop"))) return nullptr;
+    return *static_cast<StopFlag*>(py::capsule(self.attr(own("__probeStop"))).get_pointer());
 }
 
 void construct(py::object self, py::object session) {
@@ -44,13 +41,13 @@ void construct(py::object self, py::object session) {
     host::actions(self, "actions", host::ActionMap, {"OkCancelActions", "DirectionActions"},
                   {{"up", "doNothing"}, {"down", "doNothing"}, {"red", "doNothing"}}, -1);
     host::put(self, {{"msg", host::label()}, {"name", host::label()}, {"iService", host::label()}, {"cover", host::pixmap()}});
-    self.attr(kStopAttr) = py::capsule(new StopFlag(std::make_shared<std::atomic<bool>>(false)),
+    self.attr(own("__probeStop")) = py::capsule(new StopFlag(std::make_shared<std::atomic<bool>>(false)),
                                        [](void* p) { delete static_cast<StopFlag*>(p); });
     host::track_screen(self);
-    self.attr("onClose").attr("append")(self.attr("_KIVPlayerSpoilerInfos__onClose"));
+    self.attr("onClose").attr("append")(self.attr(own("__onClose")));
     py::object item = global("global_movie_path");
     if (py::isinstance<py::str>(item) && py::len(item) > 0) {
-        self.attr(kItemAttr) = item;
+        self.attr(own("__item")) = item;
         py::object worker = py::module_::import("threading")
                                 .attr("Thread")(py::arg("target") = self.attr("iServiceInfo"),
                                                 py::arg("args") = py::make_tuple(item), py::arg("daemon") = true);
@@ -62,7 +59,7 @@ void construct(py::object self, py::object session) {
 // The overlay goes with the player: a probe still running is killed, a wait ends.
 void on_close(py::object self) {
     if (StopFlag flag = stop_flag(self)) flag->store(true);
-    if (py::hasattr(self, kWaitTimerAttr)) self.attr(kWaitTimerAttr).attr("stop")();
+    if (py::hasattr(self, own("__waitTimer"))) self.attr(own("__waitTimer")).attr("stop")();
 }
 
 void read_settings(py::object self) {
@@ -160,14 +157,14 @@ void fallback(py::object self) {
 
 bool plays_item(const py::object& self) {
     py::object ref = self.attr("session").attr("nav").attr("getCurrentlyPlayingServiceReference")();
-    return !ref.is_none() && ref.attr("getPath")().equal(self.attr(kItemAttr));
+    return !ref.is_none() && ref.attr("getPath")().equal(self.attr(own("__item")));
 }
 
 void wait_for_item(py::object self) {
-    const int tries = self.attr(kTriesAttr).cast<int>() + 1;
-    self.attr(kTriesAttr) = tries;
+    const int tries = self.attr(own("__waits")).cast<int>() + 1;
+    self.attr(own("__waits")) = tries;
     const bool playing = plays_item(self);
-    if (playing || tries >= kWaitTries) self.attr(kWaitTimerAttr).attr("stop")();
+    if (playing || tries >= kWaitTries) self.attr(own("__waitTimer")).attr("stop")();
     if (playing) self.attr("iServiceInfo_fallback")();
 }
 
@@ -177,9 +174,9 @@ void begin_fallback(const py::object& self) {
         self.attr("iServiceInfo_fallback")();
         return;
     }
-    self.attr(kTriesAttr) = 0;
-    self.attr(kWaitTimerAttr) = host::timer(self, "_KIVPlayerSpoilerInfos__waitForItem");
-    self.attr(kWaitTimerAttr).attr("start")(kWaitPeriodMs, false);
+    self.attr(own("__waits")) = 0;
+    self.attr(own("__waitTimer")) = host::timer(self, "_KIVPlayerSpoilerInfos__waitForItem");
+    self.attr(own("__waitTimer")).attr("start")(kWaitPeriodMs, false);
 }
 
 // The worker: probe, read the report, hand the outcome to the main loop.

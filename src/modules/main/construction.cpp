@@ -9,6 +9,7 @@
 namespace kiv::fm {
 namespace {
 using namespace pybind11::literals;
+constexpr host::Private own{"KIVmain"};
 
 // The hosted dialogs: attribute and the module global that names the class.
 constexpr host::HostedDialog kDialogs[] = {
@@ -77,7 +78,7 @@ void construct(py::object self, py::object session) {
                      {"anim", host::label()}});
 
     self.attr("onLayoutFinish").attr("append")(self.attr("layoutFinished"));
-    self.attr("onClose").attr("append")(self.attr("_KIVmain__onClose"));
+    self.attr("onClose").attr("append")(self.attr(own("__onClose")));
 
     host::open_hosted_dialogs(self, session, kDialogs);
 }

@@ -6,6 +6,7 @@
 namespace kiv::fm {
 namespace {
 namespace marquee = kiv::filemanager::marquee;
+constexpr host::Private own{"KIVmain"};
 
 py::object anim_instance(const py::object& self) { return entry(self, "anim").attr("instance"); }
 
@@ -17,7 +18,7 @@ void stop_timer(py::object self) {
 
 // Closing the screen ends the scrolling: no step may reach a screen that is gone.
 void stop_with_screen(const py::object& self) {
-    py::object hook = self.attr("_KIVmain__stopMarquee");
+    py::object hook = self.attr(own("__stopMarquee"));
     py::object on_close = self.attr("onClose");
     if (!truthy(on_close.attr("__contains__")(hook))) on_close.attr("append")(hook);
 }

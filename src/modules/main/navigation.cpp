@@ -6,6 +6,7 @@
 
 namespace kiv::fm {
 namespace {
+constexpr host::Private own{"KIVmain"};
 
 py::str join(const py::str& a, const char* b) { return py::str(a.attr("__add__")(py::str(b))); }
 
@@ -108,7 +109,7 @@ void do_refresh(py::object self, py::object seconds, py::object auto_refresh) {
     py::object timer = host::timer(self, "doRefresh");
     stop_auto_refresh(self);
     self.attr("_auto_refresh_timer") = timer;
-    py::object hook = self.attr("_KIVmain__stopAutoRefresh");
+    py::object hook = self.attr(own("__stopAutoRefresh"));
     if (!truthy(self.attr("onClose").attr("__contains__")(hook))) self.attr("onClose").attr("append")(hook);
     timer.attr("start")(kiv::filemanager::refresh_interval_ms(py::float_(seconds).cast<double>()), false);
 }

@@ -18,6 +18,7 @@ namespace kiv::fm {
 namespace {
 using namespace pybind11::literals;
 namespace rows = kiv::filemanager;
+constexpr host::Private own{"KIVPreviewTextFile"};
 
 py::list lines_of(const py::object& self) { return self.attr("list"); }
 py::object list_widget(const py::object& self) { return entry(self, "list"); }
@@ -144,7 +145,7 @@ void construct(py::object self, py::object session, py::object filename) {
                      {"key_green", host::label(tr("Edit line"))},
                      {"key_yellow", host::label(tr("Insert before"))},
                      {"key_blue", host::label(tr("Insert after"))}});
-    self.attr("onClose").attr("append")(self.attr("_KIVPreviewTextFile__onClose"));
+    self.attr("onClose").attr("append")(self.attr(own("__onClose")));
     self.attr("cacheDialog") = session.attr("instantiateDialog")(global("KIVMessage"));
     self.attr("openFile")(self.attr("file_name"));
 }

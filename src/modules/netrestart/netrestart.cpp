@@ -11,6 +11,7 @@ namespace py = pybind11;
 namespace host = kiv::host;
 
 constexpr int kWatchdogMs = 60000;
+constexpr host::Private own{"JBNetrestart"};
 
 constexpr const char* kSkin =
     "<screen name=\"Netrestart\" position=\"center,center\" size=\"600,100\" title=\"Restart Network Adapter\">\n"
@@ -26,15 +27,15 @@ void construct(py::object self, py::object session) {
     host::put(self, {{"label", host::label(tr("Please wait while your network is restarting..."))}});
     self.attr("onShown").attr("append")(self.attr("setWindowTitle"));
     self.attr("onLayoutFinish").attr("append")(self.attr("restartLan"));
-    self.attr("_JBNetrestart__watchdog") = host::timer(self, "_JBNetrestart__noReport");
-    self.attr("onClose").attr("append")(self.attr("_JBNetrestart__onClose"));
+    self.attr(own("__watchdog")) = host::timer(self, "_JBNetrestart__noReport");
+    self.attr("onClose").attr("append")(self.attr(own("__onClose")));
     host::track_screen(self);
 }
 
 void set_window_title(py::object self) { self.attr("setTitle")(tr("Restart Network Adapter")); }
 
 void restart_lan(py::object self) {
-    self.attr("_JBNetrestart__watchdog").attr("start")(kWatchdogMs, true);
+    self.attr(own("__watchdog")).attr("start")(kWatchdogMs, true);
     host::global("iNetwork").attr("restartNetwork")(self.attr("restartLanDataAvail"));
 }
 
@@ -59,7 +60,7 @@ void no_report(py::object self) {
     self.attr("close")();
 }
 
-void on_close(py::object self) { self.attr("_JBNetrestart__watchdog").attr("stop")(); }
+void on_close(py::object self) { self.attr(own("__watchdog")).attr("stop")(); }
 
 void body(py::module_& m) {
     host::bind_from(m, "Screens.Screen", {"Screen"});

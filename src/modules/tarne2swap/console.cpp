@@ -10,6 +10,7 @@ namespace kiv::tarne2swap {
 namespace {
 namespace host = kiv::host;
 using host::entry;
+constexpr host::Private own{"TarneConsole"};
 
 // Colours as values, the host's own font and no picture of the image's skin: the console opens
 // under any skin. Under Corvel the look comes close to its own screens.
@@ -62,10 +63,10 @@ void construct(py::object self, py::object session, py::object cmd, py::object w
     container.attr("dataAvail").attr("append")(self.attr("dataAvail"));
     self.attr("autoCloseTimer") = host::timer(self, "ok_pressed");
     self.attr("forceQuitTimer") = host::timer(self, "forceClose");
-    self.attr("_TarneConsole__pending") = py::bytes("");
+    self.attr(own("__pending")) = py::bytes("");
     self.attr("onLayoutFinish").attr("append")(self.attr("startRun"));
     self.attr("onShown").attr("append")(self.attr("setWindowTitle"));
-    self.attr("onClose").attr("append")(self.attr("_TarneConsole__onClose"));
+    self.attr("onClose").attr("append")(self.attr(own("__onClose")));
 }
 
 bool child_running(const py::object& self) { return host::truthy(self.attr("container").attr("running")()); }
@@ -114,10 +115,10 @@ void data_avail(py::object self, py::object data) {
     try {
         if (!py::isinstance<py::bytes>(data)) throw py::type_error("output as text");
         // a character split between two pieces waits for the rest
-        std::string bytes = self.attr("_TarneConsole__pending").cast<std::string>();
+        std::string bytes = self.attr(own("__pending")).cast<std::string>();
         bytes += data.cast<std::string>();
         const auto piece = panel_tools::decode_piece(bytes);
-        self.attr("_TarneConsole__pending") = py::bytes(piece.rest);
+        self.attr(own("__pending")) = py::bytes(piece.rest);
         append(self, py::str(piece.text));
     } catch (...) {
         append(self, py::str(data));
@@ -125,7 +126,7 @@ void data_avail(py::object self, py::object data) {
 }
 
 void run_finished(py::object self, py::object) {
-    self.attr("_TarneConsole__pending") = py::bytes("");
+    self.attr(own("__pending")) = py::bytes("");
     panel_tools::AutoClose settings;
     settings.on = host::truthy(host::global("autocloseconsole").attr("value"));
     settings.delay_s = py::int_(host::global("autocloseconsoledelay").attr("value")).cast<int>();

@@ -5,6 +5,7 @@
 
 namespace kiv::trackmenu {
 namespace {
+constexpr host::Private own{"AudioSelection"};
 
 const char* const kColourKeys[] = {"key_red", "key_green", "key_yellow", "key_blue"};
 
@@ -26,8 +27,8 @@ void construct(py::object self, py::object session, py::object infobar, py::obje
     global("ConfigListScreen").attr("__init__")(self, py::list());
     self.attr("infobar") = infobar_or_session(session, infobar);
     py::dict events;
-    events[global("iPlayableService").attr("evUpdatedInfo")] = self.attr("_AudioSelection__updatedInfo");
-    self.attr("_AudioSelection__event_tracker") =
+    events[global("iPlayableService").attr("evUpdatedInfo")] = self.attr(own("__updatedInfo"));
+    self.attr(own("__event_tracker")) =
         global("ServiceEventTracker")(py::arg("screen") = self, py::arg("eventmap") = events);
     // the digits come in NumberActions and the volume keys in GlobalActions: no other context
     // of the keymap gives them
@@ -67,7 +68,7 @@ void construct(py::object self, py::object session, py::object infobar, py::obje
     pages.append(py::make_tuple(global("PAGE_AUDIO"), ""));
     pages.append(py::make_tuple(global("PAGE_SUBTITLES"), ""));
     settings.attr("menupage") = global("ConfigSelection")(py::arg("choices") = pages, py::arg("default") = page);
-    self.attr("onLayoutFinish").attr("append")(self.attr("_AudioSelection__layoutFinished"));
+    self.attr("onLayoutFinish").attr("append")(self.attr(own("__layoutFinished")));
 }
 
 void layout_finished(py::object self) {

@@ -5,6 +5,7 @@
 
 namespace kiv::trackmenu {
 namespace {
+constexpr host::Private own{"AudioSelection"};
 
 tracks::Focus focus_of(const py::object& self) {
     return py::object(self.attr("focus")).equal(global("FOCUS_CONFIG")) ? tracks::Focus::Config : tracks::Focus::Streams;
@@ -185,12 +186,12 @@ void choose_subtitle(const py::object& self, const py::object& streams, const py
     if (shown && chosen && tracks::same_track(*shown, *chosen)) {
         self.attr("enableSubtitle")(py::none());  // the one already shown: subtitles off
         py::object index = streams.attr("getIndex")();
-        self.attr("_AudioSelection__updatedInfo")();
+        self.attr(own("__updatedInfo"))();
         streams.attr("setIndex")(index);
         return;
     }
     self.attr("enableSubtitle")(tuple[py::slice(0, 5, 1)]);
-    self.attr("_AudioSelection__updatedInfo")();
+    self.attr(own("__updatedInfo"))();
 }
 
 void key_ok(py::object self) {
@@ -209,7 +210,7 @@ void key_ok(py::object self) {
     if (page == tracks::Page::Audio && !first.is_none()) {
         if (!truthy(audio_tracks_now(self))) return;  // nothing plays: nothing to choose
         self.attr("changeAudio")(first);
-        self.attr("_AudioSelection__updatedInfo")();
+        self.attr(own("__updatedInfo"))();
     } else if (page == tracks::Page::Subtitles && !first.is_none()) {
         choose_subtitle(self, streams, first);
     }
