@@ -234,6 +234,81 @@ def test_play_pause_before_playback_only_sets_the_caption(host, kp):
     assert p.state == 0 and p["msg"].getText() == "Play" and not host.events("service.pause")
 
 
+# ---------------------------------------------------------------- one press, one thing
+
+SEEKS = ("service.seekFwd", "service.seekBack", "service.seekFwdManual", "service.seekBackManual",
+         "service.seekbar")
+
+
+def seeks(host):
+    return sum(len(host.events(kind)) for kind in SEEKS)
+
+
+def with_bar(host, p):
+    p.showME()
+
+
+def with_question(host, p):
+    p.showME(show=False)
+    host.press("EXIT")
+    assert p.cacheDialog.Shown and p.question == "EndProgram"
+
+
+def with_list(host, p):
+    p.showME()
+    p.setIndex(6, 8, 8)
+    host.press("OK")
+    assert p.cacheDialogPopUP.Shown
+
+
+def with_offset(host, p):
+    p.dialogSubsOffset.setStatus(": 0:neg")
+
+
+@pytest.mark.parametrize("setup,key,done", [
+    (with_bar, "RIGHT", lambda p: marker_on(p, 2)),
+    (with_bar, "LEFT", lambda p: marker_on(p, 7)),
+    (with_question, "LEFT", lambda p: p.cacheDialog.Shown and p.cacheDialog.response() == "Yes"),
+    (with_question, "RIGHT", lambda p: p.cacheDialog.Shown and p.cacheDialog.response() == "No"),
+    (with_list, "LEFT", lambda p: not p.cacheDialogPopUP.Shown and marker_on(p, 5)),
+    (with_offset, "RIGHT", lambda p: p.getSubsDelay() == -200),
+], ids=["bar-RIGHT", "bar-LEFT", "question-LEFT", "question-RIGHT", "list-LEFT", "offset-RIGHT"])
+def test_a_side_key_does_the_players_one_thing_and_never_seeks(host, kp, film, setup, key, done):
+    with open(film[:-4] + ".srt", "w") as f:
+        f.write(SRT)
+    p = playing(host, kp, film)
+    setup(host, p)
+    host.press(key)                            # its release is the seek context's on the receiver
+    assert done(p) and host.top() is p and seeks(host) == 0
+    host.hold(key)                             # and its long press the manual seek
+    assert host.top() is p and seeks(host) == 0
+
+
+def test_a_side_key_with_the_bar_down_opens_only_the_players_seek_bar(host, kp, film):
+    p = playing(host, kp, film)
+    p.showME(show=False)
+    host.hold("RIGHT")
+    bar = host.top()
+    assert isinstance(bar, kp.KIVVODPlayerSeekbar) and seeks(host) == 0
+    assert bar.percent == pytest.approx(position(host) * 100.0 / LONG)     # its map missed the make
+    host.press("EXIT")
+
+
+@pytest.mark.parametrize("bar", [False, True])
+def test_the_seek_keys_reach_the_hosts_seek_mixin(host, kp, film, bar):
+    p = playing(host, kp, film)
+    host.advance(100 * 1000)
+    p.showME(show=bar)
+    at = position(host)
+    host.press("6")                            # the host's seekdef: a minute on
+    assert position(host) - at == 60 * TICKS
+    host.press("FF")
+    host.press("REW")
+    host.hold("FF")
+    assert [len(host.events(k)) for k in SEEKS[:3]] == [1, 1, 1]
+    assert host.top() is p and p.shown is bar
+
+
 # ---------------------------------------------------------------- the seek bar's cycle
 
 @pytest.mark.parametrize("bar", [False, True])
