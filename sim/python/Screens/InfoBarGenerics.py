@@ -3,10 +3,12 @@ event tracker. The mix-in always calls `self.setSeekState(...)`, so a screen tha
 `setSeekState` receives the mix-in's own calls (a service that turns unseekable, the pause
 keys).
 
-As lib/python/Screens/InfoBarGenerics.py: the map "SeekActions" holds the ten seek actions over
-the context(s) given as `actionmap` (default "InfobarSeekActions") at priority -1, and is enabled
-only while the service can seek; "seekdef:<digit>" actions jump by the configured seconds
-(here: 15, 60 and 300 back or forward for 1/3, 4/6, 7/9)."""
+As lib/python/Screens/InfoBarGenerics.py of the receiver's family: the map "SeekActions" holds
+the ten seek actions over the context(s) given as `actionmap` (default "InfobarSeekActions") at
+priority -1, and is enabled only while the service can seek; "seekdef:<digit>" actions jump by
+the configured seconds (here: 15, 60 and 300 back or forward for 1/3, 4/6, 7/9). The manual
+seeks and the seek bar actions open the host's own seek screens there; here they are recorded
+("service.seekFwdManual", "service.seekbar")."""
 from Components.ActionMap import HelpableActionMap
 from Components.ServiceEventTracker import ServiceEventTracker
 from hostsim import core
@@ -48,11 +50,11 @@ class InfoBarSeek:
             "unPauseService": self.unPauseService,
             "okButton": self.okButton,
             "seekFwd": self.seekFwd,
-            "seekFwdManual": self.seekFwd,
+            "seekFwdManual": self.seekFwdManual,
             "seekBack": self.seekBack,
-            "seekBackManual": self.seekBack,
-            "jumpPreviousMark": self.seekPreviousMark,
-            "jumpNextMark": self.seekNextMark,
+            "seekBackManual": self.seekBackManual,
+            "SeekbarFwd": self.seekFwdSeekbar,
+            "SeekbarBack": self.seekBackSeekbar,
         }, prio=-1)
         self["SeekActions"].setEnabled(False)
         self.seekstate = self.SEEK_STATE_PLAY
@@ -123,11 +125,17 @@ class InfoBarSeek:
     def seekBack(self):
         core.record("service.seekBack")
 
-    def seekPreviousMark(self):
-        pass
+    def seekFwdManual(self):
+        core.record("service.seekFwdManual")
 
-    def seekNextMark(self):
-        pass
+    def seekBackManual(self):
+        core.record("service.seekBackManual")
+
+    def seekFwdSeekbar(self):
+        core.record("service.seekbar", forward=True)
+
+    def seekBackSeekbar(self):
+        core.record("service.seekbar", forward=False)
 
     def okButton(self):
         if self.seekstate == self.SEEK_STATE_PLAY:

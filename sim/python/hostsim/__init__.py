@@ -4,7 +4,7 @@
     host = hostsim.start()            # once per interpreter; the `host` fixture does it
     host.open(cls, *a, **kw)          # session.open + run_pending; returns the screen
     host.open_with_callback(cb, cls, *a, **kw)
-    host.press("OK"), host.press("UP", long=True), host.send("leavePlayer", context=None)
+    host.press("OK"), host.hold("FF"), host.press("UP", long=True), host.send("leavePlayer", context=None)
     host.advance(ms), host.run_pending(), host.run_until(pred, timeout=5.0, step_ms=0)
     host.join_threads(name=None)
     host.top(), host.stack(), host.dialogs(owner=None)

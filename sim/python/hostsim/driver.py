@@ -270,13 +270,26 @@ class Host:
 
     # ------------------------------------------------------------ keys
     def press(self, key, long=False):
-        """A remote key through the keymap (3.3): its press, or with `long` one repeat of the
-        held key. Returns the map (or native list) that took the key, or None."""
+        """A remote key through the keymap (3.3): its make and its break, or with `long` one
+        repeat of a key held since before. Returns the map (or native list) that took the key,
+        or None."""
+        return self._key(key, ["r"] if long else ["m", "b"], held=long)
+
+    def hold(self, key):
+        """A remote key held down: its make, a repeat, its long press and its break. Returns
+        the map (or native list) that took it first, or None."""
+        return self._key(key, ["m", "r", "l", "b"])
+
+    def _key(self, key, events, held=False):
         from hostsim import keys
-        target, calls = keys.dispatch_key(key, "r" if long else "m")
-        core.record("key", key=key, handled_by=self._owner_name(target), calls=calls)
-        self.run_pending()
-        return target
+        took, made = None, []
+        for flag in events:
+            target, calls = keys.dispatch_key(key, flag, held=held)
+            took = took if took is not None else target
+            made += calls
+            self.run_pending()
+        core.record("key", key=key, handled_by=self._owner_name(took), calls=made)
+        return took
 
     def send(self, action, context=None):
         """One action, as if a key gave it in `context` (or to each bound map that has it)."""

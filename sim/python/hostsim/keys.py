@@ -7,25 +7,32 @@ binding per context, as the host's `eActionMap.bindAction` does; the map object 
 **Keymap.** `KEYMAP[context]` lists `(remote key, flags, action)` rows as the receiver's keymap
 file does: a key produces, for every context that maps it, that context's action. Flags: "m" a
 press (make), "r" the repeats of a held key, "l" a long press, "b" the release (break).
-`host.press(key)` produces the press; `host.press(key, long=True)` one repeat of a held key.
-Long-press and release actions ("upUp", "downUp", "redlong", ...): `host.send(action)` gives
-them where a key's long press or release gives them. Notable rows: RED is "cancel" in
-SetupActions and "red" in ColorActions; OK is "ok" in OkCancelActions, WizardActions,
-SetupActions and MsgBoxActions; EXIT is "cancel" in OkCancelActions, SetupActions and
-MsgBoxActions and "back" in WizardActions.
+`host.press(key)` gives the make and then the break; `host.hold(key)` a held key: make, a
+repeat, the long press, the break; `host.press(key, long=True)` one repeat of a key held since
+before. Other long-press and release actions ("upUp", "redlong", ...): `host.send(action)`.
+Notable rows: RED is "cancel" in SetupActions and "red" in ColorActions; OK is "ok" in
+OkCancelActions, WizardActions, SetupActions and MsgBoxActions; EXIT is "cancel" in
+OkCancelActions, SetupActions and MsgBoxActions and "back" in WizardActions.
 The rows are those of the host's data/keymap.xml; a context or action name no keymap has is
-never produced (no key gives "chplus", and nothing comes in a context such as
-"MediaPlayer2SeekActions"). Where the receiver's image family differs, its row is taken and
-marked (EPG gives "epg" in EPGSelectActions there, "info" in the public snapshot).
-Simplifications: the seek keys FF and REW act on the press (the keymap gives seekFwd and seekBack
-on the release, the manual seeks on a long press).
+never produced (no key gives "chplus"). Where the receiver's image family differs, its rows are
+taken and marked: EPG gives "epg" in EPGSelectActions ("info" in the public snapshot), and
+InfobarSeekActions is the receiver family's whole context: LEFT and RIGHT give seekBack and
+seekFwd on their release and the manual seeks on a long press, FF and REW seek on the release
+and open the seek bar on a long press, PLAY toggles and OK resumes. DirectionActions has both
+families' rows: the receiver's repeats of the plain directions, the snapshot's "upRepeated" and
+its release actions ("upUp").
+A plugin's own keymap file (`keymapparser.readKeymap`) adds its rows under the file's name and
+they stay for the process, as the host keeps them; `removeKeymap` takes them out.
 
 **Dispatch** (the host's `eActionMap::keyPressed`): bindings are ordered by priority (lower
 first) and, among equal priorities, by the order they were bound; the list of calls, one per
 (binding, action of the key in that binding's context), is made before the first call. The
 calls then run until one gives a non-zero integer: `ActionMap.action` turns a handler's None
 into 1, any other non-integer counts as 0. So a handler that gives 0 or a text runs once for
-each context of its map that maps the key. An exception that escapes is a crash (core.crash).
+each context of its map that maps the key. A binding hears a key's repeats, long press and
+break only when it heard that key's make (a map bound by the make does not get its break), and
+after the long press it does not hear the break. An exception that escapes is a crash
+(core.crash).
 """
 import itertools
 
@@ -155,28 +162,62 @@ _ROWS = [
     ("ListboxActions", "LEFT", "mr", "pageUp"),
     ("ListboxActions", "RIGHT", "mr", "pageDown"),
 ]
+# InfobarSeekActions as the receiver's family has it (the public snapshot seeks with LEFT and
+# RIGHT on their press, resumes with PLAY, gives OK "okButton" and PREVIOUS/NEXT the marks).
 _ROWS += [("InfobarSeekActions", "PLAYPAUSE", "m", "playpauseService"),
-          ("InfobarSeekActions", "PLAY", "m", "unPauseService"),
           ("InfobarSeekActions", "PAUSE", "m", "pauseService"),
-          ("InfobarSeekActions", "FF", "m", "seekFwd"), ("InfobarSeekActions", "REW", "m", "seekBack"),
-          ("InfobarSeekActions", "FF", "l", "seekFwdManual"), ("InfobarSeekActions", "REW", "l", "seekBackManual"),
-          ("InfobarSeekActions", "PREVIOUS", "m", "jumpPreviousMark"),
-          ("InfobarSeekActions", "NEXT", "m", "jumpNextMark"),
-          ("InfobarSeekActions", "LEFT", "m", "seekBack"), ("InfobarSeekActions", "RIGHT", "m", "seekFwd"),
-          ("InfobarSeekActions", "OK", "m", "okButton")]
+          ("InfobarSeekActions", "PLAY", "m", "playpauseService"),
+          ("InfobarSeekActions", "REW", "b", "seekBack"), ("InfobarSeekActions", "FF", "b", "seekFwd"),
+          ("InfobarSeekActions", "REW", "l", "SeekbarBack"), ("InfobarSeekActions", "FF", "l", "SeekbarFwd"),
+          ("InfobarSeekActions", "LEFT", "b", "seekBack"), ("InfobarSeekActions", "RIGHT", "b", "seekFwd"),
+          ("InfobarSeekActions", "LEFT", "l", "seekBackManual"),
+          ("InfobarSeekActions", "RIGHT", "l", "seekFwdManual"),
+          ("InfobarSeekActions", "OK", "m", "unPauseService")]
 _ROWS += [("InfobarSeekActions", d, "m", "seekdef:" + d) for d in "134679"]
 for _ctx in ("NumberActions", "SetupActions", "InputActions"):
     _ROWS += [(_ctx, d, "m", d) for d in "0123456789"]
-
-# context -> [(key, flags, action)]
-KEYMAP = {}
-for _ctx, _key, _flags, _action in _ROWS:
-    KEYMAP.setdefault(_ctx, []).append((_key, _flags, _action))
 
 REMOTE_KEYS = ["OK", "EXIT", "UP", "DOWN", "LEFT", "RIGHT", "RED", "GREEN", "YELLOW", "BLUE",
                "MENU", "INFO", "EPG", "HOME", "TEXT", "HELP", "CH+", "CH-", "PAGE+", "PAGE-",
                "NEXT", "PREVIOUS", "PLAYPAUSE", "PLAY", "PAUSE", "STOP", "FF", "REW", "AUDIO",
                "SUBTITLE", "VOL+", "VOL-", "MUTE", "PVR", "TV", "RADIO", "POWER"] + list("0123456789")
+
+# The key names of the keymap files (keyids.KEYIDS) for the remote's keys above.
+KEY_IDS = {"KEY_" + k: k for k in ["OK", "EXIT", "UP", "DOWN", "LEFT", "RIGHT", "RED", "GREEN", "YELLOW",
+                                   "BLUE", "MENU", "INFO", "EPG", "HOME", "TEXT", "HELP", "NEXT", "PREVIOUS",
+                                   "PLAYPAUSE", "PLAY", "PAUSE", "STOP", "AUDIO", "SUBTITLE", "MUTE", "PVR",
+                                   "TV", "RADIO", "POWER"] + list("0123456789")}
+KEY_IDS.update({"KEY_CHANNELUP": "CH+", "KEY_CHANNELDOWN": "CH-", "KEY_PAGEUP": "PAGE+",
+                "KEY_PAGEDOWN": "PAGE-", "KEY_FASTFORWARD": "FF", "KEY_REWIND": "REW",
+                "KEY_VOLUMEUP": "VOL+", "KEY_VOLUMEDOWN": "VOL-"})
+
+# The host's own keymap file, then the files plugins read: {file: [(context, key, flags, action)]}
+HOST_KEYMAP = "keymap.xml"
+_FILES = {HOST_KEYMAP: list(_ROWS)}
+
+# context -> [(key, flags, action)], over every file read
+KEYMAP = {}
+
+
+def _rebuild():
+    KEYMAP.clear()
+    for rows in _FILES.values():
+        for ctx, key, flags, action in rows:
+            KEYMAP.setdefault(ctx, []).append((key, flags, action))
+
+
+_rebuild()
+
+
+def read_keymap(name, rows):
+    """Adds a keymap file's rows, (context, remote key, flags, action), under its name."""
+    _FILES.setdefault(name, []).extend(rows)
+    _rebuild()
+
+
+def remove_keymap(name):
+    if name != HOST_KEYMAP and _FILES.pop(name, None) is not None:
+        _rebuild()
 
 
 def remote_key(key):
@@ -227,10 +268,12 @@ def dead_actions(screen):
 # ---------------------------------------------------------------- bindings
 
 class _Binding:
-    __slots__ = ("prio", "seq", "context", "target")
+    __slots__ = ("prio", "seq", "context", "target", "made", "long")
 
     def __init__(self, prio, seq, context, target):
         self.prio, self.seq, self.context, self.target = prio, seq, context, target
+        self.made = None            # the key whose make this binding heard
+        self.long = False           # that key's long press came
 
 
 BINDINGS = []
@@ -269,12 +312,21 @@ def _ordered():
     return sorted(BINDINGS, key=lambda b: (b.prio, b.seq))
 
 
-def dispatch_key(key, flag="m"):
+def dispatch_key(key, flag="m", held=False):
     """Dispatches a key event; returns (target that took the key or None, [(context, action)]
-    calls made)."""
+    calls made). `held`: a repeat of a key that was down before the maps now bound were (every
+    binding hears it)."""
     k = remote_key(key)
     calls = []
     for b in _ordered():
+        if flag == "m":
+            b.made, b.long = k, False
+        elif b.made != k and not held:
+            continue
+        if flag == "l":
+            b.long = True
+        elif flag == "b" and b.long:
+            continue
         for action in actions_in(b.context, k, flag):
             calls.append((b.target, b.context, action))
     return _run(calls, f"key {k}")

@@ -144,6 +144,10 @@ void body(py::module_& m) {
 
     bind_from(m, "skin", {"loadSkin"});
     global("loadSkin")(plugin_path + py::str("/skin/summary.xml"));
+    // The seek mix-in's keys: its context comes from the player's own keymap file (no image's
+    // keymap has it), so the side keys and OK stay the player's on every image.
+    bind_from(m, "keymapparser", {"readKeymap"});
+    global("readKeymap")(plugin_path + py::str("/keymap.xml"));
 
     bind_from(m, relative(m, ".settings"), {"KIVconfig"});
     bind_from(m, relative(m, ".trackmenu"), {"AudioSelection", "SubtitleSelection"});

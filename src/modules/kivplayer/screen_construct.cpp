@@ -21,7 +21,8 @@ constexpr host::HostedDialog kOverlays[] = {{"dialogSubsOffset", "KIVSubsOffset"
 const char* kTimers[] = {"checkIsWatched_timer", "checkIsServiceStartedForReal_timer", "refreshSubtitleTimer",
                          "afterSeekTimer", "playTimer", "dynamicTimer"};
 
-// After the overlays' maps (the host's default priority, 0).
+// Behind the overlays' maps (the host's default priority, 0), should an image's keymap give the
+// seek context keys of theirs.
 constexpr int kSeekKeysPriority = 1;
 
 void make_key_maps(const py::object& self) {
@@ -181,9 +182,10 @@ void construct(py::object self, py::object session, py::object service, py::obje
     self.attr("old_service") = session.attr("nav").attr("getCurrentlyPlayingServiceReference")();
 
     global("InfoBarBase").attr("__init__")(self, py::arg("steal_current_service") = true);
-    // The mix-in's seek keys on the keymap's own seek context; behind every map of the player and
-    // of its overlays, which take their keys (arrows, OK, pause) first.
-    global("InfoBarSeek").attr("__init__")(self, py::arg("actionmap") = "InfobarSeekActions");
+    // The mix-in's seek keys (FF, REW, the skip digits) in a context of their own, read with the
+    // module: the images' seek contexts also give the side keys, on their release or long press,
+    // which the player's bar, its overlays and the exit question take on their press.
+    global("InfoBarSeek").attr("__init__")(self, py::arg("actionmap") = "MediaPlayer2SeekActions");
     entry(self, "SeekActions").attr("prio") = kSeekKeysPriority;
     if (subtitle_plugin()) init_subtitle_mixins(self);
 

@@ -38,8 +38,8 @@ def test_construction(host, kp, film):
     assert worker._target.__self__ is p and worker._target.__name__ == "downloadTMDBinfo"
     assert worker._args == ("tt123", "Show")
     assert p.old_service is live and ServiceEventTracker.InfoBarStack[-1] is p
-    # the host's seek keys, behind the player's maps and its overlays' (prio 0)
-    assert (p["SeekActions"].contexts, p["SeekActions"].prio) == (["InfobarSeekActions"], 1)
+    # the host's seek keys in the player's own context, behind the player's maps and its overlays'
+    assert (p["SeekActions"].contexts, p["SeekActions"].prio) == (["MediaPlayer2SeekActions"], 1)
     assert p.subsSupportStatusInit == (False,)
     assert p.subsSupportInit == {"embeddedSupport": True, "searchSupport": True, "useSubclassKeymap": False}
     # the first execution read the settings: marker on "Play" with the skin's offsets, no end time yet

@@ -161,20 +161,23 @@ def test_play_pause_brings_the_whole_bar_up_and_down(host, kp, film):
     assert position(host) == at + TICKS
 
 
-def test_pause_and_play_keys(host, kp, film):
+def test_pause_and_resume_keys(host, kp, film):
     p = playing(host, kp, film)
     p.setIndex(5, 8, 8)
     p.setMsgText(5)
     resumes = len(host.events("service.unpause"))
-    host.press("PLAY")                         # playing: nothing
+    # OK gives it in the receiver's keymap, after "ok" in the player's own map
+    host.send("unPauseService", context="InfobarSeekActions")          # playing: nothing
     assert len(host.events("service.unpause")) == resumes
     host.press("PAUSE")
     assert p.state == kp.InfoBarSeek.SEEK_STATE_PAUSE and marker_on(p, 2)
     assert p["msg"].getText() == "Bookmarks"    # the caption stays
     host.press("PAUSE")
     assert len(host.events("service.pause")) == 1
-    host.press("PLAY")
+    host.send("unPauseService", context="InfobarSeekActions")
     assert p.state == kp.InfoBarSeek.SEEK_STATE_PLAY and marker_on(p, 1) and not p.shown
+    host.press("PLAY")                          # the receiver's PLAY toggles
+    assert p.state == kp.InfoBarSeek.SEEK_STATE_PAUSE and p["msg"].getText() == "Pause"
 
 
 def test_a_service_that_cannot_pause_keeps_playing(host, kp, film):
@@ -216,26 +219,9 @@ def test_a_pause_from_outside_brings_the_whole_bar_or_nothing(host, kp, film):
 def test_every_key_of_the_players_maps_comes_from_the_keymap(host, kp, film):
     import hostsim
     p = playing(host, kp, film)
-    assert hostsim.dead_actions(p) == {}
+    assert set(hostsim.dead_actions(p)) <= {"SeekActions"}        # the host's own map aside
     bar = host.open(kp.KIVVODPlayerSeekbar, " ")
     assert hostsim.dead_actions(bar) == {}
-    host.press("EXIT")
-
-
-def test_the_hosts_seek_keys_come_after_the_players_and_its_overlays(host, kp, film):
-    p = playing(host, kp, film)
-    host.advance(100 * 1000)
-    at = position(host)
-    host.press("6")                                      # the host's seekdef: a minute on
-    assert position(host) - at == 60 * TICKS
-    p.showME()
-    p.setIndex(6, 8, 8)
-    host.press("OK")                                     # the subtitles list
-    seeks = len(host.events("service.seek"))
-    host.press("LEFT")                                   # also the host's seekBack: the list's map first
-    assert not p.cacheDialogPopUP.Shown and marker_on(p, 5) and len(host.events("service.seek")) == seeks
-    host.press("OK")                                     # also the host's okButton: the player first
-    assert p.cacheDialogPopUP.Shown
     host.press("EXIT")
 
 
@@ -246,6 +232,81 @@ def test_play_pause_before_playback_only_sets_the_caption(host, kp):
     host.press("EXIT")
     host.press("PLAYPAUSE")
     assert p.state == 0 and p["msg"].getText() == "Play" and not host.events("service.pause")
+
+
+# ---------------------------------------------------------------- one press, one thing
+
+SEEKS = ("service.seekFwd", "service.seekBack", "service.seekFwdManual", "service.seekBackManual",
+         "service.seekbar")
+
+
+def seeks(host):
+    return sum(len(host.events(kind)) for kind in SEEKS)
+
+
+def with_bar(host, p):
+    p.showME()
+
+
+def with_question(host, p):
+    p.showME(show=False)
+    host.press("EXIT")
+    assert p.cacheDialog.Shown and p.question == "EndProgram"
+
+
+def with_list(host, p):
+    p.showME()
+    p.setIndex(6, 8, 8)
+    host.press("OK")
+    assert p.cacheDialogPopUP.Shown
+
+
+def with_offset(host, p):
+    p.dialogSubsOffset.setStatus(": 0:neg")
+
+
+@pytest.mark.parametrize("setup,key,done", [
+    (with_bar, "RIGHT", lambda p: marker_on(p, 2)),
+    (with_bar, "LEFT", lambda p: marker_on(p, 7)),
+    (with_question, "LEFT", lambda p: p.cacheDialog.Shown and p.cacheDialog.response() == "Yes"),
+    (with_question, "RIGHT", lambda p: p.cacheDialog.Shown and p.cacheDialog.response() == "No"),
+    (with_list, "LEFT", lambda p: not p.cacheDialogPopUP.Shown and marker_on(p, 5)),
+    (with_offset, "RIGHT", lambda p: p.getSubsDelay() == -200),
+], ids=["bar-RIGHT", "bar-LEFT", "question-LEFT", "question-RIGHT", "list-LEFT", "offset-RIGHT"])
+def test_a_side_key_does_the_players_one_thing_and_never_seeks(host, kp, film, setup, key, done):
+    with open(film[:-4] + ".srt", "w") as f:
+        f.write(SRT)
+    p = playing(host, kp, film)
+    setup(host, p)
+    host.press(key)                            # its release is the seek context's on the receiver
+    assert done(p) and host.top() is p and seeks(host) == 0
+    host.hold(key)                             # and its long press the manual seek
+    assert host.top() is p and seeks(host) == 0
+
+
+def test_a_side_key_with_the_bar_down_opens_only_the_players_seek_bar(host, kp, film):
+    p = playing(host, kp, film)
+    p.showME(show=False)
+    host.hold("RIGHT")
+    bar = host.top()
+    assert isinstance(bar, kp.KIVVODPlayerSeekbar) and seeks(host) == 0
+    assert bar.percent == pytest.approx(position(host) * 100.0 / LONG)     # its map missed the make
+    host.press("EXIT")
+
+
+@pytest.mark.parametrize("bar", [False, True])
+def test_the_seek_keys_reach_the_hosts_seek_mixin(host, kp, film, bar):
+    p = playing(host, kp, film)
+    host.advance(100 * 1000)
+    p.showME(show=bar)
+    at = position(host)
+    host.press("6")                            # the host's seekdef: a minute on
+    assert position(host) - at == 60 * TICKS
+    host.press("FF")
+    host.press("REW")
+    host.hold("FF")
+    assert [len(host.events(k)) for k in SEEKS[:3]] == [1, 1, 1]
+    assert host.top() is p and p.shown is bar
 
 
 # ---------------------------------------------------------------- the seek bar's cycle

@@ -37,33 +37,39 @@ def test_handler_result_decides_whether_the_key_goes_on(host, maps, result, goes
 
 
 ALL = ("ok", "cancel", "back", "red", "green", "save", "nextBouquet", "pageDown", "5",
-       "info", "up", "upRepeated", "seekFwd", "okButton", "menu", "leavePlayerOnExit")
+       "info", "up", "upRepeated", "upUp", "seekFwd", "seekBack", "seekBackManual", "SeekbarFwd",
+       "unPauseService", "menu", "leavePlayerOnExit")
 
 
-@pytest.mark.parametrize("key,long,contexts,expected", [
-    ("RED", False, ["SetupActions", "ColorActions"], ["cancel", "red"]),
-    ("RED", False, ["ColorActions", "SetupActions"], ["red", "cancel"]),
-    ("RED", False, ["OkCancelActions", "DirectionActions"], []),
-    ("GREEN", False, ["SetupActions", "ColorActions"], ["save", "green"]),
-    ("OK", False, ["OkCancelActions", "WizardActions", "SetupActions", "MsgBoxActions", "ColorActions"],
+@pytest.mark.parametrize("key,how,contexts,expected", [
+    ("RED", "press", ["SetupActions", "ColorActions"], ["cancel", "red"]),
+    ("RED", "press", ["ColorActions", "SetupActions"], ["red", "cancel"]),
+    ("RED", "press", ["OkCancelActions", "DirectionActions"], []),
+    ("GREEN", "press", ["SetupActions", "ColorActions"], ["save", "green"]),
+    ("OK", "press", ["OkCancelActions", "WizardActions", "SetupActions", "MsgBoxActions", "ColorActions"],
      ["ok"] * 4),
-    ("EXIT", False, ["OkCancelActions", "WizardActions", "MoviePlayerActions"],
+    ("EXIT", "press", ["OkCancelActions", "WizardActions", "MoviePlayerActions"],
      ["cancel", "back", "leavePlayerOnExit"]),
-    ("CH+", False, ["EPGSelectActions", "MediaPlayerActions"], ["nextBouquet", "nextBouquet"]),
-    ("PAGE-", False, ["KeyboardInputActions"], ["pageDown"]),
-    ("5", False, ["NumberActions", "SetupActions", "OkCancelActions"], ["5", "5"]),
-    ("INFO", False, ["OkCancelActions", "EPGSelectActions"], ["info"]),
-    ("MENU", False, ["MenuActions", "SetupActions"], ["menu", "menu"]),
-    ("UP", False, ["DirectionActions", "WizardActions"], ["up", "up"]),
-    ("UP", True, ["DirectionActions"], ["up", "upRepeated"]),
-    ("UP", False, ["OkCancelActions", "ColorActions"], []),
-    ("FF", False, ["InfobarSeekActions", "MediaPlayer2SeekActions"], ["seekFwd"]),
-    ("OK", False, ["InfobarSeekActions", "OkCancelActions"], ["okButton", "ok"]),
+    ("CH+", "press", ["EPGSelectActions", "MediaPlayerActions"], ["nextBouquet", "nextBouquet"]),
+    ("PAGE-", "press", ["KeyboardInputActions"], ["pageDown"]),
+    ("5", "press", ["NumberActions", "SetupActions", "OkCancelActions"], ["5", "5"]),
+    ("INFO", "press", ["OkCancelActions", "EPGSelectActions"], ["info"]),
+    ("MENU", "press", ["MenuActions", "SetupActions"], ["menu", "menu"]),
+    ("UP", "press", ["DirectionActions", "WizardActions"], ["up", "up", "upUp"]),    # make, then break
+    ("UP", "repeat", ["DirectionActions"], ["up", "upRepeated"]),
+    ("UP", "hold", ["DirectionActions"], ["up", "up", "upRepeated"]),      # no break after the long press
+    ("UP", "press", ["OkCancelActions", "ColorActions"], []),
+    # the receiver's family: the seek context takes the sides and FF/REW on release and long press
+    ("FF", "press", ["InfobarSeekActions"], ["seekFwd"]),
+    ("FF", "hold", ["InfobarSeekActions"], ["SeekbarFwd"]),
+    ("LEFT", "press", ["DirectionActions", "InfobarSeekActions"], ["seekBack"]),
+    ("LEFT", "hold", ["InfobarSeekActions"], ["seekBackManual"]),
+    ("OK", "press", ["InfobarSeekActions", "OkCancelActions"], ["unPauseService", "ok"]),
 ])
-def test_a_key_gives_each_context_its_own_action(host, maps, key, long, contexts, expected):
+def test_a_key_gives_each_context_its_own_action(host, maps, key, how, contexts, expected):
     log = []
     make(maps, log, "m", contexts, {a: 0 for a in ALL})      # 0: the key goes on to every context
-    host.press(key, long=long)
+    {"press": host.press, "repeat": lambda k: host.press(k, long=True), "hold": host.hold}[how](key)
     assert [a for _, a in log] == expected
 
 
@@ -72,8 +78,8 @@ def test_a_key_gives_each_context_its_own_action(host, maps, key, long, contexts
     ("CH+", "MediaPlayerActions", ["nextBouquet"]),
     ("CH-", "MediaPlayerActions", ["prevBouquet"]),
     ("PAGE+", "MediaPlayerActions", []),
-    ("LEFT", "InfobarSeekActions", ["seekBack"]),
-    ("NEXT", "InfobarSeekActions", ["jumpNextMark"]),
+    ("LEFT", "InfobarSeekActions", []),                # the receiver's family: on the release
+    ("NEXT", "InfobarSeekActions", []),
     ("4", "InfobarSeekActions", ["seekdef:4"]),
     ("5", "InfobarSeekActions", []),
     ("EPG", "EPGSelectActions", ["epg"]),              # the receiver's family; the snapshot: "info"
@@ -88,14 +94,12 @@ def test_the_keymap_gives_what_the_hosts_gives(key, context, actions):
 
 def test_no_key_gives_an_action_or_a_context_no_keymap_has(host, capsys):
     from hostsim import keys
-    for key in keys.REMOTE_KEYS:
-        made = keys.key_actions(key)
-        assert "MediaPlayer2SeekActions" not in made, key
-        assert not {"chplus", "chminus"} & {a for acts in made.values() for a in acts}, key
+    host_rows = keys._FILES[keys.HOST_KEYMAP]
+    assert "MediaPlayer2SeekActions" not in {ctx for ctx, _, _, _ in host_rows}
+    assert not {"chplus", "chminus"} & {a for _, _, _, a in host_rows}
     # a map with such actions says so, as the host's ActionMap does, and its screen shows them
-    m = ActionMap(["MediaPlayer2SeekActions", "MediaPlayerActions"], {"seekFwd": None, "chplus": None,
-                                                                       "menu": None})
-    assert ("[ActionMap] Keymap(s) 'MediaPlayer2SeekActions, MediaPlayerActions' -> Undefined action(s) "
+    m = ActionMap(["NoSuchSeekActions", "MediaPlayerActions"], {"seekFwd": None, "chplus": None, "menu": None})
+    assert ("[ActionMap] Keymap(s) 'NoSuchSeekActions, MediaPlayerActions' -> Undefined action(s) "
             "'seekFwd, chplus'.") in capsys.readouterr().out
 
     class S(Screen):
@@ -150,6 +154,47 @@ def test_the_calls_of_a_key_are_fixed_before_the_first_one_runs(host, maps):
     assert log == [("front", "ok"), ("back", "ok")]
     host.press("OK")
     assert log[-1] == ("front", "ok")
+
+
+def test_a_map_bound_by_a_make_does_not_hear_that_keys_break(host, maps):
+    log = []
+    later = ActionMap(["DirectionActions"], {"leftUp": lambda: log.append("later")}, -1)
+    maps.append(later)
+
+    def left():
+        log.append("left")
+        later.execBegin()
+    make(maps, log, "first", ["DirectionActions"], {"leftUp": None})
+    first = ActionMap(["DirectionActions"], {"left": left}, -2)
+    maps.append(first)
+    first.execBegin()
+    host.press("LEFT")
+    assert log == ["left", ("first", "leftUp")]
+    host.press("LEFT")                 # the next press reaches it
+    assert log[-1] == "later"
+
+
+def test_a_plugins_keymap_file_adds_its_rows_until_removed(host, maps, tmp_path):
+    import keymapparser
+    path = str(tmp_path / "keymap.xml")
+    with open(path, "w") as f:
+        f.write('''<keymap><map context="OwnSeekActions">
+            <key id="KEY_FASTFORWARD" mapto="seekFwd" flags="b" />
+            <key id="KEY_NEXTSONG" mapto="seekFwd" flags="b" />
+            <device name="dreambox remote control (native)"><key id="KEY_1" mapto="seekdef:1" flags="m" /></device>
+            </map></keymap>''')
+    log = []
+    keymapparser.readKeymap(path)
+    try:
+        make(maps, log, "m", ["OwnSeekActions"], {"seekFwd": None, "seekdef:1": None})
+        host.press("FF")
+        host.press("1")
+        assert log == [("m", "seekFwd"), ("m", "seekdef:1")]
+    finally:
+        keymapparser.removeKeymap(path)
+    host.press("FF")
+    assert len(log) == 2
+    keymapparser.readKeymap(str(tmp_path / "missing.xml"))       # reported, nothing read
 
 
 def test_destroy_leaves_a_begun_map_bound(host, maps):

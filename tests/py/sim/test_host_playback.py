@@ -215,18 +215,22 @@ def test_seek_states_reach_the_service_and_overrides(host):
 
 
 def test_the_seek_map_is_the_hosts(host):
-    # lib/python/Screens/InfoBarGenerics.py InfoBarSeek: ten actions over the given context at
-    # priority -1, enabled while the service can seek; the seekdef digits jump relatively
+    # lib/python/Screens/InfoBarGenerics.py InfoBarSeek of the receiver's family: ten actions over
+    # the given context at priority -1, enabled while the service can seek; the seekdef digits
+    # jump relatively, a held FF opens the seek bar, a held side key the manual seek
     p = seek_screen(host, start_delay=0, length=600 * TICKS)
     m = p["SeekActions"]
     assert (m.contexts, m.prio, m.enabled) == (["InfobarSeekActions"], -1, True)
     assert sorted(m.actions) == sorted(["playpauseService", "pauseService", "unPauseService", "okButton",
                                         "seekFwd", "seekFwdManual", "seekBack", "seekBackManual",
-                                        "jumpPreviousMark", "jumpNextMark"])
+                                        "SeekbarFwd", "SeekbarBack"])
     host.advance(100 * 1000)
     host.press("6")
     assert host.service.current().seek().getPlayPosition()[1] == 160 * TICKS
-    assert host.press("OK") is None                # okButton while playing lets the key go on
+    assert host.press("OK") is None                # unPauseService while playing lets the key go on
+    host.hold("FF")
+    host.hold("LEFT")
+    assert len(host.events("service.seekbar")) == 1 and len(host.events("service.seekBackManual")) == 1
     host.service.script("/m/live.ts", seekable=False)
     play(host, "/m/live.ts")
     assert not p["SeekActions"].enabled and p.asked[-1] == p.SEEK_STATE_PLAY    # its start
