@@ -59,6 +59,9 @@ def summary(results):
     missed = failed = 0
     for name, figures, failure in results:
         for f in figures:
+            if f["limit"] is None:
+                lines.append(row % (name, f["goal"], "%.3g %s" % (f["value"], f["unit"]), "", "reported"))
+                continue
             lines.append(row % (name, f["goal"], "%.3g %s" % (f["value"], f["unit"]),
                                 "%s %g %s" % (">=" if f["higher"] else "<=", f["limit"], f["unit"]),
                                 "ok" if f["ok"] else "OVER"))

@@ -1,9 +1,15 @@
 #!/usr/bin/python3
 """Benchmark of the player screen's start check, which runs every second on the main loop until
-playback starts and has the subtitle plugin load the subtitle file found beside the film: one
-tick, in a folder of 20 000 entries, for a film that does not start. Goal: under 100 us a tick,
-the plugin's own loading aside (its cost is the plugin's; the whole tick with the stand-in's
-loading and the first tick, which lists the folder, are shown beside the figure)."""
+playback starts and has the subtitle plugin load the subtitle file found beside the film, in a
+folder of 100 000 entries, for a film that does not start:
+
+    the first tick, the folder listed ahead since the play step       <= 1 ms
+    the longest slice of that listing (one turn of the main loop)     <= 1 ms
+    a later tick                                                      < 100 us
+
+each with the plugin's own loading aside (its cost is the plugin's; the whole tick with the
+stand-in's loading is shown beside the later tick's figure). The first two are the least of
+several starts; a slice counts its processor time."""
 import os
 import shutil
 import sys
@@ -12,8 +18,41 @@ import time
 
 import benchlib
 
-ENTRIES = 20000
+ENTRIES = 100000
 SRT = "1\n00:00:00,000 --> 00:00:01,000\nHello\n"
+
+
+def timed_timers():
+    """Notes the processor time of every firing of the stand-in's timers: [(timer, seconds)]. A
+    slice's processor time is what it takes of the main loop; on a shared machine its wall time
+    also counts the turns of other processes."""
+    from enigma import eTimer
+    fired = []
+    fire = eTimer._fire
+
+    def timed(timer):
+        start = time.thread_time()
+        fire(timer)
+        fired.append((timer, time.thread_time() - start))
+    eTimer._fire = timed
+    return fired
+
+
+def first_tick(host, kp, film, fired):
+    """A start of the player: the seconds of its first tick, and the processor time of each slice
+    of the listing made ahead of it."""
+    player = host.open(kp.KIVplayer, film, "Film")
+    loaded = []
+    player.loadSubs = lambda path, **kwargs: loaded.append(path)
+    del fired[:]
+    host.advance(200)                             # the play step, and the listing ahead of the first tick
+    listing = player._KIVplayer__listingTimer
+    slices = [seconds for timer, seconds in fired if timer is listing]
+    start = time.perf_counter()
+    player._KIVplayer__isServiceStartedForReal()
+    first = time.perf_counter() - start
+    assert loaded == [os.path.join(os.path.dirname(film), "Film.srt")], loaded
+    return first, slices, player
 
 
 def main():
@@ -36,21 +75,28 @@ def main():
         import hostsim
         host = hostsim.start()
         import Tools.KIVplayer.kivplayer as kp
-        player = host.open(kp.KIVplayer, os.path.join(folder, "Film.mkv"), "Film")
-        host.advance(200)                             # the play step; the check's timer runs
-        tick = player._KIVplayer__isServiceStartedForReal
-        start = time.perf_counter()
-        tick()
-        first = time.perf_counter() - start
-        loaded = [e.path for e in host.events("outside.subtitles.loadSubs")]
-        assert loaded == [os.path.join(folder, "Film.srt")], loaded
+        fired = timed_timers()
+        film = os.path.join(folder, "Film.mkv")
+        starts = []
+        for _ in range(benchlib.ROUNDS):
+            first, slices, player = first_tick(host, kp, film, fired)
+            starts.append((first, max(slices), len(slices)))
+            player.close()
+            host.run_pending()
+        player = first_tick(host, kp, film, fired)[2]
         benchlib.group("player screen: the start check in a folder of %d entries" % ENTRIES)
-        whole = benchlib.least(tick, rounds=9, repeat=100)
-        player.loadSubs = lambda *args, **kwargs: None
+        first, _, count = min(starts)
+        benchlib.figure("start check, the first tick", first * 1e6, 1000, "us",
+                        detail="the folder listed ahead in %d slices" % count)
+        longest = min(longest for _, longest, _ in starts)
+        benchlib.figure("start check, the longest slice of the listing", longest * 1e6, 1000, "us",
+                        detail="processor time")
+        tick = player._KIVplayer__isServiceStartedForReal
         per_tick = benchlib.least(tick, rounds=9, repeat=100)
-        benchlib.figure("start check, one tick", per_tick * 1e6, 100, "us",
-                        detail="with the stand-in plugin's loading %.0f us; the first tick, with the search, %.0f us"
-                        % (whole * 1e6, first * 1e6))
+        del player.loadSubs                           # the stand-in plugin's own loading
+        whole = benchlib.least(tick, rounds=9, repeat=100)
+        benchlib.figure("start check, a later tick", per_tick * 1e6, 100, "us",
+                        detail="with the stand-in plugin's loading %.0f us" % (whole * 1e6))
         player.close()
         host.run_pending()
     finally:

@@ -3,7 +3,8 @@ same run, and each goal's figure recorded for the summary of tools/bench.py.
 
 A group is a script tools/bench_<name>.py that may also run alone (after ./kiv build). It times
 with `compare` (or `least` for a figure without a baseline) and states each goal with `ratio` or
-`figure`, which print a line and, under tools/bench.py, record the figure for its summary.
+`figure`, which print a line and, under tools/bench.py, record the figure for its summary;
+`report` records a figure that has no goal.
 """
 import json
 import os
@@ -77,6 +78,12 @@ def figure(goal_name, value, goal, unit, higher_is_better=False, detail=""):
     _record({"goal": goal_name, "value": value, "limit": goal, "unit": unit, "higher": higher_is_better,
              "ok": ok})
     return ok
+
+
+def report(name, value, unit, detail=""):
+    """A figure without a goal (a size, say): printed, and listed in the summary as reported."""
+    print("  %-52s %10.3f %-5s (reported)%s" % (name, value, unit, "   " + detail if detail else ""))
+    _record({"goal": name, "value": value, "limit": None, "unit": unit, "higher": False, "ok": True})
 
 
 def ratio(goal_name, ours, base, goal, base_name):

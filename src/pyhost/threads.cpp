@@ -9,10 +9,15 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "core/http/http.h"
 #include "core/process.h"
 #include "pyhost/boundary.h"
 #include "pyhost/module.h"
+
+namespace kiv::http {
+// Only the modules that speak to the web link the HTTP client (kiv_http); in the others this
+// weak reference stays empty, and there is no transfer to end.
+[[gnu::weak]] void stop_all();
+}  // namespace kiv::http
 
 namespace kiv::host {
 
@@ -82,7 +87,7 @@ void on_exit() {
         s.exiting = true;
     }
     kiv::process::stop_all();
-    kiv::http::stop_all();
+    if (kiv::http::stop_all) kiv::http::stop_all();
     std::unique_lock<std::mutex> lock(s.mu);
     if (s.busy == 0) return;
     // The busy workers need the lock to reach their next wait or their end.

@@ -1,10 +1,11 @@
 #include "core/http/http.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
+#include <type_traits>
 
 #include "core/http/url.h"
 
@@ -13,12 +14,52 @@ namespace {
 
 std::atomic<bool> g_stop_all{false};
 
-void global_setup() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl is opened at the first request, not with the module: its thirty libraries would cost
+// every start of the module, and most starts make no request. The set-up runs once, on the
+// thread of that request; libcurl makes its global set-up thread-safe since 7.84.
+struct Curl {
+    decltype(&curl_global_init) global_init;
+    decltype(&curl_easy_init) easy_init;
+    decltype(&curl_easy_cleanup) easy_cleanup;
+    decltype(&curl_easy_reset) easy_reset;
+    decltype(&curl_easy_setopt) easy_setopt;
+    decltype(&curl_easy_perform) easy_perform;
+    decltype(&curl_easy_getinfo) easy_getinfo;
+    decltype(&curl_easy_strerror) easy_strerror;
+    decltype(&curl_slist_append) slist_append;
+    decltype(&curl_slist_free_all) slist_free_all;
+};
+
+// The library, set up; null when it cannot be opened. Never closed: transfers of other threads
+// may run until the process ends.
+const Curl* curl_library() {
+    static const Curl* const loaded = []() -> const Curl* {
+        void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) return nullptr;
+        static Curl c;
+        bool found = true;
+        auto take = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+            found = found && fn;
+        };
+        take(c.global_init, "curl_global_init");
+        take(c.easy_init, "curl_easy_init");
+        take(c.easy_cleanup, "curl_easy_cleanup");
+        take(c.easy_reset, "curl_easy_reset");
+        take(c.easy_setopt, "curl_easy_setopt");
+        take(c.easy_perform, "curl_easy_perform");
+        take(c.easy_getinfo, "curl_easy_getinfo");
+        take(c.easy_strerror, "curl_easy_strerror");
+        take(c.slist_append, "curl_slist_append");
+        take(c.slist_free_all, "curl_slist_free_all");
+        if (!found || c.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
+        return &c;
+    }();
+    return loaded;
 }
 
 struct Transfer {
+    const Curl* lib;
     Response* response;
     std::size_t max_body;
     CURL* curl = nullptr;
@@ -32,7 +73,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     if (body.empty() && t->curl) {
         // One allocation for an announced length (within the cap) instead of repeated growth.
         curl_off_t announced = -1;
-        if (curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK && announced > 0)
+        if (t->lib->easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK && announced > 0)
             body.reserve(static_cast<size_t>(std::min<curl_off_t>(announced, static_cast<curl_off_t>(t->max_body))));
     }
     if (body.size() + n > t->max_body) {
@@ -75,13 +116,10 @@ Response fail(Failure kind, std::string text) {
 }  // namespace
 
 struct Session::Handle {
-    CURL* curl = nullptr;
-    Handle() {
-        global_setup();
-        curl = curl_easy_init();
-    }
+    const Curl* lib = curl_library();
+    CURL* curl = lib ? lib->easy_init() : nullptr;
     ~Handle() {
-        if (curl) curl_easy_cleanup(curl);
+        if (curl) lib->easy_cleanup(curl);
     }
 };
 
@@ -97,51 +135,52 @@ Response Session::get(const Request& request) {
         if (has_line_break(name) || has_line_break(value))
             return fail(Failure::other, "a request header holds a line break");
 
+    const Curl& lib = *handle_->lib;
     CURL* c = handle_->curl;
     // Options go back to their defaults; connections and cookies stay with the handle.
-    curl_easy_reset(c);
+    lib.easy_reset(c);
     Response response;
-    Transfer transfer{&response, request.max_body, c};
+    Transfer transfer{&lib, &response, request.max_body, c};
     char error_text[CURL_ERROR_SIZE] = {0};
 
     curl_slist* header_list = nullptr;
     for (const auto& [name, value] : request.headers)
-        header_list = curl_slist_append(header_list, (name + (value.empty() ? ";" : ": " + value)).c_str());
+        header_list = lib.slist_append(header_list, (name + (value.empty() ? ";" : ": " + value)).c_str());
 
-    curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.total_timeout.count()));
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    lib.easy_setopt(c, CURLOPT_URL, request.url.c_str());
+    lib.easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    lib.easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib.easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    lib.easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    lib.easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+    lib.easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
+    lib.easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.total_timeout.count()));
+    lib.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     // HTTP/1.1 keeps the reason phrase that callers log.
-    curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");
-    curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 128L * 1024);
-    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body));
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, header_list);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_body);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &on_header);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_text);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &on_progress);
+    lib.easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    lib.easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
+    lib.easy_setopt(c, CURLOPT_COOKIEFILE, "");
+    lib.easy_setopt(c, CURLOPT_BUFFERSIZE, 128L * 1024);
+    lib.easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body));
+    lib.easy_setopt(c, CURLOPT_HTTPHEADER, header_list);
+    lib.easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_body);
+    lib.easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+    lib.easy_setopt(c, CURLOPT_HEADERFUNCTION, &on_header);
+    lib.easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
+    lib.easy_setopt(c, CURLOPT_ERRORBUFFER, error_text);
+    lib.easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    lib.easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &on_progress);
 
-    const CURLcode code = curl_easy_perform(c);
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
-    curl_slist_free_all(header_list);
+    const CURLcode code = lib.easy_perform(c);
+    lib.easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
+    lib.easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
+    lib.slist_free_all(header_list);
 
     if (code == CURLE_OK) {
-        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
+        lib.easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
         return response;
     }
-    const std::string text = scrub(error_text[0] ? error_text : curl_easy_strerror(code));
+    const std::string text = scrub(error_text[0] ? error_text : lib.easy_strerror(code));
     if (transfer.over_cap || code == CURLE_FILESIZE_EXCEEDED)
         return fail(Failure::too_large, "body larger than " + std::to_string(request.max_body) + " bytes");
     if (code == CURLE_ABORTED_BY_CALLBACK) return fail(Failure::other, "stopped");
@@ -169,8 +208,6 @@ std::string failure_text(const Response& response, long last_error_status) {
     if (response.status < 400 || response.status > last_error_status) return {};
     return "HTTP " + std::to_string(response.status) + (response.reason.empty() ? "" : " " + response.reason);
 }
-
-void global_init() { global_setup(); }
 
 void stop_all() { g_stop_all = true; }
 

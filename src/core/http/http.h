@@ -1,4 +1,5 @@
-// The HTTP client of the plug-ins (libcurl): one GET at a time, bounded in every direction.
+// The HTTP client of the plug-ins (libcurl, opened at the first request): one GET at a time,
+// bounded in every direction.
 //
 //     kiv::http::Request req{"https://api.example.org/3/movie/1/similar?api_key=" + key};
 //     req.headers = {{"User-Agent", "KIV"}};
@@ -77,10 +78,6 @@ Response get(const Request& request);
 // callback) and every later request fails at once; both as Failure::other "stopped". There is
 // no way back.
 void stop_all();
-
-// libcurl's global set-up, done once (every request also makes sure of it). A module whose
-// workers make requests calls it while it loads, so the set-up never runs beside another thread.
-void global_init();
 
 // "time-out", "too large" or "failed": the kind of a failure in words for log lines.
 const char* describe(Failure failure);

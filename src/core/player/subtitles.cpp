@@ -1,10 +1,7 @@
 #include "core/player/subtitles.h"
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
 
 #include "core/player/titles.h"
 #include "core/text.h"
@@ -35,21 +32,49 @@ std::string subtitle_folder(std::string_view film) {
 }
 
 std::vector<std::string> subtitle_candidates(std::string_view film) {
+    CandidateListing listing(film);
+    listing.finish();
+    return listing.candidates();
+}
+
+CandidateListing::CandidateListing(std::string_view film) : dir_(nullptr, &closedir) {
     const std::string stem = subtitle_stem(film);
     const size_t slash = stem.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : stem.substr(0, slash + 1);
-    const std::string prefix = slash == std::string::npos ? stem : stem.substr(slash + 1);
-    std::vector<std::string> out;
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(subtitle_folder(film).c_str()), &closedir);
-    if (!dir) return out;
-    const bool hidden_too = !prefix.empty() && prefix[0] == '.';
-    while (const dirent* e = readdir(dir.get())) {
-        const std::string_view name = e->d_name;
-        if (name == "." || name == "..") continue;
-        if (!hidden_too && name[0] == '.') continue;
-        if (text::starts_with(name, prefix)) out.push_back(folder + std::string(name));
+    folder_ = slash == std::string::npos ? "" : stem.substr(0, slash + 1);
+    prefix_ = slash == std::string::npos ? stem : stem.substr(slash + 1);
+    hidden_too_ = !prefix_.empty() && prefix_[0] == '.';
+    dir_.reset(opendir(subtitle_folder(film).c_str()));
+}
+
+// One entry more; false at the folder's end (or a failed read), where the folder is closed.
+bool CandidateListing::read_one() {
+    const dirent* e = readdir(dir_.get());
+    if (!e) {
+        dir_.reset();
+        return false;
     }
-    return out;
+    const std::string_view name = e->d_name;
+    if (name == "." || name == "..") return true;
+    if (!hidden_too_ && name[0] == '.') return true;
+    if (text::starts_with(name, prefix_)) found_.push_back(folder_ + std::string(name));
+    return true;
+}
+
+bool CandidateListing::step(std::chrono::microseconds budget) {
+    // the clock is read once for a run of entries: reading it is dearer than an entry
+    constexpr int kEntriesBetweenClocks = 64;
+    const auto end = std::chrono::steady_clock::now() + budget;
+    while (dir_) {
+        for (int i = 0; i < kEntriesBetweenClocks; ++i)
+            if (!read_one()) return true;
+        if (std::chrono::steady_clock::now() >= end) break;
+    }
+    return complete();
+}
+
+void CandidateListing::finish() {
+    while (dir_ && read_one()) {
+    }
 }
 
 std::optional<std::string> pick_subtitle(std::string_view film, const std::vector<std::string>& candidates) {

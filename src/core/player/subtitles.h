@@ -2,6 +2,10 @@
 // the choice of a subtitle file from the folder.
 #pragma once
 
+#include <dirent.h>
+
+#include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +39,31 @@ std::string subtitle_folder(std::string_view film);
 // the pattern <stem>* names when the stem is taken literally. Hidden entries only for a stem
 // whose last component begins with a dot. A folder that cannot be listed gives none.
 std::vector<std::string> subtitle_candidates(std::string_view film);
+
+// The same listing made a slice at a time, for a caller that must not spend the time a large
+// folder takes in one go (the main loop). The folder is opened at once; a folder that cannot be
+// opened is complete with no candidates.
+class CandidateListing {
+public:
+    explicit CandidateListing(std::string_view film);
+
+    // Lists on until the folder is read through or `budget` has passed (at least a few entries
+    // each time); true once complete.
+    bool step(std::chrono::microseconds budget);
+    void finish();
+    bool complete() const { return !dir_; }
+    // The candidates listed so far; all of them once complete.
+    const std::vector<std::string>& candidates() const { return found_; }
+
+private:
+    bool read_one();
+
+    std::string folder_;  // the stem's folder part, put before each name
+    std::string prefix_;
+    bool hidden_too_;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir_;
+    std::vector<std::string> found_;
+};
 
 // The subtitle to load from the candidates: only names ending in ".srt", ".sub" or ".vtt" other
 // than the film itself, ordered by the path up to its first "srt" (the whole path when it has

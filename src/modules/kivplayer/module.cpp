@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include "core/files.h"
-#include "core/http/http.h"
 #include "player.h"
 
 namespace kiv::player {
@@ -155,7 +154,6 @@ void body(py::module_& m) {
 
     detect_subtitle_plugin(m);
     m.attr("global_movie_path") = "";
-    kiv::http::global_init();  // before the movie lookup's worker makes the first request
 
     {
         ClassBuilder c(m, "KIVplayer",

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/player/controls.h"
 #include "player.h"
@@ -36,6 +38,10 @@ bool offset_display_up(const py::object& self);
 // SUBSUPPORT_EXISTS, and with it whether the plugin reports loaded subtitles.
 bool subtitle_plugin();
 bool subtitles_loaded(const py::object& self);
+
+// The candidates of the start's folder listing while the start check hands them to
+// getAllLocalSubtitles for `film`; none otherwise.
+const std::vector<std::string>* start_candidates(const py::object& self, std::string_view film);
 
 // The session's current service, or None.
 py::object current_service(const py::object& self);

@@ -5,8 +5,13 @@
 // close), and the back-end's events are answered.
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/player/controls.h"
 #include "core/player/subtitles.h"
@@ -21,14 +26,161 @@ namespace {
 const char* kInternetProbe = "8.8.8.8";
 
 // The player's private attributes; own("__startSubtitle") is the local subtitle found at a start,
-// with what it was found for (below).
+// with what it was found for, and own("__startListing") the listing of the folder it was found
+// in (below).
 constexpr host::Private own{"KIVplayer"};
 
 py::object is_file(const py::object& path) { return py::module_::import("os.path").attr("isfile")(path); }
 
+// The start check asks for the local subtitle every second until the film plays, and the search
+// lists the film's whole folder. One search serves the start while the folder stays as it was:
+// its answer is kept with the source and the folder's state, which any file added, removed or
+// renamed there changes. A folder changed in the last seconds may change again within the same
+// step of its file system's clock (FAT counts in two seconds), so a listing begun then serves
+// only the tick it was made for, and the answer for it is not kept.
+constexpr time_t kSettledSeconds = 3;
+
+// Listing a large folder takes milliseconds, too long for one turn of the main loop: the listing
+// is made in slices of at most kSliceBudget, one a turn, begun by `play` a second ahead of the
+// first tick. A tick whose listing is not complete leaves its subtitle step to the slice that
+// completes it.
+constexpr std::chrono::microseconds kSliceBudget{250};
+
+struct FolderState {
+    dev_t device;
+    ino_t inode;
+    timespec changed;
+    bool operator==(const FolderState& o) const {
+        return device == o.device && inode == o.inode && changed.tv_sec == o.changed.tv_sec &&
+               changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+// The folder of a source that names one, as it is now.
+std::optional<FolderState> folder_state(const py::object& service) {
+    struct stat folder {};
+    if (!py::isinstance<py::str>(service) || ::stat(subtitle_folder(host::fs_bytes(service)).c_str(), &folder) != 0)
+        return std::nullopt;
+    return FolderState{folder.st_dev, folder.st_ino, folder.st_mtim};
+}
+
+// own("__startListing"): the listing of the source's folder for the start.
+struct StartListing {
+    std::string film;
+    FolderState state;      // the folder when the listing began
+    bool settled;           // unchanged for kSettledSeconds then: good while the state holds
+    bool for_a_tick;        // begun by a tick, which may use it once even when not settled
+    bool step_waiting = false;
+    bool handed_over = false;  // getAllLocalSubtitles runs for the start with it
+    CandidateListing listing;
+
+    StartListing(std::string source, const FolderState& now, bool by_a_tick)
+        : film(std::move(source)), state(now), settled(std::time(nullptr) - now.changed.tv_sec >= kSettledSeconds),
+          for_a_tick(by_a_tick), listing(film) {}
+};
+
+StartListing* listing_of(const py::object& self) {
+    py::object held = py::getattr(self, own("__startListing"), py::none());
+    return held.is_none() ? nullptr : static_cast<StartListing*>(py::capsule(held).get_pointer());
+}
+
+// A new listing in place of any earlier one; its slices run on their own timer.
+StartListing& begin_listing(const py::object& self, const py::object& service, const FolderState& now, bool by_a_tick) {
+    auto* listing = new StartListing(host::fs_bytes(service), now, by_a_tick);
+    self.attr(own("__startListing")) =
+        py::capsule(listing, [](void* p) { delete static_cast<StartListing*>(p); });
+    if (!py::hasattr(self, own("__listingTimer")))
+        self.attr(own("__listingTimer")) = host::timer(self, "_KIVplayer__listSubtitleFolder");
+    return *listing;
+}
+
+void run_slices(const py::object& self) { self.attr(own("__listingTimer")).attr("start")(0, false); }
+
+// The start's listing for the source as its folder is now, complete; none when the tick's step
+// has to wait for it.
+StartListing* complete_listing(const py::object& self, const py::object& service, const FolderState& now) {
+    StartListing* listing = listing_of(self);
+    if (!listing || listing->film != host::fs_bytes(service) || !(listing->state == now) ||
+        !(listing->settled || listing->for_a_tick))
+        listing = &begin_listing(self, service, now, true);
+    if (listing->listing.complete() || listing->listing.step(kSliceBudget)) return listing;
+    listing->step_waiting = true;
+    run_slices(self);
+    return nullptr;
+}
+
+// getAllLocalSubtitles for the start, with its listing handed over for the call (which uses up a
+// tick's claim on it).
+py::object search_with(const py::object& self, const py::object& service, StartListing& listing) {
+    struct HandOver {
+        StartListing& listing;
+        py::object held;  // the listing lives while it is handed over
+        ~HandOver() { listing.handed_over = listing.for_a_tick = false; }
+    } hand_over{listing, self.attr(own("__startListing"))};
+    listing.handed_over = true;
+    return self.attr("getAllLocalSubtitles")(py::arg("movie_path_and_filename") = service);
+}
+
+// The local subtitle for this tick; none when its step waits for the listing.
+std::optional<py::object> local_subtitle_of_start(const py::object& self) {
+    py::object service = self.attr("service");
+    const std::optional<FolderState> now = folder_state(service);
+    if (!now) return self.attr("getAllLocalSubtitles")(py::arg("movie_path_and_filename") = service);
+    py::tuple state = py::make_tuple(service, now->device, now->inode, now->changed.tv_sec, now->changed.tv_nsec);
+    py::object kept = py::getattr(self, own("__startSubtitle"), py::none());
+    if (!kept.is_none() && py::object(kept[py::int_(0)]).equal(state)) return kept[py::int_(1)];
+    StartListing* listing = complete_listing(self, service, *now);
+    if (!listing) return std::nullopt;
+    const bool settled = listing->settled;
+    py::object local = search_with(self, service, *listing);
+    self.attr(own("__startSubtitle")) = settled ? py::object(py::make_tuple(state, local)) : py::object(py::none());
+    return local;
+}
+
+// The subtitle file of the start: one beside the source first when local subtitles come first,
+// else the one given to the player. Any failure leaves the player without subtitles.
+void load_start_subtitles(const py::object& self) {
+    try {
+        const std::optional<py::object> local = local_subtitle_of_start(self);
+        if (!local) return;
+        if (truthy(self.attr("localSubsHasPrio")) && truthy(*local) && truthy(is_file(*local)))
+            self.attr("loadSubs")(*local, py::arg("newService") = false);
+        else if (truthy(is_file(self.attr("subsPath"))))
+            self.attr("loadSubs")(self.attr("subsPath"), py::arg("newService") = false);
+    } catch (const std::exception&) {
+        self.attr("subsPath") = py::none();
+    }
+}
+
+void subtitle_step(const py::object& self) {
+    if (!plays_broadcast_clip(self) && subtitle_plugin()) load_start_subtitles(self);
+}
+
+// The listing made ahead from `play`, so that the first tick finds it complete.
+void list_ahead(const py::object& self) {
+    if (plays_broadcast_clip(self) || !subtitle_plugin()) return;
+    py::object service = self.attr("service");
+    if (const std::optional<FolderState> now = folder_state(service)) {
+        begin_listing(self, service, *now, false);
+        run_slices(self);
+    }
+}
+
+// One slice of the listing, on its timer; the slice that completes it runs a step that waits.
+void list_subtitle_folder(py::object self) {
+    StartListing* listing = listing_of(self);
+    if (listing && !listing->listing.complete() && !listing->listing.step(kSliceBudget)) return;
+    self.attr(own("__listingTimer")).attr("stop")();
+    if (listing && listing->step_waiting) {
+        listing->step_waiting = false;
+        subtitle_step(self);
+    }
+}
+
 void play(py::object self) {
     std::remove(host::box("/tmp/temp.jpg").c_str());
     self.attr(own("__startSubtitle")) = py::none();  // a new start searches anew
+    self.attr(own("__startListing")) = py::none();
     // A failing test or worker start leaves the lookup out; it must not keep the start timer going.
     host::guarded(where("play"), [&] {
         py::object online = global("UTIL").attr("haveInternet")(kInternetProbe, py::arg("timeout") = 1);
@@ -59,53 +211,16 @@ void play(py::object self) {
         self.attr("state") = self.attr("PLAYER_IDLE");
         self.attr("checkIsServiceStartedForReal_timer").attr("start")(1000, false);
         start_auto_hide(self, 6);
+        // without it the first tick lists the folder itself
+        host::guarded(where("play"), [&] { list_ahead(self); });
     } catch (const std::exception& e) {
         log_start_failure(self, "play", host::describe(e));
         self.attr("stopService")();
     }
 }
 
-// The start check asks for the local subtitle every second until the film plays, and the search
-// lists the film's whole folder (milliseconds for a large one, on the main loop). One search
-// serves the start while the folder stays as it was: its answer is kept with the source and the
-// folder's state, which any file added, removed or renamed there changes. A folder changed in
-// the last seconds may change again within the same step of its file system's clock (FAT counts
-// in two seconds), so the answer for it is not kept.
-constexpr time_t kSettledSeconds = 3;
-
-py::object local_subtitle_of_start(const py::object& self) {
-    py::object service = self.attr("service");
-    auto search = [&] { return self.attr("getAllLocalSubtitles")(py::arg("movie_path_and_filename") = service); };
-    struct stat folder {};
-    if (!py::isinstance<py::str>(service) ||
-        ::stat(subtitle_folder(host::fs_bytes(service)).c_str(), &folder) != 0)
-        return search();
-    py::tuple state = py::make_tuple(service, folder.st_dev, folder.st_ino, folder.st_mtim.tv_sec,
-                                     folder.st_mtim.tv_nsec);
-    py::object kept = py::getattr(self, own("__startSubtitle"), py::none());
-    if (!kept.is_none() && py::object(kept[py::int_(0)]).equal(state)) return kept[py::int_(1)];
-    py::object local = search();
-    const bool settled = std::time(nullptr) - folder.st_mtim.tv_sec >= kSettledSeconds;
-    self.attr(own("__startSubtitle")) = settled ? py::object(py::make_tuple(state, local)) : py::object(py::none());
-    return local;
-}
-
-// The subtitle file of the start: one beside the source first when local subtitles come first,
-// else the one given to the player. Any failure leaves the player without subtitles.
-void load_start_subtitles(const py::object& self) {
-    try {
-        py::object local = local_subtitle_of_start(self);
-        if (truthy(self.attr("localSubsHasPrio")) && truthy(local) && truthy(is_file(local)))
-            self.attr("loadSubs")(local, py::arg("newService") = false);
-        else if (truthy(is_file(self.attr("subsPath"))))
-            self.attr("loadSubs")(self.attr("subsPath"), py::arg("newService") = false);
-    } catch (const std::exception&) {
-        self.attr("subsPath") = py::none();
-    }
-}
-
 void check_started(py::object self) {
-    if (!plays_broadcast_clip(self) && subtitle_plugin()) load_start_subtitles(self);
+    subtitle_step(self);
     try {
         py::object service = current_service(self);
         self.attr("seek") = service.attr("seek")();
@@ -273,10 +388,17 @@ void plugin_error(py::object self) {
 
 }  // namespace
 
+const std::vector<std::string>* start_candidates(const py::object& self, std::string_view film) {
+    const StartListing* listing = listing_of(self);
+    if (!listing || !listing->handed_over || listing->film != film || !listing->listing.complete()) return nullptr;
+    return &listing->listing.candidates();
+}
+
 void add_player_playback(ClassBuilder& c) {
     c.handler("play", &play)
         .def("PTN", &display_title_of, py::arg("path") = "")
         .handler("__isServiceStartedForReal", &check_started)
+        .handler("__listSubtitleFolder", &list_subtitle_folder)
         .handler("cancel", &cancel)
         .handler("doExit", &ask_to_exit)
         .handler("stopService", &stop_service, py::arg("reload_with") = 0)

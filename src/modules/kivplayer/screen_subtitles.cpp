@@ -26,7 +26,9 @@ void delay_plus(py::object self, py::object zero) { delay_step(self, true, truth
 void delay_minus(py::object self) { delay_step(self, false, false); }
 
 py::object local_subtitles(py::object self, const Path& film) {
-    const auto chosen = pick_subtitle(film.bytes, subtitle_candidates(film.bytes));
+    // the start check lists the folder ahead, a slice at a time
+    const std::vector<std::string>* listed = start_candidates(self, film.bytes);
+    const auto chosen = pick_subtitle(film.bytes, listed ? *listed : subtitle_candidates(film.bytes));
     if (!chosen) return py::str("");
     if (is_webvtt(*chosen) && truthy(self.attr("convertVTT")) && kiv::files::exists(*chosen)) {
         host::import_relative(host::this_module(), ".stuff").attr("vtt_to_srt")(host::fs_str(*chosen));

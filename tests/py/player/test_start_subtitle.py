@@ -1,5 +1,6 @@
 """The subtitle file beside the film while the start check waits: the file each tick loads is the
-one a fresh search finds, and a folder that has settled is listed again only when it changed."""
+one a fresh search finds, also where listing the folder takes several turns of the main loop,
+and a folder that has settled is listed again only when it changed."""
 import os
 import time
 
@@ -28,11 +29,12 @@ def loaded(host):
     return [e.path for e in host.events("outside.subtitles.loadSubs")]
 
 
-def never_starting(folder, files):
+def never_starting(folder, files, entries=2000):
+    """A film that never starts, in a folder worth not listing every second."""
     film = folder / "Broken.mkv"
     film.write_bytes(b"no film in here" * 64)          # the start check keeps ticking
-    for i in range(2000):                              # a folder worth not listing every second
-        (folder / ("clip%04d.mkv" % i)).write_bytes(b"")
+    for i in range(entries):
+        (folder / ("clip%05d.mkv" % i)).write_bytes(b"")
     for name in files:
         (folder / name).write_text(VTT if name.endswith(".vtt") else SRT)
     return str(film)
@@ -82,3 +84,20 @@ def test_a_settled_folder_is_listed_once_a_start_and_again_when_it_changes(host,
     (tmp_path / "Broken.en.srt").write_text(SRT)
     host.advance(2000)
     assert len(searches) >= 3 and loaded(host)[-1] == str(tmp_path / "Broken.srt")
+
+
+@pytest.mark.parametrize("settled", [True, False])
+def test_a_folder_listed_over_several_turns_of_the_loop(host, kp, tmp_path, settled):
+    """Listing 30 000 entries takes more than one turn: a tick whose listing is not done yet
+    still loads what the completed listing finds."""
+    film = never_starting(tmp_path, ["Broken.sub"], entries=30000)
+    if settled:
+        settle(tmp_path, 10)
+    open_player(host, kp, film, "Broken")
+    host.advance(2200)
+    assert loaded(host) == [str(tmp_path / "Broken.sub")] * 2
+    (tmp_path / "Broken.srt").write_text(SRT)
+    if settled:
+        settle(tmp_path, 5)
+    host.advance(2000)
+    assert loaded(host)[2:] == [str(tmp_path / "Broken.srt")] * 2

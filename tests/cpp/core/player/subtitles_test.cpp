@@ -104,3 +104,19 @@ TEST_F(Folder, HiddenEntriesOnlyForAHiddenStem) {
     auto everything = player::subtitle_candidates((dir_ / ".mkv").string());  // the stem is the folder
     EXPECT_EQ(everything, std::vector<std::string>{(dir_ / "Film.srt").string()});
 }
+
+TEST_F(Folder, AListingInSlicesFindsWhatTheWholeOneFinds) {
+    for (int i = 0; i < 300; ++i) touch("clip" + std::to_string(i) + ".mkv");
+    for (const char* n : {"Film.srt", "Film.en.srt", "Film.vtt"}) touch(n);
+    const std::string film = (dir_ / "Film.mkv").string();
+    player::CandidateListing listing(film);
+    int steps = 0;
+    while (!listing.step(std::chrono::microseconds(0))) ++steps;
+    EXPECT_GE(steps, 3);  // a step with no time left still lists a run of entries
+    EXPECT_EQ(listing.candidates(), player::subtitle_candidates(film));
+    EXPECT_EQ(listing.candidates().size(), 3u);
+
+    player::CandidateListing missing(dir_.string() + "/missing/Film.mkv");
+    EXPECT_TRUE(missing.complete());
+    EXPECT_TRUE(missing.candidates().empty());
+}
