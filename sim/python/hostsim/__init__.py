@@ -5,6 +5,7 @@
     host.open(cls, *a, **kw)          # session.open + run_pending; returns the screen
     host.open_with_callback(cb, cls, *a, **kw)
     host.press("OK"), host.press("UP", long=True), host.send("leavePlayer", context=None)
+    host.type_text("abc")             # a keyboard's characters, to a screen in ascii mode
     host.advance(ms), host.run_pending(), host.run_until(pred, timeout=5.0, step_ms=0)
     host.join_threads(name=None)
     host.top(), host.stack(), host.dialogs(owner=None)

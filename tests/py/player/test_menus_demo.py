@@ -3,6 +3,7 @@ information overlay shows the sample's poster, title and description; without th
 lookup still reaches nothing beyond 127.0.0.1, and the overlay says "No info"."""
 import os
 import sys
+import threading
 
 from screen_support import film, film_source, workers_done  # noqa: F401
 
@@ -23,7 +24,8 @@ def start_demo(host, film, monkeypatch, sample):
     scenario.demo_player(host)
     p = host.top()
     host.advance(1400)
-    host.join_threads("TMDB-info")
+    # the sample's servers answer on the host's clock: it runs on while the lookup waits
+    host.run_until(lambda: not any(t.name == "TMDB-info" for t in threading.enumerate()), step_ms=100)
     host.press("INFO")
     return scenario, p
 
