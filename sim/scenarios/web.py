@@ -92,10 +92,10 @@ class SandboxServer(Loopback):
             return reply
         from hostsim import core
         held = _Held()
-        with _LOCK:
-            _HELD.append(held)
         self._held.append(held)
-        core.LOOP.post(_arm, held, max(1, int(round(reply.delay * 1000))), where="sandbox server")
+        with _LOCK:                     # counted once its timer is on its way to the main loop
+            _HELD.append(held)
+            core.LOOP.post(_arm, held, max(1, int(round(reply.delay * 1000))), where="sandbox server")
         held.released.wait()
         self._held.remove(held)
         now = copy.copy(reply)

@@ -53,3 +53,13 @@ def test_without_the_sample_the_overlay_says_no_info(host, kp, film, monkeypatch
         assert "no TMDb key set" in capsys.readouterr().out
     finally:
         scenario.serve_tmdb_sample.keep.stop()
+
+
+def test_without_the_sample_a_tmdb_key_of_the_sandbox_finds_no_film(host, kp, film, monkeypatch):
+    host.root.write("/usr/lib/enigma2/python/Plugins/Extensions/IMDbKIV/cfg.cfg", "tmdb = a-key\n")
+    scenario, p = start_demo(host, film, monkeypatch, sample=False)
+    try:
+        assert p.dialogSpoilerInfos["msg"].getText() == "No info"
+        assert scenario.serve_tmdb_sample.keep.requests_to("/3/search/multi")   # asked, and it knew none
+    finally:
+        scenario.serve_tmdb_sample.keep.stop()
