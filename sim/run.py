@@ -6,18 +6,22 @@ viewer would see, in a frame that fits the terminal. Keys act as the remote:
     Esc, Backspace  EXIT                      m / i / e / h   MENU / INFO / EPG / HELP
     F1 F2 F3 F4     RED GREEN YELLOW BLUE     0-9             digits
     Page Up / Down  PAGE+ / PAGE-             + / -           CH+ / CH-
-    < / >           PREVIOUS / NEXT           Home            HOME
+    < / >           PREVIOUS / NEXT           Home / End      HOME / a keyboard's END
     t               TEXT                      Space / s       PLAYPAUSE / STOP
     [ / ]           REW / FF                  a / u / v       AUDIO / SUBTITLE / PVR
     p               a picture of the screens (build/sim/pictures/)
     q, Ctrl-C       quit
 
+While a screen that takes text is on top (the virtual keyboard), the terminal is the box's
+keyboard: a key with a character types it (q and p too), Backspace deletes; Ctrl-C quits.
+
 Usage: sim/run.py [--demo NAME] [--file PATH] [--list] [--root DIR] [--fresh]
                   [--snapshot MS | --snapshot FILE.png [--after MS]] [--size COLSxROWS] [PATH]
 (PATH, like --file, names the file a scenario opens.)
 
-It runs over a sandbox root (build/sim/root, laid out like the receiver and filled with samples);
-this machine's folders only with an explicit --root DIR. A scenario is a function registered with
+It runs over a sandbox root (build/sim/root, laid out like the receiver and filled with samples)
+and draws its paths as the receiver's (the sandbox stands for /); this machine's folders only
+with an explicit --root DIR or --file PATH. A scenario is a function registered with
 @scenario("name") in a module of sim/scenarios/ (one module per subsystem) that gets the host and
 opens the first screen.
 """
@@ -60,6 +64,7 @@ KEYS = {
     "\x1b[11~": "RED", "\x1b[12~": "GREEN", "\x1b[13~": "YELLOW", "\x1b[14~": "BLUE",
     "\x1b[[A": "RED", "\x1b[[B": "GREEN", "\x1b[[C": "YELLOW", "\x1b[[D": "BLUE",
     "\x1b[H": "HOME", "\x1bOH": "HOME", "\x1b[1~": "HOME", "\x1b[7~": "HOME",
+    "\x1b[F": "END", "\x1bOF": "END", "\x1b[4~": "END", "\x1b[8~": "END",
     "\r": "OK", "\n": "OK", "\x7f": "EXIT", "\x08": "EXIT", "\x1b": "EXIT",
     "m": "MENU", "i": "INFO", "e": "EPG", "h": "HELP", "t": "TEXT",
     "+": "CH+", "=": "CH+", "-": "CH-", "<": "PREVIOUS", ",": "PREVIOUS", ">": "NEXT", ".": "NEXT",
@@ -73,7 +78,7 @@ for _d in "0123456789":
 LABELS = {"OK": "Enter", "EXIT": "Esc", "UP": "↑", "DOWN": "↓", "LEFT": "←", "RIGHT": "→",
           "RED": "F1", "GREEN": "F2", "YELLOW": "F3", "BLUE": "F4", "PAGE+": "PgUp",
           "PAGE-": "PgDn", "MENU": "m", "INFO": "i", "EPG": "e", "HELP": "h", "TEXT": "t",
-          "CH+": "+", "CH-": "-", "PREVIOUS": "<", "NEXT": ">", "HOME": "Home",
+          "CH+": "+", "CH-": "-", "PREVIOUS": "<", "NEXT": ">", "HOME": "Home", "END": "End",
           "PLAYPAUSE": "Space", "STOP": "s", "REW": "[", "FF": "]", "AUDIO": "a",
           "SUBTITLE": "u", "PVR": "v"}
 for _d in "0123456789":
@@ -85,7 +90,7 @@ REACHABLE = list(LABELS)
 LABELS.update({"BACKSPACE": "Backspace", "ASCII": "letters"})
 TYPING_KEYS = {"\r": "OK", "\n": "OK", "\x1b": "EXIT", "\x7f": "BACKSPACE", "\x08": "BACKSPACE"}
 REACHABLE_TYPING = ["OK", "EXIT", "UP", "DOWN", "LEFT", "RIGHT", "RED", "GREEN", "YELLOW", "BLUE",
-                    "PAGE+", "PAGE-", "HOME", "BACKSPACE", "ASCII"]
+                    "PAGE+", "PAGE-", "HOME", "END", "BACKSPACE", "ASCII"]
 
 
 def typing():

@@ -105,6 +105,7 @@ _ROWS = [
     ("KeyboardInputActions", "LEFT", "mr", "left"),
     ("KeyboardInputActions", "RIGHT", "mr", "right"),
     ("KeyboardInputActions", "HOME", "m", "home"),
+    ("KeyboardInputActions", "END", "mr", "end"),
     ("KeyboardInputActions", "PAGE+", "mr", "pageUp"),
     ("KeyboardInputActions", "PAGE-", "mr", "pageDown"),
 
@@ -199,8 +200,8 @@ REMOTE_KEYS = ["OK", "EXIT", "UP", "DOWN", "LEFT", "RIGHT", "RED", "GREEN", "YEL
                "MENU", "INFO", "EPG", "HOME", "TEXT", "HELP", "CH+", "CH-", "PAGE+", "PAGE-",
                "NEXT", "PREVIOUS", "PLAYPAUSE", "PLAY", "PAUSE", "STOP", "FF", "REW", "AUDIO",
                "SUBTITLE", "VOL+", "VOL-", "MUTE", "PVR", "TV", "RADIO", "POWER"] + list("0123456789")
-# a keyboard's: its Backspace, and any key with a character while in ascii mode
-REMOTE_KEYS += ["BACKSPACE", "ASCII"]
+# a keyboard's: its Backspace and End, and any key with a character while in ascii mode
+REMOTE_KEYS += ["BACKSPACE", "END", "ASCII"]
 
 
 def remote_key(key):
