@@ -94,7 +94,7 @@ _PATH_CHAR = r"[\w/.~+@%\-]"
 
 def box_paths(text, root=None):
     """The text with the sandbox folder left out where a path starts with it."""
-    root = core.kiv_root() if root is None else root.rstrip("/")
+    root = printable(core.kiv_root() if root is None else root.rstrip("/"))
     if not root or root not in text:
         return text
     pattern = re.compile(r"(?<!%s)%s(?=/|$|[^\w.~+@%%\-])" % (_PATH_CHAR, re.escape(root)))
