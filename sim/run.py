@@ -796,8 +796,8 @@ class Moment:
     sandbox's servers waits for its answer's time on this clock). So a snapshot after MS
     milliseconds shows what the screen shows at that moment, whatever the load of the machine."""
 
-    def __init__(self, host):
-        self.host = host
+    def __init__(self):
+        self.host = None                          # set once the scenario has started
         self.before = set(threading.enumerate())
         self.given_up = set()
 
@@ -843,7 +843,7 @@ def snapshot(args):
     import contextlib
     # what the modules and the stand-in print goes to stderr: stdout is the frame or the file name
     with contextlib.redirect_stdout(sys.stderr):
-        moment = Moment(None)
+        moment = Moment()
         host = moment.host = _start(args)
         moment.advance(int(args.snapshot) if args.snapshot.isdigit() else args.after)
     if args.snapshot.isdigit():

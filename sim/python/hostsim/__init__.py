@@ -40,7 +40,8 @@ scroll_offset(widget), write_png/write_gif/write_bmp/write_jpeg(path, w, h).
 
 Modules of their own (imported when needed): hostsim.plugins (the plugin menu over the infobar,
 a plugin reopened after its restart), hostsim.snapshot (pictures of the screens and their layout
-findings), hostsim.view (what a viewer sees, for the simulator's frame and the pictures).
+findings), hostsim.view (what a viewer sees, for the simulator's frame and the pictures),
+hostsim.rendering (what the receiver draws of a text: colour codes, box paths).
 """
 from hostsim import core
 from hostsim.core import LoopStorm, HostCrash, map_path, Event, Problem, on_reset  # noqa: F401

@@ -237,7 +237,7 @@ def _draw_label(layer, item):
     f = font(face, size)
     wrapping = not (getattr(item.inst, "_nowrap", False) or _truthy(item.attr("noWrap"))
                     or _truthy(item.attr("nowrap")))
-    lines = wrap(f, text, item.w, wrapping)
+    lines = rendering.carry(wrap(f, text, item.w, wrapping))     # a page starts in the colour before it
     offset = getattr(item.comp, "offset", 0) if item.comp is not None else 0
     if isinstance(offset, int) and offset > 0:
         lines = lines[offset:]

@@ -201,7 +201,8 @@ def _kind(inst):
 # ---------------------------------------------------------------- texts
 
 def label_text(item):
-    """What a label shows: the instance's text, the component's, or the source's."""
+    """What a label shows, as the receiver draws it: the instance's text, the component's, or the
+    source's."""
     if item.kind == "eLabel":
         return drawn(item.elem.get("text") or "")
     if item.source is not None and hasattr(item.source, "getText"):
