@@ -446,7 +446,8 @@ def screen_block(screen, kind, width):
     from hostsim import view
     title = view.title_of(screen)
     tag = {"top": " (top)", "dialog": " (hosted dialog)"}.get(kind, "")
-    head = Line("== %s%s%s" % (type(screen).__name__, " - " + view.drawn(title) if title else "", tag))
+    title = " - " + rendering.ended(view.drawn(title)) if title else ""
+    head = Line("== %s%s%s" % (type(screen).__name__, title, tag))
     items = _visible_items(screen)
     lists = sum(1 for it in items if it.kind == "listbox")
     if width is None:
@@ -676,7 +677,7 @@ def ansi(line):
     out = []
     for piece, argb in rendering.runs(line):
         if argb is None:
-            out.append("\x1b[39m")
+            out.append("\x1b[39m" if out else "")
         else:
             out.append("\x1b[38;2;%d;%d;%dm" % ((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF))
         out.append(piece)

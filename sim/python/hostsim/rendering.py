@@ -130,6 +130,11 @@ def plain(text):
     return _MARKS.sub("", text)
 
 
+def ended(text):
+    """A drawn text whose colour, if it has one, ends with it (texts drawn side by side)."""
+    return text + RESET if _MARKS.search(text) else text
+
+
 def is_mark(ch):
     return _MARKS.match(ch) is not None
 

@@ -300,11 +300,7 @@ def row_text(row, selected=False):
 
 def _cells(texts):
     """Texts the host draws one by one, side by side: a colour of one ends with it."""
-    out = []
-    for text in texts:
-        text = drawn(text)
-        out.append(text + rendering.RESET if rendering.plain(text) != text else text)
-    return "  ".join(out)
+    return "  ".join(rendering.ended(drawn(text)) for text in texts)
 
 
 def rows(item, start=0, stop=None):

@@ -81,7 +81,8 @@ def test_the_frame_shows_colours_and_box_paths(host):
     plain = [rendering.plain(x) for x in lines]
     text = "\n".join(plain)
     assert "\\c" not in text and os.environ["KIV_ROOT"] not in text
-    assert plain[0].startswith("== Coloured - Similar - Fight Club")
+    assert plain[0].startswith("== Coloured - Similar - Fight Club (top)")
+    assert rendering.runs(lines[0])[-1] == (" (top)", None)
     assert "> Se7en" in text and "Folder: /home/root/" in text
     count = next(x for x in lines if "Count:" in rendering.plain(x))
     assert run.ansi(count).count("\x1b[38;2;15;95;165mCount: ") == 1
