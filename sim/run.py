@@ -6,18 +6,22 @@ viewer would see, in a frame that fits the terminal. Keys act as the remote:
     Esc, Backspace  EXIT                      m / i / e / h   MENU / INFO / EPG / HELP
     F1 F2 F3 F4     RED GREEN YELLOW BLUE     0-9             digits
     Page Up / Down  PAGE+ / PAGE-             + / -           CH+ / CH-
-    < / >           PREVIOUS / NEXT           Home            HOME
+    < / >           PREVIOUS / NEXT           Home / End      HOME / a keyboard's END
     t               TEXT                      Space / s       PLAYPAUSE / STOP
     [ / ]           REW / FF                  a / u / v       AUDIO / SUBTITLE / PVR
     p               a picture of the screens (build/sim/pictures/)
     q, Ctrl-C       quit
 
+While a screen that takes text is on top (the virtual keyboard), the terminal is the box's
+keyboard: a key with a character types it (q and p too), Backspace deletes; Ctrl-C quits.
+
 Usage: sim/run.py [--demo NAME] [--file PATH] [--list] [--root DIR] [--fresh]
                   [--snapshot MS | --snapshot FILE.png [--after MS]] [--size COLSxROWS] [PATH]
 (PATH, like --file, names the file a scenario opens.)
 
-It runs over a sandbox root (build/sim/root, laid out like the receiver and filled with samples);
-this machine's folders only with an explicit --root DIR. A scenario is a function registered with
+It runs over a sandbox root (build/sim/root, laid out like the receiver and filled with samples)
+and draws its paths as the receiver's (the sandbox stands for /); this machine's folders only
+with an explicit --root DIR or --file PATH. A scenario is a function registered with
 @scenario("name") in a module of sim/scenarios/ (one module per subsystem) that gets the host and
 opens the first screen.
 """
@@ -45,6 +49,7 @@ sys.path.insert(0, IMAGE_PY)
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from scenarios import PREPARE, SCENARIOS, load_all  # noqa: E402
+from hostsim import rendering  # noqa: E402
 
 DEFAULT_SCENARIO = "filemanager"
 
@@ -59,6 +64,7 @@ KEYS = {
     "\x1b[11~": "RED", "\x1b[12~": "GREEN", "\x1b[13~": "YELLOW", "\x1b[14~": "BLUE",
     "\x1b[[A": "RED", "\x1b[[B": "GREEN", "\x1b[[C": "YELLOW", "\x1b[[D": "BLUE",
     "\x1b[H": "HOME", "\x1bOH": "HOME", "\x1b[1~": "HOME", "\x1b[7~": "HOME",
+    "\x1b[F": "END", "\x1bOF": "END", "\x1b[4~": "END", "\x1b[8~": "END",
     "\r": "OK", "\n": "OK", "\x7f": "EXIT", "\x08": "EXIT", "\x1b": "EXIT",
     "m": "MENU", "i": "INFO", "e": "EPG", "h": "HELP", "t": "TEXT",
     "+": "CH+", "=": "CH+", "-": "CH-", "<": "PREVIOUS", ",": "PREVIOUS", ">": "NEXT", ".": "NEXT",
@@ -72,43 +78,66 @@ for _d in "0123456789":
 LABELS = {"OK": "Enter", "EXIT": "Esc", "UP": "↑", "DOWN": "↓", "LEFT": "←", "RIGHT": "→",
           "RED": "F1", "GREEN": "F2", "YELLOW": "F3", "BLUE": "F4", "PAGE+": "PgUp",
           "PAGE-": "PgDn", "MENU": "m", "INFO": "i", "EPG": "e", "HELP": "h", "TEXT": "t",
-          "CH+": "+", "CH-": "-", "PREVIOUS": "<", "NEXT": ">", "HOME": "Home",
+          "CH+": "+", "CH-": "-", "PREVIOUS": "<", "NEXT": ">", "HOME": "Home", "END": "End",
           "PLAYPAUSE": "Space", "STOP": "s", "REW": "[", "FF": "]", "AUDIO": "a",
           "SUBTITLE": "u", "PVR": "v"}
 for _d in "0123456789":
     LABELS[_d] = _d
 # The remote keys the terminal reaches, in the order the footer lists them.
 REACHABLE = list(LABELS)
+# While a screen has the keyboard in ascii mode (the virtual keyboard), a key with a character
+# types it ("ASCII") and Backspace is the keyboard's; the rest stay the remote's.
+LABELS.update({"BACKSPACE": "Backspace", "ASCII": "letters"})
+TYPING_KEYS = {"\r": "OK", "\n": "OK", "\x1b": "EXIT", "\x7f": "BACKSPACE", "\x08": "BACKSPACE"}
+REACHABLE_TYPING = ["OK", "EXIT", "UP", "DOWN", "LEFT", "RIGHT", "RED", "GREEN", "YELLOW", "BLUE",
+                    "PAGE+", "PAGE-", "HOME", "END", "BACKSPACE", "ASCII"]
 
 
-def split_keys(data):
-    """Splits terminal input into key names ("QUIT" and "PICTURE" for the simulator's own);
-    unknown sequences are dropped."""
+def typing():
+    """True while the box's keyboard is in ascii mode."""
+    from enigma import _keyboard
+    return _keyboard.ascii_mode()
+
+
+def tokens(data):
+    """Terminal input in its keys: an escape sequence or one character each."""
     out = []
     i = 0
     while i < len(data):
-        ch = data[i]
-        if ch == "\x1b" and i + 1 < len(data) and data[i + 1] in "[O":
+        if data[i] == "\x1b" and i + 1 < len(data) and data[i + 1] in "[O":
             j = i + 2
             while j < len(data) and not (data[j].isalpha() or data[j] == "~"):
                 j += 1
             if j < len(data) and data[j] == "[" and j == i + 2:      # "\x1b[[A" (linux console)
                 j += 1
-            seq = data[i:j + 1]
-            if seq in KEYS:
-                out.append(KEYS[seq])
+            out.append(data[i:j + 1])
             i = j + 1
-            continue
-        if ch in KEYS:
-            out.append(KEYS[ch])
-        i += 1
+        else:
+            out.append(data[i])
+            i += 1
     return out
+
+
+def key_of(token, typing=False):
+    """The key name of a terminal key ("QUIT" and "PICTURE" for the simulator's own), or None
+    for an unknown one. With `typing`, a character is ("ASCII", character) and only Ctrl-C
+    quits."""
+    if typing and len(token) == 1:
+        if token in TYPING_KEYS:
+            return TYPING_KEYS[token]
+        return ("ASCII", token) if token >= " " else None
+    return KEYS.get(token)
+
+
+def split_keys(data, typing=False):
+    """The key names of terminal input; unknown sequences are dropped."""
+    return [k for k in (key_of(t, typing) for t in tokens(data)) if k is not None]
 
 
 # ---------------------------------------------------------------- text of a given display width
 
 def cell_width(ch):
-    if unicodedata.combining(ch):
+    if unicodedata.combining(ch) or rendering.is_mark(ch):
         return 0
     return 2 if unicodedata.east_asian_width(ch) in ("W", "F") else 1
 
@@ -119,10 +148,11 @@ def width_of(text):
 
 def clip(text, width):
     """The text cut to `width` terminal cells, "…" marking a cut; control characters shown as
-    "?" so no text moves the cursor."""
+    "?" so no text moves the cursor. A colour in the text ends with it."""
     text = "".join(c if c >= " " and c != "\x7f" else " " if c == "\t" else "?" for c in text)
+    end = rendering.RESET if rendering.plain(text) != text else ""
     if width is None or width_of(text) <= width:
-        return text
+        return text + end
     out, used = [], 0
     for c in text:
         w = cell_width(c)
@@ -130,7 +160,7 @@ def clip(text, width):
             break
         out.append(c)
         used += w
-    return "".join(out) + "…"
+    return "".join(out) + "…" + end
 
 
 def pad(text, width):
@@ -192,15 +222,16 @@ class Text:
     def _all(self, width):
         head = "%s%s: " % (" " * self.indent, self.name) if self.name else " " * self.indent
         body = " " * len(head)
-        out = []
+        prefixes, parts = [], []
         for i, line in enumerate(self.lines):
             prefix = head if i == 0 else body
             if i == 0 and self.mark:
                 line = line + self.mark
             avail = None if width is None or not self.wraps else max(8, width - len(prefix))
             for j, part in enumerate(wrap(line, avail)):
-                out.append((prefix if j == 0 else body) + part)
-        return out
+                prefixes.append(prefix if j == 0 else body)
+                parts.append(part)
+        return [p + part for p, part in zip(prefixes, rendering.carry(parts))]
 
     def measure(self, width):
         return 1, len(self._all(width))
@@ -415,7 +446,8 @@ def screen_block(screen, kind, width):
     from hostsim import view
     title = view.title_of(screen)
     tag = {"top": " (top)", "dialog": " (hosted dialog)"}.get(kind, "")
-    head = Line("== %s%s%s" % (type(screen).__name__, " - " + view.printable(title) if title else "", tag))
+    title = " - " + rendering.ended(view.drawn(title)) if title else ""
+    head = Line("== %s%s%s" % (type(screen).__name__, title, tag))
     items = _visible_items(screen)
     lists = sum(1 for it in items if it.kind == "listbox")
     if width is None:
@@ -460,10 +492,11 @@ def bare_block(host):
 def footer(host, width, notice="", max_lines=2):
     """The keys that the open screens' maps take now, read from the bindings, and a status line."""
     from hostsim import core, view
-    taken = view.bound_keys(REACHABLE)
+    reachable = REACHABLE_TYPING if typing() else REACHABLE
+    taken = view.bound_keys(reachable)
     parts = []
     digits = [taken.get(d) for d in "0123456789"]
-    for key in REACHABLE:
+    for key in reachable:
         if key in taken and not (key.isdigit() and len(set(digits)) == 1 and None not in digits):
             parts.append("%s\u00a0%s" % (LABELS[key], taken[key]))     # a key and its name stay on one line
     if None not in digits and len(set(digits)) == 1:
@@ -472,7 +505,8 @@ def footer(host, width, notice="", max_lines=2):
     lines = wrap("keys: " + keys, width)
     if width is not None and len(lines) > max_lines:
         lines = lines[:max_lines - 1] + [clip(" ".join(lines[max_lines - 1:]), width)]
-    status = "%s%d s  p picture  q quit" % ((notice + "  |  ") if notice else "", core.LOOP.now // 1000)
+    keys_of_ours = "letters type  Ctrl-C quit" if typing() else "p picture  q quit"
+    status = "%s%d s  %s" % ((notice + "  |  ") if notice else "", core.LOOP.now // 1000, keys_of_ours)
     return [clip(x, width) for x in lines + [status]]
 
 
@@ -494,12 +528,12 @@ def frame(host, cols=None, rows=None, log=(), notice=""):
         for _, block in screen_blocks:
             out.extend(block.draw(width, block.measure(width)[1]))
         if log:
-            out += ["", "log:"] + [clip(x, width) for x in log]
+            out += ["", "log:"] + [clip(rendering.logged(x), width) for x in log]
         return out + [""] + bottom
     strip = []
     if log:
         keep = max(2, min(8, rows // 8))
-        strip = [clip("── log " + "─" * max(0, (cols or 80) - 7), width)] + [clip(x, width) for x in log[-keep:]]
+        strip = [clip("── log " + "─" * max(0, (cols or 80) - 7), width)] + [clip(rendering.logged(x), width) for x in log[-keep:]]
     area = rows - len(bottom) - len(strip)
     if area < 2:                                   # a tiny terminal: the footer wins
         return (screen_blocks[-1][1].draw(width, max(0, rows - len(bottom))) + bottom)[:rows]
@@ -632,8 +666,22 @@ class Terminal:
         if lines == self.last:
             return False
         self.last = lines
-        self.write("\x1b[H" + "\x1b[K\r\n".join(lines) + "\x1b[K\x1b[J")
+        self.write("\x1b[H" + "\x1b[K\r\n".join(ansi(x) for x in lines) + "\x1b[K\x1b[J")
         return True
+
+
+def ansi(line):
+    """A frame line for a terminal: its colours as the terminal's 24-bit colour sequences."""
+    if rendering.plain(line) == line:
+        return line
+    out = []
+    for piece, argb in rendering.runs(line):
+        if argb is None:
+            out.append("\x1b[39m" if out else "")
+        else:
+            out.append("\x1b[38;2;%d;%d;%dm" % ((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF))
+        out.append(piece)
+    return "".join(out) + "\x1b[39m"
 
 
 # ---------------------------------------------------------------- main
@@ -738,15 +786,71 @@ def _start(args):
     return host
 
 
+# Threads that are not the modules' workers: the children's readers (a child runs on its own
+# time, as on the box) and the simulator's own.
+NOT_WORKERS = ("eConsoleAppContainer", "simulator output")
+
+
+class Moment:
+    """The clock of a snapshot: it moves from one timer to the next, and at each instant waits
+    until the modules' worker threads have done what they can do by then (a web request to the
+    sandbox's servers waits for its answer's time on this clock). So a snapshot after MS
+    milliseconds shows what the screen shows at that moment, whatever the load of the machine."""
+
+    def __init__(self):
+        self.host = None                          # set once the scenario has started
+        self.before = set(threading.enumerate())
+        self.given_up = set()
+
+    def workers(self):
+        from scenarios import web
+        return [t for t in threading.enumerate()
+                if t not in self.before and t not in self.given_up and t.is_alive()
+                and t.name not in NOT_WORKERS and not web.serves(t)]
+
+    def settle(self):
+        from hostsim import core
+        from scenarios import web
+        loop = self.host.loop
+        end = time.monotonic() + core.WAIT_BOUND
+        while True:
+            self.host.run_pending()
+            busy = self.workers()
+            if len(busy) <= web.waiting() and not loop.pending():
+                return
+            if time.monotonic() > end:            # a worker that never ends: go on without it
+                for t in busy:
+                    print("note: the thread %r still works after %d s; the snapshot goes on without it"
+                          % (t.name, core.WAIT_BOUND), file=sys.stderr)
+                self.given_up.update(busy)
+                return
+            loop.wait_for_post(0.01)
+
+    def advance(self, ms):
+        loop = self.host.loop
+        target = loop.now + int(ms)
+        self.settle()
+        while True:
+            due = loop._next_due()
+            if due is None or due > target:
+                break
+            self.host.advance(due - loop.now)
+            self.settle()
+        self.host.advance(target - loop.now)
+        self.settle()
+
+
 def snapshot(args):
     import contextlib
     # what the modules and the stand-in print goes to stderr: stdout is the frame or the file name
     with contextlib.redirect_stdout(sys.stderr):
-        host = _start(args)
-        host.advance(int(args.snapshot) if args.snapshot.isdigit() else args.after)
+        moment = Moment()
+        host = moment.host = _start(args)
+        moment.advance(int(args.snapshot) if args.snapshot.isdigit() else args.after)
     if args.snapshot.isdigit():
         cols, rows = args.size or (None, None)
-        print("\n".join(frame(host, cols, rows)))
+        show = ansi if sys.stdout.isatty() else rendering.plain
+        print("\n".join(show(x) for x in frame(host, cols, rows)))
         return 0
     from hostsim import snapshot as pictures
     print(pictures.save(host, args.snapshot))
@@ -782,7 +886,14 @@ def interactive(args):
         host = _start(args)
 
         def tick():
-            for key in split_keys(term.read()):
+            for token in tokens(term.read()):
+                key = key_of(token, typing())       # each key as the screen before it left the keyboard
+                if key is None:
+                    continue
+                if isinstance(key, tuple):          # a character for the screen that types
+                    from enigma import _keyboard
+                    _keyboard.typed(key[1])
+                    key = key[0]
                 if key == "QUIT":
                     state["quit"] = True
                     return

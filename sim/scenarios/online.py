@@ -1,7 +1,6 @@
 """The online clients: the IMDb plugin's similar-titles screen against a TMDb on loopback."""
 import os
 import shutil
-import sys
 
 from scenarios import scenario
 
@@ -29,11 +28,9 @@ def _imdb_plugin_files(root):
 def demo_similar(host):
     """Similar titles of a film: OK hands a title to the plugin's search (EXIT comes back),
     INFO shows the plugin's version, EXIT closes."""
-    if TESTS not in sys.path:
-        sys.path.insert(0, TESTS)
-    from loopback import Loopback, Reply
+    from scenarios.web import Reply, SandboxServer
 
-    server = Loopback(time_limit=600).start()
+    server = SandboxServer(time_limit=600).start()
     server.route("/3/movie/550/similar",
                  Reply.file(os.path.join(FIXTURES, "similar_movie.json"), delay=0.8))
     demo_similar.keep = server

@@ -185,28 +185,26 @@ SAMPLE_FILM = {"movie_results": [{
 def serve_tmdb_sample(root, sample=True):
     """TMDb, its posters, IMDb and the geolocation service on 127.0.0.1, and the lookup's settings
     pointing there, so nothing of the demo leaves this machine: with `sample` they answer with the
-    sample film; without, they know no title and there is no TMDb key, so the lookup ends in
-    "No info" as on a box without one."""
+    sample film; without, they know no film (as TMDb answers a title it does not have), so the
+    lookup ends in "No info", with or without a TMDb key in the sandbox's IMDb plugin."""
     import json
-    import sys
     import hostsim
     import Tools.KIVplayer.stuff as stuff
-    tests = os.path.join(REPO, "tests", "py")
-    if tests not in sys.path:
-        sys.path.insert(0, tests)
-    from loopback import Loopback, Reply
+    from scenarios.web import Reply, SandboxServer
 
-    server = Loopback(time_limit=3600).start()
+    server = SandboxServer(time_limit=3600).start()
     serve_tmdb_sample.keep = server
     for name in ("KIV_TMDB_API", "KIV_TMDB_IMAGE", "KIV_IMDB", "KIV_GEOIP"):
         os.environ[name] = server.url
     stuff.internet = True                     # the play step starts the lookup only when online
+    server.route("/json", Reply.json('{"country":"DE"}'))
     if not sample:
         os.environ.pop("KIV_TMDB_KEY", None)
+        server.route("/find", Reply.html("<html><body>No results found</body></html>"))
+        server.route("/3/search/multi", Reply.json('{"page":1,"results":[],"total_pages":1,"total_results":0}'))
         return
     poster = os.path.join(root, "tmp", "tmdb-sample-poster.jpg")
     hostsim.write_jpeg(poster, 342, 513)
-    server.route("/json", Reply.json('{"country":"DE"}'))
     server.route("/find", Reply.html('<html><script>{"results":[{"titleId":"tt0000042"}]}</script></html>'))
     server.route("/3/find/tt0000042", Reply.json(json.dumps(SAMPLE_FILM), delay=0.5))
     server.route("/t/p/w342/demo-poster.jpg", Reply.file(poster, content_type="image/jpeg"))

@@ -3,6 +3,7 @@ from enigma import eLabel
 
 from Components.GUIComponent import GUIComponent
 from hostsim import core, metrics
+from hostsim.rendering import drawn
 
 
 class ScrollLabel(GUIComponent):
@@ -28,9 +29,9 @@ class ScrollLabel(GUIComponent):
         cache = self.__dict__.get("_row_cache")
         if cache is None or cache[0] is not text or cache[1] != (size, width):
             cut = text.rfind("\n")
-            rows = metrics.rows(text[:cut], size, width, True) if cut >= 0 else []
+            rows = metrics.rows(drawn(text[:cut]), size, width, True) if cut >= 0 else []
             head = len(rows)
-            rows += metrics.rows(text[cut + 1:], size, width, True)
+            rows += metrics.rows(drawn(text[cut + 1:]), size, width, True)
             cache = self._row_cache = [text, (size, width), rows, head]
         return cache[2], size
 
@@ -46,10 +47,10 @@ class ScrollLabel(GUIComponent):
         del rows[head:]
         cut = tail.rfind("\n")
         if cut >= 0:
-            rows += metrics.rows(tail[:cut], size, width, True)
+            rows += metrics.rows(drawn(tail[:cut]), size, width, True)
             head = len(rows)
             tail = tail[cut + 1:]
-        rows += metrics.rows(tail, size, width, True)
+        rows += metrics.rows(drawn(tail), size, width, True)
         cache[0], cache[3] = new, head
 
     def _page(self):

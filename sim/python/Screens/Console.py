@@ -70,7 +70,7 @@ class Console(Screen):
         self.container = None
         self["text"] = ScrollLabel("")
         self["actions"] = ActionMap(["WizardActions", "DirectionActions"],
-                                    {"ok": self.cancel, "back": self.cancel, "cancel": self.cancel,
+                                    {"ok": self.cancel, "back": self.cancel,
                                      "up": self["text"].pageUp, "down": self["text"].pageDown}, -1)
         self.setTitle(title)
         self.onFirstExecBegin.append(self._start)

@@ -1,8 +1,12 @@
+import os
+
 import skin
 from Components.ActionMap import ActionMap
+from Components.Label import Label
 from Components.ServiceEventTracker import InfoBarBase
 from Screens.InfoBarGenerics import InfoBarSeek, InfoBarSubtitleSupport
 from Screens.Screen import Screen
+from enigma import eTimer
 from hostsim import core
 
 
@@ -26,8 +30,15 @@ def _reset_subtitles():
         InfoBarSubtitleSupport.__init__(bar)
 
 
+def _clock(pts):
+    seconds = max(0, int(pts)) // 90000
+    return "%d:%02d" % (seconds // 60, seconds % 60)
+
+
 class MoviePlayer(Screen, InfoBarBase, InfoBarSeek):
-    """Plays the given service; on close the service that played before plays again."""
+    """Plays the given service; on close the service that played before plays again. Its bar
+    shows the service's name and its time, "position / length", as the host's infobar does
+    (read twice a second, as the host's position converter polls)."""
 
     def __init__(self, session, service, slist=None, lastservice=None):
         Screen.__init__(self, session)
@@ -39,11 +50,28 @@ class MoviePlayer(Screen, InfoBarBase, InfoBarSeek):
         self.lastservice = lastservice or nav.getCurrentlyPlayingServiceOrGroup()
         self["actions"] = ActionMap(["MoviePlayerActions", "MovieSelectionActions"],
                                     {"leavePlayer": self.leavePlayer, "movieList": self.showMovies})
+        self["ServiceName"] = Label(service.getName() or os.path.basename(service.getPath()))
+        self["ServicePosition"] = Label("")
         nav.playService(service)
         self.cur_service = service
+        self.__clock = eTimer()
+        self.__clock.callback.append(self.__showTime)
+        self.__clock.start(500, False)
+        self.__showTime()
         self.onClose.append(self.__onClose)
 
+    def __showTime(self):
+        service = self.session.nav.getCurrentService()
+        seek = service and service.seek()
+        position = seek.getPlayPosition() if seek else (-1, 0)
+        length = seek.getLength() if seek else (-1, 0)
+        text = _clock(position[1]) if position[0] == 0 else "--:--"
+        if length[0] == 0 and length[1] > 0:
+            text += " / " + _clock(length[1])
+        self["ServicePosition"].setText(text)
+
     def __onClose(self):
+        self.__clock.stop()
         self.session.nav.playService(self.lastservice)
 
     def leavePlayer(self):
@@ -57,6 +85,7 @@ class MoviePlayer(Screen, InfoBarBase, InfoBarSeek):
 
 
 skin.dom_screens["MoviePlayer"] = skin._screens_of("""
-<screen name="MoviePlayer" position="0,e-180" size="e,180" title="MoviePlayer">
-    <widget source="Title" render="Label" position="20,10" size="1000,40"/>
+<screen name="MoviePlayer" position="0,e-180" size="e,180" flags="wfNoBorder" backgroundColor="#20101820">
+    <widget name="ServiceName" position="60,30" size="1500,50" font="Regular;36" noWrap="1"/>
+    <widget name="ServicePosition" position="60,100" size="600,40" font="Regular;30"/>
 </screen>""")[0]

@@ -9,6 +9,7 @@ After `doClose` the attribute dictionary is cleared: any later use of the screen
 from Components.GUIComponent import GUIComponent
 from Components.Sources.Source import Source
 from Components.Sources.StaticText import StaticText
+from enigma import eRCInput
 from hostsim import core
 from hostsim import session as _session
 
@@ -186,14 +187,18 @@ class Screen(dict):
     def setFocus(self, o):
         pass
 
+    # the session saves the keyboard's mode when a screen comes on top and puts it back after
     def setKeyboardModeNone(self):
-        pass
+        rcinput = eRCInput.getInstance()
+        rcinput.setKeyboardMode(rcinput.kmNone)
 
     def setKeyboardModeAscii(self):
-        pass
+        rcinput = eRCInput.getInstance()
+        rcinput.setKeyboardMode(rcinput.kmAscii)
 
     def restoreKeyboardMode(self):
-        pass
+        if self.__dict__.get("keyboardMode") is not None:
+            eRCInput.getInstance().setKeyboardMode(self.keyboardMode)
 
     def saveKeyboardMode(self):
-        pass
+        self.keyboardMode = eRCInput.getInstance().getKeyboardMode()

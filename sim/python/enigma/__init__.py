@@ -21,6 +21,7 @@ from enigma._service import eServiceReference                               # no
 from enigma._console import eConsoleAppContainer                            # noqa: F401
 from enigma._player import iPlayableService, iServiceInformation, addFont   # noqa: F401
 from enigma._gstreamer import getGStreamerVersionString                     # noqa: F401
+from enigma._keyboard import eRCInput, getPrevAsciiCode                     # noqa: F401
 
 builtins._ = core.translate
 

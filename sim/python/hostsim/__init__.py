@@ -5,6 +5,7 @@
     host.open(cls, *a, **kw)          # session.open + run_pending; returns the screen
     host.open_with_callback(cb, cls, *a, **kw)
     host.press("OK"), host.hold("FF"), host.press("UP", long=True), host.send("leavePlayer", context=None)
+    host.type_text("abc")             # a keyboard's characters, to a screen in ascii mode
     host.advance(ms), host.run_pending(), host.run_until(pred, timeout=5.0, step_ms=0)
     host.join_threads(name=None)
     host.top(), host.stack(), host.dialogs(owner=None)
@@ -39,7 +40,8 @@ scroll_offset(widget), write_png/write_gif/write_bmp/write_jpeg(path, w, h).
 
 Modules of their own (imported when needed): hostsim.plugins (the plugin menu over the infobar,
 a plugin reopened after its restart), hostsim.snapshot (pictures of the screens and their layout
-findings), hostsim.view (what a viewer sees, for the simulator's frame and the pictures).
+findings), hostsim.view (what a viewer sees, for the simulator's frame and the pictures),
+hostsim.rendering (what the receiver draws of a text: colour codes, box paths).
 """
 from hostsim import core
 from hostsim.core import LoopStorm, HostCrash, map_path, Event, Problem, on_reset  # noqa: F401

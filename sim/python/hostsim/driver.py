@@ -291,6 +291,14 @@ class Host:
         core.record("key", key=key, handled_by=self._owner_name(took), calls=made)
         return took
 
+    def type_text(self, text):
+        """Types `text` on the box's keyboard, a character at a time, as the key "ASCII" with
+        that character (what a screen in ascii mode reads with getPrevAsciiCode)."""
+        from enigma import _keyboard
+        for ch in text:
+            _keyboard.typed(ch)
+            self.press("ASCII")
+
     def send(self, action, context=None):
         """One action, as if a key gave it in `context` (or to each bound map that has it)."""
         from hostsim import keys

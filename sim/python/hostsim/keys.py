@@ -112,6 +112,7 @@ _ROWS = [
     ("KeyboardInputActions", "LEFT", "mr", "left"),
     ("KeyboardInputActions", "RIGHT", "mr", "right"),
     ("KeyboardInputActions", "HOME", "m", "home"),
+    ("KeyboardInputActions", "END", "mr", "end"),
     ("KeyboardInputActions", "PAGE+", "mr", "pageUp"),
     ("KeyboardInputActions", "PAGE-", "mr", "pageDown"),
 
@@ -156,6 +157,28 @@ _ROWS = [
     ("TimerEditActions", "OK", "m", "ok"),
     ("TimerEditActions", "EXIT", "m", "cancel"),
 
+    # the virtual keyboard, and a keyboard's keys in ascii mode (enigma.eRCInput)
+    ("VirtualKeyBoardActions", "OK", "mr", "select"),
+    ("VirtualKeyBoardActions", "EXIT", "m", "cancel"),
+    ("VirtualKeyBoardActions", "RED", "m", "cancel"),
+    ("VirtualKeyBoardActions", "GREEN", "m", "save"),
+    ("VirtualKeyBoardActions", "YELLOW", "m", "shift"),
+    ("VirtualKeyBoardActions", "BLUE", "m", "capsLock"),
+    ("VirtualKeyBoardActions", "UP", "mr", "up"),
+    ("VirtualKeyBoardActions", "DOWN", "mr", "down"),
+    ("VirtualKeyBoardActions", "LEFT", "mr", "left"),
+    ("VirtualKeyBoardActions", "RIGHT", "mr", "right"),
+    ("VirtualKeyBoardActions", "REW", "mr", "prev"),
+    ("VirtualKeyBoardActions", "FF", "mr", "next"),
+    ("TextEditActions", "PREVIOUS", "mr", "backspace"),
+    ("TextEditActions", "STOP", "mr", "backspace"),
+    ("TextEditActions", "BACKSPACE", "mr", "backspace"),
+    ("TextEditActions", "NEXT", "mr", "delete"),
+    ("TextEditActions", "PLAYPAUSE", "mr", "delete"),
+    ("TextEditActions", "PVR", "m", "erase"),
+    ("TextEditActions", "ASCII", "mr", "gotAsciiCode"),
+    ("InputAsciiActions", "ASCII", "mr", "gotAsciiCode"),
+
     # native lists (eListbox binds this context itself)
     ("ListboxActions", "UP", "mr", "moveUp"),
     ("ListboxActions", "DOWN", "mr", "moveDown"),
@@ -181,6 +204,8 @@ REMOTE_KEYS = ["OK", "EXIT", "UP", "DOWN", "LEFT", "RIGHT", "RED", "GREEN", "YEL
                "MENU", "INFO", "EPG", "HOME", "TEXT", "HELP", "CH+", "CH-", "PAGE+", "PAGE-",
                "NEXT", "PREVIOUS", "PLAYPAUSE", "PLAY", "PAUSE", "STOP", "FF", "REW", "AUDIO",
                "SUBTITLE", "VOL+", "VOL-", "MUTE", "PVR", "TV", "RADIO", "POWER"] + list("0123456789")
+# a keyboard's: its Backspace and End, and any key with a character while in ascii mode
+REMOTE_KEYS += ["BACKSPACE", "END", "ASCII"]
 
 # The key names of the keymap files (keyids.KEYIDS) for the remote's keys above.
 KEY_IDS = {"KEY_" + k: k for k in ["OK", "EXIT", "UP", "DOWN", "LEFT", "RIGHT", "RED", "GREEN", "YELLOW",

@@ -74,6 +74,7 @@ class Session:
         assert not self.in_exec
         self.in_exec = True
         c = self.current_dialog
+        c.saveKeyboardMode()
         c.execBegin()
         # when execBegin opened a new dialog, the old one is not shown
         if c is self.current_dialog and do_show:
@@ -83,6 +84,7 @@ class Session:
         assert self.in_exec
         self.in_exec = False
         self.current_dialog.execEnd()
+        self.current_dialog.restoreKeyboardMode()
         self.current_dialog.hide()
 
     def pushCurrent(self):

@@ -17,7 +17,7 @@ import os
 
 from PIL import Image, ImageDraw, ImageFont
 
-from hostsim import view
+from hostsim import rendering, view
 
 DESKTOP = (0, 0, 0, 255)
 # The video plane while a service plays: a plain panel with what plays, under every window.
@@ -95,6 +95,8 @@ def _truthy(value):
 # ---------------------------------------------------------------- text
 
 def text_width(f, text):
+    """Pixel width of a drawn text (its colour characters take no room)."""
+    text = rendering.plain(text)
     if not text:
         return 0
     return int(round(f.getlength(text)))
@@ -143,16 +145,27 @@ def _align(value, names):
 
 
 def _draw_text(layer, lines, f, fg, rect, halign="left", valign="top", pad=0):
+    """The display lines of one text; a colour code's colour holds to the end of the text."""
     x, y, w, h = rect
     d = ImageDraw.Draw(layer)
     lh = line_height(f)
     total = lh * len(lines)
     top = y if valign == "top" else (y + h - total if valign == "bottom" else y + (h - total) // 2)
+    current = None
     for i, line in enumerate(lines):
         lw = text_width(f, line)
         left = x + pad if halign == "left" else (x + w - lw - pad if halign == "right"
                                                  else x + (w - lw) // 2)
-        d.text((left, top + i * lh), line, font=f, fill=fg)
+        for piece, argb in rendering.runs(line, current):
+            current = argb
+            if piece:
+                d.text((left, top + i * lh), piece, font=f, fill=fg if argb is None else _code_colour(argb))
+                left += f.getlength(piece)
+
+
+def _code_colour(argb):
+    """RGBA of a label colour code: its alpha as the skin's (00 opaque, FF transparent)."""
+    return ((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF, 255 - ((argb >> 24) & 0xFF))
 
 
 # ---------------------------------------------------------------- pictures
@@ -224,7 +237,7 @@ def _draw_label(layer, item):
     f = font(face, size)
     wrapping = not (getattr(item.inst, "_nowrap", False) or _truthy(item.attr("noWrap"))
                     or _truthy(item.attr("nowrap")))
-    lines = wrap(f, text, item.w, wrapping)
+    lines = rendering.carry(wrap(f, text, item.w, wrapping))     # a page starts in the colour before it
     offset = getattr(item.comp, "offset", 0) if item.comp is not None else 0
     if isinstance(offset, int) and offset > 0:
         lines = lines[offset:]
@@ -265,7 +278,7 @@ def _draw_list(layer, item):
         if _draw_cells(sub, row, y, rh, fonts, f, colour_now):
             continue
         if isinstance(row, (tuple, list)) and len(row) > 1 and hasattr(row[1], "getText"):
-            name = view.printable(row[0])
+            name = view.drawn(row[0])
             value = view.row_text(row, i == sel)[len(name) + 2:]
             _draw_text(sub, [name], f, colour_now, (0, y, item.w, rh), "left", "center", pad=10)
             _draw_text(sub, [value], f, colour_now, (0, y, item.w, rh), "right", "center", pad=10)
@@ -292,7 +305,7 @@ def _draw_cells(sub, row, y, rh, fonts, default_font, fg):
             halign = "right" if flags & 1 else ("center" if flags & 2 else "left")
             valign = "center" if flags & 8 else ("bottom" if flags & 16 else "top")
             cell_fg = colour(c[8], None) if len(c) > 8 and c[8] is not None else fg
-            _draw_text(sub, [view.printable(c[7])], f, cell_fg or fg, (cx, y + cy, cw, ch), halign, valign)
+            _draw_text(sub, [view.drawn(c[7])], f, cell_fg or fg, (cx, y + cy, cw, ch), halign, valign)
         elif kind in (2, 3, 4) and len(c) > 5 and getattr(c[5], "path", None):
             _place_picture(sub, c[5].path, (cx, y + cy, cw, ch), kind != 2, False)
     return True
@@ -345,7 +358,7 @@ def draw_screen(desktop, screen):
         _fill(layer, (0, 0, ww, wh), colour(bg, WINDOW_BACKGROUND))
     for item in items:
         _draw_item(layer, item)
-    title = view.title_of(screen)
+    title = view.drawn(view.title_of(screen))
     own_title = elem is not None and any(w.get("source") == "Title" for w in elem.findall("widget"))
     if title and "wfNoBorder" not in _flags(screen) and not own_title:
         bar = Image.new("RGBA", (ww, TITLE_HEIGHT), colour("#00283040"))
@@ -440,7 +453,7 @@ def _text_findings(item):
     nowrap = (getattr(item.inst, "_nowrap", False) or _truthy(item.attr("noWrap"))
               or _truthy(item.attr("nowrap")))
     out = []
-    for line in text.split("\n"):
+    for line in rendering.plain(text).split("\n"):
         pieces = [line] if nowrap else line.split(" ")
         for piece in pieces:
             wide = text_width(f, piece)

@@ -3,9 +3,10 @@ order the host draws them, and each one's widgets with their geometry, texts, pi
 rows. The simulator's text frame and the pictures of the screens (hostsim.snapshot) both draw
 from here; hidden widgets and hidden screens are left out."""
 import os
-import re
 
 from hostsim import core
+from hostsim import rendering
+from hostsim.rendering import drawn, printable
 
 Z_DEFAULT = 0
 
@@ -199,33 +200,21 @@ def _kind(inst):
 
 # ---------------------------------------------------------------- texts
 
-def printable(text):
-    """A text as a terminal or a font can show it: a name that is not UTF-8 (kept with surrogate
-    escapes) shows replacement characters, as the receiver's text renderer does."""
-    if isinstance(text, bytes):
-        return text.decode("utf-8", "replace")
-    text = "" if text is None else str(text)
-    try:
-        text.encode("utf-8")
-        return text
-    except UnicodeEncodeError:
-        return text.encode("utf-8", "surrogateescape").decode("utf-8", "replace")
-
-
 def label_text(item):
-    """What a label shows: the instance's text, the component's, or the source's."""
+    """What a label shows, as the receiver draws it: the instance's text, the component's, or the
+    source's."""
     if item.kind == "eLabel":
-        return printable(item.elem.get("text") or "")
+        return drawn(item.elem.get("text") or "")
     if item.source is not None and hasattr(item.source, "getText"):
-        return printable(item.source.getText())
+        return drawn(item.source.getText())
     comp = item.comp
     if comp is not None and hasattr(comp, "offset") and hasattr(comp, "getText"):
-        return printable(comp.getText())                 # a scrolling label: the whole text
+        return drawn(comp.getText())                 # a scrolling label: the whole text
     inst = item.inst
     if inst is not None and hasattr(inst, "getText"):
-        return printable(inst.getText())
+        return drawn(inst.getText())
     if comp is not None and hasattr(comp, "getText"):
-        return printable(comp.getText())
+        return drawn(comp.getText())
     return ""
 
 
@@ -288,10 +277,6 @@ def list_state(item):
     return count, sel, bool(enabled)
 
 
-# a label colour escape in a text: a backslash, "c" and eight hex digits
-_COLOUR = re.compile(r"\\c[0-9a-fA-F]{8}")
-
-
 def row_text(row, selected=False):
     """A list row as text: a text row without its line end, the first text of a (text, value)
     row, a configuration row as "name: value" (the edited digit in [ ]), the text cells of a
@@ -300,17 +285,22 @@ def row_text(row, selected=False):
         cells = [c[7] for c in row if isinstance(c, tuple) and len(c) > 7 and c[0] == 0
                  and isinstance(c[7], str)]
         if cells:
-            return printable("  ".join(cells))
+            return _cells(cells)
         if len(row) > 1 and hasattr(row[1], "getText"):
-            return printable("%s: %s" % (row[0], _element_text(row[1], selected)))
+            return drawn("%s: %s" % (row[0], _element_text(row[1], selected)))
         if len(row) > 1 and hasattr(row[0], "path") and isinstance(row[1], str):
-            return printable(_COLOUR.sub("", row[1]))       # a picture row: its title, colour aside
+            return drawn(row[1])                        # a picture row: its title
         if row and isinstance(row[0], (int, tuple)) and any(isinstance(x, str) and x for x in row[1:]):
             # a row that keeps a number or tuple in item 0 and shows the texts after it (the
             # track menu's stream rows)
-            return printable("  ".join(x for x in row[1:] if isinstance(x, str) and x))
-        return printable(row[0]) if row else ""
-    return printable(row).rstrip("\n")
+            return _cells(x for x in row[1:] if isinstance(x, str) and x)
+        return drawn(row[0]) if row else ""
+    return drawn(row).rstrip("\n")
+
+
+def _cells(texts):
+    """Texts the host draws one by one, side by side: a colour of one ends with it."""
+    return "  ".join(rendering.ended(drawn(text)) for text in texts)
 
 
 def rows(item, start=0, stop=None):

@@ -159,6 +159,7 @@ def test_two_installs_keep_only_the_second_installer(host, fm):
         fm.popup_response1 = key
         fm.KIVdialogStart(-1, "Information", "Install?", ikona="question", YesNo=True)
         answer(host, yes=True)
+        host.answer(None, Console)                     # the installer's console
     assert installs(host) == [["rclone"], ["mediainfo"]]
     assert fm.InstallNesto.packages == ["mediainfo"]
 

@@ -8,6 +8,7 @@ import pytest
 
 from Components.config import config
 from hostsim import pixmap_of
+from Screens.Console import Console
 from Screens.MessageBox import MessageBox
 from Plugins.SystemPlugins.FileManagerKIV import main
 from Plugins.SystemPlugins.FileManagerKIV.restart import restartModule
@@ -258,6 +259,7 @@ def test_update_check_waits_for_the_update_then_asks(host, fm, slow_opkg):
     assert list(install.packages) == [UPDATE_PACKAGE]
     assert install.opkg_update is True and install.with_restart is False
     assert fm.InstallNesto is not None
+    host.answer(None, Console)                         # the installer's console
 
 
 def test_update_check_without_a_new_version_asks_nothing(host, fm, slow_opkg):
@@ -283,3 +285,5 @@ def test_update_check_answer_for_a_closed_screen_is_dropped(host, fm, slow_opkg)
 def test_do_update_installs_only_on_yes(host, fm, answer, installs):
     fm.doUpdate(answer)
     assert bool(host.events("outside.packinstall.install")) is installs
+    if installs:
+        host.answer(None, Console)                     # the installer's console

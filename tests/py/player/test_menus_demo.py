@@ -3,6 +3,7 @@ information overlay shows the sample's poster, title and description; without th
 lookup still reaches nothing beyond 127.0.0.1, and the overlay says "No info"."""
 import os
 import sys
+import threading
 
 from screen_support import film, film_source, workers_done  # noqa: F401
 
@@ -23,7 +24,8 @@ def start_demo(host, film, monkeypatch, sample):
     scenario.demo_player(host)
     p = host.top()
     host.advance(1400)
-    host.join_threads("TMDB-info")
+    # the sample's servers answer on the host's clock: it runs on while the lookup waits
+    host.run_until(lambda: not any(t.name == "TMDB-info" for t in threading.enumerate()), step_ms=100)
     host.press("INFO")
     return scenario, p
 
@@ -49,5 +51,15 @@ def test_without_the_sample_the_overlay_says_no_info(host, kp, film, monkeypatch
         server = scenario.serve_tmdb_sample.keep
         assert server.url.startswith("http://127.0.0.1:") and "api_key" not in str(server.requests)
         assert "no TMDb key set" in capsys.readouterr().out
+    finally:
+        scenario.serve_tmdb_sample.keep.stop()
+
+
+def test_without_the_sample_a_tmdb_key_of_the_sandbox_finds_no_film(host, kp, film, monkeypatch):
+    host.root.write("/usr/lib/enigma2/python/Plugins/Extensions/IMDbKIV/cfg.cfg", "tmdb = a-key\n")
+    scenario, p = start_demo(host, film, monkeypatch, sample=False)
+    try:
+        assert p.dialogSpoilerInfos["msg"].getText() == "No info"
+        assert scenario.serve_tmdb_sample.keep.requests_to("/3/search/multi")   # asked, and it knew none
     finally:
         scenario.serve_tmdb_sample.keep.stop()

@@ -53,7 +53,7 @@ def test_message_box_title_and_scripted_answer(host):
     assert got == [False]
 
 
-@pytest.mark.parametrize("how,answer", [("OK", "start"), ("EXIT", None), ("answer", "typed")])
+@pytest.mark.parametrize("how,answer", [("GREEN", "start"), ("EXIT", None), ("RED", None), ("answer", "typed")])
 def test_virtual_keyboard(host, how, answer):
     got = []
     host.open_with_callback(got.append, VirtualKeyBoard, title="Name", text="start")

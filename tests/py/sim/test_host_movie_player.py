@@ -1,6 +1,6 @@
 """The host's movie player as a base class: it plays the given reference, its seek mix-in hands
 the end of the file to `doEofInternal(True)`, whose base closes the player, and on close the
-service that played before plays again."""
+service that played before plays again. Its bar shows the service's name and time."""
 from Screens.InfoBar import MoviePlayer
 from enigma import eServiceReference, iPlayableService
 
@@ -46,3 +46,20 @@ def test_the_player_keys_and_the_movie_list(host):
     assert len(host.events("movieplayer.showMovies")) == 1
     host.send("leavePlayer")
     assert player not in host.stack()
+
+
+def test_the_bar_shows_the_name_and_the_time(host):
+    host.service.script("/media/hdd/song.mp3", length=90 * 90000, start_delay=300)
+    player = host.open(MoviePlayer, eServiceReference(SONG))
+    assert player["ServiceName"].getText() == "song.mp3"
+    assert player["ServicePosition"].getText() == "--:--"         # not started yet
+    host.advance(65500)                                          # read twice a second
+    assert player["ServicePosition"].getText() == "1:05 / 1:30"
+    host.press("PLAYPAUSE")
+    host.advance(10000)
+    assert player["ServicePosition"].getText() == "1:05 / 1:30"
+    named = eServiceReference(SONG)
+    named.setName("A Song")
+    host.send("leavePlayer")
+    assert host.open(MoviePlayer, named)["ServiceName"].getText() == "A Song"
+    host.send("leavePlayer")

@@ -22,6 +22,16 @@ def test_keyboard_to_remote_keys(data, keys):
     assert run.split_keys(data) == keys
 
 
+@pytest.mark.parametrize("data,keys", [
+    ("mq p", [("ASCII", "m"), ("ASCII", "q"), ("ASCII", " "), ("ASCII", "p")]),   # letters type
+    ("\x7f\x08\r\x1b", ["BACKSPACE", "BACKSPACE", "OK", "EXIT"]),
+    ("\x1b[A\x1bOQ\x1b[5~", ["UP", "GREEN", "PAGE+"]),                            # the rest stays
+    ("\u010d\t", [("ASCII", "\u010d")]),
+])
+def test_a_keyboard_screen_takes_characters(data, keys):
+    assert run.split_keys(data, typing=True) == keys
+
+
 def snapshot(tmp_path, demo, ms=0):
     return subprocess.run([sys.executable, os.path.join(REPO, "sim", "run.py"), "--root", str(tmp_path),
                            "--demo", demo, "--snapshot", str(ms)],

@@ -102,6 +102,15 @@ def test_fake_opkg_installs_into_the_root(host):
     assert "tool-y" not in run("opkg", "list-installed").stdout
 
 
+def test_fake_opkg_installs_a_package_file_by_its_name(host):
+    package = host.root.write("/media/usb/it's here/tool-z_2.5_all.ipk", "")
+    r = run("opkg", "install", package)
+    assert r.returncode == 0 and r.stdout == "Installing tool-z (2.5) on root.\nConfiguring tool-z.\n"
+    assert run("opkg", "list-installed").stdout == "tool-z - 2.5\n"
+    r = run("opkg", "install", package + ".gone.ipk")
+    assert r.returncode == 255 and "Couldn't find anything to satisfy" in r.stderr
+
+
 def test_plugin_browser_module_and_package_action(host):
     import Screens.PluginBrowser as pb
     import enigma

@@ -1,5 +1,5 @@
 """Stand-in contract for the file viewers: the list widget over the caller's list, the scrolling
-label's pages and the on-screen keyboard's keys."""
+label's pages and the on-screen keyboard, which takes text as the host's does."""
 import pytest
 
 from Components.MenuList import MenuList
@@ -50,11 +50,44 @@ def test_scroll_label_pages_by_its_height(host):
     host.answer(None)
 
 
-def test_keyboard_keys_edit_the_text(host):
+# steps: a remote key, ("type", text) on the box's keyboard, or ("wait", ms)
+@pytest.mark.parametrize("steps,typed", [
+    ([("type", "c d-9!")], "abc d-9!"),                            # letters, blanks, both levels
+    ([("type", "xy"), "BACKSPACE", "BACKSPACE", "BACKSPACE"], "a"),  # Backspace edits, never leaves
+    (["BACKSPACE"] * 3 + [("type", "z")], "z"),                    # nothing before the cursor: no-op
+    (["REW", "NEXT", ("type", "c")], "ac"),                        # the cursor moves, NEXT deletes under it
+    (["REW", "STOP", ("type", "x")], "xb"),
+    (["OK", "RIGHT", "OK"], "abqw"),                               # the grid's marked key is typed
+    (["YELLOW", "OK", "OK"], "abQq"),                              # shift holds for one character
+    (["BLUE", "OK", "OK"], "abQQ"),                                # caps lock holds
+    (["2", "2", ("wait", 1000)], "abb"),                           # the digits as on a phone
+    (["2", "3", ("wait", 1000)], "abad"),
+    (["2", "2", "BACKSPACE"], "ab"),                               # the chosen character typed, then deleted
+    ([("type", "\u00e9")], "ab"),                                  # not on the grid: not typed
+])
+def test_the_keyboard_takes_text_as_the_hosts_does(host, steps, typed):
     got = []
     host.open_with_callback(got.append, VirtualKeyBoard, title="Edit Line", text="ab")
-    for key in ("RED", "4", "2"):
-        host.press(key)
-    assert host.top()["text"].getText() == "a42"
-    host.press("OK")
-    assert got == ["a42"]
+    for step in steps:
+        if isinstance(step, str):
+            host.press(step)
+        elif step[0] == "type":
+            host.type_text(step[1])
+        else:
+            host.advance(step[1])
+    assert host.top()["text"].getText() == typed
+    host.press("GREEN")
+    assert got == [typed]
+
+
+def test_the_keyboard_gives_characters_only_while_a_keyboard_screen_is_on_top(host):
+    from enigma import _keyboard
+    assert not _keyboard.ascii_mode()
+    host.open(VirtualKeyBoard, title="Name")
+    assert _keyboard.ascii_mode()
+    over = host.open(Rows, ["a"])
+    assert not _keyboard.ascii_mode()
+    host.answer(None, Rows)
+    assert _keyboard.ascii_mode() and over not in host.stack()
+    host.press("EXIT")
+    assert not _keyboard.ascii_mode()

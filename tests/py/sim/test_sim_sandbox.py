@@ -148,4 +148,6 @@ def test_the_settings_are_read_at_the_start(sandbox):
     finally:
         settings.unlink()
     assert r.returncode == 0, r.stderr
-    assert "leftPath: %s/media/usb/\n" % sandbox in r.stdout
+    # the box path, and the sandbox's folder behind it (not this machine's /media/usb)
+    assert "leftPath: /media/usb/\n" in r.stdout and "Photos/" in r.stdout
+    assert str(sandbox) not in r.stdout

@@ -91,3 +91,26 @@ def test_a_large_terminal_and_ctrl_c(root):
     finally:
         rc, out = term.finish()
     assert rc == 0 and "Traceback" not in out and "KeyboardInterrupt" not in out
+
+
+def test_the_virtual_keyboard_takes_the_terminals_characters(root):
+    term = SimTerminal(root, 80, 24)
+    try:
+        term.wait_for("list_left: [active]")
+        term.type("m")
+        term.wait_for("> Make new...")
+        term.type("\r")
+        term.wait_for("> New folder")
+        term.type("\r")
+        term.wait_for("letters type  Ctrl-C quit")              # the terminal is the box's keyboard
+        term.type("q p!x")                                       # q and p type, they do not quit
+        term.wait_for("text: q p!x")
+        term.type("\x7f")                                        # Backspace deletes, it does not leave
+        term.wait_until(lambda lines: any(x.rstrip() == "  text: q p!" for x in lines), "the deleted x")
+        term.type(F2)
+        term.wait_for("q p!/")                                   # the new folder in the pane
+        term.wait_for("p picture  q quit")
+        term.type("q")
+    finally:
+        rc, out = term.finish()
+    assert rc == 0 and "Traceback" not in out

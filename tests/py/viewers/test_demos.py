@@ -35,9 +35,9 @@ def test_a_file_given_on_the_command_line(tmp_path):
     assert "== KIVPreviewTextFile - mine.txt (top)" in out and "> my own line" in out
 
 
-def test_media_information_waits_for_the_real_program(tmp_path):
+def test_media_information_shows_the_real_programs_report(tmp_path):
     film = tmp_path / "clip.mkv"
     film.write_bytes(b"")
-    out = snapshot(tmp_path / "root", "mediainfo", "--file", str(film))
-    assert "== KIVMediaInfo" in out and "Please be patient..." in out
+    out = snapshot(tmp_path / "root", "mediainfo", "--file", str(film))   # the snapshot waits for it
+    assert "== KIVMediaInfo" in out and "Complete name" in out and "Please be patient..." not in out
     assert os.path.realpath(tmp_path / "root" / "usr" / "bin" / "mediainfo") == "/usr/bin/mediainfo"

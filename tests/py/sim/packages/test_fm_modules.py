@@ -141,16 +141,23 @@ def test_restart_screen(host):
     host.answer(None, restartModule)
 
 
-def test_installer_records_and_runs_nothing(host):
-    packages = ["enigma2-plugin-extensions-filemanagerkiv"]
+def test_installer_installs_in_the_hosts_console(host):
+    from Screens.Console import Console
+    packages = ["enigma2-plugin-extensions-filemanagerkiv", "'/media/usb/it'\\''s.ipk'"]
     inst = InstallSomething(host.session, packages)
-    inst.install(opkg_update=True, with_restart=False)
+    inst.install(opkg_update=False, with_restart=False)
+    host.run_pending()
+    assert isinstance(host.top(), Console) and host.top().getTitle() == "Installing"
+    host.press("OK")
     inst.__installRST__()
+    host.run_pending()
+    host.press("OK")
     assert [(e.kind, e.fields) for e in host.events("outside.packinstall")][1:] == [
         ("outside.packinstall.install",
-         {"packages": packages, "opkg_update": True, "with_restart": False}),
+         {"packages": packages, "opkg_update": False, "with_restart": False}),
         ("outside.packinstall.__installRST__", {"packages": packages})]
-    assert host.commands() == []
+    line = "opkg install enigma2-plugin-extensions-filemanagerkiv '/media/usb/it'\\''s.ipk'"
+    assert [e.cmd for e in host.events("console.command")] == [line, "opkg update", line]
 
 
 def test_media_player_playlist(host):
