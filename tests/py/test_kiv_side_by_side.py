@@ -16,8 +16,8 @@ from waits import BOUND, Gate, until
 PROJECT = """
 cmake_minimum_required(VERSION 3.25)
 project(tiny NONE)
-# every build passes the gate and notes its start and end
-add_custom_target(gate ALL COMMAND sh -c "echo start >>build.log; {gate}; echo end >>build.log"
+# every build passes the gate and notes its start and end; it fails while a file "broken" is there
+add_custom_target(gate ALL COMMAND sh -c "echo start >>build.log; {gate}; [ ! -e broken ] && echo end >>build.log"
                   WORKING_DIRECTORY ${{CMAKE_SOURCE_DIR}} VERBATIM)
 install(DIRECTORY py/ DESTINATION usr/lib/enigma2/python)
 """
@@ -139,3 +139,15 @@ def test_a_reader_holds_up_no_build_and_keeps_what_it_had(checkout):
     assert "no longer built" not in checkout.run("build")
     assert not os.path.exists(checkout.image("b.py"))
     assert sorted(n.split(".")[0] for n in os.listdir(checkout.image("__pycache__"))) == ["a"]
+
+
+def test_a_failed_build_leaves_the_image_as_it_was(checkout):
+    checkout.gate.open()
+    checkout.run("build")
+    checkout.write("py/a.py", "WORD = 'changed'\n")
+    os.utime(checkout.path("py/a.py"), (1, 2_000_000_000))
+    checkout.write("broken", "")
+    child = checkout.start("build")
+    assert child.wait(BOUND) != 0
+    with open(checkout.image("a.py")) as f:
+        assert f.read() == "WORD = 'a.py'\n"
