@@ -11,6 +11,7 @@ import textwrap
 import pytest
 
 from buildtree import REPO
+from waits import BOUND, Gate, until
 
 KIV = os.path.join(REPO, "kiv")
 with open(KIV) as _f:
@@ -20,6 +21,9 @@ with open(KIV) as _f:
 DPKG_QUERY = """
 import os, sys
 state = dict(line.rstrip("\\n").split(" ", 1) for line in open(os.environ["FAKE_DPKG_STATE"]) if line.strip())
+if "FAKE_WHO" in os.environ:
+    with open(os.environ["FAKE_QUERY_LOG"], "a") as log:
+        log.write(os.environ["FAKE_WHO"] + "\\n")
 args = sys.argv[1:]
 assert args[0] == "-W" and args[1].startswith("-f="), args
 fmt = args[1][3:].replace("\\\\n", "\\n")
@@ -34,11 +38,14 @@ sys.exit(rc)
 """
 
 APT_GET = """
-import json, os, sys
+import json, os, sys, time
 with open(os.environ["FAKE_APT_LOG"], "a") as log:
     log.write(json.dumps({"argv": sys.argv[1:], "frontend": os.environ.get("DEBIAN_FRONTEND"),
                           "sudo": os.environ.get("FAKE_UNDER_SUDO")}) + "\\n")
 if sys.argv[1] == "install":
+    gate = os.environ.get("FAKE_APT_GATE")          # the install waits for the test
+    while gate and not os.path.exists(gate):
+        time.sleep(0.01)
     names = [a for a in sys.argv[2:] if not a.startswith("-")]
     bad = os.environ.get("FAKE_APT_UNKNOWN")
     if bad in names:
@@ -77,22 +84,34 @@ def machine(tmp_path):
     log = tmp_path / "apt.log"
     fakes = {"dpkg-query": DPKG_QUERY, "apt-get": APT_GET}
 
-    def setup(installed=(), user=False, **env):
+    def child_env(user, env):
         if user:
             fakes.update({"id": ID, "sudo": SUDO})
         for name, code in fakes.items():
             path = bin_dir / name
             path.write_text("#!%s\n%s" % (sys.executable, textwrap.dedent(code)))
             path.chmod(0o755)
+        return dict(os.environ, PATH="%s:%s" % (bin_dir, os.environ["PATH"]), FAKE_DPKG_STATE=str(state),
+                    FAKE_APT_LOG=str(log), FAKE_QUERY_LOG=str(tmp_path / "queries"), **env)
+
+    def calls():
+        made = [json.loads(x) for x in log.read_text().splitlines()] if log.exists() else []
+        log.unlink(missing_ok=True)
+        return made
+
+    def setup(installed=(), user=False, **env):
         if installed:
             state.write_text("".join("%s %s\n" % row for row in installed))
-        child = dict(os.environ, PATH="%s:%s" % (bin_dir, os.environ["PATH"]), FAKE_DPKG_STATE=str(state),
-                     FAKE_APT_LOG=str(log), **env)
-        r = subprocess.run(["bash", KIV, "setup"], env=child, capture_output=True, text=True, timeout=120)
-        calls = [json.loads(x) for x in log.read_text().splitlines()] if log.exists() else []
-        log.unlink(missing_ok=True)
-        return r, calls
+        r = subprocess.run(["bash", KIV, "setup"], env=child_env(user, env), capture_output=True, text=True,
+                           timeout=120)
+        return r, calls()
 
+    def start(**env):
+        """`./kiv setup` in the background."""
+        return subprocess.Popen(["bash", KIV, "setup"], env=child_env(False, env), stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True)
+
+    setup.start, setup.calls = start, calls
     return setup
 
 
@@ -138,3 +157,25 @@ def test_a_user_who_is_not_root_installs_through_sudo(machine):
     assert [(c["argv"][0], c["sudo"], c["frontend"]) for c in calls] == [("update", "1", None),
                                                                         ("install", "1", "noninteractive")]
 
+
+
+def test_a_second_setup_waits_for_the_first_and_installs_what_is_left(machine, tmp_path):
+    gate = Gate(tmp_path)
+    apt_log, queries = tmp_path / "apt.log", tmp_path / "queries"
+    children = [machine.start(FAKE_WHO="first", FAKE_APT_GATE=gate.path)]
+    try:
+        until(lambda: apt_log.exists() and '"install"' in apt_log.read_text(), "the first install")
+        children.append(machine.start(FAKE_WHO="second"))
+        # the second has found the packages missing before the first installed them
+        until(lambda: "second" in queries.read_text(), "the second's look at the packages")
+        gate.open()
+        outs = [child.communicate(timeout=BOUND) for child in children]
+    finally:
+        gate.open()
+        for child in children:
+            if child.poll() is None:
+                child.kill()
+                child.wait()
+    assert [child.returncode for child in children] == [0, 0], outs
+    assert outs[1] == ("", "")
+    assert installs(machine.calls()) == [PACKAGES]

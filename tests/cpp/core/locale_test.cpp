@@ -64,8 +64,15 @@ std::string printf_of(double value) {
 
 }  // namespace
 
+// A skip or a failed assertion in `use` ends only the helper: the test ends there too.
+#define USE_LOCALE(name)                                \
+    do {                                                \
+        use(name);                                      \
+        if (IsSkipped() || HasFatalFailure()) return;   \
+    } while (false)
+
 TEST_F(UserLocale, GermanNumbersKeepTheirPoint) {
-    use("de_DE.UTF-8");
+    USE_LOCALE("de_DE.UTF-8");
     ASSERT_EQ(printf_of(2.0), "2,0");  // the locale is in force: the C library writes a comma
 
     EXPECT_EQ(kiv::text::fixed(2.0, 1), "2.0");
@@ -92,7 +99,7 @@ TEST_F(UserLocale, GermanNumbersKeepTheirPoint) {
 }
 
 TEST_F(UserLocale, TurkishLettersCompareAsAscii) {
-    use("tr_TR.UTF-8");
+    USE_LOCALE("tr_TR.UTF-8");
     ASSERT_NE(std::tolower('I'), 'i');  // the locale is in force: "I" is no capital "i" here
 
     EXPECT_EQ(kiv::text::ascii_lower("TRAILER.MKV"), "trailer.mkv");

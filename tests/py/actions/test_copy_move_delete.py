@@ -1,13 +1,14 @@
 """Copy, move and delete between the panes: the question, the mount-point refusal, the job handed
 to the copy worker, and the refresh when the worker's flag falls."""
 import os
-import time
+import threading
 
 import pytest
 
 from Plugins.SystemPlugins.FileManagerKIV import ticker
 
 from actions_support import LEFT, RIGHT, answer, from_menu, mounted, select
+from waits import until
 
 
 def question(verb, warning):
@@ -90,7 +91,28 @@ def test_yes_hands_the_job_to_the_worker_and_refreshes_when_it_ends(host, fm, an
     assert (plain in [row[0].rstrip("/") for row in fm["list_right"].fileList]) is right_after
 
 
-def test_the_refresh_waits_for_the_flag_and_follows_the_active_pane(host, fm, animations):
+@pytest.fixture
+def looks(monkeypatch):
+    """The values the "refresh" thread found when it looked at the worker's flag."""
+    seen = []
+
+    class Watched(type(ticker)):
+        @property
+        def isWorking(self):
+            value = self.__dict__["isWorking"]
+            if threading.current_thread().name == "refresh":
+                seen.append(value)
+            return value
+
+        @isWorking.setter
+        def isWorking(self, value):
+            self.__dict__["isWorking"] = value
+
+    monkeypatch.setattr(ticker, "__class__", Watched)
+    return seen
+
+
+def test_the_refresh_waits_for_the_flag_and_follows_the_active_pane(host, fm, animations, looks):
     select(fm, "x.txt")
     ticker.hold = True
     from_menu(host, fm, "copy")
@@ -99,7 +121,7 @@ def test_the_refresh_waits_for_the_flag_and_follows_the_active_pane(host, fm, an
     host.press("RIGHT")                       # the user goes on in the other pane
     host.press("DOWN")
     del animations[:]
-    time.sleep(1.3)                           # past the first look and one more
+    until(lambda: len(looks) >= 2, "the first look at the flag and one more")
     host.run_pending()
     assert refreshes(host, fm)[mark:] == [] and animations == []
     ticker.release()

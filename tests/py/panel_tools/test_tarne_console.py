@@ -2,7 +2,6 @@
 result its opener gets."""
 import os
 import subprocess
-import time
 
 import pytest
 
@@ -134,8 +133,8 @@ def test_abort_kills_the_line_and_says_done_later(host):
     assert "Done." not in text(console)
     host.advance(1)
     assert text(console).endswith("!!!\nDone.\n") and console.finished
-    # nothing closes it by itself, and the killed line never reports
-    time.sleep(0.2)
+    # nothing closes it by itself, and the killed line never reports: its reader has ended
+    host.join_threads("eConsoleAppContainer")
     host.advance(20000)
     assert host.top() is console and "Process stopped." not in text(console)
     host.press("EXIT")

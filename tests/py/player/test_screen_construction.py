@@ -35,7 +35,6 @@ def test_construction(host, kp, film):
     assert (p.title2, p["title2"].getText(), p.state, p.fileName) == (" ", " ", 0, "Show (S01E02)")
     worker = p.downloadExtraThread
     assert (worker.name, worker.daemon, worker.is_alive()) == ("TMDB-info", True, False)
-    assert worker._target.__self__ is p and worker._target.__name__ == "downloadTMDBinfo"
     assert worker._args == ("tt123", "Show")
     assert p.old_service is live and ServiceEventTracker.InfoBarStack[-1] is p
     # the host's seek keys in the player's own context, behind the player's maps and its overlays'

@@ -3,7 +3,6 @@ lines on it in "run" mode."""
 import os
 import signal
 import subprocess
-import time
 
 import pytest
 
@@ -118,8 +117,7 @@ def test_kill_ends_the_group_and_reports_nothing(host):
     w.c.kill()
     assert not w.c.running()
     until(lambda: group_alive(pgid) == [], "the end of the process group")
-    time.sleep(0.1)
-    host.run_pending()
+    host.join_threads("eConsoleAppContainer")       # the child reaped: a report would be in by now
     assert not w.closed() and w.data() == b"first\n"
     assert [e.pid for e in host.events("container.kill")] == [pgid]
     # the child was reaped: no zombie of ours is left
