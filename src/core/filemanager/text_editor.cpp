@@ -1,25 +1,15 @@
 #include "core/filemanager/text_editor.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "core/files.h"
 
 namespace kiv::filemanager {
-
-bool detector_says_ascii(std::string_view data) {
-    if (data.empty()) return false;
-    // one pass over the bytes, branch-free so the compiler can widen it
-    unsigned char high = 0;
-    bool special = false;
-    for (unsigned char c : data) {
-        high |= c;
-        special |= (c == 0) | (c == 0x1b);
-    }
-    if ((high & 0x80) != 0 || special) return false;
-    return data.find("~{") == std::string_view::npos;
-}
 
 std::vector<LineSpan> split_lines(std::string_view text) {
     std::vector<LineSpan> lines;
@@ -64,6 +54,52 @@ size_t insert_position(long index, size_t count) {
 }
 
 bool names_a_row(long index, size_t count) { return index >= 0 && static_cast<size_t>(index) < count; }
+
+namespace {
+
+void write_in_place(const std::string& path, std::string_view content) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) kiv::files::fail(path);
+    auto give_up = [&](int error) {
+        ::close(fd);
+        throw kiv::files::FsError(error, path);
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) give_up(errno);
+    const auto old_size = static_cast<off_t>(st.st_size);
+    const auto new_size = static_cast<off_t>(content.size());
+    if (new_size > old_size) {
+        // the C library writes zeros past the end where the file system cannot reserve room
+        const int error = ::posix_fallocate(fd, 0, new_size);
+        if (error != 0) {
+            if (::ftruncate(fd, old_size) != 0) {
+                // the zeros past the old end stay; the content itself is untouched
+            }
+            give_up(error);
+        }
+    }
+    for (size_t done = 0; done < content.size();) {
+        const ssize_t n = ::pwrite(fd, content.data() + done, content.size() - done, static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            give_up(errno);
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::ftruncate(fd, new_size) != 0 || ::fsync(fd) != 0) give_up(errno);
+    if (::close(fd) != 0) throw kiv::files::FsError(errno, path);
+}
+
+}  // namespace
+
+void write_text_file(const std::string& path, std::string_view content, unsigned new_mode) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1) {
+        write_in_place(path, content);
+        return;
+    }
+    kiv::files::replace_file(path, content, new_mode);
+}
 
 void write_backup(const std::string& path) {
     struct stat st {};

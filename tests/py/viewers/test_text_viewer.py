@@ -15,15 +15,6 @@ FM = config.plugins.filemanagerkiv
 PATH = "/media/hdd/notes.txt"
 
 
-def detector(encoding):
-    """A stand-in for the module's bound detector that names `encoding`."""
-    class Forced:
-        @staticmethod
-        def detect(data):
-            return {"encoding": encoding, "confidence": 1.0}
-    return Forced
-
-
 @pytest.fixture
 def open_text(host):
     def opener(content, box_path=PATH):
@@ -72,38 +63,6 @@ def test_rows_title_and_the_widget_holds_the_same_list(host, open_text, content,
     assert not screen.cacheDialog.Shown
 
 
-def test_a_legacy_encoding_named_by_the_detector_is_decoded(host, open_text, monkeypatch):
-    monkeypatch.setattr(main, "chardet", detector("windows-1250"))
-    screen, path = open_text("\u010cevap\u010di\n\u0161um\n".encode("cp1250"))
-    assert screen.list == ["\u010cevap\u010di\n", "\u0161um\n"]
-
-
-@pytest.mark.parametrize("content", [
-    b"plain ascii\r\nlines ~ {\n",
-    b"HZ text ~{<:Ky2;S{#,~}\n",
-    "UTF-16 without a mark\n".encode("utf-16-le"),
-    "caf\u00e9 \u0161um \u20ac\n".encode(),
-    b"\xef\xbb\xbfmarked\n",
-])
-def test_the_encoding_is_what_the_real_detector_names(host, open_text, content):
-    import chardet
-    screen, path = open_text(content)
-    assert screen._encoding == chardet.detect(content)["encoding"]
-
-
-def test_a_replaced_detector_is_always_asked(host, open_text, monkeypatch):
-    asked = []
-
-    class Spy:
-        @staticmethod
-        def detect(data):
-            asked.append(data)
-            return {"encoding": "latin-1"}
-    monkeypatch.setattr(main, "chardet", Spy)
-    screen, path = open_text(b"plain\n")
-    assert asked == [b"plain\n"] and screen._encoding == "latin-1"
-
-
 def test_an_empty_file_shows_nothing_and_keys_do_nothing(host, open_text):
     screen, path = open_text(b"")
     assert screen.list == [] and screen.getTitle() == "" and screen.samoFileName == ""
@@ -130,18 +89,20 @@ def _missing(host):
     return host.root.map(PATH)
 
 
-@pytest.mark.parametrize("make,encoding,reason", [
-    (lambda h: h.root.write(PATH, b"one\ntwo \xff\xfe three\nfour\n"), "utf-8", "can't decode byte 0xff"),
-    (lambda h: h.root.write(PATH, b"one\n"), "no-such-codec", "unknown encoding: no-such-codec"),
-    (_missing, None, "No such file or directory"),
-    (_fifo, None, "Invalid argument"),                   # never read: it would block the box
-    (_folder, None, "Is a directory"),
+STRAY_BYTE = "caf\u00e9 \u0161um \u20ac\n".encode() + b"x\xe9y\n"   # UTF-8, as the detector says, but for one byte
+
+
+@pytest.mark.parametrize("make,reason", [
+    (lambda h: h.root.write(PATH, STRAY_BYTE), "'utf-8' codec can't decode byte 0xe9 in position 16"),
+    # no answer from the detector: the default encoding, which these bytes are not
+    (lambda h: h.root.write(PATH, b"\x80\x81\x82\n"), "can't decode byte 0x80 in position 0"),
+    (_missing, "No such file or directory"),
+    (_fifo, "Invalid argument"),                   # never read: it would block the box
+    (_folder, "Is a directory"),
 ])
-def test_a_failed_read_keeps_no_rows_and_says_why_once_up(host, monkeypatch, capsys, make, encoding,
-                                                          reason):
-    if encoding:
-        monkeypatch.setattr(main, "chardet", detector(encoding))
+def test_a_failed_read_keeps_no_rows_and_says_why_once_up(host, capsys, make, reason):
     path = make(host)
+    before = read(path) if os.path.isfile(path) else None
     screen = host.open(main.KIVPreviewTextFile, path)
     assert screen.list == [] and screen.samoFileName == ""
     shown, title, text, question = notice(screen.cacheDialog)
@@ -153,8 +114,8 @@ def test_a_failed_read_keeps_no_rows_and_says_why_once_up(host, monkeypatch, cap
     assert host.top() is screen              # nothing to edit
     host.press("EXIT")
     assert screen not in host.stack()
-    if os.path.isfile(path):
-        assert read(path) == (b"one\ntwo \xff\xfe three\nfour\n" if encoding == "utf-8" else b"one\n")
+    if before is not None:
+        assert read(path) == before
 
 
 # ---------------------------------------------------------------- editing
@@ -323,43 +284,41 @@ def test_a_failed_write_is_shown_and_the_editor_keeps_its_changes(host, open_tex
 CEVAP = "\u010cevap\n\u0161um\n\u017eito\n"
 
 
+DJAK = "\u0110ak\n\u0110uro\n".encode("cp1250")   # short Windows-1250 the detector takes for ISO-8859-13
+
+
 # untouched rows are written back as the bytes they were read from, whatever the detector named
 @pytest.mark.parametrize("encoding,original,typed,written", [
     ("windows-1250", CEVAP.encode("cp1250"), "dobro", "dobro\n\u0161um\n\u017eito\n".encode("cp1250")),
-    # short Windows-1250 text taken for Windows-1252: the rows look wrong, the bytes stay right
-    ("Windows-1252", CEVAP.encode("cp1250"), "dobro", b"dobro\n" + CEVAP.encode("cp1250")[6:]),
-    ("Windows-1252", CEVAP.encode("cp1250"), "\u00e9t\u00e9", "\u00e9t\u00e9\n".encode("cp1252") +
-     CEVAP.encode("cp1250")[6:]),
-    (None, CEVAP.encode(), "dobro", "dobro\n\u0161um\n\u017eito\n".encode()),
+    # misjudged: the rows look wrong ("\u0160ak"), the bytes stay right
+    ("iso-8859-13", DJAK, "dobro", b"dobro\n" + DJAK[4:]),
+    ("utf-8", CEVAP.encode(), "dobro", "dobro\n\u0161um\n\u017eito\n".encode()),
     # an ASCII file takes new characters as UTF-8
     ("ascii", b"one\ntwo\n", "\u010daj", "\u010daj\ntwo\n".encode()),
     # a byte-order mark stays first, once; UTF-16 keeps its byte order
-    ("UTF-8-SIG", b"\xef\xbb\xbf" + CEVAP.encode(), "dobro", b"\xef\xbb\xbf" + "dobro\n\u0161um\n\u017eito\n".encode()),
-    ("UTF-16", b"\xfe\xff" + CEVAP.encode("utf-16-be"), "dobro",
+    ("utf-8-sig", b"\xef\xbb\xbf" + CEVAP.encode(), "dobro", b"\xef\xbb\xbf" + "dobro\n\u0161um\n\u017eito\n".encode()),
+    ("utf-16", b"\xfe\xff" + CEVAP.encode("utf-16-be"), "dobro",
      b"\xfe\xff" + "dobro\n\u0161um\n\u017eito\n".encode("utf-16-be")),
-    ("UTF-16", b"\xff\xfe" + CEVAP.encode("utf-16-le"), "dobro",
+    ("utf-16", b"\xff\xfe" + CEVAP.encode("utf-16-le"), "dobro",
      b"\xff\xfe" + "dobro\n\u0161um\n\u017eito\n".encode("utf-16-le")),
     # empty rows and lone carriage returns around the edit keep their place
     ("windows-1250", b"\xe8aj\r\n\r\nkraj\rend", "\u010dajnik", "\u010dajnik\n\nkraj\nend".encode("cp1250")),
 ])
-def test_a_save_keeps_the_bytes_of_untouched_rows(host, open_text, monkeypatch, encoding, original, typed, written):
-    monkeypatch.setattr(main, "chardet", detector(encoding))
+def test_a_save_keeps_the_bytes_of_untouched_rows(host, open_text, encoding, original, typed, written):
     FM.makeBackupFileOnEdit.value = False
     screen, path = open_text(original)
+    assert screen._encoding == encoding
     edit(host, screen, typed)
     save(host, screen)
     assert screen not in host.stack() and read(path) == written
 
 
-@pytest.mark.parametrize("encoding,typed,codec", [
-    ("Windows-1252", "\u010dovjek", "Windows-1252"),    # a character the mis-named encoding lacks
-    ("windows-1250", "\u2713 ok", "windows-1250"),
-    ("KOI8-R", "\u010daj", "KOI8-R"),
+@pytest.mark.parametrize("original,typed,codec", [
+    ("Gr\u00fc\u00dfe aus M\u00fcnchen!\nDie Stra\u00dfe ist sch\u00f6n.\n".encode("latin-1"), "\u010dovjek", "iso-8859-1"),
+    (CEVAP.encode("cp1250"), "\u2713 ok", "windows-1250"),
+    ("\u0447\u0430\u0439\n\u0434\u0430\n".encode("koi8-r"), "\u010daj", "koi8-r"),
 ])
-def test_a_row_the_encoding_cannot_hold_is_said_and_nothing_is_saved(host, open_text, monkeypatch, encoding,
-                                                                     typed, codec):
-    monkeypatch.setattr(main, "chardet", detector(encoding))
-    original = "\u0447\u0430\u0439\n\u0434\u0430\n".encode("koi8-r") if encoding == "KOI8-R" else CEVAP.encode("cp1250")
+def test_a_row_the_encoding_cannot_hold_is_said_and_nothing_is_saved(host, open_text, original, typed, codec):
     screen, path = open_text(original)
     edit(host, screen, typed, down=1)
     rows = list(screen.list)

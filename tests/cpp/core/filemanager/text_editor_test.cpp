@@ -55,16 +55,6 @@ TEST(TextRows, ManyLoneCarriageReturnsSplitInOnePass) {
     EXPECT_TRUE(lines.back().ended);
 }
 
-TEST(TextRows, WhenTheDetectorCanOnlySayAscii) {
-    EXPECT_TRUE(fm::detector_says_ascii("plain text\r\nwith ~ and { apart\t\n"));
-    EXPECT_FALSE(fm::detector_says_ascii(""));
-    EXPECT_FALSE(fm::detector_says_ascii("caf\xc3\xa9"));
-    EXPECT_FALSE(fm::detector_says_ascii(std::string("a\0b\0", 4)));  // UTF-16 shows in its zeros
-    EXPECT_FALSE(fm::detector_says_ascii("\x1b$B"));                   // ISO-2022 escapes
-    EXPECT_FALSE(fm::detector_says_ascii("HZ ~{<:Ky2;S{#,~}"));
-    EXPECT_FALSE(fm::detector_says_ascii("\xef\xbb\xbf" "bom"));
-}
-
 TEST(TextRows, EditTextDropsEveryNewlineOnlyWhenTheRowEndsWithOne) {
     EXPECT_EQ(fm::edit_text("abc\n"), "abc");
     EXPECT_EQ(fm::edit_text("last"), "last");
