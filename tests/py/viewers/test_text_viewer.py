@@ -2,6 +2,7 @@
 keyboard, the save question, and what a save writes."""
 import os
 import stat
+import threading
 
 import pytest
 
@@ -61,6 +62,66 @@ def test_rows_title_and_the_widget_holds_the_same_list(host, open_text, content,
     assert [screen[k].getText() for k in ("key_green", "key_yellow", "key_blue")] == \
         ["Edit line", "Insert before", "Insert after"]
     assert not screen.cacheDialog.Shown
+
+
+LARGE = 2 * 1024 * 1024    # read on a worker
+
+
+@pytest.fixture
+def held_read(monkeypatch):
+    """Holds the viewer's reading worker at its start until the test sets the returned event."""
+    gate = threading.Event()
+    run = threading.Thread.run
+
+    def held(thread):
+        if thread.name == "openFile":
+            gate.wait()
+        run(thread)
+    monkeypatch.setattr(threading.Thread, "run", held)
+    try:
+        yield gate
+    finally:
+        gate.set()
+
+
+def test_a_large_file_is_read_on_a_worker_with_a_notice_meanwhile(host, open_text, held_read):
+    lines = [b"%07d a line of a large log\n" % i for i in range(LARGE // 30)]
+    data = b"".join(lines)
+    screen, path = open_text(data)
+    assert screen.list == [] and host.top() is screen
+    shown, title, text, question = notice(screen.cacheDialog)
+    assert shown and (title, text) == ("notes.txt", "Please wait...") and not question
+    host.press("DOWN")
+    host.press("GREEN")                      # the keys are the viewer's: nothing to edit yet
+    assert host.top() is screen
+    held_read.set()
+    host.join_threads("openFile")
+    assert not screen.cacheDialog.Shown and screen.getTitle() == "notes.txt"
+    assert screen.list == [line.decode() for line in lines]
+    assert screen["list"].list is screen.list and screen._encoding == "ascii"
+    edit(host, screen, "changed")            # and it edits and saves as any other
+    save(host, screen)
+    assert read(path) == b"changed\n" + data[len(lines[0]):]
+
+
+def test_exit_leaves_at_once_while_a_large_file_is_read(host, open_text, held_read):
+    screen, path = open_text(b"\xc8ekaj, \x9euri\x9a li?\n" * (LARGE // 20))
+    host.press("EXIT")
+    assert screen not in host.stack() and not host.dialogs()
+    held_read.set()
+    host.join_threads("openFile")            # the read ends; nothing arrives for the closed screen
+    assert host.top() is not screen
+
+
+def test_a_large_file_that_does_not_decode_says_why(host, open_text, capsys):
+    screen, path = open_text(b"\x80\x81\x82\n" * (LARGE // 4))
+    host.join_threads("openFile")
+    shown, title, text, question = notice(screen.cacheDialog)
+    assert shown and title == "Error" and "can't decode byte 0x80 in position 0" in text and not question
+    assert screen.list == [] and screen.getTitle() == ""
+    assert "--main--KIVPreviewTextFile--openFile: " in capsys.readouterr().out
+    host.press("OK")
+    assert host.top() is screen and not screen.cacheDialog.Shown
 
 
 def test_an_empty_file_shows_nothing_and_keys_do_nothing(host, open_text):
@@ -249,6 +310,24 @@ def test_a_file_deleted_from_outside_is_written_anew_without_a_backup(host, open
     os.remove(path)
     save(host, screen)
     assert read(path) == b"A\nb" and not os.path.exists(path + ".bak")
+
+
+@pytest.mark.parametrize("change,written", [
+    (lambda host: edit(host, None, "a row much longer than the one it replaces"),
+     b"a row much longer than the one it replaces\nb\nc\n"),
+    (lambda host: host.press("RED"), b"b\nc\n"),
+])
+def test_a_hard_linked_file_keeps_its_other_names_in_step(host, open_text, change, written):
+    screen, path = open_text(b"a\nb\nc\n")
+    other = os.path.join(os.path.dirname(path), "other name.txt")
+    os.link(path, other)
+    before = os.stat(path)
+    change(host)
+    save(host, screen)
+    assert read(path) == read(other) == written          # written in place: one file, two names
+    after = os.stat(path)
+    assert (after.st_ino, after.st_nlink) == (before.st_ino, 2)
+    assert read(path + ".bak") == b"a\nb\nc\n" and screen not in host.stack()
 
 
 def test_a_link_is_followed_and_the_mode_kept(host, open_text):
