@@ -75,30 +75,33 @@ std::string codec_of(std::string_view detector_name) {
 }
 
 size_t first_telling_byte(std::string_view data) {
+    // 64 bytes at a time in vectors of 16 (the compiler's own vector types: SSE2 here, NEON on
+    // the box), only a block with a sign looked at byte by byte: a "~" tells only before "{".
+    using Block = unsigned char __attribute__((vector_size(16)));
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
     const size_t size = data.size();
-    // A word at a time: one test tells a word that holds a byte above 0x7f, an escape or a "~";
-    // only such a word is looked at byte by byte (a "~" is telling only before a "{").
-    constexpr uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
-    auto has_zero = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
-    size_t i = 0;
-    while (i < size) {
-        if (i + 8 <= size) {
-            uint64_t word;
-            std::memcpy(&word, bytes + i, 8);
-            if (((word & kHighs) | has_zero(word ^ (kOnes * 0x1b)) | has_zero(word ^ (kOnes * '~'))) == 0) {
-                i += 8;
-                continue;
-            }
-        }
-        const size_t end = i + 8 < size ? i + 8 : size;
-        for (; i < end; ++i) {
+    auto signs = [&](size_t at) {
+        Block b;
+        std::memcpy(&b, bytes + at, sizeof b);
+        return (b > 0x7f) | (b == 0x1b) | (b == '~');
+    };
+    auto look = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
             const unsigned char c = bytes[i];
-            if (c > 0x7f || c == 0x1b) return i;
-            if (c == '~' && i + 1 < size && bytes[i + 1] == '{') return i;
+            if (c > 0x7f || c == 0x1b || (c == '~' && i + 1 < size && bytes[i + 1] == '{')) return i;
         }
+        return std::string_view::npos;
+    };
+    size_t i = 0;
+    for (; i + 64 <= size; i += 64) {
+        const auto any = signs(i) | signs(i + 16) | signs(i + 32) | signs(i + 48);
+        uint64_t halves[2];
+        std::memcpy(halves, &any, sizeof halves);
+        if ((halves[0] | halves[1]) == 0) continue;
+        const size_t found = look(i, i + 64);
+        if (found != std::string_view::npos) return found;
     }
-    return std::string_view::npos;
+    return look(i, size);
 }
 
 std::vector<Span> sample(std::string_view data, size_t window, size_t windows) {
@@ -140,15 +143,19 @@ std::string whole_text_codec(std::string_view data) {
 }
 
 Answer detect(std::string_view data) {
-    if (data.size() <= kWholeBound || !codec_of_mark(data).empty()) return {whole_text_codec(data), false};
+    const std::string_view mark = codec_of_mark(data);
+    if (!mark.empty()) return {std::string(mark)};
+    // not one telling byte: the detector could only say ASCII
+    if (data.size() <= kWholeBound && !data.empty() && first_telling_byte(data) == std::string_view::npos)
+        return {"ascii", false, true};
+    if (data.size() <= kWholeBound) return {codec_of(detector_name(data))};
     const auto spans = sample(data, kSampleWindow, kSampleWindows);
-    // not one telling byte in the whole file: the detector could only say ASCII
-    if (spans.empty()) return {"ascii", false};
+    if (spans.empty()) return {"ascii", false, true};
     // The detector takes a mark at the start of what it is given for the text's own: the sample
     // starts with a line end, which weighs nothing, so a mark inside the file stays text.
     std::string joined = "\n";
     for (const Span& span : spans) joined.append(data.substr(span.start, span.length));
-    return {codec_of(detector_name(joined)), true};
+    return {codec_of(detector_name(joined)), true, false};
 }
 
 }  // namespace kiv::charset

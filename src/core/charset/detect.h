@@ -53,6 +53,7 @@ struct Answer {
     std::string codec;     // "" when the detector names none
     bool sampled = false;  // judged by a sample: where the codec does not decode the text, the
                            // whole text's answer decides (whole_text_codec)
+    bool plain = false;    // not one telling byte in the whole text: it is ASCII throughout
 };
 
 // The codec of a text: the whole text's answer for a text up to kWholeBound, and for a larger

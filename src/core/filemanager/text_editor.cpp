@@ -11,28 +11,34 @@
 
 namespace kiv::filemanager {
 
+LineReader::LineReader(std::string_view text)
+    : base_(text.data()), end_(text.data() + text.size()), at_(base_), newline_(find(base_, '\n')),
+      return_(find(base_, '\r')) {}
+
+const char* LineReader::find(const char* from, char c) const {
+    const void* hit = std::memchr(from, c, static_cast<size_t>(end_ - from));  // much faster than a byte loop
+    return hit ? static_cast<const char*>(hit) : end_;
+}
+
+bool LineReader::next(LineSpan& line) {
+    if (at_ >= end_) return false;
+    if (newline_ < at_) newline_ = find(at_, '\n');
+    if (return_ < at_) return_ = find(at_, '\r');
+    const char* stop = return_ < newline_ ? return_ : newline_;
+    line = {static_cast<size_t>(at_ - base_), static_cast<size_t>(stop - at_), stop != end_};
+    if (stop == end_) {
+        at_ = end_;
+        return true;
+    }
+    at_ = stop + 1;
+    if (*stop == '\r' && at_ < end_ && *at_ == '\n') ++at_;
+    return true;
+}
+
 std::vector<LineSpan> split_lines(std::string_view text) {
     std::vector<LineSpan> lines;
-    const char* base = text.data();
-    const char* end = base + text.size();
-    auto find = [end](const char* from, char c) {
-        const void* hit = std::memchr(from, c, static_cast<size_t>(end - from));
-        return hit ? static_cast<const char*>(hit) : end;
-    };
-    // memchr is much faster than a byte loop; each search runs again only once passed, so a
-    // file of lone "\r" ends costs no more than one of "\n" ends
-    const char* nl = find(base, '\n');
-    const char* cr = find(base, '\r');
-    const char* p = base;
-    while (p < end) {
-        if (nl < p) nl = find(p, '\n');
-        if (cr < p) cr = find(p, '\r');
-        const char* stop = cr < nl ? cr : nl;
-        lines.push_back({static_cast<size_t>(p - base), static_cast<size_t>(stop - p), stop != end});
-        if (stop == end) break;
-        p = stop + 1;
-        if (*stop == '\r' && p < end && *p == '\n') ++p;
-    }
+    LineReader reader(text);
+    for (LineSpan line{}; reader.next(line);) lines.push_back(line);
     return lines;
 }
 

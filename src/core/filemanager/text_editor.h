@@ -21,6 +21,23 @@ struct LineSpan {
 // its decoded form.
 std::vector<LineSpan> split_lines(std::string_view text);
 
+// The same lines one at a time, for a reader that makes something of each as it goes.
+class LineReader {
+public:
+    explicit LineReader(std::string_view text);
+    // The next line into `line`; false once there is none.
+    bool next(LineSpan& line);
+
+private:
+    const char* find(const char* from, char c) const;
+
+    const char* base_;
+    const char* end_;
+    const char* at_;
+    const char* newline_;  // the next "\n" and "\r" from at_ on (end_: none); looked for again
+    const char* return_;   // only once passed, so lone "\r" ends cost no more than "\n" ends
+};
+
 // The row of a line: its text with "\n" when a line end followed.
 std::string row_of(std::string_view text, const LineSpan& line);
 

@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "core/charset/detect.h"
 #include "core/filemanager/text_editor.h"
@@ -72,30 +75,57 @@ py::bytes read_bytes(const std::string& path) {
     return data;
 }
 
-// A row of UTF-8 that decodes as it stands; throws NotDecodable otherwise.
+// Thrown where bytes do not decode in the codec their rows are made for.
 struct NotDecodable {};
 
 bool all_ascii(std::string_view text) {
-    unsigned char high = 0;
-    for (unsigned char c : text) high |= c;  // one branch-free pass the compiler widens
-    return (high & 0x80) == 0;
+    uint64_t high = 0;
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {  // a word at a time, branch-free: the compiler widens it
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        high |= word;
+    }
+    for (; i < text.size(); ++i) high |= static_cast<unsigned char>(text[i]);
+    return (high & 0x8080808080808080ULL) == 0;
 }
 
-// Rows straight from UTF-8 (or ASCII) bytes: each line decoded alone, its line end as "\n".
-py::list utf8_rows(std::string_view body, bool ascii_only, const Pause& pause) {
-    std::vector<rows::LineSpan> lines;
-    bool ascii = false;
-    {
-        host::Unlocked unlocked;
-        lines = rows::split_lines(body);
-        ascii = all_ascii(body);
+// Rows made so far, each held twice until the two lists of Loaded take them: the second
+// reference is taken while the row is fresh in the cache.
+struct MadeRows {
+    std::vector<PyObject*> rows;
+    ~MadeRows() {
+        for (PyObject* row : rows) {
+            Py_DECREF(row);
+            Py_DECREF(row);
+        }
     }
-    if (ascii_only && !ascii) throw NotDecodable{};
-    py::list out(lines.size());
+    // Takes the new row's reference, and a second one.
+    void add(PyObject* row) {
+        rows.push_back(row);
+        Py_INCREF(row);
+    }
+    std::pair<py::list, py::list> take() {
+        const auto count = static_cast<Py_ssize_t>(rows.size());
+        py::list shown(count), read(count);
+        for (Py_ssize_t i = 0; i < count; ++i) {
+            PyList_SET_ITEM(shown.ptr(), i, rows[static_cast<size_t>(i)]);
+            PyList_SET_ITEM(read.ptr(), i, rows[static_cast<size_t>(i)]);
+        }
+        rows.clear();
+        return {shown, read};
+    }
+};
+
+// Rows straight from UTF-8 bytes, a line at a time: each decoded alone, its line end as "\n".
+// `ascii`: no byte above 0x7f, so a row is a copy.
+std::pair<py::list, py::list> utf8_rows(std::string_view body, bool ascii, const Pause& pause) {
+    MadeRows made;
+    made.rows.reserve(body.size() / 64 + 1);
     std::string scratch;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (i % kRowBatch == kRowBatch - 1) pause();
-        const rows::LineSpan& line = lines[i];
+    rows::LineReader reader(body);
+    for (rows::LineSpan line{}; reader.next(line);) {
+        if (made.rows.size() % kRowBatch == kRowBatch - 1) pause();
         const char* text = body.data() + line.start;
         const auto length = static_cast<Py_ssize_t>(line.length + line.ended);
         PyObject* row;
@@ -116,9 +146,9 @@ py::list utf8_rows(std::string_view body, bool ascii_only, const Pause& pause) {
             PyErr_Clear();
             throw NotDecodable{};
         }
-        PyList_SET_ITEM(out.ptr(), static_cast<Py_ssize_t>(i), row);
+        made.add(row);
     }
-    return out;
+    return made.take();
 }
 
 template <class Char>
@@ -202,9 +232,22 @@ private:
     bool pending_return_ = false;
 };
 
+// A second list of the same rows, made a batch at a time.
+py::list copy_of(const py::list& rows, const Pause& pause) {
+    const Py_ssize_t count = PyList_GET_SIZE(rows.ptr());
+    py::list copy(count);
+    for (Py_ssize_t i = 0; i < count; ++i) {
+        if (i % kRowBatch == kRowBatch - 1) pause();
+        PyObject* row = PyList_GET_ITEM(rows.ptr(), i);
+        Py_INCREF(row);
+        PyList_SET_ITEM(copy.ptr(), i, row);
+    }
+    return copy;
+}
+
 // Rows of a text in any other codec: decoded a piece at a time by the interpreter's incremental
 // decoder, which raises as decoding the whole would (LookupError for a codec it lacks).
-py::list decoded_rows(std::string_view data, const std::string& codec, const Pause& pause) {
+std::pair<py::list, py::list> decoded_rows(std::string_view data, const std::string& codec, const Pause& pause) {
     py::object decoder = py::module_::import("codecs").attr("getincrementaldecoder")(codec)();
     py::object decode = decoder.attr("decode");
     RowsOfPieces collected;
@@ -215,12 +258,19 @@ py::list decoded_rows(std::string_view data, const std::string& codec, const Pau
         collected.feed(text, final);
         if (!final) pause();
     }
-    return collected.rows();
+    py::list rows = collected.rows();
+    return {rows, copy_of(rows, pause)};
 }
 
-py::list rows_in(const py::bytes& raw, std::string_view data, const std::string& codec, const Pause& pause) {
+// `plain`: the detector found no byte above 0x7f in the whole text.
+std::pair<py::list, py::list> rows_in(const py::bytes& raw, std::string_view data, const std::string& codec,
+                                      bool plain, const Pause& pause) {
     try {
-        if (codec == "utf-8" || codec == "ascii") return utf8_rows(data, codec == "ascii", pause);
+        if (codec == "ascii") {
+            if (!plain && !all_ascii(data)) throw NotDecodable{};
+            return utf8_rows(data, true, pause);
+        }
+        if (codec == "utf-8") return utf8_rows(data, false, pause);
         if (codec == "utf-8-sig") return utf8_rows(data.substr(cs::codec_of_mark(data) == codec ? 3 : 0), false, pause);
     } catch (const NotDecodable&) {
         // the error the whole text's decoding raises, with its position in the file
@@ -248,9 +298,9 @@ Loaded load_text(const std::string& path, const Pause& pause) {
     // no answer: the default encoding, and the screen's encoding says None
     std::string codec = answer.codec.empty() ? kDefaultTextEncoding : answer.codec;
     py::object encoding = answer.codec.empty() ? py::object(py::none()) : py::object(py::str(codec));
-    py::list found;
+    std::pair<py::list, py::list> found;
     try {
-        found = rows_in(raw, data, codec, pause);
+        found = rows_in(raw, data, codec, answer.plain, pause);
     } catch (py::error_already_set& e) {
         if (!answer.sampled || (!e.matches(PyExc_UnicodeDecodeError) && !e.matches(PyExc_LookupError))) throw;
         // the sample judged wrongly (or named a codec the interpreter lacks): the whole text decides
@@ -263,9 +313,9 @@ Loaded load_text(const std::string& path, const Pause& pause) {
         if (whole.empty()) whole = kDefaultTextEncoding;
         if (whole == codec) throw;
         codec = whole;
-        found = rows_in(raw, data, codec, pause);
+        found = rows_in(raw, data, codec, false, pause);
     }
-    return {encoding, raw, found};
+    return {encoding, raw, found.first, found.second};
 }
 
 }  // namespace kiv::fm

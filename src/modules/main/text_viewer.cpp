@@ -62,16 +62,33 @@ void show_failure(py::object self, const std::string& reason, bool shown) {
         when_shown(self, notice);
 }
 
+// Moves the rows into the screen's line list, which stays the widget's list object. Into an
+// empty list of its own the rows' list hands its items over whole, untouched: half a million
+// rows would otherwise cost the main loop a step of tens of ms (a reference taken on each).
+void take_rows(py::list lines, py::list rows) {
+    if (!PyList_CheckExact(lines.ptr()) || !PyList_CheckExact(rows.ptr()) || PyList_GET_SIZE(lines.ptr()) != 0) {
+        lines.attr("extend")(rows);
+        return;
+    }
+    auto* to = reinterpret_cast<PyListObject*>(lines.ptr());
+    auto* from = reinterpret_cast<PyListObject*>(rows.ptr());
+    std::swap(to->ob_item, from->ob_item);
+    std::swap(to->allocated, from->allocated);
+    const Py_ssize_t size = Py_SIZE(to);
+    Py_SET_SIZE(to, Py_SIZE(from));
+    Py_SET_SIZE(from, size);
+}
+
 // The rows of a file read whole: the title follows. An empty file shows no rows and no title.
 void show_rows(const py::object& self, const Loaded& loaded, const std::string& path) {
     if (py::len(loaded.rows) == 0) return;
     py::list lines = lines_of(self);
-    lines.attr("extend")(loaded.rows);
+    take_rows(lines, loaded.rows);
     list_widget(self).attr("setList")(lines);
     self.attr("_encoding") = loaded.encoding;
     // what a save writes back for every row still as read
     self.attr("_raw") = loaded.raw;
-    self.attr("_read_rows") = loaded.rows;
+    self.attr("_read_rows") = loaded.read_rows;
     try {
         py::str short_name = host::fs_str(std::string(kiv::text::base_name(path)));
         self.attr("samoFileName") = short_name;

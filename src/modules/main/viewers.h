@@ -26,11 +26,14 @@ using Pause = std::function<void()>;
 
 // A text file as the text viewer shows it: its bytes, the codec they were decoded in (None when
 // the detector named none and the default one was used) and the rows of its lines, each ending
-// in "\n" but a last line without an end. Raises as reading or decoding does.
+// in "\n" but a last line without an end, in two lists: one to show, one that keeps which rows
+// were read (a save writes those back as the bytes they came from). Raises as reading or
+// decoding does.
 struct Loaded {
     py::object encoding;
     py::bytes raw;
     py::list rows;
+    py::list read_rows;
 };
 Loaded load_text(const std::string& path, const Pause& pause);
 
