@@ -40,7 +40,7 @@ bool read_on_worker(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kReadAtOnce;
 }
 
-// Runs `fn` once the screen is up (now, when it is).
+// Runs `fn` once, when the screen is next shown (a read in the constructor: once it is up).
 void when_shown(py::object self, std::function<void()> fn) {
     auto pending = std::make_shared<bool>(true);
     self.attr("onShown").attr("append")(py::cpp_function([pending, fn]() {

@@ -268,3 +268,20 @@ def test_a_sample_that_misjudges_leaves_the_answer_to_the_whole_file(host):
     assert screen.list == readlines(data.decode("koi8-r"))
     screen.close()
     host.run_pending()
+
+
+def test_line_ends_across_the_pieces_a_text_is_decoded_in(host):
+    # Windows-1250 is decoded a piece at a time: at every 4 KiB boundary (where any piece ends)
+    # a "\r\n" or a lone "\r" stands astride it, or a line runs on across it
+    text, _ = subtitle("Croatian", 6000)
+    units, after_return_newline = [], False
+    for k in range(160):
+        head = "\n" if after_return_newline else "x"
+        tail = "y" if k % 3 == 0 else "\r"
+        units.append(head + text[k * 3000:k * 3000 + 4094] + tail)
+        after_return_newline = k % 3 == 1
+    data = "".join(units).encode("cp1250")
+    assert len(data) == 160 * 4096
+    screen = view(host, data)
+    assert screen._encoding == "windows-1250"
+    assert screen.list == readlines(data.decode("cp1250"))
