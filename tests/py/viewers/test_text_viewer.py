@@ -10,6 +10,7 @@ from Components.config import config
 from Plugins.SystemPlugins.FileManagerKIV import main
 from Screens.VirtualKeyBoard import VirtualKeyBoard
 
+from fresh import run_fresh
 from viewers_support import notice
 
 FM = config.plugins.filemanagerkiv
@@ -111,6 +112,20 @@ def test_exit_leaves_at_once_while_a_large_file_is_read(host, open_text, held_re
     held_read.set()
     host.join_threads("openFile")            # the read ends; nothing arrives for the closed screen
     assert host.top() is not screen
+
+
+def _a_read_under_way_as_the_interpreter_exits():
+    import hostsim
+    from Plugins.SystemPlugins.FileManagerKIV import main as fm
+    host = hostsim.start()
+    path = host.root.write(PATH, "\u0160to \u0107e\u0161 raditi? \u010cekaj, \u017euri\u0161 li?\n".encode("cp1250") * 300000)
+    host.open(fm.KIVPreviewTextFile, path)
+    # the interpreter ends with the read at whichever step it has reached
+
+
+def test_a_read_under_way_as_the_interpreter_exits():
+    for _ in range(4):
+        run_fresh(_a_read_under_way_as_the_interpreter_exits, timeout=60)
 
 
 def test_a_large_file_that_does_not_decode_says_why(host, open_text, capsys):
