@@ -16,6 +16,7 @@ LineReader::LineReader(std::string_view text)
       return_(find(base_, '\r')) {}
 
 const char* LineReader::find(const char* from, char c) const {
+    if (from >= end_) return end_;
     const void* hit = std::memchr(from, c, static_cast<size_t>(end_ - from));  // much faster than a byte loop
     return hit ? static_cast<const char*>(hit) : end_;
 }

@@ -26,8 +26,9 @@ namespace rows = kiv::filemanager;
 constexpr size_t kRowBatch = 16384;          // rows made between two pauses
 constexpr size_t kDecodePiece = 256 * 1024;  // bytes decoded between two pauses
 
-// Only a regular file is read: a FIFO or a device would block the box. The bytes go straight
-// into the bytes object that the screen keeps for a save.
+// Only a regular file is read: a FIFO or a device would block the box (nor does one put in its
+// place after the first look: its open does not wait, and a second look refuses it). The bytes go
+// straight into the bytes object that the screen keeps for a save.
 py::bytes read_bytes(const std::string& path) {
     int fd = -1;
     struct stat st {};

@@ -96,3 +96,28 @@ TEST(TextRows, BackupCopiesBytesAndModeOverAnOlderOne) {
     EXPECT_THROW(fm::write_backup(dir + "/missing.txt"), kiv::files::FsError);
     std::system(("rm -rf '" + dir + "'").c_str());
 }
+
+TEST(TextRows, ASaveKeepsOtherNamesInStepAndReplacesALoneName) {
+    char tmpl[] = "/tmp/kiv-save-XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    const std::string file = dir + "/notes.txt", other = dir + "/other.txt", lone = dir + "/lone.txt";
+    std::ofstream(file, std::ios::binary) << "one\ntwo\n";
+    ASSERT_EQ(::link(file.c_str(), other.c_str()), 0);
+    struct stat before {}, after {};
+    ::stat(file.c_str(), &before);
+    for (const std::string content : {"a longer first line\ntwo\n", "two\n"}) {  // grown, then cut short
+        fm::write_text_file(file, content, 0644);
+        EXPECT_EQ(kiv::files::read_file(other), content);
+        ::stat(file.c_str(), &after);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+    }
+    // a file of one name is replaced whole: a reader that has it open keeps the old content
+    std::ofstream(lone, std::ios::binary) << "old\n";
+    std::ifstream reader(lone, std::ios::binary);
+    fm::write_text_file(lone, "new\n", 0644);
+    std::string seen;
+    std::getline(reader, seen);
+    EXPECT_EQ(seen, "old");
+    EXPECT_EQ(kiv::files::read_file(lone), "new\n");
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
