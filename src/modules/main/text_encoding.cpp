@@ -1,7 +1,7 @@
 // Reading a text file for the text viewer: its bytes, their character set (core/charset) and the
-// rows of its lines. The work comes in steps (the read, the detection, a batch of rows, a piece
-// decoded) with a pause between them, so that a worker hands the main loop the interpreter lock
-// often and a read for a screen that has closed ends early.
+// rows of its lines. The work comes in small steps (the read, the detection, a batch of rows, a
+// piece decoded) with a pause between them, where a worker hands the main loop the interpreter
+// lock now and then, and a read for a screen that has closed ends.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,8 +23,8 @@ namespace {
 namespace cs = kiv::charset;
 namespace rows = kiv::filemanager;
 
-constexpr size_t kRowBatch = 16384;          // rows made between two pauses
-constexpr size_t kDecodePiece = 256 * 1024;  // bytes decoded between two pauses
+constexpr size_t kRowBatch = 1024;           // rows made between two pauses
+constexpr size_t kDecodePiece = 64 * 1024;   // bytes decoded between two pauses
 
 // Only a regular file is read: a FIFO or a device would block the box (nor does one put in its
 // place after the first look: its open does not wait, and a second look refuses it). The bytes go

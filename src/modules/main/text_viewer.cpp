@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -132,12 +133,21 @@ void start_reading(py::object self, const Path& fx) {
         else
             show_failure(self, reason, reading->shown);
     };
-    host::start_thread("openFile", [self, path = fx.bytes, arrived] {
+    // The worker gives the interpreter lock up between its steps, but only so often: a thread
+    // that waits for the lock asks for it only after the interpreter's switch interval without
+    // one given up, and then gets it at the next. Given up more often, the lock would go straight
+    // back to the worker each time, and the main loop would wait for the whole read.
+    const auto hold = std::chrono::duration<double>(
+        2 * py::module_::import("sys").attr("getswitchinterval")().cast<double>());
+    host::start_thread("openFile", [self, path = fx.bytes, arrived, hold] {
         std::optional<Loaded> loaded;
         std::string reason;
+        auto last = std::chrono::steady_clock::now();
         try {
-            loaded = load_text(path, [self] {
-                { host::Unlocked unlocked; }  // the main loop takes the lock if it waits for it
+            loaded = load_text(path, [self, hold, &last] {
+                if (std::chrono::steady_clock::now() - last < hold) return;
+                { host::Unlocked unlocked; }
+                last = std::chrono::steady_clock::now();
                 if (host::closed(self)) throw Abandoned{};
             });
         } catch (const Abandoned&) {

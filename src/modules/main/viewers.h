@@ -20,8 +20,8 @@ std::string error_text(const py::error_already_set& e);
 // file.
 inline constexpr const char* kDefaultTextEncoding = "utf-8";
 
-// Called between the steps of a read: on a worker it gives the main loop the interpreter lock a
-// moment, and may throw to end a read nobody waits for any more.
+// Called between the small steps of a read: on a worker it may give the main loop the
+// interpreter lock, and may throw to end a read nobody waits for any more.
 using Pause = std::function<void()>;
 
 // A text file as the text viewer shows it: its bytes, the codec they were decoded in (None when
