@@ -1,60 +1,115 @@
 #!/usr/bin/python3
-"""Benchmarks of the file viewers, each against Python doing the same work in the same process:
+"""Benchmarks of the file viewers, each against Python doing the same work in the same process.
 
-- opening a 20 MiB file of short ASCII lines in the text viewer (constructor to rows in the
-  widget) against reading it into a list of lines with Python's universal-newline reader
-  (goal <= 2x);
-- the same for a 20 MiB non-ASCII UTF-8 file, whose character set the viewer has the detector
-  judge, against the same reader told the encoding (goal <= 3x);
-- the image viewer's pictures of a folder of 20 000 entries against listing the folder and
-  testing each name's ending in Python (goal <= 2x).
+The text viewer, from its open to the rows in the widget (a file over 1 MiB is read on a worker,
+so the time runs until its rows arrive on the main loop), against Python's universal-newline
+reader told the encoding:
+- 20 MiB of short ASCII lines, of 80-byte and of 160-byte log lines (goal <= 2x);
+- 20 MiB of non-ASCII UTF-8 (goal <= 3x) and of Windows-1250 subtitles (goal <= 2x), their
+  character set judged by the detector;
+- a 50 MiB log (goal <= 2x), and the main loop's longest step meanwhile: the open itself, a
+  posted call or a wait for the interpreter lock (goal <= 50 ms);
+- the character-set detection alone, per MiB of the Windows-1250 file (goal <= 2 ms), with
+  libuchardet over the whole text for scale.
+
+The image viewer's pictures of a folder of 20 000 entries against listing the folder and testing
+each name's ending in Python (goal <= 2x).
 """
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
+import time
 
 import benchlib
 
 MIB = 1024 * 1024
 ENTRIES = 20000
 PICTURE_ENDINGS = (".jpg", ".png", "jpeg", "bmp", "gif")
+DETECT_BENCH = os.path.join(benchlib.BUILD, "tests", "cpp", "viewers_bench")
+
+CROATIAN = """\u0160to \u0107e\u0161 raditi ve\u010deras? \u010cekaj me ispred ku\u0107e.
+\u0110ur\u0111a je do\u0161la ku\u0107i tek poslije pono\u0107i, umorna i gladna.
+\u017duri\u0161 li negdje? Moramo razgovarati o onome \u0161to se dogodilo.
+Ne znam za\u0161to si mi lagao, ali vi\u0161e ti ne vjerujem.
+Sutra ujutro idemo na more, ponesi \u0161e\u0161ir i kremu za sun\u010danje.""".split("\n")
 
 
-def write_lines(path, size, line):
-    with open(path, "w", encoding="utf-8") as f:
+def write_lines(path, size, make_line, encoding="utf-8"):
+    with open(path, "w", encoding=encoding, newline="") as f:
         written = i = 0
         while written < size:
-            text = line % i
+            text = make_line(i)
             f.write(text)
-            written += len(text.encode())
+            written += len(text.encode(encoding))
             i += 1
 
 
-def python_lines(path):
-    with open(path, encoding="utf-8") as f:   # universal newlines
+def log_line(width):
+    """A log line of `width` bytes with its line end."""
+    def make(i):
+        head = "2025-01-01 12:%02d:%02d.%03d INFO  [player] " % (i // 60 % 60, i % 60, i % 1000)
+        tail = " event %07d\n" % i
+        return head + ("buffer refilled, stream healthy, " * 6)[:width - len(head) - len(tail)] + tail
+    return make
+
+
+def subtitle_cue(i):
+    s = 3 * i
+    return "%d\n%02d:%02d:%02d,000 --> %02d:%02d:%02d,500\n%s\n\n" % (
+        i + 1, s // 3600, s // 60 % 60, s % 60, s // 3600, s // 60 % 60, s % 60 + 2, CROATIAN[i % len(CROATIAN)])
+
+
+def python_lines(path, encoding):
+    with open(path, encoding=encoding) as f:   # universal newlines
         return f.readlines()
+
+
+def open_and_watch(host, cls, path, tick=1.0):
+    """Opens the viewer as OK does and runs the main loop until its rows are in the widget:
+    (seconds to the rows, the main loop's longest step meanwhile, the screen). Between its steps
+    the loop waits for its next event, or `tick` seconds at most (a ticking timer)."""
+    start = time.perf_counter()
+    screen = host.session.open(cls, path)
+    last = time.perf_counter()
+    longest = last - start
+    while True:
+        host.loop.run_instant()
+        now = time.perf_counter()
+        longest = max(longest, now - last)
+        last = now
+        if screen.list:
+            return now - start, longest, screen
+        if screen.cacheDialog.Shown and screen.cacheDialog["imgname"].getText() == "Error":
+            raise RuntimeError(screen.cacheDialog["message"].getText())
+        host.loop.wait_for_post(tick)
 
 
 def open_text(host, cls, path):
     def run():
-        screen = host.open(cls, path)
-        rows = len(screen.list)
+        seconds, _, screen = open_and_watch(host, cls, path)
         screen.close()
         host.run_pending()
-        return rows
+        return seconds
     return run
 
 
-def text_viewer(host, work, name, line):
+def python_reader(path, encoding):
+    def run():
+        start = time.perf_counter()
+        python_lines(path, encoding)
+        return time.perf_counter() - start
+    return run
+
+
+def text_viewer(host, path, encoding, rounds=5):
     from Plugins.SystemPlugins.FileManagerKIV.main import KIVPreviewTextFile
-    path = os.path.join(work, name)
-    write_lines(path, 20 * MIB, line)
-    rows = open_text(host, KIVPreviewTextFile, path)()
-    assert rows == len(python_lines(path)), rows
-    ours, base = benchlib.compare(open_text(host, KIVPreviewTextFile, path), lambda: python_lines(path), rounds=5)
-    os.remove(path)
-    return ours, base
+    _, _, screen = open_and_watch(host, KIVPreviewTextFile, path)
+    assert screen.list == python_lines(path, encoding), path
+    screen.close()
+    host.run_pending()
+    return benchlib.compare_runs(open_text(host, KIVPreviewTextFile, path), python_reader(path, encoding), rounds)
 
 
 def main():
@@ -65,13 +120,37 @@ def main():
     os.environ["KIV_ROOT"] = root
     import hostsim
     host = hostsim.start()
-    from Plugins.SystemPlugins.FileManagerKIV.main import KIVPreviewImageFile
+    from Plugins.SystemPlugins.FileManagerKIV.main import KIVPreviewImageFile, KIVPreviewTextFile
     try:
         benchlib.group("file viewers")
-        ours, base = text_viewer(host, work, "ascii.txt", "line %07d of a log\n")
-        benchlib.ratio("text viewer: 20 MiB of ASCII lines", ours, base, 2, "Python's reader")
-        ours, base = text_viewer(host, work, "utf8.txt", "\u010cevap\u010di %07d, \u0161um \u20ac\n")
-        benchlib.ratio("text viewer: 20 MiB of non-ASCII UTF-8", ours, base, 3, "Python's reader")
+        path = os.path.join(work, "text")
+        for name, make, encoding, goal in [
+                ("20 MiB of ASCII lines", lambda i: "line %07d of a log\n" % i, "utf-8", 2),
+                ("20 MiB of 80-byte log lines", log_line(80), "utf-8", 2),
+                ("20 MiB of 160-byte log lines", log_line(160), "utf-8", 2),
+                ("20 MiB of non-ASCII UTF-8", lambda i: "\u010cevap\u010di %07d, \u0161um \u20ac\n" % i, "utf-8", 3),
+                ("20 MiB of Windows-1250 subtitles", subtitle_cue, "cp1250", 2)]:
+            write_lines(path, 20 * MIB, make, encoding)
+            ours, base = text_viewer(host, path, encoding)
+            benchlib.ratio("text viewer: " + name, ours, base, goal, "Python's reader")
+            if encoding == "cp1250":
+                out = subprocess.run([DETECT_BENCH, path], capture_output=True, text=True, check=True).stdout
+                times = {line.split()[0]: float(line.split()[1]) for line in out.splitlines() if line}
+                benchlib.figure("detection alone, per MiB of that file", times["detect"] * 1e3 / 20, 2, "ms",
+                                detail="libuchardet over the whole text: %.1f ms per MiB" % (times["whole"] * 1e3 / 20))
+
+        write_lines(path, 50 * MIB, log_line(80))
+        ours, base = text_viewer(host, path, "utf-8", rounds=3)
+        benchlib.ratio("text viewer: a 50 MiB log, from OK to rows", ours, base, 2, "Python's reader")
+        steps = []
+        for _ in range(3):
+            _, longest, screen = open_and_watch(host, KIVPreviewTextFile, path, tick=0.001)
+            steps.append(longest)
+            screen.close()
+            host.run_pending()
+        benchlib.figure("main loop's longest step meanwhile", min(steps) * 1e3, 50, "ms",
+                        detail="of three opens: %s ms" % ", ".join("%.1f" % (s * 1e3) for s in steps))
+        os.remove(path)
 
         folder = os.path.join(work, "pictures")
         os.makedirs(folder)

@@ -24,7 +24,8 @@ SAMPLES = {
 # Texts in the encodings a receiver meets: subtitles and notes from several countries.
 TEXTS = {
     "home/root/texts/utf-8.txt": ("utf-8", "UTF-8: Čć Šš Žž Đđ — Ćirilica: Љубав, Ђурђевдан — Grüße, Ærø, naïve\n"),
-    "home/root/texts/latin-1.txt": ("latin-1", "ISO-8859-1: Grüße aus München, año, garçon, Æblegrød\n"),
+    "home/root/texts/latin-1.txt": ("latin-1", "ISO-8859-1: Grüße aus München, año, garçon, Æblegrød\n"
+                                               "Grüße aus München! Die Straße ist schön, das Frühstück war köstlich.\n"),
     "home/root/texts/cp1250.srt": ("cp1250", "1\n00:00:01,000 --> 00:00:04,000\nŠto ćeš raditi? Čekaj, žuriš li?\n\n"
                                              "2\n00:00:05,000 --> 00:00:08,000\nĐurđa je došla kući.\n"),
     "home/root/texts/cp1251.txt": ("cp1251", "Windows-1251: Добрый вечер, как дела? Съешь ещё этих мягких булок.\n"),

@@ -1,48 +1,45 @@
 #include "core/filemanager/text_editor.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "core/files.h"
 
 namespace kiv::filemanager {
 
-bool detector_says_ascii(std::string_view data) {
-    if (data.empty()) return false;
-    // one pass over the bytes, branch-free so the compiler can widen it
-    unsigned char high = 0;
-    bool special = false;
-    for (unsigned char c : data) {
-        high |= c;
-        special |= (c == 0) | (c == 0x1b);
+LineReader::LineReader(std::string_view text)
+    : base_(text.data()), end_(text.data() + text.size()), at_(base_), newline_(find(base_, '\n')),
+      return_(find(base_, '\r')) {}
+
+const char* LineReader::find(const char* from, char c) const {
+    if (from >= end_) return end_;
+    const void* hit = std::memchr(from, c, static_cast<size_t>(end_ - from));  // much faster than a byte loop
+    return hit ? static_cast<const char*>(hit) : end_;
+}
+
+bool LineReader::next(LineSpan& line) {
+    if (at_ >= end_) return false;
+    if (newline_ < at_) newline_ = find(at_, '\n');
+    if (return_ < at_) return_ = find(at_, '\r');
+    const char* stop = return_ < newline_ ? return_ : newline_;
+    line = {static_cast<size_t>(at_ - base_), static_cast<size_t>(stop - at_), stop != end_};
+    if (stop == end_) {
+        at_ = end_;
+        return true;
     }
-    if ((high & 0x80) != 0 || special) return false;
-    return data.find("~{") == std::string_view::npos;
+    at_ = stop + 1;
+    if (*stop == '\r' && at_ < end_ && *at_ == '\n') ++at_;
+    return true;
 }
 
 std::vector<LineSpan> split_lines(std::string_view text) {
     std::vector<LineSpan> lines;
-    const char* base = text.data();
-    const char* end = base + text.size();
-    auto find = [end](const char* from, char c) {
-        const void* hit = std::memchr(from, c, static_cast<size_t>(end - from));
-        return hit ? static_cast<const char*>(hit) : end;
-    };
-    // memchr is much faster than a byte loop; each search runs again only once passed, so a
-    // file of lone "\r" ends costs no more than one of "\n" ends
-    const char* nl = find(base, '\n');
-    const char* cr = find(base, '\r');
-    const char* p = base;
-    while (p < end) {
-        if (nl < p) nl = find(p, '\n');
-        if (cr < p) cr = find(p, '\r');
-        const char* stop = cr < nl ? cr : nl;
-        lines.push_back({static_cast<size_t>(p - base), static_cast<size_t>(stop - p), stop != end});
-        if (stop == end) break;
-        p = stop + 1;
-        if (*stop == '\r' && p < end && *p == '\n') ++p;
-    }
+    LineReader reader(text);
+    for (LineSpan line{}; reader.next(line);) lines.push_back(line);
     return lines;
 }
 
@@ -64,6 +61,52 @@ size_t insert_position(long index, size_t count) {
 }
 
 bool names_a_row(long index, size_t count) { return index >= 0 && static_cast<size_t>(index) < count; }
+
+namespace {
+
+void write_in_place(const std::string& path, std::string_view content) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) kiv::files::fail(path);
+    auto give_up = [&](int error) {
+        ::close(fd);
+        throw kiv::files::FsError(error, path);
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) give_up(errno);
+    const auto old_size = static_cast<off_t>(st.st_size);
+    const auto new_size = static_cast<off_t>(content.size());
+    if (new_size > old_size) {
+        // the C library writes zeros past the end where the file system cannot reserve room
+        const int error = ::posix_fallocate(fd, 0, new_size);
+        if (error != 0) {
+            if (::ftruncate(fd, old_size) != 0) {
+                // the zeros past the old end stay; the content itself is untouched
+            }
+            give_up(error);
+        }
+    }
+    for (size_t done = 0; done < content.size();) {
+        const ssize_t n = ::pwrite(fd, content.data() + done, content.size() - done, static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            give_up(errno);
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::ftruncate(fd, new_size) != 0 || ::fsync(fd) != 0) give_up(errno);
+    if (::close(fd) != 0) throw kiv::files::FsError(errno, path);
+}
+
+}  // namespace
+
+void write_text_file(const std::string& path, std::string_view content, unsigned new_mode) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1) {
+        write_in_place(path, content);
+        return;
+    }
+    kiv::files::replace_file(path, content, new_mode);
+}
 
 void write_backup(const std::string& path) {
     struct stat st {};

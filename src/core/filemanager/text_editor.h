@@ -9,12 +9,6 @@
 
 namespace kiv::filemanager {
 
-// Whether the character-set detector can only answer "ascii" for `data`: it is not empty and
-// holds no byte above 0x7f (nor a byte-order mark), no NUL (UTF-16 and UTF-32 show in their
-// zeros) and no escape sequence start ("\x1b" or "~{"). The detector walks every byte of a large
-// file in Python before it says so.
-bool detector_says_ascii(std::string_view data);
-
 // One line of a text: its bytes without the line end, and whether a line end followed.
 struct LineSpan {
     size_t start;
@@ -26,6 +20,23 @@ struct LineSpan {
 // has no end; an empty text has no lines. Byte-wise, so UTF-8 text splits at the same places as
 // its decoded form.
 std::vector<LineSpan> split_lines(std::string_view text);
+
+// The same lines one at a time, for a reader that makes something of each as it goes.
+class LineReader {
+public:
+    explicit LineReader(std::string_view text);
+    // The next line into `line`; false once there is none.
+    bool next(LineSpan& line);
+
+private:
+    const char* find(const char* from, char c) const;
+
+    const char* base_;
+    const char* end_;
+    const char* at_;
+    const char* newline_;  // the next "\n" and "\r" from at_ on (end_: none); looked for again
+    const char* return_;   // only once passed, so lone "\r" ends cost no more than "\n" ends
+};
 
 // The row of a line: its text with "\n" when a line end followed.
 std::string row_of(std::string_view text, const LineSpan& line);
@@ -44,6 +55,13 @@ bool names_a_row(long index, size_t count);
 
 // Whether the last row needs a "\n" before a row is inserted after it.
 inline bool lacks_line_end(std::string_view row) { return row.empty() || row.back() != '\n'; }
+
+// Writes a save over `path` (a symbolic link followed). A file with no other name is replaced in
+// one step through a new file renamed over it (kiv::files::replace_file: a reader sees the old or
+// the new content, a failure leaves the old). A file with other names (hard links) is written in
+// place, as editors do, so every name keeps showing the same file: room for the new content is
+// made first, so that a full disk fails before the file changes. Throws kiv::files::FsError.
+void write_text_file(const std::string& path, std::string_view content, unsigned new_mode);
 
 // Copies `path` to `path` + ".bak" without a shell: the same bytes and mode, replacing an older
 // backup in one step. Throws kiv::files::FsError.

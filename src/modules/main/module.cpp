@@ -69,7 +69,6 @@ void bind_names(py::module_& m) {
     bind_all(m, import("Components.config"));
     host::bind_as(m, host::from("os", "popen"), "os_popen");
     m.attr("boxbranding") = import("boxbranding");
-    m.attr("chardet") = import("chardet");
     bind_from(m, relative(m, ".FileList"),
               {"FileList", "EXTENSIONS_MOVIE", "EXTENSIONS_MUSIC", "EXTENSIONS_TEXT", "EXTENSIONS_PICTURE",
                "EXTENSIONS_IPK", "EXTENSIONS_SCRIPT", "EXTENSIONS_TAR", "EXTENSIONS_RAR", "EXTENSIONS_ZIP",

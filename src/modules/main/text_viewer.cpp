@@ -3,6 +3,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -28,88 +32,153 @@ long selected(const py::object& self, const char* getter) {
 
 // ---------------------------------------------------------------- reading
 
-// Rows of a decoded text, made straight from its UTF-8 form: a row ending in "\n" is a slice of
-// it; only a line ended by "\r" needs a new string.
-py::list rows_of(const py::str& text) {
-    Py_ssize_t size = 0;
-    const char* utf8 = PyUnicode_AsUTF8AndSize(text.ptr(), &size);
-    if (!utf8) throw py::error_already_set();
-    const std::string_view all(utf8, static_cast<size_t>(size));
-    const auto lines = rows::split_lines(all);
-    py::list out(lines.size());
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const auto& line = lines[i];
-        PyObject* row;
-        const size_t end = line.start + line.length;
-        if (!line.ended || all[end] == '\n') {
-            row = PyUnicode_DecodeUTF8(utf8 + line.start, static_cast<Py_ssize_t>(line.length + line.ended), nullptr);
-        } else {
-            const std::string r = rows::row_of(all, line);
-            row = PyUnicode_DecodeUTF8(r.data(), static_cast<Py_ssize_t>(r.size()), nullptr);
-        }
-        if (!row) throw py::error_already_set();
-        PyList_SET_ITEM(out.ptr(), static_cast<Py_ssize_t>(i), row);
-    }
-    return out;
-}
+// A file up to this size is read before the screen first shows; a larger one on a worker, with a
+// notice up meanwhile: reading, detecting and decoding take tens of ms a MiB on the box.
+constexpr long long kReadAtOnce = 1024 * 1024;
 
-// Only a regular file is read: a FIFO or a device would block the box.
-std::string read_regular_file(const std::string& path) {
+bool read_on_worker(const std::string& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) kiv::files::fail(path);
-    if (!S_ISREG(st.st_mode)) throw kiv::files::FsError(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, path);
-    return kiv::files::read_file(path);
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kReadAtOnce;
 }
 
-// Shows why the file could not be read, once the screen is up.
-void notice_when_shown(py::object self, std::string reason) {
+// Runs `fn` once, when the screen is next shown (a read in the constructor: once it is up).
+void when_shown(py::object self, std::function<void()> fn) {
     auto pending = std::make_shared<bool>(true);
-    self.attr("onShown").attr("append")(py::cpp_function([self, reason, pending]() {
+    self.attr("onShown").attr("append")(py::cpp_function([pending, fn]() {
         if (!*pending) return;
         *pending = false;
-        host::guarded("KIVPreviewTextFile.onShown", [&] {
-            self.attr("KIVdialogStart")(-1, tr("Error"), reason, "ikona"_a = "error", "red"_a = false,
-                                        "YesNo"_a = false);
-        });
+        host::guarded("KIVPreviewTextFile.onShown", fn);
     }));
 }
 
-// The whole file is read, detected and decoded before any row is taken: a read that fails keeps
-// no rows, so a cut-off view can never be saved over the file.
-void open_file(py::object self, py::object name) {
-    std::string reason;
-    Path fx;
-    try {
-        fx = host::fs_bytes(name);
-        const std::string content = read_regular_file(fx.bytes);
-        py::bytes data(content);
-        const Decoded decoded = decode_text(content, data);
-        py::list found = rows_of(decoded.text);
-        if (py::len(found) == 0) return;  // an empty file: no rows, no title, nothing to say
-        py::list lines = lines_of(self);
-        lines.attr("extend")(found);
-        self.attr("_encoding") = decoded.encoding;
-        // what a save writes back for every row still as read
-        self.attr("_raw") = data;
-        self.attr("_read_rows") = py::list(found);
-    } catch (py::error_already_set& e) {
-        reason = error_text(e);
-    } catch (std::exception& e) {
-        reason = e.what();
-    }
-    if (!reason.empty()) {
-        host::log(plugin_name() + " --main--KIVPreviewTextFile--openFile: " + reason);
-        notice_when_shown(self, reason);
+// Says why the file could not be read, in a notice that stays until answered.
+void show_failure(py::object self, const std::string& reason, bool shown) {
+    host::log(plugin_name() + " --main--KIVPreviewTextFile--openFile: " + reason);
+    auto notice = [self, reason] {
+        self.attr("KIVdialogStart")(-1, tr("Error"), reason, "ikona"_a = "error", "red"_a = false, "YesNo"_a = false);
+    };
+    if (shown)
+        notice();
+    else
+        when_shown(self, notice);
+}
+
+// Moves the rows into the screen's line list, which stays the widget's list object. Into an
+// empty list of its own the rows' list hands its items over whole, untouched: half a million
+// rows would otherwise cost the main loop a step of tens of ms (a reference taken on each).
+void take_rows(py::list lines, py::list rows) {
+    if (!PyList_CheckExact(lines.ptr()) || !PyList_CheckExact(rows.ptr()) || PyList_GET_SIZE(lines.ptr()) != 0) {
+        lines.attr("extend")(rows);
         return;
     }
+    auto* to = reinterpret_cast<PyListObject*>(lines.ptr());
+    auto* from = reinterpret_cast<PyListObject*>(rows.ptr());
+    std::swap(to->ob_item, from->ob_item);
+    std::swap(to->allocated, from->allocated);
+    const Py_ssize_t size = Py_SIZE(to);
+    Py_SET_SIZE(to, Py_SIZE(from));
+    Py_SET_SIZE(from, size);
+}
+
+// The rows of a file read whole: the title follows. An empty file shows no rows and no title.
+void show_rows(const py::object& self, const Loaded& loaded, const std::string& path) {
+    if (py::len(loaded.rows) == 0) return;
+    py::list lines = lines_of(self);
+    take_rows(lines, loaded.rows);
+    list_widget(self).attr("setList")(lines);
+    self.attr("_encoding") = loaded.encoding;
+    // what a save writes back for every row still as read
+    self.attr("_raw") = loaded.raw;
+    self.attr("_read_rows") = loaded.read_rows;
     try {
-        py::str short_name = host::fs_str(std::string(kiv::text::base_name(fx.bytes)));
+        py::str short_name = host::fs_str(std::string(kiv::text::base_name(path)));
         self.attr("samoFileName") = short_name;
         self.attr("setTitle")(short_name);
     } catch (py::error_already_set&) {
         self.attr("setTitle")("");
         self.attr("samoFileName") = "";
     }
+}
+
+// A read on a worker, as the screen's hook and the worker's report see it (main loop only).
+struct Reading {
+    bool shown = false;    // the screen is up
+    bool waiting = false;  // the notice that asks to wait is up
+    bool done = false;     // the rows (or the failure) arrived
+};
+
+// Thrown by the worker's pause once the screen has closed: the read ends there.
+struct Abandoned {};
+
+void start_reading(py::object self, const Path& fx) {
+    auto reading = std::make_shared<Reading>();
+    self.attr("onShown").attr("append")(py::cpp_function([self, reading, fx]() {
+        if (reading->shown) return;
+        reading->shown = true;
+        if (reading->done) return;
+        host::guarded("KIVPreviewTextFile.onShown", [&] {
+            reading->waiting = true;
+            self.attr("cacheDialog").attr("start")(-1, host::fs_str(std::string(kiv::text::base_name(fx.bytes))),
+                                                   tr("Please wait..."), "animation");
+        });
+    }));
+    auto arrived = [self, reading, path = fx.bytes](std::optional<Loaded> loaded, std::string reason) {
+        reading->done = true;
+        if (reading->waiting) {
+            reading->waiting = false;
+            self.attr("cacheDialog").attr("stop")();
+        }
+        if (loaded)
+            show_rows(self, *loaded, path);
+        else
+            show_failure(self, reason, reading->shown);
+    };
+    // The worker gives the interpreter lock up between its steps, but only so often: a thread
+    // that waits for the lock asks for it only after the interpreter's switch interval without
+    // one given up, and then gets it at the next. Given up more often, the lock would go straight
+    // back to the worker each time, and the main loop would wait for the whole read.
+    const auto hold = std::chrono::duration<double>(
+        2 * py::module_::import("sys").attr("getswitchinterval")().cast<double>());
+    host::start_thread("openFile", [self, path = fx.bytes, arrived, hold] {
+        std::optional<Loaded> loaded;
+        std::string reason;
+        auto last = std::chrono::steady_clock::now();
+        try {
+            loaded = load_text(path, [self, hold, &last] {
+                if (std::chrono::steady_clock::now() - last < hold) return;
+                { host::Unlocked unlocked; }
+                last = std::chrono::steady_clock::now();
+                if (host::closed(self)) throw Abandoned{};
+            });
+        } catch (const Abandoned&) {
+            return;
+        } catch (py::error_already_set& e) {
+            reason = error_text(e);
+        } catch (std::exception& e) {
+            reason = e.what();
+        }
+        host::post_to(self, [arrived, loaded = std::move(loaded), reason] { arrived(loaded, reason); });
+    });
+}
+
+// The whole file is read, detected and decoded before any row is taken: a read that fails keeps
+// no rows, so a cut-off view can never be saved over the file. A large file is read on a worker.
+void open_file(py::object self, py::object name) {
+    std::string reason;
+    try {
+        const Path fx = host::fs_bytes(name);
+        if (read_on_worker(fx.bytes)) {
+            start_reading(self, fx);
+            return;
+        }
+        show_rows(self, load_text(fx.bytes, [] {}), fx.bytes);
+        return;
+    } catch (py::error_already_set& e) {
+        reason = error_text(e);
+    } catch (std::exception& e) {
+        reason = e.what();
+    }
+    show_failure(self, reason, false);
 }
 
 // ---------------------------------------------------------------- construction
@@ -147,6 +216,8 @@ void construct(py::object self, py::object session, py::object filename) {
                      {"key_blue", host::label(tr("Insert after"))}});
     self.attr("onClose").attr("append")(self.attr(own("__onClose")));
     self.attr("cacheDialog") = session.attr("instantiateDialog")(global("KIVMessage"));
+    // a large file's rows come from a worker, and are dropped once we close
+    host::track_screen(self);
     self.attr("openFile")(self.attr("file_name"));
 }
 
@@ -405,7 +476,7 @@ Saved save(const py::object& self) {
         host::log(plugin_name() + " --main--KIVPreviewTextFile--backup: " + e.what());
     }
     try {
-        kiv::files::replace_file(path, data, new_file_mode());
+        rows::write_text_file(path, data, new_file_mode());
     } catch (std::exception& e) {
         result.failure = py::str(e.what());
     }

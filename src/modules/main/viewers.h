@@ -1,6 +1,7 @@
 // What the file manager's viewer screens share.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "main.h"
@@ -15,16 +16,25 @@ void release_message_dialog(const py::object& self, const char* where);
 // The text of an error as Python's str() gives it: what the viewers show in their notices.
 std::string error_text(const py::error_already_set& e);
 
-// The text viewer's encoding when the detector names none, and for a save that the file's own
-// encoding cannot hold.
+// The text viewer's encoding when the detector names none, and for new characters in an ASCII
+// file.
 inline constexpr const char* kDefaultTextEncoding = "utf-8";
 
-// A text file's bytes decoded in the encoding the module's bound detector names (`encoding`:
-// None when it names none and the default one was used). Raises as decoding does.
-struct Decoded {
+// Called between the small steps of a read: on a worker it may give the main loop the
+// interpreter lock, and may throw to end a read nobody waits for any more.
+using Pause = std::function<void()>;
+
+// A text file as the text viewer shows it: its bytes, the codec they were decoded in (None when
+// the detector named none and the default one was used) and the rows of its lines, each ending
+// in "\n" but a last line without an end, in two lists: one to show, one that keeps which rows
+// were read (a save writes those back as the bytes they came from). Raises as reading or
+// decoding does.
+struct Loaded {
     py::object encoding;
-    py::str text;
+    py::bytes raw;
+    py::list rows;
+    py::list read_rows;
 };
-Decoded decode_text(const std::string& content, const py::bytes& data);
+Loaded load_text(const std::string& path, const Pause& pause);
 
 }  // namespace kiv::fm

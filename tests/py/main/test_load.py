@@ -79,7 +79,7 @@ def test_bound_names_are_the_host_package_and_library_objects():
     assert main.ConfigYesNo is config_module.ConfigYesNo
     assert main.Thread is threading.Thread and main.log is math.log and main.os_popen is os.popen
     assert main.S_IRUSR == 0o400 and main.S_IXOTH == 0o001
-    assert main.Image.open and main.chardet.detect
+    assert main.Image.open and not hasattr(main, "chardet")   # the detector is libuchardet, in C
     assert main.KIVmain.__bases__ == (Screen,)
     assert main.TubePlayer.__bases__ == (MoviePlayer,)
     assert not hasattr(main.TubePlayer, "skinfile")

@@ -1,121 +1,287 @@
-"""The text viewer's character set: a large file is judged by a bounded sample, yet every file reads
-as whole-file detection reads it."""
+"""The text viewer's character set, on real texts in the encodings the box's users meet, short
+(a subtitle of a few lines) and long, and on mixed files: each shows with the right characters,
+or, where the text itself is ambiguous, as libuchardet's answer for the whole file shows it."""
+import ctypes
+import ctypes.util
 import io
 import os
 import sys
 
-import chardet
 import pytest
 
 from Plugins.SystemPlugins.FileManagerKIV import main
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 PATH = "/media/hdd/notes.txt"
-BOUND = 256 * 1024         # what the viewer hands the detector of a large file at most
+KIB = 1024
+MIB = 1024 * KIB
+
+# A few lines of everyday speech in each language, and the encoding its files come in.
+TEXTS = {
+    "Croatian": ("cp1250", """Što ćeš raditi večeras? Čekaj me ispred kuće.
+Đurđa je došla kući tek poslije ponoći, umorna i gladna.
+Žuriš li negdje? Moramo razgovarati o onome što se dogodilo.
+Ne znam zašto si mi lagao, ali više ti ne vjerujem.
+Sutra ujutro idemo na more, ponesi šešir i kremu za sunčanje.
+Čovjek koji je ušao u sobu nosio je crni kaput i šal.
+Hoćeš li još kave? Ima je dovoljno za sve nas."""),
+    "Czech": ("cp1250", """Příliš žluťoučký kůň úpěl ďábelské ódy.
+Dobrý den, jak se máte? Děkuji, mám se dobře.
+Kde je nejbližší nádraží? Musím stihnout vlak do Brna.
+Včera večer jsme byli v divadle a představení bylo skvělé.
+Řekni mi pravdu, nebo odejdu a už se nevrátím."""),
+    "Polish": ("cp1250", """Zażółć gęślą jaźń, powiedział nauczyciel z uśmiechem.
+Dzień dobry, czy mogę prosić o rachunek?
+Nie wiem, dlaczego to zrobiłeś, ale muszę się dowiedzieć.
+Świat jest pełen tajemnic, których nigdy nie poznamy.
+Przepraszam, że się spóźniłem, był straszny korek."""),
+    "Croatian in ISO-8859-2": ("iso-8859-2", """Što ćeš raditi večeras? Čekaj me ispred kuće.
+Đurđa je došla kući tek poslije ponoći, umorna i gladna.
+Ne znam zašto si mi lagao, ali više ti ne vjerujem.
+Čovjek koji je ušao u sobu nosio je crni kaput i šal."""),
+    "Russian": ("cp1251", """Добрый вечер! Как дела? Всё хорошо, спасибо.
+Съешь же ещё этих мягких французских булок, да выпей чаю.
+Я не знаю, почему ты мне солгал, но больше я тебе не верю.
+Подожди минуту, я сейчас вернусь.
+Пойдём уже, становится поздно и холодно."""),
+    "Russian in KOI8-R": ("koi8-r", """Добрый вечер! Как дела? Всё хорошо, спасибо.
+Съешь же ещё этих мягких французских булок, да выпей чаю.
+Я не знаю, почему ты мне солгал, но больше я тебе не верю.
+Подожди минуту, я сейчас вернусь.
+Пойдём уже, становится поздно и холодно."""),
+    "German": ("cp1252", """Grüße aus München! Wie geht es dir?
+Ich weiß nicht, warum du mich angelogen hast, aber ich glaube dir nicht mehr.
+Die Straße war übermäßig voll, deshalb kam ich zu spät.
+„Warte kurz“, sagte sie – „ich bin gleich zurück.“
+Das Frühstück kostet 12 € pro Person."""),
+    "French": ("cp1252", """Où est la bibliothèque\u00a0? Ça coûte très cher, déjà.
+Je ne sais pas pourquoi tu m’as menti, mais je ne te crois plus.
+Le garçon a commandé une crème brûlée et un café noir.
+«\u00a0Attends une minute\u00a0», dit-elle, «\u00a0je reviens tout de suite.\u00a0»"""),
+    "Danish": ("cp1252", """Rødgrød med fløde er en dansk ret.
+Jeg ved ikke, hvorfor du løj for mig, men jeg tror ikke længere på dig.
+I morgen tidlig tager vi til stranden på Ærø.
+Blåbærsyltetøj og æbleskiver hører julen til."""),
+    "German in ISO-8859-1": ("latin-1", """Grüße aus München! Wie geht es dir?
+Ich weiß nicht, warum du mich angelogen hast, aber ich glaube dir nicht mehr.
+Die Straße war übermäßig voll, deshalb kam ich zu spät.
+Das Frühstück war köstlich, die Brötchen waren frisch."""),
+    "French in ISO-8859-15": ("iso-8859-15", """Où est la bibliothèque ? Ça coûte très cher, déjà.
+Le garçon a commandé une crème brûlée et un café noir pour 5 €.
+Cette œuvre est un chef-d'œuvre, dit le critique."""),
+    "UTF-8": ("utf-8", """Što ćeš raditi? Добрый вечер! Grüße aus München.
+Đurđa je došla kući – Всё хорошо – Ærø."""),
+    "UTF-8 with a mark": ("utf-8-sig", """Što ćeš raditi?
+Добрый вечер!"""),
+    "UTF-16 LE with a mark": ("utf-16-le", """\ufeffŠto ćeš raditi?
+Добрый вечер!"""),
+    "UTF-16 BE with a mark": ("utf-16-be", """\ufeffŠto ćeš raditi?
+Добрый вечер!"""),
+}
+
+
+def subtitle(language, cues):
+    """A SubRip subtitle of `cues` cues of two lines, as text (with its mark, where the encoding
+    writes one by hand); and its encoding."""
+    encoding, text = TEXTS[language]
+    mark = "\ufeff" if text.startswith("\ufeff") else ""
+    lines = text[len(mark):].split("\n")
+    parts = []
+    for i in range(cues):
+        s = 3 * i
+        parts.append("%d\n%02d:%02d:%02d,000 --> %02d:%02d:%02d,500\n%s\n%s\n\n" % (
+            i + 1, s // 3600, s // 60 % 60, s % 60, s // 3600, s // 60 % 60, s % 60 + 2,
+            lines[i % len(lines)], lines[(5 * i + 3) % len(lines)]))
+    return mark + "".join(parts), encoding
+
+
+def encoded(language, cues):
+    """(bytes, text) of a subtitle."""
+    text, encoding = subtitle(language, cues)
+    return text.encode(encoding), text
+
+
+def sized(language, size):
+    """(bytes, text) of a long subtitle of a little more than `size` bytes (a MiB so goes to the
+    worker), made cheaply from one of 500 cues."""
+    text, encoding = subtitle(language, 500)
+    mark = text[:1] if text.startswith("\ufeff") else ""
+    body = text[len(mark):]
+    text = mark + body * (size // len(body.encode(encoding)) + 1)
+    return text.encode(encoding), text
+
+
+def log(size, start=0):
+    """ASCII log lines, about `size` bytes."""
+    lines, total, i = [], 0, start
+    while total < size:
+        line = "2025-01-01 12:%02d:%02d line %d of the log, all fine\n" % (i // 60 % 60, i % 60, i)
+        lines.append(line)
+        total += len(line)
+        i += 1
+    return "".join(lines)
 
 
 def sandbox_texts():
     sys.path.insert(0, os.path.join(REPO, "sim"))
     try:
-        from scenarios.filemanager import SAMPLES, TEXTS
+        from scenarios.filemanager import TEXTS as SANDBOX
     finally:
         sys.path.remove(os.path.join(REPO, "sim"))
-    files = {name: text.encode() for name, text in SAMPLES.items()}
-    files.update({name: text.encode(encoding) for name, (encoding, text) in TEXTS.items()})
-    return files
+    return {os.path.basename(name): (lambda e=encoding, t=text: (t.encode(e), t))
+            for name, (encoding, text) in SANDBOX.items()}
 
 
-# The simulator's samples and the texts the viewer tests read.
-FILES = dict(sandbox_texts(), **{
-    "utf-8 rows": "\u0161ala\n\u20ac 5\n".encode(),
-    "cp1250 rows": "\u010cevap\u010di\n\u0161um\n".encode("cp1250"),
-    "ascii with ~ and {": b"plain ascii\r\nlines ~ {\n",
-    "HZ": b"HZ text ~{<:Ky2;S{#,~}\n",
-    "UTF-16 without a mark": "UTF-16 without a mark\n".encode("utf-16-le"),
-    "utf-8 mixed": "caf\u00e9 \u0161um \u20ac\n".encode(),
-    "utf-8 marked": b"\xef\xbb\xbfmarked\n",
-    "invalid bytes": b"one\ntwo \xff\xfe three\nfour\n",
-    "cp1250 saved": "\u010cevap\n\u0161um\n".encode("cp1250"),
-})
+def mixed_cases():
+    def head_then(language):
+        def make():
+            head = log(MIB)
+            body, text = encoded(language, 3000)
+            return head.encode() + body, head + text
+        return make
+
+    def koi8_then_cp1251():
+        head, _ = subtitle("Russian", 100)
+        body, _ = subtitle("Russian", 12000)
+        return head.encode("koi8-r") + body.encode("cp1251"), None   # ambiguous at its head
+
+    def log_then_utf16():
+        return log(MIB).encode() + subtitle("UTF-16 LE with a mark", 200)[0].encode("utf-16-le"), None
+
+    def with_nul_runs(text, encoding):
+        cut = text.index("\n", len(text) // 2) + 1
+        text = text[:cut] + "\0" * MIB + text[cut:] + "\0" * 100
+        return text.encode(encoding), text
+
+    def cp1250_mostly_then_cp1252():
+        return sized("Croatian", 3 * MIB)[0] + sized("German", MIB)[0], None
+
+    return {
+        "ASCII log, then Windows-1250": head_then("Croatian"),
+        "ASCII log, then UTF-8": head_then("UTF-8"),
+        "100 rows of KOI8-R, then 12 000 rows of Windows-1251": koi8_then_cp1251,
+        "ASCII log, then UTF-16 with its mark": log_then_utf16,
+        "Windows-1250 with NUL runs": lambda: with_nul_runs(sized("Croatian", 2 * MIB)[1], "cp1250"),
+        "ASCII log with NUL runs": lambda: with_nul_runs(log(MIB), "ascii"),
+        "3 MiB of Windows-1250, then 1 MiB of Windows-1252": cp1250_mostly_then_cp1252,
+    }
 
 
-def whole_file_rows(data):
-    """Rows and encoding as detection of the whole file gives them; None where it cannot decode."""
-    encoding = chardet.detect(data)["encoding"]
+CASES = {}
+CASES.update(("the sandbox's %s" % name, make) for name, make in sandbox_texts().items())
+CASES.update(("%s, a subtitle" % language, lambda l=language: encoded(l, 4)) for language in TEXTS)
+CASES.update(("%s, 1 MiB" % language, lambda l=language: sized(l, MIB)) for language in TEXTS)
+CASES.update(("%s, 20 MiB" % language, lambda l=language: sized(l, 20 * MIB))
+             for language in ("Croatian", "Russian", "UTF-8"))
+CASES.update(mixed_cases())
+
+
+def _uchardet():
+    lib = ctypes.CDLL(ctypes.util.find_library("uchardet") or "libuchardet.so.0")
+    lib.uchardet_new.restype = ctypes.c_void_p
+    lib.uchardet_handle_data.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t]
+    lib.uchardet_data_end.argtypes = [ctypes.c_void_p]
+    lib.uchardet_get_charset.argtypes = [ctypes.c_void_p]
+    lib.uchardet_get_charset.restype = ctypes.c_char_p
+    lib.uchardet_delete.argtypes = [ctypes.c_void_p]
+    return lib
+
+
+UCHARDET = _uchardet()
+MARKS = [(b"\xef\xbb\xbf", "utf-8-sig"), (b"\xff\xfe\0\0", "utf-32"), (b"\0\0\xfe\xff", "utf-32"),
+         (b"\xff\xfe", "utf-16"), (b"\xfe\xff", "utf-16")]
+
+
+def whole_file_codec(data):
+    """The codec of the whole file: its mark at the start, else libuchardet's name for all of it
+    at once, as the interpreter names it; None when it names none."""
+    for mark, codec in MARKS:
+        if data.startswith(mark):
+            return codec
+    detector = UCHARDET.uchardet_new()
     try:
-        text = data.decode(encoding or "utf-8")
-    except (UnicodeDecodeError, LookupError):
-        return encoding, None
-    return encoding, io.StringIO(text, newline=None).readlines()
+        UCHARDET.uchardet_handle_data(detector, data, len(data))
+        UCHARDET.uchardet_data_end(detector)
+        name = UCHARDET.uchardet_get_charset(detector).decode()
+    finally:
+        UCHARDET.uchardet_delete(detector)
+    return {"MAC-CENTRALEUROPE": "mac-latin2"}.get(name, name.lower()) or None
 
 
-@pytest.mark.parametrize("name", sorted(FILES))
-def test_every_sample_reads_as_whole_file_detection_reads_it(host, name):
-    small = FILES[name]
-    large = small * (BOUND // len(small) + 2)    # past the bound: sampled
-    for data in (small, large):
-        encoding, rows = whole_file_rows(data)
-        screen = host.open(main.KIVPreviewTextFile, host.root.write(PATH, data))
-        if rows is None:
-            assert screen.list == [] and screen.cacheDialog.Shown
-        else:
-            assert (screen._encoding, screen.list == rows) == (encoding, True), (name, len(data))
+def readlines(text):
+    return io.StringIO(text, newline=None).readlines()
+
+
+def view(host, data):
+    screen = host.open(main.KIVPreviewTextFile, host.root.write(PATH, data))
+    host.join_threads("openFile")           # a large file's rows come from a worker
+    return screen
+
+
+@pytest.mark.parametrize("case", list(CASES))
+def test_every_text_shows_as_the_whole_file_reads_it(host, case):
+    data, truth = CASES[case]()
+    codec = whole_file_codec(data)
+    screen = view(host, data)
+    assert screen._encoding == codec and not screen.cacheDialog.Shown
+    if truth is not None:                    # the right characters
+        assert screen.list == readlines(truth.lstrip("\ufeff"))
+    else:                                    # ambiguous: as the whole file's answer shows it
+        assert screen.list == readlines(data.decode(codec))
+    assert screen.getTitle() == "notes.txt"
+    screen.close()
+    host.run_pending()
+
+
+def test_the_cases_named_by_users_read_right(host):
+    # short Windows-1250 and -1251 texts, once taken for Windows-1252 and MacCyrillic
+    for name, codec in (("cp1250.srt", "windows-1250"), ("cp1251.txt", "windows-1251")):
+        data, truth = sandbox_texts()[name]()
+        screen = view(host, data)
+        assert (screen._encoding, screen.list) == (codec, readlines(truth))
         screen.close()
         host.run_pending()
+    # a KOI8-R head does not decide for the Windows-1251 rest; an ASCII head before a mark in
+    # the middle stays ASCII (no CJK)
+    data, _ = CASES["100 rows of KOI8-R, then 12 000 rows of Windows-1251"]()
+    screen = view(host, data)
+    assert screen._encoding == "windows-1251" and screen.list[-2] == readlines(data.decode("cp1251"))[-2]
+    screen.close()
+    host.run_pending()
+    data, _ = CASES["ASCII log, then UTF-16 with its mark"]()
+    screen = view(host, data)
+    assert screen.list[:3] == readlines(log(MIB))[:3]
+    screen.close()
+    host.run_pending()
 
 
-class CountingDetector:
-    """The real detector, counting what the viewer hands it."""
-    fed = 0
-    whole = []
-
-    class UniversalDetector(chardet.UniversalDetector):
-        def feed(self, data):
-            CountingDetector.fed += len(data)
-            super().feed(data)
-
-    @staticmethod
-    def detect(data):
-        CountingDetector.whole.append(len(data))
-        return chardet.detect(data)
-
-
-@pytest.fixture
-def counting(monkeypatch):
-    CountingDetector.fed = 0
-    CountingDetector.whole = []
-    monkeypatch.setattr(main, "chardet", CountingDetector)
-    return CountingDetector
+def test_a_sample_that_misjudges_leaves_the_answer_to_the_whole_file(host):
+    # each eighth of the file starts with Windows-1251 where the sample looks, and goes on in
+    # KOI8-R with a byte Windows-1251 lacks: the sample's answer cannot decode the file
+    start, _ = encoded("Russian", 600)
+    start = start[:start.rindex(b"\n", 0, 32 * KIB) + 1]
+    rest = (subtitle("Russian", 2000)[0] + "\u2264\n").encode("koi8-r")
+    eighth = start + (rest * 3)[:1000 * KIB]
+    data = eighth * 8
+    screen = view(host, data)
+    assert screen._encoding == "koi8-r" == whole_file_codec(data)
+    assert screen.list == readlines(data.decode("koi8-r"))
+    screen.close()
+    host.run_pending()
 
 
-def lines(count, text):
-    return "".join("%06d %s\n" % (i, text) for i in range(count))
-
-
-def test_a_large_file_is_judged_by_a_bounded_sample(host, counting):
-    # the telling bytes sit past the first half: the sample starts at their line
-    data = (lines(40000, "plain log line") + lines(40000, "\u010cevap\u010di \u0161um \u20ac")).encode()
-    screen = host.open(main.KIVPreviewTextFile, host.root.write(PATH, data))
-    assert screen._encoding == "utf-8" and len(screen.list) == 80000
-    assert screen.list[-1] == "039999 \u010cevap\u010di \u0161um \u20ac\n"
-    assert 0 < counting.fed <= 8192 and counting.whole == []
-
-
-def test_a_large_file_with_few_telling_lines_reads_as_whole_file_detection_reads_it(host, counting):
-    # a log with a name now and then: the sample goes where the telling bytes are
-    data = "".join(("%06d caf\u00e9\n" % i) if i % 6000 == 3000 else ("%06d plain log line\n" % i)
-                   for i in range(60000)).encode()
-    encoding, rows = whole_file_rows(data)
-    screen = host.open(main.KIVPreviewTextFile, host.root.write(PATH, data))
-    assert (screen._encoding, screen.list == rows) == (encoding, True) and encoding == "utf-8"
-    assert counting.fed <= BOUND and counting.whole == []
-
-
-def test_a_sample_that_misjudges_leaves_the_answer_to_the_whole_file(host, counting):
-    # UTF-8 everywhere the sample looks; one Latin-1 line at the very end
-    data = lines(15000, "\u0161um \u017eir \u20ac").encode() + "caf\u00e9\n".encode("latin-1")
-    encoding, rows = whole_file_rows(data)
-    assert encoding != "utf-8" and rows
-    screen = host.open(main.KIVPreviewTextFile, host.root.write(PATH, data))
-    assert counting.fed <= BOUND and counting.whole == [len(data)]
-    assert screen._encoding == encoding and screen.list == rows
+def test_line_ends_across_the_pieces_a_text_is_decoded_in(host):
+    # Windows-1250 is decoded a piece at a time: at every 4 KiB boundary (where any piece ends)
+    # a "\r\n" or a lone "\r" stands astride it, or a line runs on across it
+    text, _ = subtitle("Croatian", 6000)
+    units, after_return_newline = [], False
+    for k in range(160):
+        head = "\n" if after_return_newline else "x"
+        tail = "y" if k % 3 == 0 else "\r"
+        units.append(head + text[k * 3000:k * 3000 + 4094] + tail)
+        after_return_newline = k % 3 == 1
+    data = "".join(units).encode("cp1250")
+    assert len(data) == 160 * 4096
+    screen = view(host, data)
+    assert screen._encoding == "windows-1250"
+    assert screen.list == readlines(data.decode("cp1250"))

@@ -2,6 +2,7 @@
 keyboard, the save question, and what a save writes."""
 import os
 import stat
+import threading
 
 import pytest
 
@@ -9,19 +10,11 @@ from Components.config import config
 from Plugins.SystemPlugins.FileManagerKIV import main
 from Screens.VirtualKeyBoard import VirtualKeyBoard
 
+from fresh import run_fresh
 from viewers_support import notice
 
 FM = config.plugins.filemanagerkiv
 PATH = "/media/hdd/notes.txt"
-
-
-def detector(encoding):
-    """A stand-in for the module's bound detector that names `encoding`."""
-    class Forced:
-        @staticmethod
-        def detect(data):
-            return {"encoding": encoding, "confidence": 1.0}
-    return Forced
 
 
 @pytest.fixture
@@ -72,36 +65,78 @@ def test_rows_title_and_the_widget_holds_the_same_list(host, open_text, content,
     assert not screen.cacheDialog.Shown
 
 
-def test_a_legacy_encoding_named_by_the_detector_is_decoded(host, open_text, monkeypatch):
-    monkeypatch.setattr(main, "chardet", detector("windows-1250"))
-    screen, path = open_text("\u010cevap\u010di\n\u0161um\n".encode("cp1250"))
-    assert screen.list == ["\u010cevap\u010di\n", "\u0161um\n"]
+LARGE = 2 * 1024 * 1024    # read on a worker
 
 
-@pytest.mark.parametrize("content", [
-    b"plain ascii\r\nlines ~ {\n",
-    b"HZ text ~{<:Ky2;S{#,~}\n",
-    "UTF-16 without a mark\n".encode("utf-16-le"),
-    "caf\u00e9 \u0161um \u20ac\n".encode(),
-    b"\xef\xbb\xbfmarked\n",
-])
-def test_the_encoding_is_what_the_real_detector_names(host, open_text, content):
-    import chardet
-    screen, path = open_text(content)
-    assert screen._encoding == chardet.detect(content)["encoding"]
+@pytest.fixture
+def held_read(monkeypatch):
+    """Holds the viewer's reading worker at its start until the test sets the returned event."""
+    gate = threading.Event()
+    run = threading.Thread.run
+
+    def held(thread):
+        if thread.name == "openFile":
+            gate.wait()
+        run(thread)
+    monkeypatch.setattr(threading.Thread, "run", held)
+    try:
+        yield gate
+    finally:
+        gate.set()
 
 
-def test_a_replaced_detector_is_always_asked(host, open_text, monkeypatch):
-    asked = []
+def test_a_large_file_is_read_on_a_worker_with_a_notice_meanwhile(host, open_text, held_read):
+    lines = [b"%07d a line of a large log\n" % i for i in range(LARGE // 30)]
+    data = b"".join(lines)
+    screen, path = open_text(data)
+    assert screen.list == [] and host.top() is screen
+    shown, title, text, question = notice(screen.cacheDialog)
+    assert shown and (title, text) == ("notes.txt", "Please wait...") and not question
+    host.press("DOWN")
+    host.press("GREEN")                      # the keys are the viewer's: nothing to edit yet
+    assert host.top() is screen
+    held_read.set()
+    host.join_threads("openFile")
+    assert not screen.cacheDialog.Shown and screen.getTitle() == "notes.txt"
+    assert screen.list == [line.decode() for line in lines]
+    assert screen["list"].list is screen.list and screen._encoding == "ascii"
+    edit(host, screen, "changed")            # and it edits and saves as any other
+    save(host, screen)
+    assert read(path) == b"changed\n" + data[len(lines[0]):]
 
-    class Spy:
-        @staticmethod
-        def detect(data):
-            asked.append(data)
-            return {"encoding": "latin-1"}
-    monkeypatch.setattr(main, "chardet", Spy)
-    screen, path = open_text(b"plain\n")
-    assert asked == [b"plain\n"] and screen._encoding == "latin-1"
+
+def test_exit_leaves_at_once_while_a_large_file_is_read(host, open_text, held_read):
+    screen, path = open_text(b"\xc8ekaj, \x9euri\x9a li?\n" * (LARGE // 20))
+    host.press("EXIT")
+    assert screen not in host.stack() and not host.dialogs()
+    held_read.set()
+    host.join_threads("openFile")            # the read ends; nothing arrives for the closed screen
+    assert host.top() is not screen
+
+
+def _a_read_under_way_as_the_interpreter_exits():
+    import hostsim
+    from Plugins.SystemPlugins.FileManagerKIV import main as fm
+    host = hostsim.start()
+    path = host.root.write(PATH, "\u0160to \u0107e\u0161 raditi? \u010cekaj, \u017euri\u0161 li?\n".encode("cp1250") * 300000)
+    host.open(fm.KIVPreviewTextFile, path)
+    # the interpreter ends with the read at whichever step it has reached
+
+
+def test_a_read_under_way_as_the_interpreter_exits():
+    for _ in range(4):
+        run_fresh(_a_read_under_way_as_the_interpreter_exits, timeout=60)
+
+
+def test_a_large_file_that_does_not_decode_says_why(host, open_text, capsys):
+    screen, path = open_text(b"\x80\x81\x82\n" * (LARGE // 4))
+    host.join_threads("openFile")
+    shown, title, text, question = notice(screen.cacheDialog)
+    assert shown and title == "Error" and "can't decode byte 0x80 in position 0" in text and not question
+    assert screen.list == [] and screen.getTitle() == ""
+    assert "--main--KIVPreviewTextFile--openFile: " in capsys.readouterr().out
+    host.press("OK")
+    assert host.top() is screen and not screen.cacheDialog.Shown
 
 
 def test_an_empty_file_shows_nothing_and_keys_do_nothing(host, open_text):
@@ -130,18 +165,20 @@ def _missing(host):
     return host.root.map(PATH)
 
 
-@pytest.mark.parametrize("make,encoding,reason", [
-    (lambda h: h.root.write(PATH, b"one\ntwo \xff\xfe three\nfour\n"), "utf-8", "can't decode byte 0xff"),
-    (lambda h: h.root.write(PATH, b"one\n"), "no-such-codec", "unknown encoding: no-such-codec"),
-    (_missing, None, "No such file or directory"),
-    (_fifo, None, "Invalid argument"),                   # never read: it would block the box
-    (_folder, None, "Is a directory"),
+STRAY_BYTE = "caf\u00e9 \u0161um \u20ac\n".encode() + b"x\xe9y\n"   # UTF-8, as the detector says, but for one byte
+
+
+@pytest.mark.parametrize("make,reason", [
+    (lambda h: h.root.write(PATH, STRAY_BYTE), "'utf-8' codec can't decode byte 0xe9 in position 16"),
+    # no answer from the detector: the default encoding, which these bytes are not
+    (lambda h: h.root.write(PATH, b"\x80\x81\x82\n"), "can't decode byte 0x80 in position 0"),
+    (_missing, "No such file or directory"),
+    (_fifo, "Invalid argument"),                   # never read: it would block the box
+    (_folder, "Is a directory"),
 ])
-def test_a_failed_read_keeps_no_rows_and_says_why_once_up(host, monkeypatch, capsys, make, encoding,
-                                                          reason):
-    if encoding:
-        monkeypatch.setattr(main, "chardet", detector(encoding))
+def test_a_failed_read_keeps_no_rows_and_says_why_once_up(host, capsys, make, reason):
     path = make(host)
+    before = read(path) if os.path.isfile(path) else None
     screen = host.open(main.KIVPreviewTextFile, path)
     assert screen.list == [] and screen.samoFileName == ""
     shown, title, text, question = notice(screen.cacheDialog)
@@ -153,8 +190,8 @@ def test_a_failed_read_keeps_no_rows_and_says_why_once_up(host, monkeypatch, cap
     assert host.top() is screen              # nothing to edit
     host.press("EXIT")
     assert screen not in host.stack()
-    if os.path.isfile(path):
-        assert read(path) == (b"one\ntwo \xff\xfe three\nfour\n" if encoding == "utf-8" else b"one\n")
+    if before is not None:
+        assert read(path) == before
 
 
 # ---------------------------------------------------------------- editing
@@ -290,6 +327,24 @@ def test_a_file_deleted_from_outside_is_written_anew_without_a_backup(host, open
     assert read(path) == b"A\nb" and not os.path.exists(path + ".bak")
 
 
+@pytest.mark.parametrize("change,written", [
+    (lambda host: edit(host, None, "a row much longer than the one it replaces"),
+     b"a row much longer than the one it replaces\nb\nc\n"),
+    (lambda host: host.press("RED"), b"b\nc\n"),
+])
+def test_a_hard_linked_file_keeps_its_other_names_in_step(host, open_text, change, written):
+    screen, path = open_text(b"a\nb\nc\n")
+    other = os.path.join(os.path.dirname(path), "other name.txt")
+    os.link(path, other)
+    before = os.stat(path)
+    change(host)
+    save(host, screen)
+    assert read(path) == read(other) == written          # written in place: one file, two names
+    after = os.stat(path)
+    assert (after.st_ino, after.st_nlink) == (before.st_ino, 2)
+    assert read(path + ".bak") == b"a\nb\nc\n" and screen not in host.stack()
+
+
 def test_a_link_is_followed_and_the_mode_kept(host, open_text):
     target = host.root.write("/etc/enigma2/real.conf", b"x=1\ny=2\n", mode=0o600)
     link = host.root.map("/media/hdd/link.conf")
@@ -323,43 +378,41 @@ def test_a_failed_write_is_shown_and_the_editor_keeps_its_changes(host, open_tex
 CEVAP = "\u010cevap\n\u0161um\n\u017eito\n"
 
 
+DJAK = "\u0110ak\n\u0110uro\n".encode("cp1250")   # short Windows-1250 the detector takes for ISO-8859-13
+
+
 # untouched rows are written back as the bytes they were read from, whatever the detector named
 @pytest.mark.parametrize("encoding,original,typed,written", [
     ("windows-1250", CEVAP.encode("cp1250"), "dobro", "dobro\n\u0161um\n\u017eito\n".encode("cp1250")),
-    # short Windows-1250 text taken for Windows-1252: the rows look wrong, the bytes stay right
-    ("Windows-1252", CEVAP.encode("cp1250"), "dobro", b"dobro\n" + CEVAP.encode("cp1250")[6:]),
-    ("Windows-1252", CEVAP.encode("cp1250"), "\u00e9t\u00e9", "\u00e9t\u00e9\n".encode("cp1252") +
-     CEVAP.encode("cp1250")[6:]),
-    (None, CEVAP.encode(), "dobro", "dobro\n\u0161um\n\u017eito\n".encode()),
+    # misjudged: the rows look wrong ("\u0160ak"), the bytes stay right
+    ("iso-8859-13", DJAK, "dobro", b"dobro\n" + DJAK[4:]),
+    ("utf-8", CEVAP.encode(), "dobro", "dobro\n\u0161um\n\u017eito\n".encode()),
     # an ASCII file takes new characters as UTF-8
     ("ascii", b"one\ntwo\n", "\u010daj", "\u010daj\ntwo\n".encode()),
     # a byte-order mark stays first, once; UTF-16 keeps its byte order
-    ("UTF-8-SIG", b"\xef\xbb\xbf" + CEVAP.encode(), "dobro", b"\xef\xbb\xbf" + "dobro\n\u0161um\n\u017eito\n".encode()),
-    ("UTF-16", b"\xfe\xff" + CEVAP.encode("utf-16-be"), "dobro",
+    ("utf-8-sig", b"\xef\xbb\xbf" + CEVAP.encode(), "dobro", b"\xef\xbb\xbf" + "dobro\n\u0161um\n\u017eito\n".encode()),
+    ("utf-16", b"\xfe\xff" + CEVAP.encode("utf-16-be"), "dobro",
      b"\xfe\xff" + "dobro\n\u0161um\n\u017eito\n".encode("utf-16-be")),
-    ("UTF-16", b"\xff\xfe" + CEVAP.encode("utf-16-le"), "dobro",
+    ("utf-16", b"\xff\xfe" + CEVAP.encode("utf-16-le"), "dobro",
      b"\xff\xfe" + "dobro\n\u0161um\n\u017eito\n".encode("utf-16-le")),
     # empty rows and lone carriage returns around the edit keep their place
     ("windows-1250", b"\xe8aj\r\n\r\nkraj\rend", "\u010dajnik", "\u010dajnik\n\nkraj\nend".encode("cp1250")),
 ])
-def test_a_save_keeps_the_bytes_of_untouched_rows(host, open_text, monkeypatch, encoding, original, typed, written):
-    monkeypatch.setattr(main, "chardet", detector(encoding))
+def test_a_save_keeps_the_bytes_of_untouched_rows(host, open_text, encoding, original, typed, written):
     FM.makeBackupFileOnEdit.value = False
     screen, path = open_text(original)
+    assert screen._encoding == encoding
     edit(host, screen, typed)
     save(host, screen)
     assert screen not in host.stack() and read(path) == written
 
 
-@pytest.mark.parametrize("encoding,typed,codec", [
-    ("Windows-1252", "\u010dovjek", "Windows-1252"),    # a character the mis-named encoding lacks
-    ("windows-1250", "\u2713 ok", "windows-1250"),
-    ("KOI8-R", "\u010daj", "KOI8-R"),
+@pytest.mark.parametrize("original,typed,codec", [
+    ("Gr\u00fc\u00dfe aus M\u00fcnchen!\nDie Stra\u00dfe ist sch\u00f6n.\n".encode("latin-1"), "\u010dovjek", "iso-8859-1"),
+    (CEVAP.encode("cp1250"), "\u2713 ok", "windows-1250"),
+    ("\u0447\u0430\u0439\n\u0434\u0430\n".encode("koi8-r"), "\u010daj", "koi8-r"),
 ])
-def test_a_row_the_encoding_cannot_hold_is_said_and_nothing_is_saved(host, open_text, monkeypatch, encoding,
-                                                                     typed, codec):
-    monkeypatch.setattr(main, "chardet", detector(encoding))
-    original = "\u0447\u0430\u0439\n\u0434\u0430\n".encode("koi8-r") if encoding == "KOI8-R" else CEVAP.encode("cp1250")
+def test_a_row_the_encoding_cannot_hold_is_said_and_nothing_is_saved(host, open_text, original, typed, codec):
     screen, path = open_text(original)
     edit(host, screen, typed, down=1)
     rows = list(screen.list)

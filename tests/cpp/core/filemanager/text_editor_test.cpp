@@ -55,16 +55,6 @@ TEST(TextRows, ManyLoneCarriageReturnsSplitInOnePass) {
     EXPECT_TRUE(lines.back().ended);
 }
 
-TEST(TextRows, WhenTheDetectorCanOnlySayAscii) {
-    EXPECT_TRUE(fm::detector_says_ascii("plain text\r\nwith ~ and { apart\t\n"));
-    EXPECT_FALSE(fm::detector_says_ascii(""));
-    EXPECT_FALSE(fm::detector_says_ascii("caf\xc3\xa9"));
-    EXPECT_FALSE(fm::detector_says_ascii(std::string("a\0b\0", 4)));  // UTF-16 shows in its zeros
-    EXPECT_FALSE(fm::detector_says_ascii("\x1b$B"));                   // ISO-2022 escapes
-    EXPECT_FALSE(fm::detector_says_ascii("HZ ~{<:Ky2;S{#,~}"));
-    EXPECT_FALSE(fm::detector_says_ascii("\xef\xbb\xbf" "bom"));
-}
-
 TEST(TextRows, EditTextDropsEveryNewlineOnlyWhenTheRowEndsWithOne) {
     EXPECT_EQ(fm::edit_text("abc\n"), "abc");
     EXPECT_EQ(fm::edit_text("last"), "last");
@@ -104,5 +94,30 @@ TEST(TextRows, BackupCopiesBytesAndModeOverAnOlderOne) {
     ::stat((file + ".bak").c_str(), &st);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_THROW(fm::write_backup(dir + "/missing.txt"), kiv::files::FsError);
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+TEST(TextRows, ASaveKeepsOtherNamesInStepAndReplacesALoneName) {
+    char tmpl[] = "/tmp/kiv-save-XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    const std::string file = dir + "/notes.txt", other = dir + "/other.txt", lone = dir + "/lone.txt";
+    std::ofstream(file, std::ios::binary) << "one\ntwo\n";
+    ASSERT_EQ(::link(file.c_str(), other.c_str()), 0);
+    struct stat before {}, after {};
+    ::stat(file.c_str(), &before);
+    for (const std::string content : {"a longer first line\ntwo\n", "two\n"}) {  // grown, then cut short
+        fm::write_text_file(file, content, 0644);
+        EXPECT_EQ(kiv::files::read_file(other), content);
+        ::stat(file.c_str(), &after);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+    }
+    // a file of one name is replaced whole: a reader that has it open keeps the old content
+    std::ofstream(lone, std::ios::binary) << "old\n";
+    std::ifstream reader(lone, std::ios::binary);
+    fm::write_text_file(lone, "new\n", 0644);
+    std::string seen;
+    std::getline(reader, seen);
+    EXPECT_EQ(seen, "old");
+    EXPECT_EQ(kiv::files::read_file(lone), "new\n");
     std::system(("rm -rf '" + dir + "'").c_str());
 }

@@ -1,0 +1,65 @@
+// The character set of a text file, for the viewers and anything else that shows a user's text:
+// a byte-order mark at the start of the file, else the answer of libuchardet (the detector media
+// players use for subtitles), named as the interpreter's codecs are named.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kiv::charset {
+
+// The codec that a byte-order mark at the very start of `data` names: "utf-8-sig", "utf-16" or
+// "utf-32" (their decoders drop the mark and read the byte order from it); "" without one. A
+// mark anywhere else is text like any other.
+std::string_view codec_of_mark(std::string_view data);
+
+// The detector's own name for `data`, handed to it whole in one piece ("" when it names none,
+// as for an empty text).
+std::string detector_name(std::string_view data);
+
+// The interpreter's codec for a name the detector gives ("" for ""). Most are the name in lower
+// case; a name the interpreter lacks stays as it is lower-cased, and its decoding fails.
+std::string codec_of(std::string_view detector_name);
+
+// The first byte the detector judges by: above 0x7f, an escape or the start of "~{"; npos when
+// there is none. Without one it can only say ASCII.
+size_t first_telling_byte(std::string_view data);
+
+struct Span {
+    size_t start;
+    size_t length;
+};
+
+// Up to `windows` stretches of about `window` bytes each, window * windows bytes at most in all,
+// in file order: stretch k aims at k / windows of the file and moves on to the next line that
+// holds a telling byte (or, with none past the aim, the next one after the stretch before), so a
+// file with few of them shows as many as the bound allows. Each starts at a line start and ends after a line end (a
+// multi-byte character cut in two would rule its own encoding out), but where one line is
+// longer than what the bound leaves.
+std::vector<Span> sample(std::string_view data, size_t window, size_t windows);
+
+// A text up to this size goes to the detector whole; a larger one is judged by its sample.
+inline constexpr size_t kSampleWindow = 32 * 1024;
+inline constexpr size_t kSampleWindows = 8;
+inline constexpr size_t kWholeBound = kSampleWindow * kSampleWindows;
+
+// The answer for the whole of `data`, however large: its mark, else the detector's name for all
+// of it. Costs a pass of every prober over the text (tens of ms per MiB).
+std::string whole_text_codec(std::string_view data);
+
+struct Answer {
+    std::string codec;     // "" when the detector names none
+    bool sampled = false;  // judged by a sample: where the codec does not decode the text, the
+                           // whole text's answer decides (whole_text_codec)
+    bool plain = false;    // not one telling byte in the whole text: it is ASCII throughout
+};
+
+// The codec of a text: the whole text's answer for a text up to kWholeBound, and for a larger
+// one the answer for its sample, which is the whole text's on every kind of text we know of
+// (one encoding throughout, an ASCII head, a minority in another encoding, NUL runs, a mark in
+// the middle) at a bounded cost.
+Answer detect(std::string_view data);
+
+}  // namespace kiv::charset

@@ -1,0 +1,149 @@
+#include "core/charset/detect.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace cs = kiv::charset;
+
+namespace {
+
+// 2000 lines of 50 bytes, "é" in UTF-8 in the lines `accented` names (all when empty).
+std::string lines_of_text(const std::vector<int>& accented = {}) {
+    std::string text;
+    for (int i = 0; i < 2000; ++i) {
+        std::string line = "line " + std::to_string(i) + " ";
+        if (accented.empty() || std::find(accented.begin(), accented.end(), i) != accented.end()) line += "caf\xc3\xa9";
+        line.resize(49, '.');
+        text += line + "\n";
+    }
+    return text;
+}
+
+std::vector<size_t> starts_of(const std::vector<cs::Span>& spans) {
+    std::vector<size_t> starts;
+    for (const auto& s : spans) starts.push_back(s.start);
+    return starts;
+}
+
+// A log of plain lines past the whole-text bound.
+std::string ascii_log() {
+    std::string log;
+    for (int i = 0; log.size() <= cs::kWholeBound; ++i) log += "2025-01-01 12:00:00 line " + std::to_string(i) + " of the log\n";
+    return log;
+}
+
+}  // namespace
+
+TEST(Charset, MarksCountOnlyAtTheStart) {
+    struct Case {
+        std::string data;
+        std::string codec;
+    };
+    const Case cases[] = {
+        {"\xEF\xBB\xBF" "text", "utf-8-sig"},
+        {std::string("\xFF\xFE\0\0t\0\0\0", 8), "utf-32"},  // not UTF-16 with a NUL first
+        {std::string("\0\0\xFE\xFF\0\0\0t", 8), "utf-32"},
+        {std::string("\xFF\xFEt\0", 4), "utf-16"},
+        {std::string("\xFE\xFF\0t", 4), "utf-16"},
+        {"text \xEF\xBB\xBF", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(cs::codec_of_mark(c.data), c.codec) << c.data;
+
+    // a large file whose mark stands after an ASCII head is no UTF-16 file: as the whole says
+    const std::string marked_tail = ascii_log() + std::string("\xFF\xFE" "a\0b\0\n\0", 8);
+    const cs::Answer answer = cs::detect(marked_tail);
+    EXPECT_NE(answer.codec, "utf-16");
+    EXPECT_EQ(answer.codec, cs::whole_text_codec(marked_tail));
+}
+
+TEST(Charset, DetectorNamesBecomeTheInterpretersCodecs) {
+    EXPECT_EQ(cs::codec_of("WINDOWS-1250"), "windows-1250");
+    EXPECT_EQ(cs::codec_of("KOI8-R"), "koi8-r");
+    EXPECT_EQ(cs::codec_of("ASCII"), "ascii");
+    EXPECT_EQ(cs::codec_of("MAC-CENTRALEUROPE"), "mac-latin2");
+    EXPECT_EQ(cs::codec_of("EUC-TW"), "euc-tw");  // none in the interpreter: its decoding fails
+    EXPECT_EQ(cs::codec_of(""), "");
+    EXPECT_EQ(cs::detector_name(""), "");
+}
+
+TEST(Charset, SmallTextsAreJudgedWholeLargeOnesBySample) {
+    // Windows-1250 and Windows-1251, which a short text of other detectors takes for
+    // Windows-1252 and MacCyrillic
+    const std::string croatian = "\x8Ato \xE6" "e\x9A raditi? \xC8" "ekaj, \x9Euri\x9A li?\n";
+    const std::string russian = "\xC4\xEE\xE1\xF0\xFB\xE9 \xE2\xE5\xF7\xE5\xF0, \xEA\xE0\xEA \xE4\xE5\xEB\xE0?\n";
+    EXPECT_EQ(cs::detect(croatian).codec, "windows-1250");
+    EXPECT_EQ(cs::detect(russian).codec, "windows-1251");
+    EXPECT_FALSE(cs::detect(croatian).sampled);
+
+    std::string large = ascii_log();
+    EXPECT_EQ(cs::detect(large).codec, "ascii");
+    EXPECT_FALSE(cs::detect(large).sampled);  // no telling byte anywhere: nothing to doubt
+    for (int i = 0; i < 200; ++i) large += croatian;
+    const cs::Answer answer = cs::detect(large);
+    EXPECT_EQ(answer.codec, "windows-1250");
+    EXPECT_TRUE(answer.sampled);
+}
+
+TEST(Charset, FirstTellingByte) {
+    EXPECT_EQ(cs::first_telling_byte("plain ~ { text, a line long enough for whole words\n"), std::string::npos);
+    EXPECT_EQ(cs::first_telling_byte("ab\xc3\xa9"), 2u);
+    EXPECT_EQ(cs::first_telling_byte(std::string("a\0b\0\0\0\0\0\0\0\0\xa0", 12)), 11u);  // NUL is no sign
+    EXPECT_EQ(cs::first_telling_byte("a long head of plain words\x1b$B"), 26u);
+    EXPECT_EQ(cs::first_telling_byte("a long head ~ of ~{<:"), 17u);
+    EXPECT_EQ(cs::first_telling_byte("1234567~{"), 7u);  // across a word's end
+    EXPECT_EQ(cs::first_telling_byte("\xef\xbb\xbf"), 0u);
+    EXPECT_EQ(cs::first_telling_byte(""), std::string::npos);
+}
+
+TEST(Charset, SampleTakesWholeLinesSpreadOverTheFileWithinTheBound) {
+    const std::string text = lines_of_text();
+    const auto spans = cs::sample(text, 1000, 8);
+    ASSERT_EQ(spans.size(), 8u);
+    EXPECT_EQ(spans[0].start, 0u);
+    size_t total = 0, previous_end = 0;
+    for (size_t k = 0; k < spans.size(); ++k) {
+        const auto& s = spans[k];
+        EXPECT_GE(s.start, previous_end);
+        EXPECT_GE(s.start, text.size() * k / 8);  // evenly: the second half gets half the stretches
+        EXPECT_TRUE(s.start == 0 || text[s.start - 1] == '\n') << s.start;
+        EXPECT_EQ(text[s.start + s.length - 1], '\n') << s.start;
+        total += s.length;
+        previous_end = s.start + s.length;
+    }
+    EXPECT_LE(total, 8000u);
+    EXPECT_GT(spans[4].start, text.size() / 2 - 50);
+}
+
+TEST(Charset, SampleGoesWhereTheTellingBytesAre) {
+    EXPECT_EQ(starts_of(cs::sample(lines_of_text({700, 1500, 1990}), 1000, 8)),
+              (std::vector<size_t>{700 * 50, 1500 * 50, 1990 * 50}));
+    // several between two aims: the later stretches take the next ones in turn
+    EXPECT_EQ(starts_of(cs::sample(lines_of_text({100, 110, 130, 160}), 100, 8)),
+              (std::vector<size_t>{100 * 50, 110 * 50, 130 * 50, 160 * 50}));
+    EXPECT_TRUE(cs::sample(lines_of_text({-1}), 1000, 8).empty());
+}
+
+TEST(Charset, SampleOfLongLinesAndSmallFiles) {
+    // no line end at all: the head of the file, cut by the bound
+    const std::string one_line(100000, '\xe9');
+    auto spans = cs::sample(one_line, 1000, 4);
+    ASSERT_EQ(spans.size(), 1u);
+    EXPECT_EQ(spans[0].start, 0u);
+    EXPECT_EQ(spans[0].length, 4000u);
+    // a line longer than the window is taken whole while the bound allows
+    const std::string lines = "short\n" + std::string(2500, '\xe9') + "\n" + std::string(5000, 'x') + "\n";
+    spans = cs::sample(lines, 1000, 4);
+    ASSERT_FALSE(spans.empty());
+    EXPECT_EQ(spans[0].start, 6u);
+    EXPECT_EQ(spans[0].length, 2501u);
+    // a file smaller than the window: all of it from the telling line on
+    spans = cs::sample("one\ntw\xc3\xb3\n", 1000, 4);
+    ASSERT_EQ(spans.size(), 1u);
+    EXPECT_EQ(spans[0].start, 4u);
+    EXPECT_EQ(spans[0].length, 5u);
+    EXPECT_TRUE(cs::sample("", 1000, 4).empty());
+}
