@@ -7,6 +7,7 @@
 #include "core/http/http.h"
 #include "core/player/movie_lookup.h"
 #include "core/online/translation.h"
+#include "core/text.h"
 
 namespace py = pybind11;
 namespace http = kiv::http;
@@ -87,7 +88,7 @@ PYBIND11_MODULE(online_probe, m) {
     m.def("first_translation", [](const py::bytes& body) -> py::object {
         const auto found = kiv::online::translation::first_translation(view_of(body));
         if (!found) return py::none();
-        return py::str(kiv::online::translation::page_text(*found));
+        return py::str(kiv::text::valid_utf8(*found));
     });
     // The first IMDb title id of a page, "" when it holds none.
     m.def("first_title_id", [](const py::bytes& page) { return kiv::player::menus::first_title_id(view_of(page)); });
