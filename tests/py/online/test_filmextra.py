@@ -179,9 +179,9 @@ def test_rows_from_answers_of_every_shape(tmdb, host, body, rows, closes):
 def test_web_text_that_a_widget_cannot_draw_is_replaced(tmdb, host, body, title):
     """The stand-in's list and labels fail as the receiver's do on such a text."""
     tmdb.route("/3/movie/550/similar", Reply.json(body))
-    screen = open_and_fetch(host, 550, "Am\udc9alie")                 # the plugin's title, from the web too
+    screen = open_and_fetch(host, 550, "Am\udc9alie \U0001f600")     # the plugin's title, from the web too
     assert screen.mList == [WHITE + title] and screen.data == {"results": [{"title": title}]}
-    assert screen.getTitle() == BLUE + "Similar - Am\ufffdlie"
+    assert screen.getTitle() == BLUE + "Similar - Am\ufffdlie \U0001f600"
     host.press("OK")
     host.advance(20)
     assert host.top().searched == WHITE + title
