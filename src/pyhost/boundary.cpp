@@ -20,7 +20,7 @@ std::function<std::string()>& log_name_fn() {
 void log(const std::string& line) {
     py::gil_scoped_acquire gil;
     // a line may quote what a server sent
-    py::print(web_text(std::string_view(line)), py::arg("flush") = true);
+    py::print(valid_text(std::string_view(line)), py::arg("flush") = true);
 }
 
 void set_log_name(std::function<std::string()> name) { log_name_fn() = std::move(name); }

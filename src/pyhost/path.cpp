@@ -41,19 +41,19 @@ std::string utf8_of(const py::handle& text) {
     return std::string(data, static_cast<size_t>(size));
 }
 
-py::str web_text(std::string_view bytes) {
+py::str valid_text(std::string_view bytes) {
     const std::string valid = kiv::text::valid_utf8(bytes);
     PyObject* s = PyUnicode_DecodeUTF8(valid.data(), static_cast<Py_ssize_t>(valid.size()), "strict");
     if (!s) throw py::error_already_set();
     return py::reinterpret_steal<py::str>(s);
 }
 
-py::str web_text(const py::handle& text) {
+py::str valid_text(const py::handle& text) {
     if (PyBytes_Check(text.ptr())) {
         char* data = nullptr;
         Py_ssize_t size = 0;
         PyBytes_AsStringAndSize(text.ptr(), &data, &size);
-        return web_text(std::string_view(data, static_cast<size_t>(size)));
+        return valid_text(std::string_view(data, static_cast<size_t>(size)));
     }
     if (!PyUnicode_Check(text.ptr())) throw py::type_error("a text is required, not " + std::string(Py_TYPE(text.ptr())->tp_name));
     if (PyUnicode_AsUTF8AndSize(text.ptr(), nullptr)) return py::reinterpret_borrow<py::str>(text);

@@ -40,8 +40,8 @@ std::string utf8_of(const py::handle& text);
 // take their texts as UTF-8, and a list row that cannot be encoded aborts the UI. Every lone
 // surrogate of a str becomes U+FFFD (the same str when it has none); bytes are decoded with each
 // invalid sequence as U+FFFD (kiv::text::valid_utf8). Anything else raises TypeError.
-py::str web_text(const py::handle& text);
-py::str web_text(std::string_view bytes);
+py::str valid_text(const py::handle& text);
+py::str valid_text(std::string_view bytes);
 
 }  // namespace kiv::host
 

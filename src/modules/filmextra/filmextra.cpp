@@ -121,7 +121,7 @@ void show_answer(const py::object& self, const std::string& media, const Fetched
     py::list entries;
     py::object rows = self.attr("mList");
     for (const std::string& title : fetched.answer.titles) {
-        const py::str text = host::web_text(title);
+        const py::str text = host::valid_text(title);
         py::dict read;
         read[key] = text;
         entries.append(read);
@@ -132,7 +132,7 @@ void show_answer(const py::object& self, const std::string& media, const Fetched
     if (!fetched.answer.complete) self.attr("close")();
     entry(self, "mList").attr("setList")(rows);
     // the plugin's title of the film came from the web too
-    const std::string title = host::utf8_of(host::web_text(py::str(self.attr("mTitle"))));
+    const std::string title = host::utf8_of(host::valid_text(py::str(self.attr("mTitle"))));
     self.attr("setTitle")(py::str(similar::title_line(host::utf8_of(tr("Similar")), title)));
     host::set_text(entry(self, "subTitle"),
                    py::str(similar::count_line(tr("Count").cast<std::string>(), py::len(rows))));

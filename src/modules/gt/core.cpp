@@ -104,7 +104,7 @@ py::object translate(py::object ttx, py::object source_lang, py::object destinat
         });
     }
     if (!result) return ttx;
-    return host::web_text(*result);
+    return host::valid_text(*result);
 }
 
 void body(py::module_& m) {

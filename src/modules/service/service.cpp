@@ -53,7 +53,7 @@ py::tuple download_subtitles(py::object subtitles_list, py::object pos, host::Pa
     entry.attr("get")("language_name", "");
     // The plugin read the entry from the web: a lone surrogate in it is no text a request or a
     // log line can carry.
-    const std::string url = py::isinstance<py::str>(link) ? host::utf8_of(host::web_text(link)) : "";
+    const std::string url = py::isinstance<py::str>(link) ? host::utf8_of(host::valid_text(link)) : "";
     if (!subs::usable_link(url)) {
         host::log(*seeker_name + " - Error: Invalid or missing download URL.");
         return failed();
@@ -90,7 +90,7 @@ py::tuple download_subtitles(py::object subtitles_list, py::object pos, host::Pa
     const subs::Outcome outcome = subs::download(*seeker_name, http::mask_query(url), steps);
     if (!outcome.saved) return failed();
     // the plugin shows the language in its list
-    return py::make_tuple(true, py::isinstance<py::str>(language) ? host::web_text(language) : language, "");
+    return py::make_tuple(true, py::isinstance<py::str>(language) ? host::valid_text(language) : language, "");
 }
 
 void body(py::module_& m) {

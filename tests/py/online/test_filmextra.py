@@ -176,7 +176,7 @@ def test_rows_from_answers_of_every_shape(tmdb, host, body, rows, closes):
     (b'{"results":[{"title":"Caf\xe9"}]}', "Caf\ufffd"),             # Latin-1 in a UTF-8 answer
     (b'{"results":[{"title":"x\xed\xa0\x80"}]}', "x\ufffd\ufffd\ufffd"),  # a surrogate's own bytes
 ])
-def test_web_text_that_a_widget_cannot_draw_is_replaced(tmdb, host, body, title):
+def test_valid_text_that_a_widget_cannot_draw_is_replaced(tmdb, host, body, title):
     """The stand-in's list and labels fail as the receiver's do on such a text."""
     tmdb.route("/3/movie/550/similar", Reply.json(body))
     screen = open_and_fetch(host, 550, "Am\udc9alie \U0001f600")     # the plugin's title, from the web too
