@@ -15,7 +15,8 @@ std::vector<std::string_view> code_points(std::string_view s);
 
 // Web text as every widget, list row, file and log line can take it: each invalid UTF-8 sequence
 // (a lone surrogate's three bytes included) becomes U+FFFD, as Python's decoder with
-// errors="replace" reads it. The one conversion of text that comes from the web.
+// errors="replace" reads it. The one conversion of text that comes from the web (host::valid_text
+// from Python).
 std::string valid_utf8(std::string_view s);
 // Whether valid_utf8 would leave `s` as it is.
 bool is_valid_utf8(std::string_view s);
