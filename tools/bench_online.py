@@ -7,7 +7,7 @@
       titles: the screen's work once the answer is in      loop, over the same body
       (read on its worker, set on the main loop)
     the similar-titles screen's longest main-loop      <= 10 ms
-      step with a 16 MiB answer (420 000 titles, and
+      step with a 16 MiB answer (460 000 titles, and
       one title of 16 MiB), from a server in a process
       of its own
     a 5 MiB download from loopback                     <= 1.5x urllib.request
