@@ -3,7 +3,8 @@
 // Every consumer of outside JSON reads it here:
 //
 //     nlohmann::json data;
-//     switch (kiv::json::parse(body, data)) { case kiv::json::Reading::ok: ... }
+//     switch (kiv::json::parse_answer(body, data)) { case kiv::json::Reading::ok: ... }   // a web answer
+//     switch (kiv::json::parse(report, data)) { ... }                                   // a tool's report
 //     std::optional<std::string> text = kiv::json::dump(data["title"]);   // nothing when too deep
 #pragma once
 
@@ -28,6 +29,16 @@ enum class Reading {
 // Reads `text` into `out` (null unless ok). The nesting is checked before anything is parsed.
 template <class Json>
 Reading parse(std::string_view text, Json& out);
+
+// A web answer made fit to read: each invalid UTF-8 sequence and each \u escape of a lone
+// surrogate (one not paired high-then-low) become U+FFFD, as kiv::text::valid_utf8 does for
+// text, so that one bad character neither costs the whole answer nor reaches a widget. `body`
+// itself when nothing changes, else a view of `holder`.
+std::string_view readable(std::string_view body, std::string& holder);
+
+// parse() of a web answer made readable first.
+template <class Json>
+Reading parse_answer(std::string_view body, Json& out);
 
 // How deep `text` nests arrays and objects, counted outside strings; counting stops past `limit`
 // (so the answer is at most limit + 1).

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace kiv::text {
@@ -31,7 +33,77 @@ size_t unit_length(std::string_view s, size_t i) {
     return n == 0 ? 1 : n;
 }
 
+// Length of the valid sequence at `p`, or minus the length of its longest valid beginning
+// (at least 1): that many bytes become one U+FFFD, as in Python's decoder.
+int replaced_at(std::string_view s, size_t p) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char b = byte(p);
+    if (b < 0x80) return 1;
+    int need;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+        need = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        need = 2;
+        if (b == 0xE0) lo = 0xA0;
+        if (b == 0xED) hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        need = 3;
+        if (b == 0xF0) lo = 0x90;
+        if (b == 0xF4) hi = 0x8F;
+    } else {
+        return -1;
+    }
+    for (int k = 1; k <= need; ++k) {
+        if (p + k >= s.size()) return -k;
+        const unsigned char c = byte(p + k);
+        const unsigned char min = k == 1 ? lo : 0x80, max = k == 1 ? hi : 0xBF;
+        if (c < min || c > max) return -k;
+    }
+    return need + 1;
+}
+
+// Bytes at the start of `s` that are valid UTF-8.
+size_t valid_prefix(std::string_view s) {
+    size_t p = 0;
+    while (p < s.size()) {
+        // eight ASCII bytes at a time
+        if (p + 8 <= s.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, s.data() + p, 8);
+            if ((word & 0x8080808080808080ull) == 0) {
+                p += 8;
+                continue;
+            }
+        }
+        const int n = replaced_at(s, p);
+        if (n < 0) break;
+        p += static_cast<size_t>(n);
+    }
+    return p;
+}
+
 }  // namespace
+
+bool is_valid_utf8(std::string_view s) { return valid_prefix(s) == s.size(); }
+
+std::string valid_utf8(std::string_view s) {
+    size_t p = valid_prefix(s);
+    if (p == s.size()) return std::string(s);
+    std::string out(s.substr(0, p));
+    out.reserve(s.size() + 16);
+    while (p < s.size()) {
+        const int n = replaced_at(s, p);
+        if (n > 0) {
+            out.append(s.substr(p, static_cast<size_t>(n)));
+            p += static_cast<size_t>(n);
+        } else {
+            out.append("\xEF\xBF\xBD");
+            p += static_cast<size_t>(-n);
+        }
+    }
+    return out;
+}
 
 std::vector<std::string_view> code_points(std::string_view s) {
     std::vector<std::string_view> cps;

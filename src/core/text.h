@@ -13,6 +13,14 @@ namespace kiv::text {
 // one unit, as Python's surrogateescape decoding would see it.
 std::vector<std::string_view> code_points(std::string_view s);
 
+// Web text as every widget, list row, file and log line can take it: each invalid UTF-8 sequence
+// (a lone surrogate's three bytes included) becomes U+FFFD, as Python's decoder with
+// errors="replace" reads it. The one conversion of text that comes from the web (host::valid_text
+// from Python).
+std::string valid_utf8(std::string_view s);
+// Whether valid_utf8 would leave `s` as it is.
+bool is_valid_utf8(std::string_view s);
+
 // Number of code points, as Python's len() of the decoded text.
 size_t length(std::string_view s);
 

@@ -19,12 +19,8 @@ std::function<std::string()>& log_name_fn() {
 
 void log(const std::string& line) {
     py::gil_scoped_acquire gil;
-    PyObject* s = PyUnicode_DecodeUTF8(line.data(), static_cast<Py_ssize_t>(line.size()), "replace");
-    if (!s) {
-        PyErr_Clear();
-        return;
-    }
-    py::print(py::reinterpret_steal<py::str>(s), py::arg("flush") = true);
+    // a line may quote what a server sent
+    py::print(valid_text(std::string_view(line)), py::arg("flush") = true);
 }
 
 void set_log_name(std::function<std::string()> name) { log_name_fn() = std::move(name); }

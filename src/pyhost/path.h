@@ -36,6 +36,14 @@ py::str from_wtf8(std::string_view bytes);
 // UnicodeEncodeError.
 std::string utf8_of(const py::handle& text);
 
+// Text from the web (or a name that need not be UTF-8) made fit for a widget, a list row, a file
+// or the log: the receiver's widgets take their texts as UTF-8 (a label refuses any other, a list
+// row that cannot be encoded aborts the UI). set_text and log apply it themselves. Every lone
+// surrogate of a str becomes U+FFFD (the same str when it has none); bytes are decoded with each
+// invalid sequence as U+FFFD (kiv::text::valid_utf8). Anything else raises TypeError.
+py::str valid_text(const py::handle& text);
+py::str valid_text(std::string_view bytes);
+
 }  // namespace kiv::host
 
 namespace pybind11::detail {

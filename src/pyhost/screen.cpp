@@ -129,7 +129,11 @@ py::object timer(const py::object& screen, const char* method) {
     return t;
 }
 
-void set_text(const py::object& widget, const py::object& text) { widget.attr("setText")(text); }
+// The receiver's widgets take their texts as UTF-8: a name that is not (a file name off a FAT
+// stick, a title from the web) is shown with U+FFFD where it cannot be.
+void set_text(const py::object& widget, const py::object& text) {
+    widget.attr("setText")(PyUnicode_Check(text.ptr()) ? py::object(valid_text(text)) : text);
+}
 py::object text_of(const py::object& widget) { return widget.attr("getText")(); }
 void show(const py::object& widget) { widget.attr("show")(); }
 void hide(const py::object& widget) { widget.attr("hide")(); }

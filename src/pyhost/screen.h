@@ -99,6 +99,7 @@ struct Point {
     int x, y;
 };
 
+// A text that is no UTF-8 (a lone surrogate) is set with U+FFFD in its place (valid_text).
 void set_text(const py::object& widget, const py::object& text);
 py::object text_of(const py::object& widget);
 void show(const py::object& widget);  // the component's show/hide (also remembered before layout)

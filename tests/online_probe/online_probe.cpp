@@ -1,12 +1,14 @@
 // A module for tests and benchmarks of the online clients' C++ rules: the HTTP client, the
-// translation page reader and the player lookup's title-id search,
-// called directly. Never installed.
+// translation page reader, the similar-titles answer reader and the player lookup's title-id
+// search, called directly. Never installed.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
 #include "core/http/http.h"
 #include "core/player/movie_lookup.h"
+#include "core/online/similar.h"
 #include "core/online/translation.h"
+#include "core/text.h"
 
 namespace py = pybind11;
 namespace http = kiv::http;
@@ -87,7 +89,17 @@ PYBIND11_MODULE(online_probe, m) {
     m.def("first_translation", [](const py::bytes& body) -> py::object {
         const auto found = kiv::online::translation::first_translation(view_of(body));
         if (!found) return py::none();
-        return py::str(kiv::online::translation::page_text(*found));
+        return py::str(kiv::text::valid_utf8(*found));
+    });
+    // The titles the similar-titles screen reads from an answer, as its worker reads them.
+    m.def("similar_titles", [](const py::bytes& body, const std::string& key) {
+        const std::string_view text = view_of(body);
+        kiv::online::similar::Answer answer;
+        {
+            py::gil_scoped_release nogil;
+            answer = kiv::online::similar::read_answer(text, key);
+        }
+        return answer.titles;
     });
     // The first IMDb title id of a page, "" when it holds none.
     m.def("first_title_id", [](const py::bytes& page) { return kiv::player::menus::first_title_id(view_of(page)); });

@@ -25,7 +25,11 @@ class _Content:
         self._clamp()
         box = self._listbox() if self._listbox else None
         if box is not None:
+            self._paint()
             emit(box.selectionChanged.get(), where="selectionChanged callback")
+
+    def _paint(self):
+        """The rows the list draws: only a text list's, whose rows the host converts itself."""
 
     def _clamp(self):
         n = len(self._list) if self._list is not None else 0
@@ -72,7 +76,18 @@ class _Content:
 
 
 class eListboxPythonStringContent(_Content):
-    pass
+    def _paint(self):
+        """The page of rows around the selection, as the host's list draws them: each text
+        converted to UTF-8 (a row that cannot be is a crash, as on the receiver)."""
+        box = self._listbox() if self._listbox else None
+        if box is None or not self._list:
+            return
+        page = box._page()
+        top = self._index - self._index % page
+        for row in self._list[top:top + page]:
+            text = row[0] if isinstance(row, tuple) and row else row
+            if isinstance(text, str) and not core.encodable(text):
+                core.unpaintable_row("eListboxPythonStringContent.paint", text)
 
 
 class eListboxPythonConfigContent(_Content):
@@ -114,6 +129,7 @@ class eListbox(eWidget):
         self._content = content
         if content is not None:
             content._listbox = weakref.ref(self)
+            content._paint()
 
     def _hs_remove(self):
         keys.unbind(self)
@@ -197,4 +213,5 @@ class eListbox(eWidget):
         """The host notifies only when the selection really moved (a move at an end of a list
         without wrap-around stays silent)."""
         if self._content.getCurrentSelectionIndex() != before:
+            self._content._paint()
             emit(self.selectionChanged.get(), where="selectionChanged callback")

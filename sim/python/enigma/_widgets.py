@@ -78,6 +78,8 @@ class eWindow(eWidget):
         self._visible = False
 
     def setTitle(self, title):
+        if isinstance(title, str) and not core.encodable(title):
+            core.refuse_text("eWindow_setTitle", title)
         self._title = title
 
     def getTitle(self):
@@ -97,6 +99,8 @@ class eLabel(eWidget):
         core.check_thread("eLabel.setText")
         if not isinstance(text, str):
             raise TypeError(f"eLabel.setText: a string is required, got {type(text).__name__}")
+        if not core.encodable(text):
+            core.refuse_text("eLabel_setText", text)
         self._text = text
 
     def getText(self):

@@ -162,6 +162,36 @@ def crash(where):
     return p
 
 
+def encodable(text):
+    """Whether a str can be encoded as UTF-8: the receiver's widgets take their texts so, and a
+    lone surrogate cannot be."""
+    if text.isascii():
+        return True
+    try:
+        text.encode("utf-8")
+    except UnicodeEncodeError:
+        return False
+    return True
+
+
+def refuse_text(where, text):
+    """A string argument of a native call that cannot be encoded: the host's binding refuses it
+    with TypeError. Recorded as an error too, so that a caller which catches it still fails the
+    test."""
+    message = f"in method '{where}', argument 2 of type 'std::string const &' ({text!r} is no UTF-8)"
+    error(f"{where}: TypeError: {message}", "", "error")
+    raise TypeError(message)
+
+
+def unpaintable_row(where, text):
+    """A list row that cannot be encoded as UTF-8: the receiver's list builds a C++ string from a
+    failed conversion and aborts the UI. A crash, as one that escapes into the host."""
+    try:
+        raise UnicodeEncodeError("utf-8", text, 0, len(text), "a list row that is no UTF-8 ends the UI")
+    except UnicodeEncodeError:
+        crash(where)
+
+
 def failed_open(exc, where):
     """A screen's constructor or skin failed inside Session.open: recorded as an error of kind
     "failed-open"; the exception goes on to the caller of open, and the session is left as the

@@ -1,5 +1,6 @@
 // The similar-titles screen's rules: the TMDb key from the IMDb plugin's configuration, the
-// version line, the media type, the request address, and the title and count line.
+// version line, the media type, the request address, the titles read from the answer, and the
+// title and count line.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +34,25 @@ std::string_view title_key(std::string_view media);
 
 // base + media + "/" + id + "/similar?api_key=" + key, as given.
 std::string address(std::string_view base, std::string_view media, std::string_view id, std::string_view key);
+
+// The answer is one page of TMDb's similar titles, which holds 20: the screen lists no more.
+constexpr std::size_t kMaxRows = 20;
+// A title is cut after this many characters.
+constexpr std::size_t kMaxTitle = 256;
+
+struct Answer {
+    std::string failure;              // why nothing could be read ("the answer is not JSON"); else empty
+    std::vector<std::string> titles;  // the rows' titles in the answer's order: valid UTF-8, each cut at kMaxTitle
+    bool complete = true;             // false: the answer has the wrong shape after these titles
+};
+
+// The titles of a similar-titles answer, read as the screen always read it, without building it:
+// the answer is a JSON object whose "results" (the last one, as for any member named twice) is a
+// list of objects with a text under `key`. A "results" that is null, false, 0, "", [] or {} gives
+// no titles; the wrong shape (no object, no "results", an entry without its text) ends the titles
+// there and marks the answer incomplete. Only the first kMaxRows entries are looked at, though the
+// whole answer must be JSON. Web text is read through json::readable.
+Answer read_answer(std::string_view body, std::string_view key);
 
 // kBlue + similar + " - " + title
 std::string title_line(std::string_view similar, std::string_view title);

@@ -2,7 +2,6 @@
 
 #include <string.h>
 
-#include <cstdint>
 #include <cstring>
 
 #include "core/http/url.h"
@@ -32,72 +31,6 @@ std::string address(std::string_view root, std::string_view destination, std::st
     std::string out(root);
     out.append("/m?tl=").append(destination).append("&sl=").append(source).append("&q=");
     out.append(http::percent_encode(text, "/"));
-    return out;
-}
-
-namespace {
-
-// Length of the valid UTF-8 sequence at `p`, or the length of its longest valid beginning as a
-// negative number (at least 1 byte is then replaced).
-int sequence_at(std::string_view s, std::size_t p) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char b = byte(p);
-    if (b < 0x80) return 1;
-    int need;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-        need = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        need = 2;
-        if (b == 0xE0) lo = 0xA0;
-        if (b == 0xED) hi = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        need = 3;
-        if (b == 0xF0) lo = 0x90;
-        if (b == 0xF4) hi = 0x8F;
-    } else {
-        return -1;
-    }
-    for (int k = 1; k <= need; ++k) {
-        if (p + k >= s.size()) return -k;
-        const unsigned char c = byte(p + k);
-        const unsigned char min = k == 1 ? lo : 0x80, max = k == 1 ? hi : 0xBF;
-        if (c < min || c > max) return -k;
-    }
-    return need + 1;
-}
-
-}  // namespace
-
-std::string page_text(std::string_view body) {
-    std::size_t p = 0;
-    while (p < body.size()) {
-        // Eight ASCII bytes at a time.
-        if (p + 8 <= body.size()) {
-            std::uint64_t word;
-            std::memcpy(&word, body.data() + p, 8);
-            if ((word & 0x8080808080808080ull) == 0) {
-                p += 8;
-                continue;
-            }
-        }
-        const int n = sequence_at(body, p);
-        if (n < 0) break;
-        p += static_cast<std::size_t>(n);
-    }
-    if (p == body.size()) return std::string(body);
-    std::string out(body.substr(0, p));
-    out.reserve(body.size() + 16);
-    while (p < body.size()) {
-        const int n = sequence_at(body, p);
-        if (n > 0) {
-            out.append(body.substr(p, static_cast<std::size_t>(n)));
-            p += static_cast<std::size_t>(n);
-        } else {
-            out.append("\xEF\xBF\xBD");
-            p += static_cast<std::size_t>(-n);
-        }
-    }
     return out;
 }
 

@@ -23,15 +23,11 @@ std::size_t split_point(std::string_view text);
 std::string address(std::string_view root, std::string_view destination, std::string_view source,
                     std::string_view text);
 
-// The answer page as text: each invalid UTF-8 sequence becomes U+FFFD, as a lenient decoder
-// would read it.
-std::string page_text(std::string_view body);
-
 // What the pattern (?s)class="(?:t0|result-container)">(.*?)< captures at its first match:
 // the text after the element's ">" up to the next "<". None when the page has no such element
 // (or nothing after it is closed by a "<"). Works on the raw body: an invalid sequence never
 // hides an ASCII character, so the match is the one in the decoded page; pass the capture
-// through page_text.
+// through text::valid_utf8.
 std::optional<std::string_view> first_translation(std::string_view page);
 
 }  // namespace kiv::online::translation

@@ -269,7 +269,7 @@ LookupResult run_lookup(const LookupInput& in, const Endpoints& e, const Net& ne
         Fetched a = get({geoip_url(e), std::chrono::seconds(2), false, 64u << 10});
         if (a.ok && a.status == 200) {
             Json data;
-            json::parse(a.body, data);
+            json::parse_answer(a.body, data);
             if (data.is_object() && data.contains("country") && data["country"].is_string())
                 r.locale = text::ascii_lower(data["country"].get<std::string>());
         } else if (!a.ok) {
@@ -306,7 +306,7 @@ LookupResult run_lookup(const LookupInput& in, const Endpoints& e, const Net& ne
         return r;
     }
     Json data;
-    const json::Reading reading = json::parse(first.body, data);
+    const json::Reading reading = json::parse_answer(first.body, data);
     if (reading == json::Reading::not_json) {
         note("first request", "the answer is not JSON");
         return r;
@@ -353,7 +353,7 @@ LookupResult run_lookup(const LookupInput& in, const Endpoints& e, const Net& ne
             }
             if (second.status == 200) {
                 Json again;
-                if (json::parse(second.body, again) != json::Reading::ok) throw NotFound{};
+                if (json::parse_answer(second.body, again) != json::Reading::ok) throw NotFound{};
                 r.spoiler = text_of(chosen_member(again, tt, "overview"));
             }
         }

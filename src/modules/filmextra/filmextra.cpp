@@ -2,13 +2,9 @@
 // has stored, asks TMDb once for the titles similar to a film or series and lists them; OK hands
 // a title to the plugin's search, INFO shows the plugin's version, EXIT closes.
 #include <chrono>
-#include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 
 #include "core/files.h"
-#include "core/json.h"
 #include "core/online/similar.h"
 #include "pyhost/http.h"
 #include "pyhost/pyhost.h"
@@ -106,79 +102,45 @@ void layout_finished(py::object self) {
 
 // ---------------------------------------------------------------- the fetch
 
+// What the worker made of the answer: the main loop only sets it.
 struct Fetched {
-    std::string body;
-    std::string media;
     std::string failure;  // why nothing could be read; never holds the key
+    similar::Answer answer;
 };
 
-// The answer decoded by Python's own JSON reader, as the plugin always has; None with the reason
-// when it cannot be. Its nesting is bounded first, by the rule every reader of web answers keeps.
-py::object decode_answer(const std::string& body, std::string& failure) {
-    if (kiv::json::nesting(body) > kiv::json::kMaxDepth) {
-        failure = "the answer is nested too deeply";
-        return py::none();
-    }
-    try {
-        return py::module_::import("json").attr("loads")(py::bytes(body));
-    } catch (py::error_already_set& e) {
-        if (e.matches(PyExc_RecursionError))
-            failure = "the answer is nested too deeply";
-        else if (e.matches(PyExc_ValueError))
-            failure = "the answer is not JSON";
-        else
-            throw;
-    }
-    return py::none();
-}
-
-// Appends to `rows` the row of each entry of the answer's "results", the colour escape and the
-// entry's title under `key`, up to the first that fails; a "results" that is empty or false gives
-// none. False when the answer has the wrong shape: not a mapping, no "results", an entry without
-// its title or one whose title is not a text.
-bool append_rows(const py::object& data, const std::string& key, const py::object& rows) {
-    try {
-        py::object results = data[py::str("results")];
-        if (!host::truthy(results)) return true;
-        const py::str white(std::string(similar::kWhite));
-        const py::str title_key(key);
-        for (py::handle entry : results) {
-            py::object row = white + py::reinterpret_borrow<py::object>(entry)[title_key];
-            if (PyList_Check(rows.ptr())) {
-                if (PyList_Append(rows.ptr(), row.ptr()) != 0) throw py::error_already_set();
-            } else {
-                rows.attr("append")(row);
-            }
-        }
-    } catch (py::error_already_set& e) {
-        if (!e.matches(PyExc_Exception)) throw;
-        return false;
-    }
-    return true;
-}
-
-// On the main loop, once the answer is in: data, rows, list, title and count line.
-void show_answer(const py::object& self, const Fetched& fetched) {
-    std::string failure = fetched.failure;
-    py::object data;
-    if (failure.empty()) data = decode_answer(fetched.body, failure);
-    if (!failure.empty()) {
-        host::log_error("KIVimdbFilmextra.ParsirajPodatke", "similar titles not loaded: " + failure);
+// The rows on the main loop: `data` (the part of the answer the screen reads), rows, list,
+// title and count line.
+void show_answer(const py::object& self, const std::string& media, const Fetched& fetched) {
+    if (!fetched.failure.empty()) {
+        host::log_error("KIVimdbFilmextra.ParsirajPodatke", "similar titles not loaded: " + fetched.failure);
         notice(self, 3000, tr("Error"), tr("The similar titles could not be loaded."), "error");
         return;
     }
-    self.attr("data") = data;
-    const bool complete = append_rows(data, std::string(similar::title_key(fetched.media)), self.attr("mList"));
+    const py::str key(std::string(similar::title_key(media)));
+    const py::str white(std::string(similar::kWhite));
+    py::list entries;
+    py::object rows = self.attr("mList");
+    for (const std::string& title : fetched.answer.titles) {
+        const py::str text = host::valid_text(title);
+        py::dict read;
+        read[key] = text;
+        entries.append(read);
+        rows.attr("append")(white + text);
+    }
+    self.attr("data") = py::dict("results"_a = entries);
     // An answer of the wrong shape closes the screen; what was read is still shown on the way out.
-    if (!complete) self.attr("close")();
-    entry(self, "mList").attr("setList")(self.attr("mList"));
-    self.attr("setTitle")(py::str(similar::title_line(tr("Similar").cast<std::string>(), py::str(self.attr("mTitle")).cast<std::string>())));
+    if (!fetched.answer.complete) self.attr("close")();
+    entry(self, "mList").attr("setList")(rows);
+    // the plugin's title of the film came from the web too
+    const std::string title = host::utf8_of(host::valid_text(py::str(self.attr("mTitle"))));
+    self.attr("setTitle")(py::str(similar::title_line(host::utf8_of(tr("Similar")), title)));
     host::set_text(entry(self, "subTitle"),
-                   py::str(similar::count_line(tr("Count").cast<std::string>(), py::len(self.attr("mList")))));
+                   py::str(similar::count_line(tr("Count").cast<std::string>(), py::len(rows))));
 }
 
-// The request waits on a worker thread, so keys keep working meanwhile; the answer comes back
-// to the main loop and is dropped if the screen has closed by then.
+// The request waits and the answer is read on a worker thread, so keys keep working meanwhile
+// and no answer, however large, holds up the main loop; the rows come back to the main loop and
+// are dropped if the screen has closed by then.
 void fetch_similar(py::object self) {
     if (!has_id(self)) return;
     const std::string media = py::str(self.attr("WHAT"));
@@ -191,11 +153,14 @@ void fetch_similar(py::object self) {
     host::start_thread("TMDB-similar", [self, request, media] {
         http::Response r = host::http_get(request);
         auto fetched = std::make_shared<Fetched>();
-        fetched->media = media;
         fetched->failure = http::failure_text(r);
-        if (fetched->failure.empty()) fetched->body = std::move(r.body);
-        host::post_to(self, [self, fetched] {
-            host::guarded("KIVimdbFilmextra.ParsirajPodatke", [&] { show_answer(self, *fetched); });
+        if (fetched->failure.empty()) {
+            host::Unlocked unlocked;
+            fetched->answer = similar::read_answer(r.body, similar::title_key(media));
+            fetched->failure = fetched->answer.failure;
+        }
+        host::post_to(self, [self, media, fetched] {
+            host::guarded("KIVimdbFilmextra.ParsirajPodatke", [&] { show_answer(self, media, *fetched); });
         });
     });
 }

@@ -7,6 +7,7 @@
 
 #include "core/html/unescape.h"
 #include "core/online/translation.h"
+#include "core/text.h"
 #include "pyhost/http.h"
 #include "pyhost/pyhost.h"
 
@@ -52,7 +53,8 @@ std::optional<std::string> fetch(http::Session* session, const std::string& url,
     if (!failure.empty()) throw Failed(failure);
     const auto found = translation::first_translation(r.body);
     if (!found) return std::nullopt;
-    return kiv::html::unescape(translation::page_text(*found));
+    // read as text first, as the page is decoded, then its references
+    return kiv::html::unescape(kiv::text::valid_utf8(*found));
 }
 
 // Runs the guarded part; whatever fails is logged (never the text or its address) and gives
@@ -102,7 +104,7 @@ py::object translate(py::object ttx, py::object source_lang, py::object destinat
         });
     }
     if (!result) return ttx;
-    return py::str(*result);
+    return host::valid_text(*result);
 }
 
 void body(py::module_& m) {

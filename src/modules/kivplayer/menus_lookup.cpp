@@ -53,10 +53,11 @@ menus::Net network(http::Session& session, const std::string& poster_file) {
     return net;
 }
 
+// The title and the description are shown as they are: texts that a label can draw.
 void apply(const py::object& self, const menus::LookupResult& r) {
     if (r.locale) self.attr("TMDBLocale") = host::fs_str(*r.locale);
-    self.attr("localName") = host::fs_str(r.local_name);
-    self.attr("spoiler") = host::fs_str(r.spoiler);
+    self.attr("localName") = host::valid_text(r.local_name);
+    self.attr("spoiler") = host::valid_text(r.spoiler);
     self.attr("cover") = host::fs_str(r.cover);
 }
 

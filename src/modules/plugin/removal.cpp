@@ -77,8 +77,10 @@ void choose(py::object self, panel::Kind kind) {
         return;
     }
     py::object box = name("MessageBox");
+    // the host's box shows the folder's name in a label: one that is not UTF-8 would fail its open
     py::object question = self.attr("session").attr("openWithCallback")(
-        self.attr(callback_of(kind)), box, tr(panel::question_text(kind, chosen)), box.attr("TYPE_YESNO"));
+        self.attr(callback_of(kind)), box, host::valid_text(tr(panel::question_text(kind, chosen))),
+        box.attr("TYPE_YESNO"));
     question.attr("setTitle")(tr(panel::question_title(kind)));
 }
 
@@ -100,7 +102,7 @@ void remove(py::object self, py::object answer, panel::Kind kind) {
     } else {
         py::object message = tr(panel::not_removed_text(kind)) + text(reasons(report));
         host::log_error(std::string("tManager.") + callback_of(kind), bytes_of(message));
-        session.attr("open")(box, message, py::arg("type") = box.attr("TYPE_ERROR"));
+        session.attr("open")(box, host::valid_text(message), py::arg("type") = box.attr("TYPE_ERROR"));
     }
     self.attr(builder_of(kind))();
     widget(self, "extraList").attr("index") = panel::cursor_after_removal(rows_of(self));

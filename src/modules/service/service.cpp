@@ -51,11 +51,13 @@ py::tuple download_subtitles(py::object subtitles_list, py::object pos, host::Pa
     py::object entry = subtitles_list.attr("__getitem__")(pos);
     py::object link = entry.attr("get")("link");
     entry.attr("get")("language_name", "");
-    if (!py::isinstance<py::str>(link) || !subs::usable_link(link.cast<std::string>())) {
+    // The plugin read the entry from the web: a lone surrogate in it is no text a request or a
+    // log line can carry.
+    const std::string url = py::isinstance<py::str>(link) ? host::utf8_of(host::valid_text(link)) : "";
+    if (!subs::usable_link(url)) {
         host::log(*seeker_name + " - Error: Invalid or missing download URL.");
         return failed();
     }
-    const std::string url = link.cast<std::string>();
     py::object language = py::str("");
 
     subs::Steps steps;
@@ -87,7 +89,8 @@ py::tuple download_subtitles(py::object subtitles_list, py::object pos, host::Pa
 
     const subs::Outcome outcome = subs::download(*seeker_name, http::mask_query(url), steps);
     if (!outcome.saved) return failed();
-    return py::make_tuple(true, language, "");
+    // the plugin shows the language in its list
+    return py::make_tuple(true, py::isinstance<py::str>(language) ? host::valid_text(language) : language, "");
 }
 
 void body(py::module_& m) {

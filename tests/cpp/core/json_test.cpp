@@ -64,3 +64,32 @@ TEST(Json, DumpIsBounded) {
     EXPECT_FALSE(json::dump(built(100000)));
     EXPECT_EQ(json::dump(nlohmann::json("text")), "\"text\"");
 }
+
+// What Python's json.loads followed by the one conversion of web text makes of an answer.
+TEST(Json, AnAnswerIsReadWithWhatCannotBeEncodedReplaced) {
+    const std::string mark = "\xEF\xBF\xBD";
+    const std::pair<std::string, std::string> cases[] = {
+        {R"(["A\ud800B"])", "A" + mark + "B"},
+        {R"(["\udc00\ud800\u0041"])", mark + mark + "A"},     // low first, high before a non-low
+        {R"(["\uD83D\uDE00"])", "\xF0\x9F\x98\x80"},          // a pair stays one character
+        {R"(["\\ud800"])", "\\ud800"},                         // an escaped backslash, then text
+        {R"(["\\\ud800"])", "\\" + mark},
+        {R"(["x\ud800"])", "x" + mark},                        // at the very end
+        {"[\"Caf\xE9\"]", "Caf" + mark},                        // Latin-1
+        {"[\"\xED\xA0\x80\"]", mark + mark + mark},              // a surrogate's own bytes
+        {R"(["plain é"])", "plain é"},
+    };
+    for (const auto& [body, text] : cases) {
+        nlohmann::json data;
+        ASSERT_EQ(json::parse_answer(body, data), json::Reading::ok) << body;
+        EXPECT_EQ(data[0].get<std::string>(), text) << body;
+    }
+    // nothing to mend: the body itself, no copy
+    std::string holder;
+    const std::string clean = R"({"a":"\u00e9\uD83D\uDE00"})";
+    EXPECT_EQ(json::readable(clean, holder).data(), clean.data());
+    // a document that is no JSON stays none
+    nlohmann::json data;
+    EXPECT_EQ(json::parse_answer(R"(\ud800)", data), json::Reading::not_json);
+    EXPECT_EQ(json::parse_answer(R"(["\u12"])", data), json::Reading::not_json);
+}

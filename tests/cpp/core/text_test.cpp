@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace text = kiv::text;
@@ -22,6 +23,31 @@ TEST(CodePoints, LengthAndTailCountAsPythonDoes) {
     EXPECT_EQ(text::tail("a\xc4\x8d" "b", 1), "\xc4\x8d" "b");
     EXPECT_EQ(text::tail("a\xc4\x8d" "b", 2), "b");
     EXPECT_EQ(text::tail("ab", 5), "");
+}
+
+// As Python's bytes.decode("utf-8", "replace"): the longest valid beginning of a broken
+// sequence is one mark, every other bad byte one each.
+TEST(ValidUtf8, ReplacesWhatCannotBeEncoded) {
+    const auto marks = [](int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += "\xEF\xBF\xBD";
+        return out;
+    };
+    const std::pair<std::string, std::string> cases[] = {
+        {"ok \xC3\xA9 and an ASCII run past eight bytes", "ok \xC3\xA9 and an ASCII run past eight bytes"},
+        {"a\xFF" "b", "a" + marks(1) + "b"},
+        {"a\xE2\x82" "b", "a" + marks(1) + "b"},                  // a cut sequence: one mark
+        {"\xED\xA0\x80", marks(3)},                               // a lone surrogate's three bytes
+        {"\xED\xA0\xBD\xED\xB8\x80", marks(6)},                   // a pair, each half on its own
+        {"\xF0\x9F\x98", marks(1)},
+        {"\xC0\xAF", marks(2)},                                    // overlong
+        {"0123456\xE9" "89abcdef", "0123456" + marks(1) + "89abcdef"},  // Latin-1 inside a long run
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases) {
+        EXPECT_EQ(text::valid_utf8(in), out) << in;
+        EXPECT_EQ(text::is_valid_utf8(in), in == out) << in;
+    }
 }
 
 TEST(Lines, EachLineWithoutItsLineFeed) {

@@ -329,7 +329,8 @@ def test_a_folder_name_that_is_not_utf8_goes_all_the_way(host):
     assert os.fsencode(screen["list_left"].getCurrentDirectory()) == real_folder
     host.press("DOWN")                                   # the long name scrolls
     host.advance(850)
-    assert os.fsencode(screen["anim"].getText()).startswith(long_name)
+    # shown with U+FFFD where the name is not UTF-8: the receiver's label takes UTF-8 only
+    assert screen["anim"].getText().startswith(long_name.decode("utf-8", "replace"))
     host.press("RIGHT")
     host.press("LEFT")
     screen.close()

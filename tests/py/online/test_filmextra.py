@@ -114,9 +114,8 @@ def test_fetch_fills_the_list(tmdb, host, kind, fixture, media, rows):
     assert screen["mList"].list is screen.mList
     assert screen.getTitle() == BLUE + "Similar - Breaking Bad"
     assert screen["subTitle"].getText() == BLUE + "Count: " + WHITE + str(len(rows))
-    answer = json.loads((FIXTURES / fixture).read_text(encoding="utf-8"))
-    assert screen.data == answer and list(screen.data["results"][0] if rows else screen.data) == list(
-        answer["results"][0] if rows else answer)
+    key = "title" if media == "movie" else "name"
+    assert screen.data == {"results": [{key: r} for r in rows]}     # the part of the answer read
     assert screen in host.stack()
 
 
@@ -144,6 +143,16 @@ def test_entry_without_its_title_closes_the_screen_with_what_came_before(tmdb, h
     ('{"results":"text"}', [], True),
     ('{"page":1}', [], True),
     ("[1,2]", [], True),
+    ('"text"', [], True),
+    ('{"results":{"title":"A"}}', [], True),
+    ('{"results":{}}', [], False),
+    ('{"results":0}', [], False),
+    ('{"results":true}', [], True),
+    ('{"results":[{"title":"A","title":5}]}', [], True),
+    # a member named twice: the later one counts, as Python reads it
+    ('{"results":[{"title":5,"title":"A"}]}', ["A"], False),
+    ('{"results":[{"title":"X"}],"page":1,"results":[{"title":"Y"}]}', ["Y"], False),
+    ('{"results":[1],"results":[{"title":"Y","t":{"title":2}}]}', ["Y"], False),
 ])
 def test_rows_from_answers_of_every_shape(tmdb, host, body, rows, closes):
     tmdb.route("/3/movie/550/similar", Reply.json(body))
@@ -155,8 +164,36 @@ def test_rows_from_answers_of_every_shape(tmdb, host, body, rows, closes):
     assert (screen not in host.stack()) == closes
     if not closes:
         host.press("EXIT")
-    assert seen == {"rows": [WHITE + r for r in rows], "data": json.loads(body),
+    assert seen == {"rows": [WHITE + r for r in rows], "data": {"results": [{"title": r} for r in rows]},
                     "count": BLUE + "Count: " + WHITE + str(len(rows))}
+
+
+@pytest.mark.parametrize("body,title", [
+    (rb'{"results":[{"title":"A\ud800B"}]}', "A\ufffdB"),            # a JSON escape of a lone surrogate
+    (rb'{"results":[{"title":"A\udc00\ud800\u0041"}]}', "A\ufffd\ufffdA"),
+    (rb'{"results":[{"title":"\ud83d\ude00 ok"}]}', "\U0001f600 ok"),   # a pair is one character
+    (rb'{"results":[{"title":"a\\ud800"}]}', "a\\ud800"),           # an escaped backslash: plain text
+    (b'{"results":[{"title":"Caf\xe9"}]}', "Caf\ufffd"),             # Latin-1 in a UTF-8 answer
+    (b'{"results":[{"title":"x\xed\xa0\x80"}]}', "x\ufffd\ufffd\ufffd"),  # a surrogate's own bytes
+])
+def test_valid_text_that_a_widget_cannot_draw_is_replaced(tmdb, host, body, title):
+    """The stand-in's list and labels fail as the receiver's do on such a text."""
+    tmdb.route("/3/movie/550/similar", Reply.json(body))
+    screen = open_and_fetch(host, 550, "Am\udc9alie \U0001f600")     # the plugin's title, from the web too
+    assert screen.mList == [WHITE + title] and screen.data == {"results": [{"title": title}]}
+    assert screen.getTitle() == BLUE + "Similar - Am\ufffdlie \U0001f600"
+    host.press("OK")
+    host.advance(20)
+    assert host.top().searched == WHITE + title
+
+
+def test_a_page_of_titles_at_most(tmdb, host):
+    results = [{"title": "T%d" % i} for i in range(25)] + [{"name": "past the page: never read"}]
+    results[3]["title"] = "\u00e9" * 300
+    tmdb.route("/3/movie/550/similar", Reply.json(json.dumps({"results": results})))
+    screen = open_and_fetch(host, 550)
+    assert screen.mList == [WHITE + ("\u00e9" * 256 if i == 3 else "T%d" % i) for i in range(20)]
+    assert screen in host.stack() and screen["subTitle"].getText().endswith(WHITE + "20")
 
 
 @pytest.mark.parametrize("reply,why", [

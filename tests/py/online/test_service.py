@@ -138,6 +138,26 @@ def test_other_status_logs_its_reason_once(server, tmp_path, capsys):
     assert len(server.requests) == 1
 
 
+@pytest.mark.parametrize("field", ["language", "reason", "link"])
+def test_what_the_plugin_shows_and_the_log_can_take(server, tmp_path, capsys, field):
+    """Web text with a lone surrogate or bytes that are no UTF-8, in each field that reaches the
+    plugin's list or the log: replaced, never an error for the plugin."""
+    target = tmp_path / "sub.zip"
+    if field == "language":
+        server.route("/dl", Reply(body=archive()))
+        assert download(entry(server.url + "/dl", "Hrvatski\udc8d"), target) == (True, "Hrvatski\ufffd", "")
+        assert lines(capsys) == [P + " - Info: Subtitle file successfully downloaded."]
+    elif field == "reason":
+        server.route("/dl", Reply(status=404, reason="Nicht gefunden \xe9"))    # sent as Latin-1
+        assert download(server.url + "/dl", target) == FAILED
+        assert lines(capsys) == [P + " - Status: 404 - Nicht gefunden \ufffd"]
+    else:
+        sent = "/dl%ef%bf%bd"                                          # U+FFFD, percent-encoded
+        server.route(sent, Reply(body=archive()))
+        assert download(entry(server.url + "/dl\ud800", "Hrvatski"), target) == (True, "Hrvatski", "")
+        assert [r.path for r in server.requests] == [sent]
+
+
 @pytest.mark.parametrize("route,expected", [
     # larger than the 10 MiB cap, announced and not announced
     (Reply(body=bytes((10 << 20) + 1)), "archive larger than 10485760 bytes"),

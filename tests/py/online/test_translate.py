@@ -130,6 +130,18 @@ def test_unreadable_time_out_setting_gives_the_text_back(site, monkeypatch, caps
     assert site.requests == [] and "ValueError" in log_lines(capsys)[0]
 
 
+@pytest.mark.parametrize("page,translated", [
+    (b'<p class="t0">a &#xD800; b &#56320;</p>', "a \ufffd b \ufffd"),     # references to lone surrogates
+    (b'<p class="t0">x\xed\xa0\x80y</p>', "x\ufffd\ufffd\ufffdy"),          # a surrogate's own bytes
+    (b'<p class="t0">Caf\xe9 &amp; more</p>', "Caf\ufffd & more"),          # Latin-1 in a UTF-8 page
+])
+def test_a_translation_is_text_a_widget_can_draw(site, page, translated):
+    assert html.unescape(PATTERN.search(page.decode("utf-8", "replace")).group(1)) == translated
+    site.route("/m", Reply.html(page))
+    assert core.translate("Kaffee") == translated
+    assert core.translate("k" * 5000) == translated + " " + translated     # both halves alike
+
+
 def test_a_text_is_required():
     for bad in (b"bytes", None, 5):
         with pytest.raises(TypeError):

@@ -247,7 +247,8 @@ def test_names_that_are_not_utf8(host, panel, root):
     title = os.fsdecode(name)
     assert titles(panel)[9] == title and ids(panel)[9] == "SKN_" + title
     host.press("OK")
-    assert host.top().text == "Are you sure you want permanently remove %s skin?" % title
+    # the question shows U+FFFD for what is not UTF-8: the host's label takes UTF-8 only
+    assert host.top().text == "Are you sure you want permanently remove %s skin?" % name.decode("utf-8", "replace")
     host.answer(True)
     assert not os.path.exists(folder)
 

@@ -124,6 +124,24 @@ def test_a_deep_answer_on_the_lookups_worker(server, host, kp, player):
     assert (player.localName, player.spoiler, player.cover) == ("fight.club.1999.mkv", "No info", "")
 
 
+@pytest.mark.parametrize("answer,file_name,shown", [
+    (rb'{"movie_results":[{"title":"Am\udc9alie","overview":"Ein \ud800Film.","poster_path":null}]}',
+     "fight.club.1999.mkv", ("Am\ufffdlie", "Ein \ufffdFilm.")),
+    (b'{"movie_results":[{"title":"Am\xe9lie","overview":"x\xed\xa0\x80","poster_path":null}]}',
+     "fight.club.1999.mkv", ("Am\ufffdlie", "x\ufffd\ufffd\ufffd")),
+    # nothing found: the file's own name, which need not be UTF-8 either
+    (b'{"movie_results":[],"tv_results":[]}', "Am\udce9lie.mkv", ("Am\ufffdlie.mkv", "No info")),
+])
+def test_what_a_label_cannot_draw_is_replaced(server, kp, player, answer, file_name, shown):
+    """The overlay's labels take the texts; the stand-in's refuse what is no UTF-8, as the
+    receiver's do."""
+    server.route("/3/find/tt0137523", Reply.json(answer))
+    player.fileName = file_name
+    assert lookup(kp, player) == shown + ("",)
+    player.startMovieInfoDialog()
+    assert player.dialogSpoilerInfos.Shown
+
+
 def test_second_request_for_the_description(server, kp, player):
     server.route("/3/find/tt0137523", [
         Reply.json('{"movie_results":[{"title":"T","overview":"","poster_path":null}]}'),

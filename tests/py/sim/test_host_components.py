@@ -60,6 +60,46 @@ def test_label_shows_none_as_empty_text(host):
     host.answer(None)
 
 
+def _text_screen():
+    from Components.Label import Label
+    from Components.MenuList import MenuList
+    from Screens.Screen import Screen
+
+    class S(Screen):
+        skin = """<screen name="S" size="200,200"><widget name="l" size="200,30"/>
+            <widget name="m" position="0,40" size="200,90" itemHeight="30"/></screen>"""
+
+        def __init__(self, session):
+            Screen.__init__(self, session)
+            self["l"] = Label("")
+            self["m"] = MenuList([])
+    return S
+
+
+LONE = "Am\udc9alie"          # a lone surrogate: what surrogateescape or JSON's \udc9a makes
+
+
+def test_a_text_that_is_no_utf8_fails_loudly_where_the_receiver_fails(host):
+    s = host.open(_text_screen())
+    # label and title: the host's binding refuses it (TypeError), and the stand-in records it
+    for call in (lambda: s["l"].setText(LONE), lambda: s.setTitle(LONE)):
+        with pytest.raises(TypeError):
+            call()
+        (problem,) = host.take_errors()
+        assert "no UTF-8" in str(problem)
+    s["l"].setText("Amélie 😀")
+    # a list row the list draws: the receiver aborts, a crash
+    rows = ["a", "b", "c", ("d",), LONE]
+    with host.expect_crash() as crashes:
+        s["m"].setList(rows[:4] + [(LONE,)])    # drawn only once the cursor reaches its page
+        assert crashes == []
+        s["m"].moveToIndex(4)
+    assert len(crashes) == 1 and "a list row that is no UTF-8" in str(crashes[0])
+    with host.expect_crash():
+        s["m"].setList([LONE])
+    host.answer(None)
+
+
 def test_a_list_source_switches_no_selection_bar_its_renderer_does(host):
     """Components/Sources/List.py has no selectionEnabled; the skin's Listbox renderer
     (Components/Renderer/Listbox.py), a downstream element of the source, has

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace sim = kiv::online::similar;
 
 TEST(SimilarTitles, KeyFromTheConfiguration) {
@@ -42,4 +45,26 @@ TEST(SimilarTitles, TitleAndCountLines) {
     EXPECT_EQ(sim::title_line("Similar", "Heat"), "\\c000F5FA5Similar - Heat");
     EXPECT_EQ(sim::count_line("Count", 0), "\\c000F5FA5Count: \\c00??????0");
     EXPECT_EQ(sim::count_line("Count", 12), "\\c000F5FA5Count: \\c00??????12");
+}
+
+TEST(SimilarTitles, AnswerReadToAPageOfTitles) {
+    // failures name themselves; the key picks the member
+    EXPECT_EQ(sim::read_answer("<html>", "title").failure, "the answer is not JSON");
+    EXPECT_EQ(sim::read_answer(R"({"results":[]} x)", "title").failure, "the answer is not JSON");
+    EXPECT_EQ(sim::read_answer(std::string(100, '[') + std::string(100, ']'), "title").failure,
+              "the answer is nested too deeply");
+    const auto tv = sim::read_answer(R"({"results":[{"title":"A","name":"B"}]})", "name");
+    EXPECT_EQ(tv.titles, std::vector<std::string>{"B"});
+    EXPECT_TRUE(tv.complete && tv.failure.empty());
+
+    // a title is cut after kMaxTitle characters, never inside one
+    std::string long_title;
+    for (std::size_t i = 0; i < sim::kMaxTitle + 5; ++i) long_title += "\xC4\x8D";
+    std::string body = R"({"results":[{"title":")" + long_title + R"("})";
+    for (int i = 0; i < 30; ++i) body += R"(,{"title":"t)" + std::to_string(i) + R"("})";
+    body += "]}";
+    const auto page = sim::read_answer(body, "title");
+    ASSERT_EQ(page.titles.size(), sim::kMaxRows);
+    EXPECT_EQ(page.titles[0], long_title.substr(0, 2 * sim::kMaxTitle));
+    EXPECT_EQ(page.titles[19], "t18");
 }

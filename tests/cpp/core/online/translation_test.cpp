@@ -59,10 +59,3 @@ TEST(Translation, FirstMatchOfTheResultElement) {
         EXPECT_FALSE(tr::first_translation(page).has_value()) << page;
 }
 
-TEST(Translation, PageTextReplacesInvalidSequences) {
-    EXPECT_EQ(tr::page_text("ok \xC3\xA9"), "ok \xC3\xA9");
-    EXPECT_EQ(tr::page_text("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
-    EXPECT_EQ(tr::page_text("a\xE2\x82" "b"), "a\xEF\xBF\xBD" "b");      // cut sequence: one mark
-    EXPECT_EQ(tr::page_text("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // no surrogates
-    EXPECT_EQ(tr::page_text("\xF0\x9F\x98"), "\xEF\xBF\xBD");
-}

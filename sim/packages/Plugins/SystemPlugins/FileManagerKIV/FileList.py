@@ -51,6 +51,12 @@ def _name_key(name):
     return (name.lower(), name)
 
 
+def _shown(name):
+    """A row's text: the receiver's list draws UTF-8 only, so a name that is not (a FAT stick's
+    Latin-1) shows U+FFFD where it cannot be drawn; the row's entry keeps the name."""
+    return os.fsencode(name).decode("utf-8", "replace")
+
+
 def network_sources(config_path):
     """Sections of the rclone file that describe a remote (they have a "type" key)."""
     parser = configparser.ConfigParser(interpolation=None, strict=False)
@@ -118,7 +124,7 @@ class FileList(ListWidget):
             for path in self.devices():
                 if path in self.inhibitMounts:
                     continue
-                rows.append((self._box_text(path), FileEntry(DEVICE, path, path)))
+                rows.append((_shown(self._box_text(path)), FileEntry(DEVICE, path, path)))
         for section in self._network():
             name = "/net/%s/" % section
             rows.append((name, FileEntry(NETWORK, name, box(name))))
@@ -156,9 +162,9 @@ class FileList(ListWidget):
                 files.append(name)
         for name in sorted(folders, key=_name_key):
             path = directory + name + "/"
-            rows.append((name + "/", FileEntry(FOLDER, path, path)))
+            rows.append((_shown(name) + "/", FileEntry(FOLDER, path, path)))
         for name in sorted(files, key=_name_key):
-            rows.append((name, FileEntry(FILE, name)))
+            rows.append((_shown(name), FileEntry(FILE, name)))
         return rows
 
     def changeDir(self, directory, select=None):
