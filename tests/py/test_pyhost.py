@@ -52,6 +52,8 @@ def test_commands_quote_and_decode(tmp_path):
     assert os.path.exists(name)
 
 
+@pytest.mark.skipif(bool(os.environ.get("KIV_TEST_EMULATOR")),
+                    reason="qemu-user runs a spawned child as a fork of its own, whose failed exec is no spawn error")
 def test_a_line_that_cannot_start_says_why():
     # one argument longer than the kernel takes: not the same as a line that printed nothing
     status, out, err, failure = probe.run("true " + "x" * 200000)

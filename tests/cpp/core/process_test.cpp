@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -22,7 +23,9 @@ TEST(RunProgram, OutputStatusAndMissingPrograms) {
     auto echo = player::run_program({"printf", "%s", "a b;$(id)"}, 5s);
     EXPECT_TRUE(echo.ok());
     EXPECT_EQ(echo.out, "a b;$(id)");
-    EXPECT_EQ(player::run_program({"no-such-program-kiv"}, 5s).outcome, player::ProgramRun::NotFound);
+    // qemu-user runs a spawned child as a fork of its own, whose failed exec is no spawn error
+    if (!std::getenv("KIV_TEST_EMULATOR"))
+        EXPECT_EQ(player::run_program({"no-such-program-kiv"}, 5s).outcome, player::ProgramRun::NotFound);
 }
 
 TEST(RunProgram, TimeLimitAndStopEndTheChildAndItsGroup) {

@@ -75,6 +75,8 @@ def test_execute(fm, capsys, cmd, result, logged):
     assert ("Error: failed to execute command: " + cmd in out) is logged
 
 
+@pytest.mark.skipif(bool(os.environ.get("KIV_TEST_EMULATOR")),
+                    reason="qemu-user runs a spawned child as a fork of its own, whose failed exec is no spawn error")
 def test_execute_of_a_line_that_cannot_start_says_why(fm, capsys):
     capsys.readouterr()
     line = "true " + "x" * 200000                       # longer than the kernel takes for one argument

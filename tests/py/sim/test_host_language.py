@@ -10,9 +10,12 @@ from Components.Language import language
 
 
 def c_printf(value):
-    """The C library's own "%.1f", as the modules' C++ would get it."""
+    """The C library's own "%.1f", as the modules' C++ would get it (strfromd: a double through
+    ctypes to a variadic function arrives garbled on ARM's hard-float calls)."""
     buf = ctypes.create_string_buffer(32)
-    ctypes.CDLL(None).snprintf(buf, 32, b"%.1f", ctypes.c_double(value))
+    strfromd = ctypes.CDLL(None).strfromd
+    strfromd.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p, ctypes.c_double]
+    strfromd(buf, 32, b"%.1f", value)
     return buf.value.decode()
 
 

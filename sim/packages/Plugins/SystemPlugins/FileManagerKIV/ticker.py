@@ -1,8 +1,10 @@
 # Copy worker hosted by the main screen. A job runs on its own thread with real file operations;
 # the module flag `isWorking` is true while any job runs. Tests set `hold = True` to keep a started
 # job waiting (the flag stays true) until `release()`.
+import errno
 import os
 import shutil
+import stat
 import threading
 import time
 
@@ -52,11 +54,46 @@ def source_path(srcDir, name):
     return path.rstrip("/") or "/"
 
 
+def copy_keeping_holes(src, dst):
+    """shutil.copy2 for a file with holes: only its data is copied, so a film of gigabytes that a
+    test makes sparse costs no disk when copied."""
+    with open(src, "rb") as fin, open(dst, "wb") as fout:
+        size = os.fstat(fin.fileno()).st_size
+        pos = 0
+        while pos < size:
+            try:
+                start = os.lseek(fin.fileno(), pos, os.SEEK_DATA)
+            except OSError as e:
+                if e.errno == errno.ENXIO:      # only a hole is left
+                    break
+                raise
+            end = os.lseek(fin.fileno(), start, os.SEEK_HOLE)
+            fin.seek(start)
+            fout.seek(start)
+            while start < end:
+                chunk = fin.read(min(end - start, 1 << 20))
+                if not chunk:
+                    break
+                fout.write(chunk)
+                start += len(chunk)
+            pos = end
+        fout.truncate(size)
+    shutil.copystat(src, dst)
+
+
+def has_holes(path):
+    st = os.stat(path)
+    return stat.S_ISREG(st.st_mode) and st.st_blocks * 512 < st.st_size
+
+
 def run_job(srcDir, dstDir, name, what):
     src = source_path(srcDir, name)
     dst = os.path.join(dstDir or "", os.path.basename(src))
     if what == "copy":
-        shutil.copy2(src, dst)
+        if has_holes(src) and not os.path.exists(dst):
+            copy_keeping_holes(src, dst)
+        else:
+            shutil.copy2(src, dst)
     elif what == "copy_folder":
         shutil.copytree(src, dst, symlinks=True, dirs_exist_ok=True)
     elif what in ("move", "move_folder"):
