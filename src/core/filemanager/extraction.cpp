@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "core/files.h"
@@ -41,21 +43,46 @@ struct Fd {
     }
 };
 
-std::vector<std::string> names_in(int folder) {
-    std::vector<std::string> names;
+// A folder's entry with its kind (S_IFREG, S_IFDIR, S_IFLNK ...): the listing's own where the
+// file system gives it, which spares a stat of every file.
+struct Entry {
+    std::string name;
+    mode_t kind;
+};
+
+mode_t kind_of(unsigned char type) {
+    switch (type) {
+        case DT_REG: return S_IFREG;
+        case DT_DIR: return S_IFDIR;
+        case DT_LNK: return S_IFLNK;
+        case DT_FIFO: return S_IFIFO;
+        case DT_CHR: return S_IFCHR;
+        case DT_BLK: return S_IFBLK;
+        case DT_SOCK: return S_IFSOCK;
+        default: return 0;
+    }
+}
+
+// Nothing when the folder cannot be listed.
+std::optional<std::vector<Entry>> entries_of(int folder) {
     const int listing = ::dup(folder);
-    if (listing < 0) return names;
+    if (listing < 0) return std::nullopt;
     DIR* dir = ::fdopendir(listing);
     if (!dir) {
         ::close(listing);
-        return names;
+        return std::nullopt;
     }
+    std::vector<Entry> entries;
     while (dirent* e = ::readdir(dir)) {
         const std::string_view name = e->d_name;
-        if (name != "." && name != "..") names.emplace_back(name);
+        if (name == "." || name == "..") continue;
+        Entry entry{std::string(name), kind_of(e->d_type)};
+        struct stat st {};
+        if (entry.kind == 0 && ::fstatat(folder, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) entry.kind = st.st_mode & S_IFMT;
+        entries.push_back(std::move(entry));
     }
     ::closedir(dir);
-    return names;
+    return entries;
 }
 
 std::optional<std::string> link_text(int folder, const std::string& name) {
@@ -112,44 +139,75 @@ bool inside(const std::string& path, const std::string& folder) {
 
 class Mover {
 public:
-    explicit Mover(Placement& report) : report_(report) {}
+    Mover(Placement& report, const std::string& folder) : report_(report), folder_(folder) {}
 
     std::vector<std::string> landed_links;  // the archive's links now in the folder
 
     void merge(int from, int to, const std::string& rel_folder) {
-        for (const std::string& name : names_in(from)) {
+        const auto ours = entries_of(from);
+        const auto theirs = entries_of(to);
+        if (!ours || !theirs) return failed(rel_folder.empty() ? "." : rel_folder);
+        std::unordered_map<std::string, mode_t> there;
+        there.reserve(theirs->size());
+        for (const Entry& e : *theirs) there.emplace(e.name, e.kind);
+        for (const Entry& entry : *ours) {
+            const std::string& name = entry.name;
             const std::string rel = joined(rel_folder, name);
-            struct stat ours {}, theirs {};
-            if (::fstatat(from, name.c_str(), &ours, AT_SYMLINK_NOFOLLOW) != 0) {
-                failed(rel);
+            const auto found = there.find(name);
+            if (found == there.end()) {
+                move(from, to, entry, rel);
                 continue;
             }
-            if (::fstatat(to, name.c_str(), &theirs, AT_SYMLINK_NOFOLLOW) != 0) {
-                if (errno == ENOENT)
-                    move(from, to, name, rel, ours);
-                else
-                    failed(rel);
-                continue;
-            }
-            if (S_ISLNK(theirs.st_mode)) {
+            const mode_t theirs_kind = found->second;
+            if (theirs_kind == S_IFLNK || theirs_kind == 0) {
                 // never through, nor over, a link of the folder; the same link is there already
-                if (!S_ISLNK(ours.st_mode) || link_text(from, name) != link_text(to, name)) report_.taken.push_back(rel);
+                if (entry.kind != S_IFLNK || link_text(from, name) != link_text(to, name)) report_.taken.push_back(rel);
                 continue;
             }
-            if (S_ISDIR(ours.st_mode) != S_ISDIR(theirs.st_mode)) {
+            if ((entry.kind == S_IFDIR) != (theirs_kind == S_IFDIR)) {
                 report_.taken.push_back(rel);
                 continue;
             }
-            if (S_ISDIR(ours.st_mode)) {
+            if (entry.kind == S_IFDIR) {
                 enter(from, to, name, rel);
                 continue;
             }
-            move(from, to, name, rel, ours);  // a file replaces a file, as the tools overwrite
+            // A file replaces a file, as the tools overwrite it. In one step where the file system
+            // can swap two names: the old one then waits in the unpacking folder, which goes later.
+            if (::renameat2(from, name.c_str(), to, name.c_str(), RENAME_EXCHANGE) == 0) {
+                if (entry.kind == S_IFLNK) landed_links.push_back(rel);
+                continue;
+            }
+            if (!set_aside(to, name)) {
+                failed(rel);
+                continue;
+            }
+            move(from, to, entry, rel);
         }
     }
 
 private:
     void failed(const std::string& rel) { report_.failures.push_back(rel + ": " + std::strerror(errno)); }
+
+    // Into a folder of replaced files that goes later, off the main loop: deleting thousands of
+    // files takes seconds, a rename does not. (A rename over the old file would not do either:
+    // ext4 then writes the new one out at once, its guard for programs that save by renaming.)
+    // Below a mount point the old file is deleted now.
+    bool set_aside(int folder, const std::string& name) {
+        if (replaced_.fd < 0 && !replaced_failed_) {
+            try {
+                const std::string path = make_unpacking_folder(folder_);
+                replaced_.fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                report_.leftovers.push_back(path);
+            } catch (const kiv::files::FsError&) {
+            }
+            replaced_failed_ = replaced_.fd < 0;
+        }
+        if (replaced_.fd >= 0 &&
+            ::renameat(folder, name.c_str(), replaced_.fd, std::to_string(++set_aside_).c_str()) == 0)
+            return true;
+        return ::unlinkat(folder, name.c_str(), 0) == 0 || errno == ENOENT;
+    }
 
     void enter(int from, int to, const std::string& name, const std::string& rel) {
         Fd inner_from(::openat(from, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -160,30 +218,28 @@ private:
     }
 
     // The links in an entry that moves as a whole.
-    void links_of(int from, const std::string& name, const std::string& rel, const struct stat& st,
-                  std::vector<std::string>& out) {
-        if (S_ISLNK(st.st_mode)) {
+    void links_of(int from, const Entry& entry, const std::string& rel, std::vector<std::string>& out) {
+        if (entry.kind == S_IFLNK) {
             out.push_back(rel);
             return;
         }
-        if (!S_ISDIR(st.st_mode)) return;
-        Fd inner(::openat(from, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (entry.kind != S_IFDIR) return;
+        Fd inner(::openat(from, entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (inner.fd < 0) return;
-        for (const std::string& child : names_in(inner.fd)) {
-            struct stat child_st {};
-            if (::fstatat(inner.fd, child.c_str(), &child_st, AT_SYMLINK_NOFOLLOW) == 0)
-                links_of(inner.fd, child, joined(rel, child), child_st, out);
-        }
+        if (const auto children = entries_of(inner.fd))
+            for (const Entry& child : *children) links_of(inner.fd, child, joined(rel, child.name), out);
     }
 
-    void move(int from, int to, const std::string& name, const std::string& rel, const struct stat& st) {
+    void move(int from, int to, const Entry& entry, const std::string& rel) {
         std::vector<std::string> links;
-        links_of(from, name, rel, st, links);
-        if (::renameat(from, name.c_str(), to, name.c_str()) == 0) {
+        links_of(from, entry, rel, links);
+        if (::renameat(from, entry.name.c_str(), to, entry.name.c_str()) == 0) {
             landed_links.insert(landed_links.end(), links.begin(), links.end());
             return;
         }
-        if (errno == EXDEV) return copy(from, to, name, rel, st);
+        struct stat st {};
+        if (errno == EXDEV && ::fstatat(from, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            return copy(from, to, entry.name, rel, st);
         failed(rel);
     }
 
@@ -259,7 +315,11 @@ private:
     }
 
     unsigned long copies_ = 0;
+    unsigned long set_aside_ = 0;
+    Fd replaced_{-1};
+    bool replaced_failed_ = false;
     Placement& report_;
+    const std::string folder_;
 };
 
 }  // namespace
@@ -273,6 +333,7 @@ std::string make_unpacking_folder(const std::string& folder) {
 
 Placement place_unpacked(const std::string& unpacked, const std::string& folder) {
     Placement report;
+    report.leftovers.push_back(unpacked);
     const std::string from_path = without_trailing_slashes(unpacked);
     char real[PATH_MAX];
     Fd from(::open(from_path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -281,7 +342,7 @@ Placement place_unpacked(const std::string& unpacked, const std::string& folder)
     if (from.fd >= 0 && (to.fd < 0 || !::realpath(folder.c_str(), real)))
         report.failures.push_back(folder + ": " + std::strerror(errno));
     if (from.fd >= 0 && to.fd >= 0 && report.failures.empty()) {
-        Mover mover(report);
+        Mover mover(report, folder);
         mover.merge(from.fd, to.fd, "");
         // Decided for all before any goes: a link may lead outside through another one.
         std::vector<std::string> outside;
@@ -298,7 +359,6 @@ Placement place_unpacked(const std::string& unpacked, const std::string& folder)
                 report.failures.push_back(rel + ": " + std::strerror(errno));
         }
     }
-    for (std::string& failure : discard_unpacked(unpacked)) report.failures.push_back(std::move(failure));
     return report;
 }
 

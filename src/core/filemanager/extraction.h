@@ -23,7 +23,9 @@ struct Placement {
     std::vector<std::string> outside_links;  // links of the archive that led outside the folder: removed
     std::vector<std::string> taken;          // left out: the folder holds the name as a link, or as a
                                              // folder where the archive has a file (or the reverse)
-    std::vector<std::string> failures;       // "<path>: <reason>" of what could not be moved in or cleared
+    std::vector<std::string> failures;       // "<path>: <reason>" of what could not be moved in
+    std::vector<std::string> leftovers;      // unpacking folders for discard_unpacked: what was left
+                                             // out, and the files that new ones replaced
 };
 
 // Moves what a tool unpacked into `unpacked` (made by make_unpacking_folder in `folder`) into
@@ -31,8 +33,9 @@ struct Placement {
 // the same name is replaced (as the tools overwrite); a name that the folder holds as a link, or as
 // another kind of entry, stays as it is and the archive's entry is left out (a link with the same
 // text is already there). Below a mount point the entries are copied. The archive's links that
-// lead outside the folder once every link on the way is followed are removed. `unpacked` goes
-// last, with whatever was left out.
+// lead outside the folder once every link on the way is followed are removed. Deleting is left to
+// the caller (it takes long for many files): `unpacked`, with whatever was left out, and the
+// replaced files are in `leftovers`.
 Placement place_unpacked(const std::string& unpacked, const std::string& folder);
 
 // Removes an unpacking folder and everything in it, never following a link; gives "<path>:

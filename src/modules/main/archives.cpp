@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/filemanager/archives.h"
 #include "core/filemanager/extraction.h"
@@ -31,6 +32,9 @@ py::str archive_path(const py::object& self) {
     py::object pane = self.attr("ACTIVE_LIST");
     return host::fs_str(host::fs_bytes(pane.attr("getCurrentDirectory")()) + host::fs_bytes(pane.attr("getFilename")()));
 }
+
+// A line of the log about an extraction that is no error.
+void note(const std::string& text) { host::log(plugin_name() + " - KIVmain.extract: " + text); }
 
 void extract_into(const py::object& self, const py::object& target) {
     self.attr("extract")(archive_path(self), target);
@@ -80,6 +84,19 @@ void cannot_extract(const py::object& self, const std::string& folder, const kiv
                                 py::str("\n"), host::decode_utf8(std::strerror(e.error_number()))}));
 }
 
+// What stayed in the unpacking folders goes on a worker: thousands of files take long to delete.
+void discard_later(const std::vector<std::string>& folders) {
+    host::start_thread("discardUnpacked", [folders] {
+        std::vector<std::string> failures;
+        {
+            host::Unlocked unlocked;
+            for (const std::string& folder : folders)
+                for (std::string& failure : rules::discard_unpacked(folder)) failures.push_back(std::move(failure));
+        }
+        for (const std::string& failure : failures) host::log_error("KIVmain.extract", failure);
+    });
+}
+
 // The listing is back: the room is checked, the unpacking folder made and the console opened.
 void start_tool(const py::object& self, rules::ArchiveTool tool, const std::string& archive, const std::string& folder,
                 std::optional<unsigned long long> needed) {
@@ -116,7 +133,7 @@ void start_tool(const py::object& self, rules::ArchiveTool tool, const std::stri
     } catch (...) {
         // no console, no tool: nothing may stay behind
         self.attr(kUnpacking) = py::none();
-        rules::discard_unpacked(unpacking);
+        discard_later({unpacking});
         throw;
     }
     self.attr(kConsole) = console;
@@ -148,7 +165,7 @@ void extract(py::object self, py::object filename, py::object target) {
             host::post_to(self, [self, chosen, archive, folder, listing, needed] {
                 host::guarded("KIVmain.extract", [&] {
                     if (!still_waiting(self, listing)) {
-                        host::log("KIVmain.extract: not extracted, the waiting message was closed: " + archive);
+                        note("not extracted, the waiting message was closed: " + archive);
                         return;
                     }
                     start_tool(self, chosen, archive, folder, needed);
@@ -177,13 +194,14 @@ py::object finish_unpacking(const py::object& self, bool failed, bool& incomplet
     const std::string folder = host::fs_bytes(pending[py::int_(1)]);
     rules::Placement placed;
     if (failed)
-        placed.failures = rules::discard_unpacked(unpacking);
+        placed.leftovers = {unpacking};
     else
         placed = rules::place_unpacked(unpacking, folder);
+    discard_later(placed.leftovers);
     for (const std::string& link : placed.outside_links)
-        host::log("KIVmain.extract: left out a link that points outside " + folder + ": " + link);
+        note("left out a link that points outside " + folder + ": " + link);
     for (const std::string& entry_name : placed.taken)
-        host::log("KIVmain.extract: left out, " + folder + " holds the name as a link or another kind: " + entry_name);
+        note("left out, " + folder + " holds the name as a link or another kind: " + entry_name);
     for (const std::string& failure : placed.failures) host::log_error("KIVmain.extract", failure);
     if (failed) return py::str("");
     py::list lines;

@@ -9,6 +9,7 @@ import subprocess
 
 import pytest
 
+import hostsim
 from Screens.Console import Console
 from hostsim import map_path
 
@@ -56,7 +57,8 @@ def archives(fm, console_runs):
 
 
 def leftovers(folder):
-    """Unpacking folders left behind in `folder`."""
+    """Unpacking folders left behind in `folder`, once their removal on a worker is over."""
+    hostsim.host().join_threads("discardUnpacked")
     return [n for n in os.listdir(folder) if n.startswith(".kiv-extracting-")]
 
 
@@ -216,7 +218,7 @@ def test_leaving_a_running_extraction_says_it_failed(host, fm, archives, message
     host.run_pending()
     assert console not in host.stack() and host.top() is fm
     assert messages == [WAITING, FAILED] and fm.cacheDialog.Shown
-    assert os.listdir(dest) == ["r.txt"]
+    assert not leftovers(dest) and os.listdir(dest) == ["r.txt"]
     assert refreshes(host, fm)[mark:] == ["right", "left"]
     host.press("OK")
     assert not fm.cacheDialog.Shown and fm["actions"].enabled
@@ -262,7 +264,7 @@ def test_closing_the_waiting_message_cancels_the_extraction(host, fm, archives, 
     open(hold, "w").close()
     host.join_threads("listArchive")
     assert not host.events("console.open") and host.top() is fm and not fm.cacheDialog.Shown
-    assert os.listdir(host.root.map(RIGHT)) == ["r.txt"]
+    assert not leftovers(host.root.map(RIGHT)) and os.listdir(host.root.map(RIGHT)) == ["r.txt"]
 
 
 def test_finished_without_a_console_of_its_own(host, fm, messages):
@@ -347,7 +349,7 @@ def test_an_archive_is_unpacked_only_when_the_folder_has_room_for_what_it_lists(
             assert start_row(host, fm, name, ROWS["target"]) == []
             assert messages == [WAITING, error("The archive does not fit into the folder.\n"
                                                "Needed: %d.0 MiB\nFree: 32.0 MiB" % mib)]
-            assert os.listdir(dest) == []
+            assert not leftovers(dest) and os.listdir(dest) == []
         host.press("OK")
         assert fm["actions"].enabled and not leftovers(dest)
 
@@ -402,7 +404,7 @@ def test_a_link_of_an_archive_never_carries_its_own_members_outside(host, fm, co
         host.press("OK")     # the console keeps a failed run's report until it is read
     assert os.listdir(outside) == ["keep.txt"]
     # every tool fails on the member it cannot put through the link: nothing of the archive stays
-    assert messages[-1] == FAILED and os.listdir(dest) == ["r.txt"]
+    assert messages[-1] == FAILED and not leftovers(dest) and os.listdir(dest) == ["r.txt"]
 
 
 def test_below_a_mount_point_of_the_folder_the_entries_are_copied_in(host, fm, console_runs, messages, outside):

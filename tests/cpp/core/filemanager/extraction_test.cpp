@@ -209,6 +209,16 @@ std::vector<std::string> sorted(std::vector<std::string> v) {
     return v;
 }
 
+// Places, then discards what the placement leaves for later.
+fm::Placement placed_and_cleared(const std::string& unpacked, const std::string& folder) {
+    auto placed = fm::place_unpacked(unpacked, folder);
+    for (const std::string& leftover : placed.leftovers) {
+        EXPECT_EQ(leftover.rfind(folder + "/" + std::string(fm::kUnpackingPrefix), 0), 0u) << leftover;
+        EXPECT_TRUE(fm::discard_unpacked(leftover).empty()) << leftover;
+    }
+    return placed;
+}
+
 }  // namespace
 
 TEST(Extraction, UnpackedEntriesMoveInWithoutGoingThroughOrOverALinkOfTheFolder) {
@@ -233,7 +243,7 @@ TEST(Extraction, UnpackedEntriesMoveInWithoutGoingThroughOrOverALinkOfTheFolder)
     t.link(u + "lib.so", "lib.so.1");  // the same link: nothing to say
     t.file(u + "clash", "a file where the folder has a folder\n");
 
-    const auto placed = fm::place_unpacked(unpacked, t.path("folder"));
+    const auto placed = placed_and_cleared(unpacked, t.path("folder"));
     EXPECT_EQ(sorted(placed.taken), (std::vector<std::string>{"clash", "current", "usb"}));
     EXPECT_TRUE(placed.outside_links.empty());
     EXPECT_TRUE(placed.failures.empty()) << placed.failures.front();
@@ -276,7 +286,7 @@ TEST(Extraction, LinksOfTheArchiveThatLeadOutsideTheFolderAreRemoved) {
     };
     for (const Case& c : cases) t.link(u + c.rel, c.target);
 
-    const auto placed = fm::place_unpacked(unpacked, t.path("folder"));
+    const auto placed = placed_and_cleared(unpacked, t.path("folder"));
     std::vector<std::string> expected;
     for (const Case& c : cases) {
         if (c.outside) expected.push_back(c.rel);
