@@ -346,9 +346,13 @@ Placement place_unpacked(const std::string& unpacked, const std::string& folder)
         mover.merge(from.fd, to.fd, "");
         // Decided for all before any goes: a link may lead outside through another one.
         std::vector<std::string> outside;
+        // (7za writes an absolute link as one into the folder it unpacks to: it would lead into
+        // the unpacking folder, which goes.)
+        const std::string unpacking_folders = joined(real, std::string(kUnpackingPrefix));
         for (const std::string& rel : mover.landed_links) {
             const auto where = followed(joined(real, rel));
-            if (where && !inside(*where, real)) outside.push_back(rel);
+            if (where && (!inside(*where, real) || kiv::text::starts_with(*where, unpacking_folders)))
+                outside.push_back(rel);
         }
         for (const std::string& rel : outside) {
             struct stat st {};

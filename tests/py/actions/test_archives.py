@@ -364,7 +364,7 @@ def outside(host):
     return folder
 
 
-@pytest.mark.parametrize("first,second", [("zip", "zip"), ("tar", "tar"), ("zip", "tar"), ("tar", "7z")])
+@pytest.mark.parametrize("first,second", [("zip", "zip"), ("tar", "tar"), ("zip", "tar"), ("tar", "7z"), ("7z", "zip")])
 def test_a_link_of_one_archive_never_carries_the_next_one_outside(host, fm, console_runs, messages, outside,
                                                                   first, second):
     dest, base = host.root.map(RIGHT), host.root.map(LEFT)

@@ -283,6 +283,7 @@ TEST(Extraction, LinksOfTheArchiveThatLeadOutsideTheFolderAreRemoved) {
         {"loop1", "loop2", false},                  // leads nowhere
         {"loop2", "loop1", false},
         {"via_removed", "abs/x", true},             // through a link that goes itself
+        {"into_unpacking", t.path("folder/.kiv-extracting-abcdef/x"), true},  // a folder that goes
     };
     for (const Case& c : cases) t.link(u + c.rel, c.target);
 
