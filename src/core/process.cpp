@@ -42,9 +42,10 @@ void end_running_groups() {
 }
 
 // Starts the child and lists its group in one step under the list's lock, so that an exit or a
-// stop_all on another thread meanwhile can never miss it.
+// stop_all on another thread meanwhile can never miss it. A run to finish is not listed: nothing
+// kills it at exit, but it does not start once the exit has begun.
 int spawn_listed(pid_t* pid, const char* file, const posix_spawn_file_actions_t* fa, const posix_spawnattr_t* attr,
-                 char* const argv[]) {
+                 char* const argv[], bool listed) {
     // A process that exits without ending its children (no interpreter exit ran) ends them here,
     // as the host's own console containers do with theirs.
     static std::once_flag once;
@@ -53,7 +54,7 @@ int spawn_listed(pid_t* pid, const char* file, const posix_spawn_file_actions_t*
     std::lock_guard<std::mutex> lock(r.mu);
     if (g_stop_all) return ECANCELED;
     const int rc = posix_spawnp(pid, file, fa, attr, argv, environ);
-    if (rc == 0) r.groups.insert(*pid);
+    if (rc == 0 && listed) r.groups.insert(*pid);
     return rc;
 }
 
@@ -80,13 +81,19 @@ void stop_all() {
     end_running_groups();
 }
 
-ProgramRun run_program(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
-                       const std::atomic<bool>* stop) {
+ProgramRun run_program(const std::vector<std::string>& given, std::chrono::milliseconds limit,
+                       const std::atomic<bool>* stop, AtExit at_exit) {
     ProgramRun r;
-    if (argv.empty()) {
+    if (given.empty()) {
         r.reason = "no program";
         return r;
     }
+    const bool finishes = at_exit == AtExit::Finish;
+    std::vector<std::string> argv;
+    // A run to finish outlives its reader: a shell ignores SIGPIPE for it (an ignored signal stays
+    // ignored across exec, for the program and whatever it starts).
+    if (finishes) argv = {"/bin/sh", "-c", "trap '' PIPE; exec \"$0\" \"$@\""};
+    argv.insert(argv.end(), given.begin(), given.end());
     int out[2], err[2];
     if (pipe2(out, O_CLOEXEC) != 0) {
         r.reason = std::string("cannot make a pipe: ") + std::strerror(errno);
@@ -111,7 +118,7 @@ ProgramRun run_program(const std::vector<std::string>& argv, std::chrono::millis
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid = -1;
-    const int rc = spawn_listed(&pid, argv[0].c_str(), &fa, &attr, args.data());
+    const int rc = spawn_listed(&pid, argv[0].c_str(), &fa, &attr, args.data(), !finishes);
     posix_spawn_file_actions_destroy(&fa);
     posix_spawnattr_destroy(&attr);
     close(out[1]);
@@ -144,8 +151,15 @@ ProgramRun run_program(const std::vector<std::string>& argv, std::chrono::millis
         r.outcome = why;
         r.reason = text;
     };
-    auto stopped = [&] { return g_stop_all.load() || (stop && stop->load()); };
+    auto stopped = [&] { return (g_stop_all.load() && !finishes) || (stop && stop->load()); };
+    auto left_to_finish = [&] {
+        if (!finishes || !g_stop_all.load()) return false;
+        r.outcome = ProgramRun::Stopped;
+        r.reason = "left to finish on its own";
+        return true;
+    };
     while (open_fds > 0) {
+        if (left_to_finish()) break;
         if (stopped()) {
             end_group(ProgramRun::Stopped, "stopped");
             break;
@@ -178,11 +192,13 @@ ProgramRun run_program(const std::vector<std::string>& argv, std::chrono::millis
     }
     for (pollfd& f : fds)
         if (f.fd >= 0) close(f.fd);
+    if (r.outcome == ProgramRun::Stopped && !killed) return r;  // left to finish
     int st = 0;
     // A child that closed its output may still run: the limit and the stop requests hold here too.
     while (!killed) {
         const pid_t done = reap(pid, st);
         if (done == pid || (done < 0 && errno != EINTR)) break;
+        if (left_to_finish()) return r;
         if (stopped())
             end_group(ProgramRun::Stopped, "stopped");
         else if (std::chrono::steady_clock::now() >= deadline)

@@ -21,15 +21,24 @@ struct ProgramRun {
 // No time limit.
 constexpr std::chrono::milliseconds kNoLimit{0};
 
-// Runs argv[0] (searched in PATH) with argv; standard input is /dev/null. The child runs in a
-// process group of its own; when `limit` (unless kNoLimit) passes, `stop` turns true or
-// stop_all() is called, the group is killed.
-ProgramRun run_program(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
-                       const std::atomic<bool>* stop = nullptr);
+// What the interpreter's exit does to a run that is still going.
+enum class AtExit {
+    Stop,    // its group is killed
+    Finish,  // a package manager's run: killed half-way it can leave the package database
+             // half-written, so it is left to end on its own (and a write to the output nobody
+             // reads any more fails instead of killing it)
+};
 
-// For the interpreter's exit: every run ends now (Stopped, its group killed) and every later one
-// as soon as it has started; a child that does not die at once is left for the system to reap.
-// There is no way back. A process that exits without this still kills the groups running then.
+// Runs argv[0] (searched in PATH) with argv; standard input is /dev/null. The child runs in a
+// process group of its own; when `limit` (unless kNoLimit) passes or `stop` turns true, the group
+// is killed; stop_all() kills it too unless it is to finish (a missing program is then status 127).
+ProgramRun run_program(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
+                       const std::atomic<bool>* stop = nullptr, AtExit at_exit = AtExit::Stop);
+
+// For the interpreter's exit: every run ends now (Stopped, its group killed; a run to finish is
+// no longer waited for) and every later one before it starts; a child that does not die at once
+// is left for the system to reap. There is no way back. A process that exits without this still
+// kills the groups running then, apart from the runs to finish.
 void stop_all();
 
 }  // namespace kiv::process

@@ -9,8 +9,9 @@ std::string quote(std::string_view word) { return kivnative::quote(word); }
 
 std::string without_input(std::string_view line) { return "exec </dev/null; " + std::string(line); }
 
-Result run(const std::string& line) {
-    const kiv::process::ProgramRun p = kiv::process::run_program({"/bin/sh", "-c", line}, kiv::process::kNoLimit);
+Result run(const std::string& line, kiv::process::AtExit at_exit) {
+    const kiv::process::ProgramRun p =
+        kiv::process::run_program({"/bin/sh", "-c", line}, kiv::process::kNoLimit, nullptr, at_exit);
     Result r;
     r.out = p.out;
     r.err = p.err;

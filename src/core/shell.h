@@ -2,6 +2,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/process.h"
+
 namespace kiv::shell {
 
 // Quotes one word for /bin/sh: every file name that goes into a shell line passes here.
@@ -22,6 +24,7 @@ struct Result {
 
 // Runs `/bin/sh -c line` with the caller's environment and collects both streams. A line that
 // cannot start (too long for the kernel, no shell) comes back with status -1 and a reason.
-Result run(const std::string& line);
+// A package manager's line is run with AtExit::Finish: the interpreter's exit leaves it running.
+Result run(const std::string& line, kiv::process::AtExit at_exit = kiv::process::AtExit::Stop);
 
 }  // namespace kiv::shell

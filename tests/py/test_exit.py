@@ -178,3 +178,61 @@ def _workers_of_the_host_layer_at_exit():
 def test_workers_of_the_host_layer_at_exit():
     for _ in range(RUNS):
         run_fresh(_workers_of_the_host_layer_at_exit, {"PROBE_DIR": TESTMODS}, timeout=60)
+
+
+# A package manager that says it is updating, waits for the test, writes on to an output nobody
+# reads any more, and notes what it finished.
+PACKAGE_MANAGER = """#!/bin/sh
+case "$1" in
+update)
+    echo update > "$KIV_PM_READY"
+    while [ ! -e "$KIV_PM_GATE" ]; do sleep 0.01; done
+    while echo output; do :; done
+    echo update >> "$KIV_PM_DONE";;
+install)
+    echo "install $2" >> "$KIV_PM_DONE";;
+esac
+"""
+
+
+def _package_runs_when_the_interpreter_exits():
+    import sys
+
+    import hostsim
+    sys.path[:0] = [os.path.join(HERE, "actions"), os.path.join(HERE, "cron")]
+    ready_fd = os.open(os.environ["KIV_PM_READY"], os.O_RDWR)
+    globals()["RELEASE"] = _Release([ready_fd])
+    host = hostsim.start()
+    from actions_support import FM, LEFT, RIGHT, make
+    from Plugins.SystemPlugins.FileManagerKIV import main
+    make(LEFT)
+    make(RIGHT)
+    FM.LeftPath.value, FM.RightPath.value = LEFT, RIGHT
+    host.open(main.KIVmain).doCheckUpdate()                     # opkg update
+    from cronfix import PICS, open_scheduler, use_skin
+    from Plugins.Extensions.tManager import camcycle
+    use_skin("Other")
+    host.root.link_image(PICS)
+    open_scheduler(host, camcycle)
+    host.press("OK")                                            # opkg update && opkg install cronie
+    with os.fdopen(os.dup(ready_fd)) as ready:
+        assert [ready.readline().strip() for _ in range(2)] == ["update", "update"]
+    host.take_warnings()
+
+
+def test_a_package_run_is_left_to_finish_when_the_interpreter_exits(tmp_path):
+    from waits import Gate, until
+    fakes = tmp_path / "bin"
+    fakes.mkdir()
+    (fakes / "opkg").write_text(PACKAGE_MANAGER)
+    (fakes / "opkg").chmod(0o755)
+    ready, done, gate = tmp_path / "ready", tmp_path / "done", Gate(tmp_path)
+    os.mkfifo(ready)
+    run_fresh(_package_runs_when_the_interpreter_exits,
+              {"PATH": os.pathsep.join([str(fakes), SIM_BIN, os.environ["PATH"]]), "KIV_PM_READY": ready,
+               "KIV_PM_GATE": gate.path, "KIV_PM_DONE": done}, timeout=60)
+    gate.open()
+
+    def finished():
+        return sorted(done.read_text().split("\n")[:-1]) if done.exists() else []
+    until(lambda: finished() == ["install cronie", "update", "update"], "both package runs to end on their own")

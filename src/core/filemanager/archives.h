@@ -31,6 +31,15 @@ std::optional<ArchiveTool> archive_tool(const std::function<bool(const char* col
 // The line that unpacks `archive` into the folder `destination`, overwriting what is there.
 std::string extraction_line(ArchiveTool tool, std::string_view archive, std::string_view destination);
 
+// The line that lists the archive's members with their sizes.
+std::string listing_line(ArchiveTool tool, std::string_view archive);
+
+// The bytes the members take once unpacked, as the output of `listing_line` gives them: the total
+// line of unzip and unrar, the size column of tar's verbose lines, the "Size = " lines of 7za's
+// technical listing. Nothing when the output names no size (the tool missing, an archive it
+// cannot read); a listing cut short gives what it listed.
+std::optional<unsigned long long> listed_size(ArchiveTool tool, std::string_view listing);
+
 // The console's one command: the waiting message is echoed, then the line runs, in one shell.
 std::string echo_then(std::string_view message, std::string_view line);
 

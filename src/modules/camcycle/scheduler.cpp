@@ -115,7 +115,7 @@ void install_cron(py::object self) {
         kiv::shell::Result r;
         {
             host::Unlocked unlocked;
-            r = kiv::shell::run(kInstallCron);
+            r = kiv::shell::run(kInstallCron, kiv::process::AtExit::Finish);
         }
         const int status = r.status;
         const std::string failure = r.failure;

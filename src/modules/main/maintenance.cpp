@@ -75,7 +75,7 @@ void check_update(py::object self) {
         Check result = Check::Failed;
         {
             host::Unlocked unlocked;
-            kiv::shell::run("opkg update");
+            kiv::shell::run("opkg update", kiv::process::AtExit::Finish);
             kiv::shell::Result listed = kiv::shell::run("opkg list-upgradable");
             if (listed.started())
                 result = kiv::filemanager::lists_package(listed.out, package) ? Check::Available : Check::NotListed;

@@ -16,13 +16,20 @@ using rules::FileKind;
 
 py::object builtin(const char* name) { return py::module_::import("builtins").attr(name); }
 
+// The film goes to the package's media player; the log says why (a name the image lacks, say).
+void log_fallback(const std::string& why) {
+    host::log_error("KIVmain.onFileAction", "the player cannot be loaded, the media player plays the film: " + why);
+}
+
 // The player screen, loaded now rather than with the module; none when it cannot be imported.
 std::optional<py::object> player_class() {
     try {
         py::object cls = py::getattr(py::module_::import("Tools.KIVplayer.kivplayer"), "KIVplayer", py::none());
         if (!cls.is_none()) return cls;
+        log_fallback("Tools.KIVplayer.kivplayer has no KIVplayer");
     } catch (py::error_already_set& e) {
         if (!e.matches(PyExc_ImportError)) throw;
+        log_fallback(host::describe(e));
     }
     return std::nullopt;
 }
@@ -46,6 +53,7 @@ void open_film(const py::object& self, const std::string& path, const std::strin
             if (!e.matches(PyExc_ImportError)) throw;
             // the failed player has taken the file manager's keys: back before the media player opens
             watch.restore("KIVmain.onFileAction");
+            log_fallback(host::describe(e));
         }
     }
     self.attr("addFile")(file, py::arg("doPlay") = true, py::arg("naslov") = title);

@@ -66,6 +66,57 @@ TEST(RunProgramDeathTest, StopAllEndsTheRunningChildAndEveryLaterOne) {
     unlink(fifo.c_str());
 }
 
+// A package manager's run is not killed by the exit: it goes on after the process has gone, its
+// writes to the output nobody reads any more fail instead of ending it, and it ends on its own.
+// A run of the kind that is stopped at exit, started beside it, is killed as before.
+namespace {
+
+// In the test's child process: the run to finish is inside its loop, a run to stop sleeps, and the
+// exit begins.
+[[noreturn]] void exit_beside_a_run_to_finish(const std::string& ready, const std::string& pid_file,
+                                             const std::string& done) {
+    // writes until its reader is gone (a full pipe waits for that), then says it is done
+    const std::string finishing =
+        "echo $$ > \"$1\"; echo > \"$0\"; while echo output; do :; done; echo done > \"$2\"";
+    player::ProgramRun left, stopped;
+    std::thread runner([&] {
+        left = player::run_program({"sh", "-c", finishing, ready, pid_file, done}, player::kNoLimit, nullptr,
+                                   player::AtExit::Finish);
+    });
+    std::ifstream(ready).get();
+    std::thread other([&] { stopped = player::run_program({"sleep", "300"}, player::kNoLimit); });
+    player::stop_all();
+    runner.join();
+    other.join();
+    const auto later = player::run_program({"true"}, player::kNoLimit, nullptr, player::AtExit::Finish);
+    const bool as_meant = left.outcome == player::ProgramRun::Stopped && stopped.outcome == player::ProgramRun::Stopped &&
+                          later.outcome == player::ProgramRun::Stopped;
+    std::exit(as_meant ? 0 : 1);
+}
+
+}  // namespace
+
+TEST(RunProgramDeathTest, ARunToFinishOutlivesTheExitAndEndsOnItsOwn) {
+    const std::string dir = ::testing::TempDir() + "kiv-finish-" + std::to_string(getpid());
+    const std::string ready = dir + ".ready", pid_file = dir + ".pid", done = dir + ".done";
+    ASSERT_EQ(mkfifo(ready.c_str(), 0600), 0);
+    EXPECT_EXIT(exit_beside_a_run_to_finish(ready, pid_file, done), ::testing::ExitedWithCode(0), "");
+    std::string pid;
+    std::getline(std::ifstream(pid_file), pid);
+    ASSERT_FALSE(pid.empty());
+    auto alive = [&] {
+        std::ifstream stat("/proc/" + pid + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) return false;
+        return line.substr(line.rfind(')') + 2, 1) != "Z";
+    };
+    for (int i = 0; i < 6000 && alive(); ++i) std::this_thread::sleep_for(10ms);
+    std::string said;
+    std::getline(std::ifstream(done), said);
+    EXPECT_EQ(said, "done");
+    for (const std::string& f : {ready, pid_file, done}) unlink(f.c_str());
+}
+
 // A process that exits with a child still running (a host that never finalizes its interpreter)
 // kills the child's group on its way out.
 TEST(RunProgramDeathTest, TheProcessExitEndsARunningChild) {

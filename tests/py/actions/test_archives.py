@@ -1,12 +1,15 @@
 """The archive popup's rows: the preview in the hosted archive viewer, and extraction in the
 host's console with the real tools into the other pane's folder, the archive's folder, the box's
-temporary folder and its root (both under the test's root), with what the user reads afterwards."""
+temporary folder and its root (both under the test's root), with what the user reads afterwards:
+an archive that does not fit is refused, and nothing is ever written outside the chosen folder."""
 import contextlib
 import os
+import re
 import subprocess
 
 import pytest
 
+import hostsim
 from Screens.Console import Console
 from hostsim import map_path
 
@@ -15,6 +18,7 @@ from Plugins.SystemPlugins.FileManagerKIV import main
 from actions_support import LEFT, RIGHT, choose, error, make, mounted, select
 
 INSIDE = {"notes/a b.txt": "milk\n", "notes/it's.txt": "bread\n"}
+WAITING = (-1, "Extracting...", "Checking the archive, please wait...", "animation", False, False)
 FINISHED = (-1, "Information", "Finished", "information", False, False)
 FAILED = error("The extraction failed. The console showed why.")
 ROWS = {"target": "kompresija_extract_to_target_folder", "source": "kompresija_extract_to_source_folder",
@@ -52,16 +56,30 @@ def archives(fm, console_runs):
     return base
 
 
+def leftovers(folder):
+    """Unpacking folders left behind in `folder`, once their removal on a worker is over."""
+    hostsim.host().join_threads("discardUnpacked")
+    return [n for n in os.listdir(folder) if n.startswith(".kiv-extracting-")]
+
+
 def extracted(folder):
     return {rel: open(os.path.join(folder, rel)).read() for rel in INSIDE if os.path.exists(os.path.join(folder, rel))}
 
 
-def run_row(host, fm, name, row):
+def start_row(host, fm, name, row):
+    """Chooses the row for the archive `name` and waits until its listing is judged."""
+    opened = len(host.events("console.open"))
     select(fm, name)
     host.press("OK")
     choose(host, fm, row)
-    # a fast tool may have ended and closed the console already
-    console = host.events("console.open")[-1].screen
+    host.join_threads("listArchive")
+    return host.events("console.open")[opened:]
+
+
+def run_row(host, fm, name, row):
+    # the archive is listed first; a fast tool may have ended and closed the console already
+    (opened,) = start_row(host, fm, name, row)
+    console = opened.screen
     assert isinstance(console, Console)
     host.run_until(lambda: console not in host.stack() or console.finished)
     host.run_pending()
@@ -80,9 +98,9 @@ def test_extraction_into_each_folder_with_the_real_tools(host, fm, archives, mes
     os.makedirs(dest, exist_ok=True)
     mark = len(host.events("outside.FileList.refresh"))
     run_row(host, fm, name, ROWS[where])
-    assert extracted(dest) == INSIDE
+    assert extracted(dest) == INSIDE and not leftovers(dest)
     # the console closed itself; "Finished" is up over the refreshed panes
-    assert host.top() is fm and messages == [FINISHED] and fm.cacheDialog.Shown
+    assert host.top() is fm and messages == [WAITING, FINISHED] and fm.cacheDialog.Shown
     assert refreshes(host, fm)[mark:] == ["right", "left"]
     (opened,) = host.events("console.open")
     assert opened.title == "Extracting..." and len(opened.cmdlist) == 1
@@ -93,15 +111,18 @@ def test_extraction_into_each_folder_with_the_real_tools(host, fm, archives, mes
 
 
 @pytest.mark.parametrize("name,line", [
-    ("notes.zip", "unzip -o '{a}notes.zip' -d '{r}'"),
-    ("notes.tar.gz", "tar -xvf '{a}notes.tar.gz' -C '{r}'"),
-    ("notes.7z", "7za x '{a}notes.7z' -o'{r}' -y"),
+    ("notes.zip", "unzip -o '{a}notes.zip' -d '{u}'"),
+    ("notes.tar.gz", "tar -xvf '{a}notes.tar.gz' -C '{u}'"),
+    ("notes.7z", "7za x '{a}notes.7z' -o'{u}' -y"),
 ])
 def test_plain_names_give_the_lines_byte_for_byte(host, fm, archives, name, line):
+    """The tool unpacks into a new hidden folder of the chosen one."""
     run_row(host, fm, name, ROWS["target"])
-    expected = "exec </dev/null; echo Extracting, please wait...\n" + line.format(a=archives, r=host.root.map(RIGHT))
-    assert host.events("console.open")[0].cmdlist == [expected]
-    assert [e.cmd for e in host.events("console.command")] == [expected]
+    (cmd,) = host.events("console.open")[0].cmdlist
+    unpacking = re.search(r"(/[^']*/\.kiv-extracting-[A-Za-z0-9]{6}/)'", cmd).group(1)
+    assert unpacking == host.root.map(RIGHT) + os.path.basename(unpacking[:-1]) + "/"
+    expected = "exec </dev/null; echo Extracting, please wait...\n" + line.format(a=archives, u=unpacking)
+    assert cmd == expected and [e.cmd for e in host.events("console.command")] == [expected]
 
 
 @pytest.mark.parametrize("tool,archive_name", [
@@ -118,7 +139,7 @@ def test_names_that_would_break_out_of_the_quotes_stay_one_argument(host, fm, co
     fm["list_left"].refresh()
     cwd = os.getcwd()
     run_row(host, fm, archive_name, ROWS["target"])
-    assert extracted(host.root.map(target)) == INSIDE and messages == [FINISHED]
+    assert extracted(host.root.map(target)) == INSIDE and messages == [WAITING, FINISHED]
     for folder in (host.root.map("/"), host.root.map(LEFT), host.root.map(target), cwd):
         assert not os.path.exists(os.path.join(folder, "owned"))
 
@@ -127,7 +148,7 @@ def test_a_translated_waiting_message_with_an_apostrophe_does_not_stop_the_extra
                                                                                       monkeypatch):
     monkeypatch.setattr(main, "_", lambda text: "L'archive s'ouvre..." if text == "Extracting, please wait..." else text)
     console = run_row(host, fm, "notes.tar.gz", ROWS["target"])
-    assert extracted(host.root.map(RIGHT)) == INSIDE and messages == [FINISHED]
+    assert extracted(host.root.map(RIGHT)) == INSIDE and messages == [WAITING, FINISHED]
     assert host.events("console.command")[0].output.startswith("L'archive s'ouvre...\n")
     assert console not in host.stack()
 
@@ -138,23 +159,24 @@ def test_a_failed_extraction_says_so_once_the_console_is_closed(host, fm, archiv
     # the console stays with the tool's own report; the file manager's keys stay under it
     assert host.top() is console and console.errorOcurred
     assert "End-of-central-directory" in console["text"].getText()
-    assert messages == [] and not fm.cacheDialog.Shown
+    assert messages == [WAITING] and not fm.cacheDialog.Shown
     assert refreshes(host, fm)[mark:] == ["right", "left"]
+    assert not leftovers(host.root.map(RIGHT))
     host.press("OK")
-    assert host.top() is fm and messages == [FAILED] and fm.cacheDialog.Shown
+    assert host.top() is fm and messages == [WAITING, FAILED] and fm.cacheDialog.Shown
     host.press("OK")
     assert not fm.cacheDialog.Shown and fm["actions"].enabled
 
 
-def test_a_destination_that_cannot_be_written_is_a_failure(host, fm, archives, messages):
+def test_a_destination_that_cannot_be_written_is_said_before_any_console(host, fm, archives, messages):
     gone = host.root.map("/home/root/gone/")
     os.makedirs(gone)
     fm["list_right"].changeDir(gone)
     os.rmdir(gone)
-    console = run_row(host, fm, "notes.tar.gz", ROWS["target"])
-    assert console.errorOcurred
-    host.press("EXIT")
-    assert messages == [FAILED]
+    assert start_row(host, fm, "notes.tar.gz", ROWS["target"]) == []
+    assert messages == [WAITING, error("Cannot extract into the folder:\n%s\nNo such file or directory" % gone)]
+    host.press("OK")
+    assert fm["actions"].enabled
 
 
 def secret_archive(folder, name, tool):
@@ -169,51 +191,34 @@ def secret_archive(folder, name, tool):
     subprocess.run(["rm", "-rf", work], check=True)
 
 
-def big_archive(folder, name):
-    """A zip holding more than a small disk takes (random bytes do not shrink)."""
-    work = os.path.join(folder, ".work-" + name)
-    os.makedirs(work)
-    with open(os.path.join(work, "big.bin"), "wb") as f:
-        f.write(os.urandom(300 * 1024))
-    with open(os.path.join(work, "small.txt"), "w") as f:
-        f.write("small\n")
-    subprocess.run(["zip", "-q", os.path.join(folder, name), "big.bin", "small.txt"], cwd=work, check=True)
-    subprocess.run(["rm", "-rf", work], check=True)
-
-
 # tools that would ask a question get no keyboard: they end with an error, and the user is told
-@pytest.mark.parametrize("case", ["zip with a password", "7z with a password", "zip onto a full disk"])
-def test_a_tool_that_asks_ends_and_the_extraction_failed(host, fm, console_runs, messages, case):
-    base, dest = host.root.map(LEFT), host.root.map(RIGHT)
-    name = {"zip with a password": "secret.zip", "7z with a password": "secret.7z",
-            "zip onto a full disk": "big.zip"}[case]
-    if case == "zip onto a full disk":
-        big_archive(base, name)
-    else:
-        secret_archive(base, name, "zip" if name.endswith(".zip") else "7z")
+@pytest.mark.parametrize("name", ["secret.zip", "secret.7z"])
+def test_a_tool_that_asks_ends_and_the_extraction_failed(host, fm, console_runs, messages, name):
+    dest = host.root.map(RIGHT)
+    secret_archive(host.root.map(LEFT), name, "zip" if name.endswith(".zip") else "7z")
     fm["list_left"].refresh()
-    with mounted(dest, size="64k") if case == "zip onto a full disk" else contextlib.nullcontext():
-        console = run_row(host, fm, name, ROWS["target"])
-        assert console.finished and console.errorOcurred
-        status = [e.status for e in host.events("console.command")]
-        assert status == [{"secret.7z": 255, "big.zip": 50}.get(name, status[0])] and status[0] != 0
-        host.press("OK")
-        assert messages == [FAILED]
-    assert not os.path.exists(os.path.join(dest, "secret.txt"))
+    console = run_row(host, fm, name, ROWS["target"])
+    assert console.finished and console.errorOcurred
+    status = [e.status for e in host.events("console.command")]
+    assert status == [{"secret.7z": 255}.get(name, status[0])] and status[0] != 0
+    host.press("OK")
+    assert messages == [WAITING, FAILED]
+    assert not os.path.exists(os.path.join(dest, "secret.txt")) and not leftovers(dest)
 
 
 def test_leaving_a_running_extraction_says_it_failed(host, fm, archives, messages):
-    host.tools.script("unrar", [{"match": "^x ", "sleep_ms": 30000}])
-    select(fm, "old.rar")
-    host.press("OK")
-    choose(host, fm, ROWS["target"])
-    console = host.top()
-    host.run_until(lambda: any(c.get("tool") == "unrar" for c in host.commands()), timeout=30)
+    dest = host.root.map(RIGHT)
+    host.tools.script("unrar", [{"match": "^x ", "create": ["{3}half.txt"], "sleep_ms": 30000}])
+    (opened,) = start_row(host, fm, "old.rar", ROWS["target"])
+    console = opened.screen
+    host.run_until(lambda: any(c.get("argv", [""])[0] == "x" for c in host.commands() if c.get("tool") == "unrar"),
+                   timeout=30)
     mark = len(host.events("outside.FileList.refresh"))
     host.press("EXIT")
     host.run_pending()
     assert console not in host.stack() and host.top() is fm
-    assert messages == [FAILED] and fm.cacheDialog.Shown
+    assert messages == [WAITING, FAILED] and fm.cacheDialog.Shown
+    assert not leftovers(dest) and os.listdir(dest) == ["r.txt"]
     assert refreshes(host, fm)[mark:] == ["right", "left"]
     host.press("OK")
     assert not fm.cacheDialog.Shown and fm["actions"].enabled
@@ -222,11 +227,13 @@ def test_leaving_a_running_extraction_says_it_failed(host, fm, archives, message
 def test_rar_goes_to_unrar(host, fm, archives, messages):
     dest = host.root.map(RIGHT)
     host.tools.script("unrar", [{"match": "^x ", "stdout": "Extracting from old.rar\nAll OK\n",
-                                 "create": [dest + "from-rar.txt"]}])
+                                 "create": ["{3}from-rar.txt"]}])
     run_row(host, fm, "old.rar", ROWS["target"])
-    calls = [c for c in host.commands() if c.get("tool") == "unrar"]
-    assert [c["argv"] for c in calls] == [["x", archives + "old.rar", dest, "-o+"]]
-    assert os.path.exists(dest + "from-rar.txt") and messages == [FINISHED]
+    (listing, extraction) = [c["argv"] for c in host.commands() if c.get("tool") == "unrar"]
+    assert listing == ["l", archives + "old.rar"]
+    assert extraction[:2] == ["x", archives + "old.rar"] and extraction[3] == "-o+"
+    assert extraction[2].startswith(dest + ".kiv-extracting-")
+    assert os.path.exists(dest + "from-rar.txt") and messages == [WAITING, FINISHED] and not leftovers(dest)
 
 
 @pytest.mark.parametrize("name", ["tool_1.0_all.ipk", "x.txt", "README"])
@@ -240,8 +247,24 @@ def test_packages_and_other_files_start_nothing(host, fm, archives, messages, na
 def test_a_console_that_cannot_open_is_logged(host, fm, archives, monkeypatch, capsys, messages):
     monkeypatch.delattr(main, "Console")            # an image without the host's console
     fm.extract(archives + "notes.zip", host.root.map(RIGHT))
+    host.join_threads("listArchive")
     assert "FileManagerKIV - KIVmain.extract: " in capsys.readouterr().out
-    assert host.top() is fm and messages == []
+    assert host.top() is fm and messages == [WAITING] and not fm.cacheDialog.Shown
+    assert fm["actions"].enabled and not leftovers(host.root.map(RIGHT))
+
+
+def test_closing_the_waiting_message_cancels_the_extraction(host, fm, archives, messages):
+    hold = host.root.map("/home/root/hold")
+    host.tools.script("unrar", [{"match": "^l ", "wait_for": hold}])
+    select(fm, "old.rar")
+    host.press("OK")
+    choose(host, fm, ROWS["target"])
+    assert messages == [WAITING] and fm.cacheDialog.Shown
+    host.press("EXIT")
+    open(hold, "w").close()
+    host.join_threads("listArchive")
+    assert not host.events("console.open") and host.top() is fm and not fm.cacheDialog.Shown
+    assert not leftovers(host.root.map(RIGHT)) and os.listdir(host.root.map(RIGHT)) == ["r.txt"]
 
 
 def test_finished_without_a_console_of_its_own(host, fm, messages):
@@ -260,3 +283,143 @@ def test_preview_lists_the_content_in_the_archive_viewer(host, fm, archives):
     assert not host.events("console.open")
     host.press("EXIT")
     assert not viewer.Shown and fm["actions"].enabled
+
+
+# ------------------------------------------------------------ room and links
+
+def info(text):
+    return (-1, "Information", text, "information", False, False)
+
+
+EXT = {"zip": "zip", "tar": "tar", "7z": "7z"}
+
+
+def build(folder, name, tool, stages):
+    """An archive made with the real tool, stage after stage (a later stage adds to it), each
+    stage a mapping of relative path to a text or to ("link", target)."""
+    out = os.path.join(folder, name)
+    for i, stage in enumerate(stages):
+        work = os.path.join(folder, ".work-%s-%d" % (name, i))
+        for rel, what in stage.items():
+            path = os.path.join(work, rel)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            if isinstance(what, tuple):
+                os.symlink(what[1], path)
+            else:
+                with open(path, "w") as f:
+                    f.write(what)
+        tops = sorted({rel.split("/")[0] for rel in stage})
+        argv = {"zip": ["zip", "-q", "-y", "-r", out], "7z": ["7za", "a", "-bd", "-y", "-snl", out],
+                "tar": ["tar", "-rf" if i else "-cf", out]}[tool] + tops
+        subprocess.run(argv, cwd=work, check=True, stdout=subprocess.DEVNULL)
+        subprocess.run(["rm", "-rf", work], check=True)
+    return name
+
+
+def zeros(folder, name, tool, mib):
+    """An archive of one file of `mib` MiB of zeros: small, and large once unpacked."""
+    work = os.path.join(folder, ".work-" + name)
+    os.makedirs(work)
+    with open(os.path.join(work, "zeros.bin"), "wb") as f:
+        f.truncate(mib << 20)
+    out = os.path.join(folder, name)
+    argv = {"zip": ["zip", "-q", out, "zeros.bin"], "tar": ["tar", "-czf", out, "zeros.bin"],
+            "7z": ["7za", "a", "-bd", "-y", out, "zeros.bin"]}[tool]
+    subprocess.run(argv, cwd=work, check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["rm", "-rf", work], check=True)
+    return name
+
+
+@pytest.mark.parametrize("tool,name,mib,fits", [
+    ("zip", "zeros.zip", 40, False),
+    ("tar", "zeros.tar.gz", 40, False),
+    ("7z", "zeros.7z", 40, False),
+    ("zip", "zeros.zip", 8, True),
+])
+def test_an_archive_is_unpacked_only_when_the_folder_has_room_for_what_it_lists(host, fm, console_runs, messages,
+                                                                               tool, name, mib, fits):
+    dest = host.root.map(RIGHT)
+    zeros(host.root.map(LEFT), name, tool, mib)
+    fm["list_left"].refresh()
+    with mounted(dest, size="32m"):
+        if fits:
+            run_row(host, fm, name, ROWS["target"])
+            assert messages == [WAITING, FINISHED] and os.path.getsize(dest + "zeros.bin") == mib << 20
+        else:
+            assert start_row(host, fm, name, ROWS["target"]) == []
+            assert messages == [WAITING, error("The archive does not fit into the folder.\n"
+                                               "Needed: %d.0 MiB\nFree: 32.0 MiB" % mib)]
+            assert not leftovers(dest) and os.listdir(dest) == []
+        host.press("OK")
+        assert fm["actions"].enabled and not leftovers(dest)
+
+
+@pytest.fixture
+def outside(host):
+    """A folder beside the chosen one, with a file that must stay alone there."""
+    folder = host.root.map("/home/root/outside/")
+    os.makedirs(folder)
+    with open(folder + "keep.txt", "w") as f:
+        f.write("keep\n")
+    return folder
+
+
+@pytest.mark.parametrize("first,second", [("zip", "zip"), ("tar", "tar"), ("zip", "tar"), ("tar", "7z"), ("7z", "zip")])
+def test_a_link_of_one_archive_never_carries_the_next_one_outside(host, fm, console_runs, messages, outside,
+                                                                  first, second):
+    dest, base = host.root.map(RIGHT), host.root.map(LEFT)
+    # the user's own links: one leads outside, one to a folder beside it
+    os.makedirs(dest + "sub")
+    os.symlink(outside, dest + "mine")
+    os.symlink("sub", dest + "here")
+    one = build(base, "one." + EXT[first], first, [{"lnk": ("link", outside), "a.txt": "a\n"}])
+    two = build(base, "two." + EXT[second], second, [{"lnk/evil.txt": "evil\n", "mine/evil.txt": "evil\n",
+                                                      "here/x.txt": "x\n", "b.txt": "b\n"}])
+    fm["list_left"].refresh()
+
+    run_row(host, fm, one, ROWS["target"])
+    assert messages[-1] == info("Finished\nLinks pointing outside the folder were left out: 1")
+    assert not os.path.lexists(dest + "lnk") and open(dest + "a.txt").read() == "a\n"
+    host.press("OK")
+
+    # as an extraction of an earlier day would have left it
+    os.symlink(outside, dest + "lnk")
+    run_row(host, fm, two, ROWS["target"])
+    assert messages[-1] == info("Finished\n"
+                                "Entries left out, as the folder has a link or another kind of entry by that name: 3")
+    assert os.listdir(outside) == ["keep.txt"] and os.listdir(dest + "sub") == []
+    assert {n: os.readlink(dest + n) for n in ("lnk", "mine", "here")} == {"lnk": outside, "mine": outside,
+                                                                          "here": "sub"}
+    assert open(dest + "b.txt").read() == "b\n" and not leftovers(dest)
+
+
+@pytest.mark.parametrize("tool", ["tar", "zip", "7z"])
+def test_a_link_of_an_archive_never_carries_its_own_members_outside(host, fm, console_runs, messages, outside, tool):
+    dest = host.root.map(RIGHT)
+    name = build(host.root.map(LEFT), "both." + EXT[tool], tool,
+                 [{"lnk": ("link", outside)}, {"lnk/evil.txt": "evil\n"}])
+    fm["list_left"].refresh()
+    console = run_row(host, fm, name, ROWS["target"])
+    if console in host.stack():
+        host.press("OK")     # the console keeps a failed run's report until it is read
+    assert os.listdir(outside) == ["keep.txt"]
+    # every tool fails on the member it cannot put through the link: nothing of the archive stays
+    assert messages[-1] == FAILED and not leftovers(dest) and os.listdir(dest) == ["r.txt"]
+
+
+def test_below_a_mount_point_of_the_folder_the_entries_are_copied_in(host, fm, console_runs, messages, outside):
+    dest = host.root.map(RIGHT)
+    os.makedirs(dest + "disk")
+    name = build(host.root.map(LEFT), "disk.tar", "tar",
+                 [{"disk/file.txt": "file\n", "disk/deep/d.txt": "deep\n", "disk/l": ("link", outside),
+                   "disk/in": ("link", "file.txt")}])
+    fm["list_left"].refresh()
+    with mounted(dest + "disk"):
+        for _ in range(2):   # the second time over what the first one put there
+            run_row(host, fm, name, ROWS["target"])
+            assert messages[-1] == info("Finished\nLinks pointing outside the folder were left out: 1")
+            host.press("OK")
+            assert sorted(os.listdir(dest + "disk")) == ["deep", "file.txt", "in"]
+            assert open(dest + "disk/in").read() == "file\n" and open(dest + "disk/deep/d.txt").read() == "deep\n"
+            assert not leftovers(dest)
+    assert os.listdir(outside) == ["keep.txt"]

@@ -210,6 +210,49 @@ def test_a_player_whose_construction_misses_a_module_gives_way_to_the_media_play
     assert host.session.in_exec and fm.execing
 
 
+class _RefusingFinder:
+    """Imports of the player fail as its own import lines fail on an image that lacks a name."""
+
+    def find_spec(self, name, path=None, target=None):
+        if name == "Tools.KIVplayer.kivplayer":
+            raise ImportError("cannot import name 'InfoBarSubtitleSupport' from 'Screens.InfoBarGenerics'")
+        return None
+
+
+def _player_raising_in_its_constructor():
+    import types
+    from Screens.Screen import Screen
+
+    class Player(Screen):
+        def __init__(self, session, *args):
+            raise ImportError("No module named 'Plugins.Extensions.SubsSupport'")
+    module = types.ModuleType("kivplayer")
+    module.KIVplayer = Player
+    return module
+
+
+@pytest.mark.parametrize("cause,why", [
+    ("a host name missing", "ImportError: cannot import name 'InfoBarSubtitleSupport' from 'Screens.InfoBarGenerics'"),
+    ("no module", "ModuleNotFoundError: import of Tools.KIVplayer.kivplayer halted; None in sys.modules"),
+    ("no screen in it", "Tools.KIVplayer.kivplayer has no KIVplayer"),
+    ("its constructor", "ImportError: No module named 'Plugins.Extensions.SubsSupport'"),
+])
+def test_the_log_says_why_the_media_player_plays_the_film(host, fm, files, monkeypatch, capsys, cause, why):
+    import types
+    if cause == "a host name missing":
+        monkeypatch.delitem(sys.modules, "Tools.KIVplayer.kivplayer", raising=False)
+        monkeypatch.setattr(sys, "meta_path", [_RefusingFinder()] + sys.meta_path)
+    else:
+        module = {"no module": None, "no screen in it": types.ModuleType("kivplayer"),
+                  "its constructor": _player_raising_in_its_constructor()}[cause]
+        monkeypatch.setitem(sys.modules, "Tools.KIVplayer.kivplayer", module)
+    press_ok_on(host, fm, "Film.MKV")
+    host.take_errors()
+    assert isinstance(host.top(), MediaPlayer)
+    assert ("FileManagerKIV - KIVmain.onFileAction: the player cannot be loaded, the media player plays the film: "
+            + why + "\n") in capsys.readouterr().out
+
+
 def test_without_either_player_nothing_opens_and_the_log_says_why(host, fm, files, monkeypatch, capsys):
     monkeypatch.setitem(sys.modules, "Tools.KIVplayer.kivplayer", None)
     monkeypatch.setitem(sys.modules, "Plugins.SystemPlugins.FileManagerKIV.mp.mp", None)

@@ -1,9 +1,18 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/filemanager/archives.h"
+#include "core/filemanager/extraction.h"
+#include "core/files.h"
 #include "core/filemanager/properties.h"
 #include "core/filemanager/scripts.h"
 #include "core/filemanager/sources.h"
@@ -110,4 +119,193 @@ TEST(Sources, SectionIsTheThirdField) {
     EXPECT_EQ(fm::remote_section("//"), "");
     EXPECT_EQ(fm::remote_section("/net"), std::nullopt);
     EXPECT_EQ(fm::remote_section("dodaj_novi_izvor"), std::nullopt);
+}
+
+// What each tool prints for its listing (unrar's as RARLAB's unrar prints it).
+TEST(Extraction, ListedSizeFromEachToolsListing) {
+    struct Case {
+        ArchiveTool tool;
+        const char* listing;
+        std::optional<unsigned long long> size;
+    } cases[] = {
+        {ArchiveTool::Zip,
+         "Archive:  z.zip\n  Length      Date    Time    Name\n---------  ---------- -----   ----\n"
+         "        0  2026-12-15 02:37   src/\n     1000  2026-12-15 02:37   src/d/big\n"
+         "---------                     -------\n     1011                     5 files\n",
+         1011},
+        // a zip past 4 GiB
+        {ArchiveTool::Zip, "---------  ---\n 5 x\n---------                     -------\n  6442450944        1 file\n",
+         6442450944ULL},
+        {ArchiveTool::Zip, "", std::nullopt},
+        {ArchiveTool::Zip, "  End-of-central-directory signature not found.\n", std::nullopt},
+        {ArchiveTool::Tar,
+         "drwxr-xr-x root/root         0 2026-12-15 02:37 ./\n"
+         "prw-r--r-- root/root         0 2026-12-15 02:37 ./ff\n"
+         "lrwxrwxrwx root/root         0 2026-12-15 02:37 ./lnk -> d/big\n"
+         "crw-r--r-- root/root       1,3 2026-12-15 02:37 ./null\n"
+         "-rw-r--r-- root/root         6 2026-12-15 02:37 ./d/a b.txt\n"
+         "-rw-r--r-- root/root      1000 2026-12-15 02:37 ./d/big\n",
+         1006},
+        // a listing that stopped at a damaged member still counts what it listed
+        {ArchiveTool::Tar, "-rw-r--r-- 0/0 1073741824 2026-12-15 02:33 z.bin\n", 1073741824ULL},
+        {ArchiveTool::Tar, "", std::nullopt},
+        {ArchiveTool::SevenZip,
+         "Path = s.7z\nType = 7z\nPhysical Size = 237\nHeaders Size = 206\n\n----------\n"
+         "Path = d\nSize = 0\nPacked Size = 0\n\nPath = d/a b.txt\nSize = 6\nPacked Size = 31\n\n"
+         "Path = d/big\nSize = 1000\nPacked Size = \n",
+         1006},
+        {ArchiveTool::SevenZip, "Path = t.tar.gz\nType = gzip\nSize = 99\n", std::nullopt},  // no member listed
+        {ArchiveTool::Rar,
+         "Archive: old.rar\nDetails: RAR 5\n\n Attributes      Size     Date    Time   Name\n"
+         "----------- ---------  ---------- -----  ----\n -rw-r--r--         6  2026-12-15 02:37  d/a b.txt\n"
+         " -rw-r--r--      1000  2026-12-15 02:37  d/big\n----------- ---------  ---------- -----  ----\n"
+         "                 1006                    2\n",
+         1006},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fm::listed_size(c.tool, c.listing), c.size) << c.listing;
+    // sizes beyond a machine word are as good as endless
+    EXPECT_EQ(fm::listed_size(ArchiveTool::Tar, "- a 18446744073709551615 d t x\n- a 2 d t y\n"),
+              std::numeric_limits<unsigned long long>::max());
+    EXPECT_EQ(fm::listing_line(ArchiveTool::SevenZip, "/m/it's.7z"), "7za l -slt '/m/it'\\''s.7z'");
+    EXPECT_EQ(fm::listing_line(ArchiveTool::Tar, "/m/a.tar.gz"), "tar -tvf '/m/a.tar.gz'");
+}
+
+namespace {
+
+// A folder tree made for one test and removed with it.
+class Tree {
+public:
+    Tree() : root_(::testing::TempDir() + "kiv-place-" + std::to_string(getpid()) + "-" + std::to_string(++count_)) {
+        std::filesystem::remove_all(root_);
+        std::filesystem::create_directories(root_ + "/folder");
+        std::filesystem::create_directories(root_ + "/outside");
+    }
+    ~Tree() { std::filesystem::remove_all(root_); }
+    std::string path(const std::string& rel) const { return root_ + "/" + rel; }
+    void file(const std::string& rel, const std::string& text) const {
+        std::filesystem::create_directories(std::filesystem::path(path(rel)).parent_path());
+        std::ofstream(path(rel)) << text;
+    }
+    void link(const std::string& rel, const std::string& target) const {
+        std::filesystem::create_directories(std::filesystem::path(path(rel)).parent_path());
+        std::filesystem::create_symlink(target, path(rel));
+    }
+    std::string read(const std::string& rel) const {
+        std::ifstream in(path(rel));
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    bool is_link(const std::string& rel) const { return std::filesystem::is_symlink(path(rel)); }
+    bool there(const std::string& rel) const {
+        return std::filesystem::exists(std::filesystem::symlink_status(path(rel)));
+    }
+
+private:
+    static inline int count_ = 0;
+    std::string root_;
+};
+
+std::vector<std::string> sorted(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// Places, then discards what the placement leaves for later.
+fm::Placement placed_and_cleared(const std::string& unpacked, const std::string& folder) {
+    auto placed = fm::place_unpacked(unpacked, folder);
+    for (const std::string& leftover : placed.leftovers) {
+        EXPECT_EQ(leftover.rfind(folder + "/" + std::string(fm::kUnpackingPrefix), 0), 0u) << leftover;
+        EXPECT_TRUE(fm::discard_unpacked(leftover).empty()) << leftover;
+    }
+    return placed;
+}
+
+}  // namespace
+
+TEST(Extraction, UnpackedEntriesMoveInWithoutGoingThroughOrOverALinkOfTheFolder) {
+    Tree t;
+    const std::string unpacked = fm::make_unpacking_folder(t.path("folder/"));
+    ASSERT_EQ(unpacked.rfind(t.path("folder/.kiv-extracting-"), 0), 0u) << unpacked;
+    const std::string u = unpacked.substr(t.path("").size());  // relative to the tree, with "/"
+    // the folder as the user has it
+    t.file("folder/keep.txt", "mine\n");
+    t.file("folder/same.txt", "old\n");
+    t.file("folder/dir/old.txt", "old\n");
+    t.link("folder/usb", t.path("outside"));
+    t.link("folder/current", "dir");
+    t.link("folder/lib.so", "lib.so.1");
+    t.file("folder/clash/x", "x\n");
+    // what the tool unpacked
+    t.file(u + "same.txt", "new\n");
+    t.file(u + "dir/new.txt", "new\n");
+    t.file(u + "fresh/a/b.txt", "b\n");
+    t.file(u + "usb/evil.txt", "evil\n");
+    t.file(u + "current", "a file in a link's place\n");
+    t.link(u + "lib.so", "lib.so.1");  // the same link: nothing to say
+    t.file(u + "clash", "a file where the folder has a folder\n");
+
+    const auto placed = placed_and_cleared(unpacked, t.path("folder"));
+    EXPECT_EQ(sorted(placed.taken), (std::vector<std::string>{"clash", "current", "usb"}));
+    EXPECT_TRUE(placed.outside_links.empty());
+    EXPECT_TRUE(placed.failures.empty()) << placed.failures.front();
+    EXPECT_EQ(t.read("folder/keep.txt"), "mine\n");
+    EXPECT_EQ(t.read("folder/same.txt"), "new\n");
+    EXPECT_EQ(t.read("folder/dir/old.txt") + t.read("folder/dir/new.txt"), "old\nnew\n");
+    EXPECT_EQ(t.read("folder/fresh/a/b.txt"), "b\n");
+    EXPECT_TRUE(t.is_link("folder/usb") && t.is_link("folder/current") && t.is_link("folder/lib.so"));
+    EXPECT_TRUE(std::filesystem::is_empty(t.path("outside")));
+    EXPECT_FALSE(t.there(u));
+}
+
+TEST(Extraction, LinksOfTheArchiveThatLeadOutsideTheFolderAreRemoved) {
+    Tree t;
+    const std::string unpacked = fm::make_unpacking_folder(t.path("folder"));
+    const std::string u = unpacked.substr(t.path("").size());
+    t.link("folder/usb", t.path("outside"));  // the user's, and it stays
+    t.file("folder/c/file", "c\n");
+    struct Case {
+        const char* rel;
+        std::string target;
+        bool outside;
+    } cases[] = {
+        {"abs", t.path("outside"), true},
+        {"abs_in", t.path("folder/c"), false},
+        {"rel", "c/file", false},
+        {"up", "../outside", true},
+        {"deep/up_in", "../c", false},
+        {"deep/up_out", "../../outside", true},
+        {"through_usb", "usb/x", true},             // through the user's link
+        {"to_root", "/", true},
+        {"dangling_in", "nothing/here", false},
+        {"dangling_out", "nothing/../../x", true},
+        // inside as written, outside once "y" is followed: y leads to c, and c/.. is the folder
+        {"a/b/y", "../../c", false},
+        {"x", "a/b/y/../..", true},
+        {"loop1", "loop2", false},                  // leads nowhere
+        {"loop2", "loop1", false},
+        {"via_removed", "abs/x", true},             // through a link that goes itself
+        {"into_unpacking", t.path("folder/.kiv-extracting-abcdef/x"), true},  // a folder that goes
+    };
+    for (const Case& c : cases) t.link(u + c.rel, c.target);
+
+    const auto placed = placed_and_cleared(unpacked, t.path("folder"));
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        if (c.outside) expected.push_back(c.rel);
+        EXPECT_EQ(t.is_link("folder/" + std::string(c.rel)), !c.outside) << c.rel;
+    }
+    EXPECT_EQ(sorted(placed.outside_links), sorted(expected));
+    EXPECT_TRUE(placed.taken.empty() && placed.failures.empty());
+    EXPECT_TRUE(t.is_link("folder/usb"));
+    EXPECT_FALSE(t.there(u));
+}
+
+TEST(Extraction, AnUnpackingFolderThatCannotBeMadeOrIsDiscarded) {
+    Tree t;
+    EXPECT_THROW(fm::make_unpacking_folder(t.path("missing")), kiv::files::FsError);
+    const std::string unpacked = fm::make_unpacking_folder(t.path("folder"));
+    t.file(unpacked.substr(t.path("").size()) + "deep/x", "x\n");
+    t.link(unpacked.substr(t.path("").size()) + "l", t.path("outside"));
+    EXPECT_TRUE(fm::discard_unpacked(unpacked).empty());
+    EXPECT_TRUE(std::filesystem::is_empty(t.path("folder")));
+    EXPECT_TRUE(std::filesystem::is_empty(t.path("outside")));
 }
