@@ -16,10 +16,14 @@ from waits import BOUND, Gate, until
 PROJECT = """
 cmake_minimum_required(VERSION 3.25)
 project(tiny NONE)
+install(DIRECTORY py/ DESTINATION usr/lib/enigma2/python)
+# the box's tree (./kiv builds it beside this machine's) has nothing to wait for
+if(CMAKE_CROSSCOMPILING)
+    return()
+endif()
 # every build passes the gate and notes its start and end; it fails while a file "broken" is there
 add_custom_target(gate ALL COMMAND sh -c "echo start >>build.log; {gate}; [ ! -e broken ] && echo end >>build.log"
                   WORKING_DIRECTORY ${{CMAKE_SOURCE_DIR}} VERBATIM)
-install(DIRECTORY py/ DESTINATION usr/lib/enigma2/python)
 """
 
 # The simulator's stand-in: says it started, then waits for its own gate.
@@ -37,15 +41,20 @@ class Checkout:
         self.sim_gate = Gate(folder, "sim-gate")
         os.makedirs(os.path.join(folder, "sim"))
         os.makedirs(os.path.join(folder, "bin"))
+        os.makedirs(os.path.join(folder, "cmake"))
+        os.makedirs(os.path.join(folder, "sysroot"))
         shutil.copy(os.path.join(REPO, "kiv"), folder)
         self.write("CMakeLists.txt", PROJECT.format(gate=self.gate.line))
         wait = "import os, time\nwhile not os.path.exists(%r):\n    time.sleep(0.01)" % self.sim_gate.path
         self.write("sim/run.py", SIM.format(wait=wait))
+        self.write("cmake/armhf.toolchain.cmake", "set(CMAKE_SYSTEM_NAME Linux)\n")
         # every package is there: ./kiv setup has nothing to do
         self.write("bin/dpkg-query", 'for p; do case $p in -*) ;; *) echo "$p:install ok installed" ;; esac; done\n')
         os.chmod(os.path.join(folder, "bin/dpkg-query"), 0o755)
         self.env = {k: v for k, v in os.environ.items() if k != "KIV_BUILD"}
         self.env["PATH"] = os.path.join(folder, "bin") + os.pathsep + os.environ["PATH"]
+        # a sysroot of the user's is used as it is: nothing is fetched
+        self.env["KIV_ARMHF_SYSROOT"] = self.path("sysroot")
         self.numbers = itertools.count()
 
     def path(self, rel):
