@@ -86,26 +86,26 @@ def least_import(host_part, names):
     return min(runs)
 
 
-def tree_bytes(folder):
-    total = 0
+def files_of(folder):
+    """Every file below folder that is no link."""
     for parent, _, files in os.walk(folder):
         for name in files:
             path = os.path.join(parent, name)
             if not os.path.islink(path):
-                total += os.path.getsize(path)
-    return total
+                yield path
+
+
+def is_code(path):
+    with open(path, "rb") as f:
+        return f.read(4) == b"\x7fELF"
+
+
+def tree_bytes(folder):
+    return sum(os.path.getsize(path) for path in files_of(folder))
 
 
 def code_bytes(folder):
-    total = 0
-    for parent, _, files in os.walk(folder):
-        for name in files:
-            path = os.path.join(parent, name)
-            if not os.path.islink(path):
-                with open(path, "rb") as f:
-                    if f.read(4) == b"\x7fELF":
-                        total += os.path.getsize(path)
-    return total
+    return sum(os.path.getsize(path) for path in files_of(folder) if is_code(path))
 
 
 def main():

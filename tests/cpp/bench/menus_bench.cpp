@@ -4,37 +4,22 @@
 // <members> <seconds>" (the same answer parsed by nlohmann-json alone): each the least of several
 // rounds, the two taken in turns so that both meet the same load.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "core/files.h"
 #include "core/player/movie_lookup.h"
+#include "timing.h"
 
-namespace {
-
-std::string slurp(const char* path) {
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
-}
-
-template <class F>
-double timed(F&& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-}  // namespace
+using kiv::bench::timed;
 
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: menus_bench ANSWER\n");
         return 2;
     }
-    const std::string answer = slurp(argv[1]);
+    const std::string answer = kiv::files::read_file(argv[1]);
 
     namespace menus = kiv::player::menus;
     const menus::Endpoints e{"http://api", "http://img", "http://imdb", "http://geo", "k"};

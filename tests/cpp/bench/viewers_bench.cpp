@@ -4,36 +4,21 @@
 // the whole of a small file and over a sample of a large one; the least of several rounds) and
 // "whole <seconds>" (libuchardet over the whole file, for scale).
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "core/charset/detect.h"
+#include "core/files.h"
+#include "timing.h"
 
-namespace {
-
-std::string slurp(const char* path) {
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
-}
-
-template <class F>
-double timed(F&& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-}  // namespace
+using kiv::bench::timed;
 
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: viewers_bench FILE\n");
         return 2;
     }
-    const std::string text = slurp(argv[1]);
+    const std::string text = kiv::files::read_file(argv[1]);
     std::string codec;
     double detect = 1e9;
     for (int round = 0; round < 9; ++round)
