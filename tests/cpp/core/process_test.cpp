@@ -94,6 +94,14 @@ namespace {
     std::exit(as_meant ? 0 : 1);
 }
 
+// Whether the process is alive: dead is gone, or a zombie until someone reaps it.
+bool alive(const std::string& pid) {
+    std::ifstream stat("/proc/" + pid + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    return line.substr(line.rfind(')') + 2, 1) != "Z";
+}
+
 }  // namespace
 
 TEST(RunProgramDeathTest, ARunToFinishOutlivesTheExitAndEndsOnItsOwn) {
@@ -104,13 +112,7 @@ TEST(RunProgramDeathTest, ARunToFinishOutlivesTheExitAndEndsOnItsOwn) {
     std::string pid;
     std::getline(std::ifstream(pid_file), pid);
     ASSERT_FALSE(pid.empty());
-    auto alive = [&] {
-        std::ifstream stat("/proc/" + pid + "/stat");
-        std::string line;
-        if (!std::getline(stat, line)) return false;
-        return line.substr(line.rfind(')') + 2, 1) != "Z";
-    };
-    for (int i = 0; i < 6000 && alive(); ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 6000 && alive(pid); ++i) std::this_thread::sleep_for(10ms);
     std::string said;
     std::getline(std::ifstream(done), said);
     EXPECT_EQ(said, "done");
@@ -137,15 +139,8 @@ TEST(RunProgramDeathTest, TheProcessExitEndsARunningChild) {
     std::string pid;
     std::getline(std::ifstream(pid_file), pid);
     ASSERT_FALSE(pid.empty());
-    // dead: gone, or a zombie until someone reaps it
-    auto alive = [&] {
-        std::ifstream stat("/proc/" + pid + "/stat");
-        std::string line;
-        if (!std::getline(stat, line)) return false;
-        return line.substr(line.rfind(')') + 2, 1) != "Z";
-    };
-    for (int i = 0; i < 6000 && alive(); ++i) std::this_thread::sleep_for(10ms);
-    EXPECT_FALSE(alive());
+    for (int i = 0; i < 6000 && alive(pid); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(alive(pid));
     unlink(fifo.c_str());
     unlink(pid_file.c_str());
 }
