@@ -120,7 +120,134 @@ std::optional<unsigned long long> seven_zip_sizes(std::string_view listing) {
     return sum;
 }
 
+bool digits(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// "2026-12-15"
+bool date_field(std::string_view text) {
+    return text.size() == 10 && text[4] == '-' && text[7] == '-' && digits(text.substr(0, 4)) &&
+           digits(text.substr(5, 2)) && digits(text.substr(8, 2));
+}
+
+// The rest of a line after its `n`th blank-separated word and the blanks after it.
+std::string_view after_words(std::string_view line, size_t n) {
+    size_t pos = 0;
+    for (size_t i = 0; i < n; ++i) {
+        pos = line.find_first_not_of(" \t", pos);
+        if (pos == std::string_view::npos) return {};
+        pos = line.find_first_of(" \t", pos);
+        if (pos == std::string_view::npos) return {};
+    }
+    pos = line.find_first_not_of(" \t", pos);
+    return pos == std::string_view::npos ? std::string_view() : line.substr(pos);
+}
+
+std::string member_path(std::string_view name) {
+    while (kiv::text::starts_with(name, "./")) name.remove_prefix(2);
+    while (!name.empty() && name.front() == '/') name.remove_prefix(1);
+    return std::string(name);
+}
+
+// tar -tv: "mode owner/group size date time name[ -> target]"; the owner may hold blanks.
+std::optional<std::vector<Member>> tar_members(std::string_view listing) {
+    std::optional<std::vector<Member>> out;
+    for (std::string_view line : kiv::text::Lines(listing)) {
+        const auto fields = words(line);
+        for (size_t i = 2; i + 2 < fields.size(); ++i) {
+            if (!date_field(fields[i + 1])) continue;
+            const auto size = whole_number(fields[i]);
+            if (!size && fields[i].find(',') == std::string_view::npos) break;
+            Member m;
+            std::string_view name = after_words(line, i + 3);
+            const char kind = line.empty() ? '-' : line.front();
+            if (kind == 'l' || kind == 'h') {
+                const size_t arrow = name.find(kind == 'l' ? " -> " : " link to ");
+                if (arrow != std::string_view::npos) name = name.substr(0, arrow);
+            }
+            m.folder = kind == 'd';
+            m.size = kind == '-' ? size.value_or(0) : 0;
+            m.path = member_path(name);
+            if (!out) out.emplace();
+            if (!m.path.empty()) out->push_back(std::move(m));
+            break;
+        }
+    }
+    return out;
+}
+
+// unzip -l: "length date time name" between the two lines of dashes.
+std::optional<std::vector<Member>> zip_members(std::string_view listing) {
+    std::optional<std::vector<Member>> out;
+    int dashes = 0;
+    for (std::string_view line : kiv::text::Lines(listing)) {
+        const std::string_view text = kiv::text::trim(line);
+        if (!text.empty() && text.front() == '-' && text.find_first_not_of("- \t") == std::string_view::npos) {
+            if (++dashes == 1) out.emplace();
+            continue;
+        }
+        if (dashes != 1) continue;
+        const auto fields = words(text);
+        const auto size = fields.empty() ? std::nullopt : whole_number(fields[0]);
+        if (!size || fields.size() < 4) continue;
+        Member m;
+        m.path = member_path(after_words(text, 3));
+        m.folder = !m.path.empty() && m.path.back() == '/';
+        m.size = m.folder ? 0 : *size;
+        if (!m.path.empty()) out->push_back(std::move(m));
+    }
+    return out;
+}
+
+// 7za l -slt: after the line of dashes, blocks of "Key = value", one a member.
+std::optional<std::vector<Member>> seven_zip_members(std::string_view listing) {
+    std::optional<std::vector<Member>> out;
+    bool members = false;
+    for (std::string_view line : kiv::text::Lines(listing)) {
+        if (kiv::text::trim(line) == "----------") {
+            members = true;
+            out.emplace();
+        } else if (members && kiv::text::starts_with(line, "Path = ")) {
+            out->push_back(Member{member_path(line.substr(7)), 0, false});
+        } else if (members && !out->empty() && kiv::text::starts_with(line, "Size = ")) {
+            out->back().size = whole_number(kiv::text::trim(line.substr(7))).value_or(0);
+        } else if (members && !out->empty() && kiv::text::starts_with(line, "Folder = +")) {
+            out->back().folder = true;
+        } else if (members && !out->empty() && kiv::text::starts_with(line, "Attributes = ") &&
+                   line.size() > 13 && line[13] == 'D') {
+            out->back().folder = true;
+        }
+    }
+    if (out) {
+        for (Member& m : *out)
+            if (m.folder) m.size = 0;
+    }
+    return out;
+}
+
 }  // namespace
+
+std::optional<std::vector<Member>> listed_members(ArchiveTool tool, std::string_view listing) {
+    switch (tool) {
+        case ArchiveTool::Zip:
+            return zip_members(listing);
+        case ArchiveTool::Tar:
+            return tar_members(listing);
+        case ArchiveTool::SevenZip:
+            return seven_zip_members(listing);
+        case ArchiveTool::Rar:
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool compressed_tar(std::string_view archive) {
+    const size_t dot = archive.rfind('.');
+    if (dot == std::string_view::npos) return false;
+    std::string ext(archive.substr(dot + 1));
+    for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return ext != "tar";
+}
 
 std::optional<unsigned long long> listed_size(ArchiveTool tool, std::string_view listing) {
     switch (tool) {

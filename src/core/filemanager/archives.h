@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kiv::filemanager {
 
@@ -39,6 +40,22 @@ std::string listing_line(ArchiveTool tool, std::string_view archive);
 // technical listing. Nothing when the output names no size (the tool missing, an archive it
 // cannot read); a listing cut short gives what it listed.
 std::optional<unsigned long long> listed_size(ArchiveTool tool, std::string_view listing);
+
+// A member as the tool's listing names it; `folder` for a folder of the archive.
+struct Member {
+    std::string path;
+    unsigned long long size = 0;
+    bool folder = false;
+};
+
+// The members of `listing_line`'s output: tar's verbose lines (an owner or group name may hold
+// a blank: the size is the number before the date), unzip's lines between the dashes, 7za's
+// "Path = " blocks. Nothing for unrar, whose names the listing cuts, and for an output that
+// names no member.
+std::optional<std::vector<Member>> listed_members(ArchiveTool tool, std::string_view listing);
+
+// Whether a tar is compressed (listing it would decompress it once more): any extension but "tar".
+bool compressed_tar(std::string_view archive);
 
 // The console's one command: the waiting message is echoed, then the line runs, in one shell.
 std::string echo_then(std::string_view message, std::string_view line);

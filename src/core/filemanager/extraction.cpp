@@ -7,10 +7,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <functional>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -139,7 +146,7 @@ bool inside(const std::string& path, const std::string& folder) {
 
 class Mover {
 public:
-    Mover(Placement& report, const std::string& folder) : report_(report), folder_(folder) {}
+    explicit Mover(Placement& report) : report_(report) {}
 
     std::vector<std::string> landed_links;  // the archive's links now in the folder
 
@@ -159,8 +166,14 @@ public:
                 continue;
             }
             const mode_t theirs_kind = found->second;
+            if (theirs_kind == S_IFLNK && entry.kind == S_IFDIR && leads_to_folder(to, name)) {
+                // The user's own link to a folder (the archive's links are still in the unpacking
+                // folder, or gone): its entries land where it leads, as the box's tools put them.
+                enter_link(from, to, name, rel);
+                continue;
+            }
             if (theirs_kind == S_IFLNK || theirs_kind == 0) {
-                // never through, nor over, a link of the folder; the same link is there already
+                // never over a link of the folder; the same link is there already
                 if (entry.kind != S_IFLNK || link_text(from, name) != link_text(to, name)) report_.taken.push_back(rel);
                 continue;
             }
@@ -172,41 +185,56 @@ public:
                 enter(from, to, name, rel);
                 continue;
             }
-            // A file replaces a file, as the tools overwrite it. In one step where the file system
-            // can swap two names: the old one then waits in the unpacking folder, which goes later.
+            // A file replaces a file, as the tools overwrite it, and never goes before its
+            // replacement is whole. In one step where the file system can swap two names: the old
+            // one then waits in the unpacking folder, which goes later (off the main loop).
             if (::renameat2(from, name.c_str(), to, name.c_str(), RENAME_EXCHANGE) == 0) {
                 if (entry.kind == S_IFLNK) landed_links.push_back(rel);
                 continue;
             }
-            if (!set_aside(to, name)) {
+            if (errno == EXDEV) {
+                // another file system (a mount point, a user's link): a whole copy replaces it
+                struct stat st {};
+                if (::fstatat(from, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                    failed(rel);
+                    continue;
+                }
+                copy(from, to, name, rel, st);
+                continue;
+            }
+            // a file system that cannot swap: the rename replaces the old file in one step
+            if (::renameat(from, name.c_str(), to, name.c_str()) != 0) {
                 failed(rel);
                 continue;
             }
-            move(from, to, entry, rel);
+            if (entry.kind == S_IFLNK) landed_links.push_back(rel);
         }
     }
 
-private:
-    void failed(const std::string& rel) { report_.failures.push_back(rel + ": " + std::strerror(errno)); }
+    // Real paths of the folders that the user's links led the entries into.
+    std::vector<std::string> linked_folders;
 
-    // Into a folder of replaced files that goes later, off the main loop: deleting thousands of
-    // files takes seconds, a rename does not. (A rename over the old file would not do either:
-    // ext4 then writes the new one out at once, its guard for programs that save by renaming.)
-    // Below a mount point the old file is deleted now.
-    bool set_aside(int folder, const std::string& name) {
-        if (replaced_.fd < 0 && !replaced_failed_) {
-            try {
-                const std::string path = make_unpacking_folder(folder_);
-                replaced_.fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                report_.leftovers.push_back(path);
-            } catch (const kiv::files::FsError&) {
-            }
-            replaced_failed_ = replaced_.fd < 0;
-        }
-        if (replaced_.fd >= 0 &&
-            ::renameat(folder, name.c_str(), replaced_.fd, std::to_string(++set_aside_).c_str()) == 0)
-            return true;
-        return ::unlinkat(folder, name.c_str(), 0) == 0 || errno == ENOENT;
+private:
+    void failed(const std::string& rel) {
+        report_.failures.push_back(rel + ": " + std::strerror(errno));
+        report_.kept.push_back(rel);
+    }
+
+    static bool leads_to_folder(int folder, const std::string& name) {
+        struct stat st {};
+        return ::fstatat(folder, name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
+    }
+
+    void enter_link(int from, int to, const std::string& name, const std::string& rel) {
+        Fd inner_from(::openat(from, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (inner_from.fd < 0) return failed(rel);
+        Fd inner_to(::openat(to, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (inner_to.fd < 0) return failed(rel);
+        char real[PATH_MAX];
+        const std::string there = "/proc/self/fd/" + std::to_string(inner_to.fd);
+        const ssize_t n = ::readlink(there.c_str(), real, sizeof real - 1);
+        if (n > 0) linked_folders.emplace_back(real, static_cast<size_t>(n));
+        merge(inner_from.fd, inner_to.fd, rel);
     }
 
     void enter(int from, int to, const std::string& name, const std::string& rel) {
@@ -311,18 +339,224 @@ private:
             }
         }
         keep_attributes(out.fd, st);
+        // whole on the disk before it takes the old one's name
+        if (::fsync(out.fd) != 0) {
+            const int error = errno;
+            ::unlinkat(to, passing.c_str(), 0);
+            errno = error;
+            return false;
+        }
         return true;
     }
 
     unsigned long copies_ = 0;
-    unsigned long set_aside_ = 0;
-    Fd replaced_{-1};
-    bool replaced_failed_ = false;
     Placement& report_;
-    const std::string folder_;
 };
 
+std::mutex held_mutex;
+std::set<std::string>& held() {
+    static std::set<std::string> folders;
+    return folders;
+}
+
+bool is_held(const std::string& path) { return held().count(without_trailing_slashes(path)) > 0; }
+
+bool our_unpacking_folder(const std::string& path) {
+    struct stat st {};
+    return kiv::text::starts_with(kiv::text::base_name(path), kUnpackingPrefix) &&
+           ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+std::vector<std::string> read_record(const std::string& record) {
+    std::ifstream in(record, std::ios::binary);
+    std::vector<std::string> out;
+    for (std::string path; std::getline(in, path, '\0');)
+        if (!path.empty()) out.push_back(path);
+    return out;
+}
+
+// A lost record only loses the clean-up at a later start.
+void write_record(const std::string& record, const std::vector<std::string>& paths) {
+    if (paths.empty()) {
+        ::unlink(record.c_str());
+        return;
+    }
+    const std::string passing = record + ".new";
+    {
+        std::ofstream out(passing, std::ios::binary | std::ios::trunc);
+        for (const std::string& path : paths) out << path << '\0';
+        if (!out) return;
+    }
+    ::rename(passing.c_str(), record.c_str());
+}
+
 }  // namespace
+
+ExtractionPlan plan_extraction(const std::string& chosen, const std::optional<std::vector<Member>>& members,
+                               const std::string& spare) {
+    const std::string folder = without_trailing_slashes(chosen);
+    char real[PATH_MAX];
+    struct stat top {};
+    if (!::realpath(folder.c_str(), real) || ::stat(real, &top) != 0) kiv::files::fail(folder);
+    ExtractionPlan plan{folder, std::nullopt};
+    if (!members) return plan;
+
+    // Where the members of a folder of the archive land: the file system and real folder of the
+    // deepest part that is there now (`whole` when every part is).
+    struct Landing {
+        dev_t dev;
+        std::string real;
+        bool whole;
+    };
+    std::unordered_map<std::string, Landing> landings;
+    landings.emplace("", Landing{top.st_dev, real, true});
+    std::function<Landing(const std::string&)> land = [&](const std::string& rel) -> Landing {
+        if (const auto found = landings.find(rel); found != landings.end()) return found->second;
+        const size_t slash = rel.rfind('/');
+        const Landing parent = land(slash == std::string::npos ? "" : rel.substr(0, slash));
+        Landing here = parent;
+        here.whole = false;
+        if (parent.whole) {
+            const std::string path = joined(parent.real, slash == std::string::npos ? rel : rel.substr(slash + 1));
+            struct stat st {};
+            char resolved[PATH_MAX];
+            if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::realpath(path.c_str(), resolved))
+                here = Landing{st.st_dev, resolved, true};
+        }
+        landings.emplace(rel, here);
+        return here;
+    };
+
+    struct FileSystem {
+        std::string folder;
+        long long growth = 0;
+        unsigned long long bytes = 0;
+        unsigned long long largest_replacing = 0;
+        std::optional<unsigned long long> available;
+    };
+    std::map<dev_t, FileSystem> systems;
+    systems[top.st_dev].folder = folder;
+    unsigned long long total = 0;
+    for (const Member& m : *members) {
+        if (m.folder) continue;
+        const auto parts = kiv::text::split(m.path, '/');
+        bool climbs = false;
+        for (const std::string& part : parts) climbs = climbs || part == "..";
+        if (climbs || m.path.empty()) continue;  // the tools leave these out
+        const size_t slash = m.path.rfind('/');
+        const Landing at = land(slash == std::string::npos ? "" : m.path.substr(0, slash));
+        unsigned long long old = 0;
+        const unsigned long long size = std::min<unsigned long long>(m.size, 1ULL << 62);
+        FileSystem& fs = systems[at.dev];
+        if (at.whole) {
+            struct stat st {};
+            const std::string path = joined(at.real, slash == std::string::npos ? m.path : m.path.substr(slash + 1));
+            if (::lstat(path.c_str(), &st) == 0) {
+                if (!S_ISREG(st.st_mode)) continue;  // a link or a folder keeps its name: left out
+                old = static_cast<unsigned long long>(st.st_size);
+                fs.largest_replacing = std::max(fs.largest_replacing, size);
+            }
+        }
+        if (fs.folder.empty()) fs.folder = at.real;
+        fs.growth += static_cast<long long>(size) - static_cast<long long>(old);
+        fs.bytes += size;
+        total += size;
+    }
+    auto available = [&](FileSystem& fs) {
+        if (!fs.available) fs.available = kiv::files::space_of(fs.folder).available;
+        return *fs.available;
+    };
+    // Where the tool unpacks holds every member until the placement, and the files they replace
+    // until then too; elsewhere a copy under a passing name replaces each old file, so the
+    // growth and the largest of those copies must fit.
+    auto needed_beside = [&](dev_t unpacking) {
+        for (auto& [dev, fs] : systems) {
+            if (dev == unpacking) continue;
+            const unsigned long long needed =
+                (fs.growth > 0 ? static_cast<unsigned long long>(fs.growth) : 0) + fs.largest_replacing;
+            if (needed && needed > available(fs)) return std::optional<RoomShortage>(RoomShortage{fs.folder, needed, *fs.available});
+        }
+        return std::optional<RoomShortage>();
+    };
+    std::vector<dev_t> order;
+    for (const auto& [dev, fs] : systems) order.push_back(dev);
+    // the file system that receives the most bytes first: the fewest copies; the chosen one on a tie
+    std::stable_sort(order.begin(), order.end(), [&](dev_t a, dev_t b) {
+        if (systems[a].bytes != systems[b].bytes) return systems[a].bytes > systems[b].bytes;
+        return a == top.st_dev && b != top.st_dev;
+    });
+    std::optional<RoomShortage> first;
+    auto judge = [&](dev_t dev, FileSystem& fs) {
+        std::optional<RoomShortage> shortage;
+        if (total > available(fs)) shortage = RoomShortage{fs.folder, total, *fs.available};
+        if (!shortage) shortage = needed_beside(dev);
+        if (!shortage) plan.unpack_in = fs.folder;
+        if (shortage && !first) first = shortage;
+        return !shortage;
+    };
+    for (dev_t dev : order)
+        if (judge(dev, systems[dev])) return plan;
+    // a spare file system (the box's temporary folder) when no destination can hold it all
+    struct stat st {};
+    if (!spare.empty() && ::stat(spare.c_str(), &st) == 0 && !systems.count(st.st_dev)) {
+        FileSystem fs;
+        fs.folder = without_trailing_slashes(spare);
+        const auto remembered = first;
+        if (judge(st.st_dev, fs)) return plan;
+        first = remembered;
+    }
+    plan.unpack_in = folder;
+    plan.shortage = first;
+    return plan;
+}
+
+void hold_unpacking(const std::string& unpacking) {
+    std::lock_guard<std::mutex> lock(held_mutex);
+    held().insert(without_trailing_slashes(unpacking));
+}
+
+void release_unpacking(const std::string& unpacking) {
+    std::lock_guard<std::mutex> lock(held_mutex);
+    held().erase(without_trailing_slashes(unpacking));
+}
+
+std::vector<std::string> leftover_unpacking_folders(const std::string& chosen) {
+    const std::string folder = without_trailing_slashes(chosen);
+    std::vector<std::string> out;
+    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.fd < 0) return out;
+    const auto entries = entries_of(dir.fd);
+    if (!entries) return out;
+    std::lock_guard<std::mutex> lock(held_mutex);
+    for (const Entry& e : *entries) {
+        const std::string path = joined(folder, e.name);
+        if (kiv::text::starts_with(e.name, kUnpackingPrefix) && !is_held(path) && our_unpacking_folder(path))
+            out.push_back(path);
+    }
+    return out;
+}
+
+void record_unpacking(const std::string& record, const std::string& unpacking, bool exists) {
+    std::lock_guard<std::mutex> lock(held_mutex);
+    std::vector<std::string> paths = read_record(record);
+    const std::string path = without_trailing_slashes(unpacking);
+    paths.erase(std::remove(paths.begin(), paths.end(), path), paths.end());
+    if (exists) paths.push_back(path);
+    write_record(record, paths);
+}
+
+std::vector<std::string> recorded_leftovers(const std::string& record) {
+    std::lock_guard<std::mutex> lock(held_mutex);
+    std::vector<std::string> kept, out;
+    for (const std::string& path : read_record(record)) {
+        if (is_held(path))
+            kept.push_back(path);
+        else if (our_unpacking_folder(path))
+            out.push_back(path);
+    }
+    write_record(record, kept);
+    return out;
+}
 
 std::string make_unpacking_folder(const std::string& folder) {
     std::string path = joined(without_trailing_slashes(folder), std::string(kUnpackingPrefix) + "XXXXXX");
@@ -342,17 +576,25 @@ Placement place_unpacked(const std::string& unpacked, const std::string& folder)
     if (from.fd >= 0 && (to.fd < 0 || !::realpath(folder.c_str(), real)))
         report.failures.push_back(folder + ": " + std::strerror(errno));
     if (from.fd >= 0 && to.fd >= 0 && report.failures.empty()) {
-        Mover mover(report, folder);
+        Mover mover(report);
         mover.merge(from.fd, to.fd, "");
         // Decided for all before any goes: a link may lead outside through another one.
         std::vector<std::string> outside;
         // (7za writes an absolute link as one into the folder it unpacks to: it would lead into
         // the unpacking folder, which goes.)
         const std::string unpacking_folders = joined(real, std::string(kUnpackingPrefix));
+        char real_unpacked[PATH_MAX];
+        const std::string into_unpacked = ::realpath(from_path.c_str(), real_unpacked) ? real_unpacked : from_path;
+        auto allowed = [&](const std::string& where) {
+            if (kiv::text::starts_with(where, unpacking_folders) || inside(where, into_unpacked)) return false;
+            if (inside(where, real)) return true;
+            for (const std::string& linked : mover.linked_folders)
+                if (inside(where, linked)) return true;
+            return false;
+        };
         for (const std::string& rel : mover.landed_links) {
             const auto where = followed(joined(real, rel));
-            if (where && (!inside(*where, real) || kiv::text::starts_with(*where, unpacking_folders)))
-                outside.push_back(rel);
+            if (where && !allowed(*where)) outside.push_back(rel);
         }
         for (const std::string& rel : outside) {
             struct stat st {};

@@ -1,11 +1,19 @@
 // KIVmain: the rows of the archive popup. The first shows what the archive holds in the hosted
 // archive viewer; the others unpack it in the host's console into the other pane's folder, the
 // archive's own folder, the box's temporary folder or the root, and say how that went. Before the
-// console opens, a worker lists the archive: one that needs more room than the folder has free is
-// not unpacked. The tool unpacks into a hidden folder of the chosen one, from where the result
-// moves in without following a link (core/filemanager/extraction.h); a failed run leaves nothing.
+// console opens, a worker lists the archive (a compressed tar is not listed: that would
+// decompress it twice) and checks each file system it lands on for room. The tool unpacks into a
+// hidden folder, from where the result moves in on a worker without following an archive's link
+// (core/filemanager/extraction.h); a failed run leaves nothing. While the tool runs, a watch
+// stops it when the file system it unpacks to runs low.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -27,6 +35,17 @@ constexpr const char* kConsole = "_extraction_console";
 // (unpacking folder, chosen folder).
 constexpr const char* kListing = "_extraction_listing";
 constexpr const char* kUnpacking = "_extraction_unpacking";
+// Set when the watch stopped the tool for want of room.
+constexpr const char* kStopped = "_extraction_stopped";
+
+// The record of unpacking folders that exist, for the clean-up after an interrupted extraction.
+std::string unpacking_record() { return host::box("/etc/enigma2/.kiv-unpacking"); }
+
+// The room watches of the running extractions, by unpacking folder: set when it ended.
+std::map<std::string, std::shared_ptr<std::atomic<bool>>>& watches() {
+    static std::map<std::string, std::shared_ptr<std::atomic<bool>>> running;
+    return running;
+}
 
 py::str archive_path(const py::object& self) {
     py::object pane = self.attr("ACTIVE_LIST");
@@ -41,7 +60,7 @@ void extract_into(const py::object& self, const py::object& target) {
 }
 
 void show_outcome(const py::object& self, bool failed, bool incomplete, const py::object& notes);
-py::object finish_unpacking(const py::object& self, bool failed, bool& incomplete);
+void finish_unpacking(const py::object& self, bool failed);
 
 // A console left while its line still runs is killed by the host and calls no finished callback:
 // that extraction failed, and is said so once the console is gone. (Held weakly: the console's
@@ -57,8 +76,7 @@ void watch_leaving(const py::object& self, const py::object& console) {
             self.attr(kConsole) = py::none();
             host::post_to(self, [self] {
                 host::guarded("KIVmain.run_after", [&] {
-                    bool incomplete = false;
-                    finish_unpacking(self, true, incomplete);
+                    finish_unpacking(self, true);
                     show_outcome(self, true, false, py::str(""));
                     self.attr("doRefresh")();
                 });
@@ -84,46 +102,106 @@ void cannot_extract(const py::object& self, const std::string& folder, const kiv
                                 py::str("\n"), host::decode_utf8(std::strerror(e.error_number()))}));
 }
 
+// Removes unpacking folders (with the lock released) and says what stayed.
+std::vector<std::string> discard_now(const std::vector<std::string>& folders) {
+    std::vector<std::string> failures;
+    for (const std::string& folder : folders) {
+        for (std::string& failure : rules::discard_unpacked(folder)) failures.push_back(std::move(failure));
+        rules::record_unpacking(unpacking_record(), folder, false);
+    }
+    return failures;
+}
+
 // What stayed in the unpacking folders goes on a worker: thousands of files take long to delete.
 void discard_later(const std::vector<std::string>& folders) {
     host::start_thread("discardUnpacked", [folders] {
         std::vector<std::string> failures;
         {
             host::Unlocked unlocked;
-            for (const std::string& folder : folders)
-                for (std::string& failure : rules::discard_unpacked(folder)) failures.push_back(std::move(failure));
+            failures = discard_now(folders);
         }
         for (const std::string& failure : failures) host::log_error("KIVmain.extract", failure);
     });
 }
 
-// The listing is back: the room is checked, the unpacking folder made and the console opened.
+// The file system the tool unpacks to must not fill up: a listing may lie (a zip's sizes) or be
+// missing (a compressed tar). Polled, since the tool writes through a file system we cannot
+// watch otherwise; below the reserve the console closes, which kills the tool.
+void watch_room(const py::object& self, const std::string& unpacking) {
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    watches()[unpacking] = ended;
+    host::start_thread("watchRoom", [self, unpacking, ended] {
+        bool low = false;
+        {
+            host::Unlocked unlocked;
+            unsigned long long limit = 0;
+            try {
+                const auto start = kiv::files::space_of(unpacking);
+                const unsigned long long reserve = std::clamp(start.total / 100, 256ULL << 10, 4ULL << 20);
+                limit = std::min(reserve, start.available / 4);
+            } catch (const kiv::files::FsError&) {
+                return;
+            }
+            while (!ended->load() && !low) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                try {
+                    low = kiv::files::space_of(unpacking).available < limit;
+                } catch (const kiv::files::FsError&) {
+                    return;  // the unpacking folder is gone: the extraction ended
+                }
+            }
+        }
+        if (!low || ended->load()) return;
+        host::post_to(self, [self, unpacking] {
+            host::guarded("KIVmain.extract", [&] {
+                py::object pending = py::getattr(self, kUnpacking, py::none());
+                py::object console = py::getattr(self, kConsole, py::none());
+                if (pending.is_none() || console.is_none() || host::fs_bytes(pending[py::int_(0)]) != unpacking) return;
+                note("stopped, the file system ran low on room: " + unpacking);
+                self.attr(kStopped) = true;
+                console.attr("close")();
+            });
+        });
+    });
+}
+
+void end_watch(const std::string& unpacking) {
+    const auto found = watches().find(unpacking);
+    if (found == watches().end()) return;
+    found->second->store(true);
+    watches().erase(found);
+}
+
+// The refusal when a file system the archive lands on has too little room.
+void does_not_fit(const py::object& self, const std::string& folder, const rules::RoomShortage& shortage) {
+    py::list parts;
+    parts.append(tr("The archive does not fit into the folder."));
+    if (shortage.folder != rules::without_trailing_slash(folder))
+        parts.append(concat({py::str("\n"), tr("Too little room in:"), py::str(" "), host::fs_str(shortage.folder)}));
+    parts.append(concat({py::str("\n"), tr("Needed:"), py::str(" "), size_text(shortage.needed), py::str("\n"),
+                         tr("Free:"), py::str(" "), size_text(shortage.available)}));
+    error_message(self, py::str("").attr("join")(parts));
+}
+
+// The plan is made: the room is judged, the unpacking folder made and the console opened.
 void start_tool(const py::object& self, rules::ArchiveTool tool, const std::string& archive, const std::string& folder,
-                std::optional<unsigned long long> needed) {
+                const rules::ExtractionPlan& plan) {
     self.attr("KIVdialogStop")();
-    kiv::files::Space space;
-    try {
-        space = kiv::files::space_of(folder);
-    } catch (const kiv::files::FsError& e) {
-        return cannot_extract(self, folder, e);
-    }
-    if (needed && *needed > space.available) {
-        error_message(self, concat({tr("The archive does not fit into the folder."), py::str("\n"), tr("Needed:"),
-                                    py::str(" "), size_text(*needed), py::str("\n"), tr("Free:"), py::str(" "),
-                                    size_text(space.available)}));
-        return;
-    }
+    if (plan.shortage) return does_not_fit(self, folder, *plan.shortage);
     std::string unpacking;
     try {
-        unpacking = rules::make_unpacking_folder(folder);
+        unpacking = rules::make_unpacking_folder(plan.unpack_in);
     } catch (const kiv::files::FsError& e) {
-        return cannot_extract(self, folder, e);
+        return cannot_extract(self, plan.unpack_in, e);
     }
+    rules::hold_unpacking(unpacking);
+    rules::record_unpacking(unpacking_record(), unpacking, true);
     const std::string line = rules::extraction_line(tool, archive, unpacking);
     py::list commands;
     commands.append(host::fs_str(kiv::shell::without_input(
         rules::echo_then(host::fs_bytes(tr("Extracting, please wait...")), line))));
     self.attr(kConsole) = py::none();
+    self.attr(kStopped) = false;
     self.attr(kUnpacking) = py::make_tuple(host::fs_str(unpacking), host::fs_str(folder));
     py::object console;
     try {
@@ -133,11 +211,13 @@ void start_tool(const py::object& self, rules::ArchiveTool tool, const std::stri
     } catch (...) {
         // no console, no tool: nothing may stay behind
         self.attr(kUnpacking) = py::none();
+        rules::release_unpacking(unpacking);
         discard_later({unpacking});
         throw;
     }
     self.attr(kConsole) = console;
     watch_leaving(self, console);
+    watch_room(self, unpacking);
 }
 
 void extract(py::object self, py::object filename, py::object target) {
@@ -154,21 +234,48 @@ void extract(py::object self, py::object filename, py::object target) {
         message(self, tr("Extracting..."), waiting_text(), "animation");
         host::track_screen(self);
         const rules::ArchiveTool chosen = *tool;
-        // A listing reads the whole of a compressed tar: a worker does it, off the main loop.
+        // Listing reads the whole of a tar, leftovers take long to delete: a worker does it.
         host::start_thread("listArchive", [self, chosen, archive, folder, listing] {
-            kiv::shell::Result listed;
+            rules::ExtractionPlan plan;
+            std::optional<kiv::files::FsError> unreachable;
+            std::vector<std::string> failures;
             {
                 host::Unlocked unlocked;
-                listed = kiv::shell::run(kiv::shell::without_input(rules::listing_line(chosen, archive)));
+                // what an interrupted extraction left in this folder goes first
+                failures = discard_now(rules::leftover_unpacking_folders(folder));
+                std::optional<std::vector<rules::Member>> members;
+                std::optional<unsigned long long> needed;
+                if (chosen != rules::ArchiveTool::Tar || !rules::compressed_tar(archive)) {
+                    const auto listed = kiv::shell::run(kiv::shell::without_input(rules::listing_line(chosen, archive)));
+                    members = rules::listed_members(chosen, listed.out);
+                    if (!members) needed = rules::listed_size(chosen, listed.out);
+                }
+                try {
+                    plan = rules::plan_extraction(folder, members, host::box("/tmp"));
+                    if (plan.unpack_in != rules::without_trailing_slash(folder))
+                        for (std::string& f : discard_now(rules::leftover_unpacking_folders(plan.unpack_in)))
+                            failures.push_back(std::move(f));
+                    if (needed) {
+                        const auto space = kiv::files::space_of(folder);
+                        if (*needed > space.available)
+                            plan.shortage = rules::RoomShortage{plan.unpack_in, *needed, space.available};
+                    }
+                } catch (const kiv::files::FsError& e) {
+                    unreachable = e;
+                }
             }
-            const std::optional<unsigned long long> needed = rules::listed_size(chosen, listed.out);
-            host::post_to(self, [self, chosen, archive, folder, listing, needed] {
+            for (const std::string& failure : failures) host::log_error("KIVmain.extract", failure);
+            host::post_to(self, [self, chosen, archive, folder, listing, plan, unreachable] {
                 host::guarded("KIVmain.extract", [&] {
                     if (!still_waiting(self, listing)) {
                         note("not extracted, the waiting message was closed: " + archive);
                         return;
                     }
-                    start_tool(self, chosen, archive, folder, needed);
+                    if (unreachable) {
+                        self.attr("KIVdialogStop")();
+                        return cannot_extract(self, folder, *unreachable);
+                    }
+                    start_tool(self, chosen, archive, folder, plan);
                 });
             });
         });
@@ -184,57 +291,38 @@ py::object extraction_console(const py::object& self) {
     return py::isinstance(top, global("Console")) ? top : py::none();
 }
 
-// The unpacked entries move into the chosen folder, or go when the tool failed. Gives the lines
-// that the message adds: what was left out, and how much could not be moved in (`incomplete`).
-py::object finish_unpacking(const py::object& self, bool failed, bool& incomplete) {
-    py::object pending = py::getattr(self, kUnpacking, py::none());
-    self.attr(kUnpacking) = py::none();
-    if (pending.is_none()) return py::str("");
-    const std::string unpacking = host::fs_bytes(pending[py::int_(0)]);
-    const std::string folder = host::fs_bytes(pending[py::int_(1)]);
-    rules::Placement placed;
-    if (failed)
-        placed.leftovers = {unpacking};
-    else
-        placed = rules::place_unpacked(unpacking, folder);
-    discard_later(placed.leftovers);
+// The lines that the message adds: what was left out, and what could not be placed.
+py::object outcome_notes(const std::string& folder, const rules::Placement& placed) {
     for (const std::string& link : placed.outside_links)
         note("left out a link that points outside " + folder + ": " + link);
     for (const std::string& entry_name : placed.taken)
         note("left out, " + folder + " holds the name as a link or another kind: " + entry_name);
     for (const std::string& failure : placed.failures) host::log_error("KIVmain.extract", failure);
-    if (failed) return py::str("");
     py::list lines;
     auto count = [&](const char* text, size_t n) {
         if (n) lines.append(concat({py::str("\n"), tr(text), py::str(" "), py::str(std::to_string(n))}));
     };
     count("Links pointing outside the folder were left out:", placed.outside_links.size());
     count("Entries left out, as the folder has a link or another kind of entry by that name:", placed.taken.size());
-    count("Entries that could not be moved into the folder (the log names them):", placed.failures.size());
-    incomplete = !placed.failures.empty();
+    if (!placed.kept.empty()) {
+        // the first few by name; the log has them all
+        constexpr size_t kNamed = 5;
+        lines.append(concat({py::str("\n"), tr("Entries that could not be placed, kept as the folder had them:"),
+                             py::str(" "), py::str(std::to_string(placed.kept.size()))}));
+        for (size_t i = 0; i < std::min(kNamed, placed.kept.size()); ++i)
+            lines.append(concat({py::str("\n"), host::fs_str(placed.kept[i])}));
+        if (placed.kept.size() > kNamed) lines.append(py::str("\n..."));
+    }
     return py::str("").attr("join")(lines);
 }
 
-// Entries that could not be moved in turn "Finished" into an error.
-void show_outcome(const py::object& self, bool failed, bool incomplete, const py::object& notes) {
-    if (failed)
-        error_message(self, tr("The extraction failed. The console showed why."));
-    else if (incomplete)
-        error_message(self, concat({tr("Finished"), notes}));
-    else
-        message(self, tr("Information"), concat({tr("Finished"), notes}), "information");
-}
-
-void run_after(py::object self) {
-    py::object console = extraction_console(self);
-    const bool failed = !console.is_none() && truthy(py::getattr(console, "errorOcurred", py::bool_(false)));
-    self.attr(kConsole) = py::none();
-    bool incomplete = false;
-    py::object notes = finish_unpacking(self, failed, incomplete);
-    // While the console still covers the screen, the notice waits for it to close: shown now, it
-    // would take the keys under the console (which stays open after a failed line).
+// While the console still covers the screen, the notice waits for it to close: shown now, it
+// would take the keys under the console (which stays open after a failed line).
+void show_when_uncovered(const py::object& self, const py::object& console, bool failed, bool incomplete,
+                         const py::object& notes) {
     py::object closing = console.is_none() ? py::none() : py::getattr(console, "onClose", py::none());
-    if (!closing.is_none() && !truthy(py::getattr(self, "execing", py::bool_(true)))) {
+    const bool covered = !closing.is_none() && !truthy(py::getattr(self, "execing", py::bool_(true)));
+    if (covered) {
         closing.attr("append")(py::cpp_function([self, failed, incomplete, notes] {
             host::post_to(self, [self, failed, incomplete, notes] {
                 host::guarded("KIVmain.run_after", [&] { show_outcome(self, failed, incomplete, notes); });
@@ -243,6 +331,70 @@ void run_after(py::object self) {
     } else {
         show_outcome(self, failed, incomplete, notes);
     }
+}
+
+// The tool failed or was stopped: what it unpacked goes, and nothing moves in.
+void finish_unpacking(const py::object& self, bool failed) {
+    py::object pending = py::getattr(self, kUnpacking, py::none());
+    self.attr(kUnpacking) = py::none();
+    if (pending.is_none() || !failed) return;
+    const std::string unpacking = host::fs_bytes(pending[py::int_(0)]);
+    end_watch(unpacking);
+    rules::release_unpacking(unpacking);
+    discard_later({unpacking});
+}
+
+// The tool succeeded: a worker moves the entries in and deletes what stayed in the unpacking
+// folders, so that the refreshed panes never list them; the main loop only shows the outcome.
+void place_later(const py::object& self, const py::object& console, const std::string& unpacking,
+                 const std::string& folder) {
+    end_watch(unpacking);
+    host::start_thread("placeUnpacked", [self, console, unpacking, folder] {
+        auto placed = std::make_shared<rules::Placement>();
+        std::vector<std::string> failures;
+        {
+            host::Unlocked unlocked;
+            *placed = rules::place_unpacked(unpacking, folder);
+            failures = discard_now(placed->leftovers);
+            rules::release_unpacking(unpacking);
+        }
+        for (const std::string& failure : failures) host::log_error("KIVmain.extract", failure);
+        host::post_to(self, [self, console, placed, folder] {
+            host::guarded("KIVmain.run_after", [&] {
+                py::object notes = outcome_notes(folder, *placed);
+                show_when_uncovered(self, console, false, !placed->kept.empty() || !placed->failures.empty(), notes);
+                self.attr("doRefresh")();
+            });
+        });
+    });
+}
+
+// Entries that could not be placed turn the outcome into an error that names what was kept.
+void show_outcome(const py::object& self, bool failed, bool incomplete, const py::object& notes) {
+    if (failed && truthy(py::getattr(self, kStopped, py::bool_(false)))) {
+        self.attr(kStopped) = false;
+        error_message(self, tr("The extraction was stopped: the disk it unpacked to ran low on room. "
+                               "The folder is as it was."));
+    } else if (failed) {
+        error_message(self, tr("The extraction failed. The console showed why."));
+    } else if (incomplete) {
+        error_message(self, concat({tr("The extraction is incomplete."), notes}));
+    } else {
+        message(self, tr("Information"), concat({tr("Finished"), notes}), "information");
+    }
+}
+
+void run_after(py::object self) {
+    py::object console = extraction_console(self);
+    const bool failed = !console.is_none() && truthy(py::getattr(console, "errorOcurred", py::bool_(false)));
+    self.attr(kConsole) = py::none();
+    py::object pending = py::getattr(self, kUnpacking, py::none());
+    if (!failed && !pending.is_none()) {
+        self.attr(kUnpacking) = py::none();
+        return place_later(self, console, host::fs_bytes(pending[py::int_(0)]), host::fs_bytes(pending[py::int_(1)]));
+    }
+    finish_unpacking(self, failed);
+    show_when_uncovered(self, console, failed, false, py::str(""));
     self.attr("doRefresh")();
 }
 
@@ -253,7 +405,28 @@ void preview_archive(const py::object& self) {
 }
 
 void extract_to_target_folder(const py::object& self) {
-    extract_into(self, self.attr("TARGETLIST").attr("getCurrentDirectory")());
+    py::object folder = self.attr("TARGETLIST").attr("getCurrentDirectory")();
+    if (folder.is_none()) {
+        error_message(self, tr("The other pane shows the list of devices. Open a folder there to extract into it."));
+        return;
+    }
+    extract_into(self, folder);
+}
+
+void discard_leftover_unpacking(const py::object& self) {
+    host::start_thread("discardLeftovers", [self] {
+        std::vector<std::string> failures;
+        bool removed = false;
+        {
+            host::Unlocked unlocked;
+            const auto leftovers = rules::recorded_leftovers(unpacking_record());
+            removed = !leftovers.empty();
+            failures = discard_now(leftovers);
+        }
+        for (const std::string& failure : failures) host::log_error("KIVmain.extract", failure);
+        if (!removed) return;
+        host::post_to(self, [self] { host::guarded("KIVmain.extract", [&] { self.attr("doRefresh")(); }); });
+    });
 }
 
 void extract_to_source_folder(const py::object& self) {

@@ -61,6 +61,8 @@ void extract_to_target_folder(const py::object& self);  // "kompresija_extract_t
 void extract_to_source_folder(const py::object& self);  // "kompresija_extract_to_source_folder"
 void extract_to_tmp_folder(const py::object& self);     // "kompresija_extract_to_tmp_folder"
 void extract_to_root_folder(const py::object& self);    // "kompresija_extract_to_root_folder"
+// Removes, on a worker, the unpacking folders that an interrupted extraction left.
+void discard_leftover_unpacking(const py::object& self);
 void run_script(const py::object& self);                // "run_script"
 void add_local_network_path(const py::object& self);    // "add_local_network_path"
 void add_remote_network_path(const py::object& self);   // "add_remote_network_path"

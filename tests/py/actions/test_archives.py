@@ -4,6 +4,7 @@ temporary folder and its root (both under the test's root), with what the user r
 an archive that does not fit is refused, and nothing is ever written outside the chosen folder."""
 import contextlib
 import os
+import random
 import re
 import subprocess
 
@@ -82,6 +83,9 @@ def run_row(host, fm, name, row):
     console = opened.screen
     assert isinstance(console, Console)
     host.run_until(lambda: console not in host.stack() or console.finished)
+    host.run_pending()
+    # the entries move in on a worker; its outcome is posted to the main loop
+    host.join_threads("placeUnpacked")
     host.run_pending()
     return console
 
@@ -323,7 +327,7 @@ def zeros(folder, name, tool, mib):
     with open(os.path.join(work, "zeros.bin"), "wb") as f:
         f.truncate(mib << 20)
     out = os.path.join(folder, name)
-    argv = {"zip": ["zip", "-q", out, "zeros.bin"], "tar": ["tar", "-czf", out, "zeros.bin"],
+    argv = {"zip": ["zip", "-q", out, "zeros.bin"], "tar": ["tar", "-caf", out, "zeros.bin"],
             "7z": ["7za", "a", "-bd", "-y", out, "zeros.bin"]}[tool]
     subprocess.run(argv, cwd=work, check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["rm", "-rf", work], check=True)
@@ -332,7 +336,7 @@ def zeros(folder, name, tool, mib):
 
 @pytest.mark.parametrize("tool,name,mib,fits", [
     ("zip", "zeros.zip", 40, False),
-    ("tar", "zeros.tar.gz", 40, False),
+    ("tar", "zeros.tar", 40, False),
     ("7z", "zeros.7z", 40, False),
     ("zip", "zeros.zip", 8, True),
 ])
@@ -368,28 +372,32 @@ def outside(host):
 def test_a_link_of_one_archive_never_carries_the_next_one_outside(host, fm, console_runs, messages, outside,
                                                                   first, second):
     dest, base = host.root.map(RIGHT), host.root.map(LEFT)
-    # the user's own links: one leads outside, one to a folder beside it
+    # the user's own links: one leads outside, one to a folder beside it, one to a file
     os.makedirs(dest + "sub")
     os.symlink(outside, dest + "mine")
     os.symlink("sub", dest + "here")
-    one = build(base, "one." + EXT[first], first, [{"lnk": ("link", outside), "a.txt": "a\n"}])
-    two = build(base, "two." + EXT[second], second, [{"lnk/evil.txt": "evil\n", "mine/evil.txt": "evil\n",
-                                                      "here/x.txt": "x\n", "b.txt": "b\n"}])
+    os.symlink(outside + "keep.txt", dest + "kept")
+    one = build(base, "one." + EXT[first], first, [{"lnk": ("link", outside), "in": ("link", "sub"), "a.txt": "a\n"}])
+    two = build(base, "two." + EXT[second], second, [{"lnk/evil.txt": "evil\n", "in/y.txt": "y\n",
+                                                      "mine/m.txt": "m\n", "here/x.txt": "x\n", "kept": "over\n",
+                                                      "b.txt": "b\n"}])
     fm["list_left"].refresh()
 
     run_row(host, fm, one, ROWS["target"])
     assert messages[-1] == info("Finished\nLinks pointing outside the folder were left out: 1")
-    assert not os.path.lexists(dest + "lnk") and open(dest + "a.txt").read() == "a\n"
+    assert not os.path.lexists(dest + "lnk") and os.readlink(dest + "in") == "sub"
     host.press("OK")
 
-    # as an extraction of an earlier day would have left it
-    os.symlink(outside, dest + "lnk")
     run_row(host, fm, two, ROWS["target"])
     assert messages[-1] == info("Finished\n"
-                                "Entries left out, as the folder has a link or another kind of entry by that name: 3")
-    assert os.listdir(outside) == ["keep.txt"] and os.listdir(dest + "sub") == []
-    assert {n: os.readlink(dest + n) for n in ("lnk", "mine", "here")} == {"lnk": outside, "mine": outside,
-                                                                          "here": "sub"}
+                                "Entries left out, as the folder has a link or another kind of entry by that name: 1")
+    # the archive's link that led outside is gone: its name is a folder of the archive now
+    assert os.listdir(dest + "lnk") == ["evil.txt"]
+    # the user's links to folders lead the entries where they point, inside or outside
+    assert sorted(os.listdir(outside)) == ["keep.txt", "m.txt"] and open(outside + "keep.txt").read() == "keep\n"
+    assert sorted(os.listdir(dest + "sub")) == ["x.txt", "y.txt"]
+    assert {n: os.readlink(dest + n) for n in ("mine", "here", "kept", "in")} == {
+        "mine": outside, "here": "sub", "kept": outside + "keep.txt", "in": "sub"}
     assert open(dest + "b.txt").read() == "b\n" and not leftovers(dest)
 
 
@@ -423,3 +431,156 @@ def test_below_a_mount_point_of_the_folder_the_entries_are_copied_in(host, fm, c
             assert open(dest + "disk/in").read() == "file\n" and open(dest + "disk/deep/d.txt").read() == "deep\n"
             assert not leftovers(dest)
     assert os.listdir(outside) == ["keep.txt"]
+
+
+# ------------------------------------------------------------ the user's layout, room, leftovers
+
+STOPPED = error("The extraction was stopped: the disk it unpacked to ran low on room. The folder is as it was.")
+
+
+def blob(size, seed):
+    """Bytes that no archive shrinks, the same for the same seed."""
+    return random.Random(seed).randbytes(size)
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def archive_of(folder, name, tool, files):
+    """An archive made with the real tool from {relative path: bytes}."""
+    work = os.path.join(folder, ".work-" + name)
+    for rel, data in files.items():
+        write(os.path.join(work, rel), data)
+    out = os.path.join(folder, name)
+    tops = sorted({rel.split("/")[0] for rel in files})
+    argv = {"zip": ["zip", "-q", "-r", out], "tar": ["tar", "-caf", out],
+            "7z": ["7za", "a", "-bd", "-y", out]}[tool] + tops
+    subprocess.run(argv, cwd=work, check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["rm", "-rf", work], check=True)
+    return name
+
+
+@pytest.fixture
+def logged_tar(host, monkeypatch):
+    """The real tar behind a wrapper that notes each run's first argument."""
+    bin_dir, log = host.root.map("/home/root/.bin/"), host.root.map("/home/root/tar.log")
+    os.makedirs(bin_dir)
+    real = subprocess.run(["sh", "-c", "command -v tar"], capture_output=True, text=True, check=True).stdout.strip()
+    with open(bin_dir + "tar", "w") as f:
+        f.write('#!/bin/sh\necho "$1" >> "%s"\nexec %s "$@"\n' % (log, real))
+    os.chmod(bin_dir + "tar", 0o755)
+    monkeypatch.setenv("PATH", bin_dir + ":" + os.environ["PATH"])
+    return lambda: open(log).read().split() if os.path.exists(log) else []
+
+
+@pytest.mark.parametrize("tool", ["tar", "zip", "7z"])
+def test_picons_and_keys_land_where_the_users_links_lead(host, fm, console_runs, messages, tool):
+    """A 5 MiB picon set for a 2 MiB flash whose picon folder links to a big disk."""
+    flash, disk = host.root.map(RIGHT), host.root.map("/media/hdd/")
+    os.makedirs(disk, exist_ok=True)
+    pngs = {"usr/share/enigma2/picon/p%d.png" % i: blob(1 << 20, i) for i in range(5)}
+    name = archive_of(host.root.map(LEFT), "picons." + {"tar": "tar"}.get(tool, EXT[tool]), tool,
+                      dict(pngs, **{"usr/keys/SoftCam.Key": b"keys\n"}))
+    fm["list_left"].refresh()
+    with contextlib.ExitStack() as mounts:
+        mounts.enter_context(mounted(flash, size="2m"))
+        mounts.enter_context(mounted(disk, size="16m"))
+        os.makedirs(disk + "picon")
+        os.makedirs(flash + "usr/share/enigma2")
+        os.makedirs(flash + "etc/keys")
+        os.symlink(disk + "picon", flash + "usr/share/enigma2/picon")
+        os.symlink("../etc/keys", flash + "usr/keys")
+        run_row(host, fm, name, ROWS["target"])
+        assert messages[-1] == FINISHED
+        assert sorted(os.listdir(disk + "picon")) == ["p%d.png" % i for i in range(5)]
+        assert open(disk + "picon/p4.png", "rb").read() == pngs["usr/share/enigma2/picon/p4.png"]
+        assert open(flash + "etc/keys/SoftCam.Key").read() == "keys\n"
+        assert os.readlink(flash + "usr/keys") == "../etc/keys"
+        assert os.readlink(flash + "usr/share/enigma2/picon") == disk + "picon"
+        assert not leftovers(flash) and not leftovers(disk + "picon")
+
+
+def test_an_update_over_the_files_it_replaces_fits_a_nearly_full_flash(host, fm, console_runs, messages):
+    flash = host.root.map(RIGHT)
+    new = {"plugin/part%d.so" % i: blob(1020 << 10, 10 + i) for i in range(3)}
+    name = archive_of(host.root.map(LEFT), "update.zip", "zip", new)
+    fm["list_left"].refresh()
+    os.makedirs(host.root.map("/tmp/"), exist_ok=True)
+    with mounted(flash, size="4m"):
+        for i in range(3):
+            write(flash + "plugin/part%d.so" % i, blob(1 << 20, i))
+        run_row(host, fm, name, ROWS["target"])
+        assert messages[-1] == FINISHED
+        assert {rel: open(flash + rel, "rb").read() for rel in new} == new
+        assert not leftovers(flash) and not leftovers(host.root.map("/tmp/"))
+
+
+def test_a_file_below_a_mount_point_is_kept_when_its_replacement_finds_no_room(host, fm, console_runs, messages,
+                                                                               logged_tar):
+    """A compressed tar is not listed first: the placement meets the full disk, and the old
+    version stays whole."""
+    dest = host.root.map(RIGHT)
+    os.makedirs(dest + "disk")
+    name = archive_of(host.root.map(LEFT), "big.tar.gz", "tar",
+                      {"disk/big.bin": blob(1400 << 10, 1), "disk/small.txt": b"small\n", "top.txt": b"top\n"})
+    fm["list_left"].refresh()
+    with mounted(dest + "disk", size="2m"):
+        write(dest + "disk/big.bin", blob(1400 << 10, 2))
+        made = len(logged_tar())
+        run_row(host, fm, name, ROWS["target"])
+        assert messages[-1] == error("The extraction is incomplete.\n"
+                                     "Entries that could not be placed, kept as the folder had them: 1\ndisk/big.bin")
+        assert open(dest + "disk/big.bin", "rb").read() == blob(1400 << 10, 2)
+        assert open(dest + "disk/small.txt").read() == "small\n" and open(dest + "top.txt").read() == "top\n"
+        assert sorted(os.listdir(dest + "disk")) == ["big.bin", "small.txt"] and not leftovers(dest)
+    assert logged_tar()[made:] == ["-xvf"]
+
+
+@pytest.mark.parametrize("kind", ["compressed tar", "owner with a blank"])
+def test_a_listing_that_cannot_be_trusted_is_not_the_only_guard(host, fm, console_runs, messages, logged_tar, kind):
+    dest = host.root.map(RIGHT)
+    work = host.root.map("/home/root/.work/")
+    os.makedirs(work)
+    with open(work + "zeros.bin", "wb") as f:
+        f.truncate(40 << 20)
+    name = {"compressed tar": "zeros.tar.xz", "owner with a blank": "zeros.tar"}[kind]
+    subprocess.run(["tar", "-caf", host.root.map(LEFT) + name, "--owner=a b", "--group=c d", "zeros.bin"],
+                   cwd=work, check=True)
+    fm["list_left"].refresh()
+    made = len(logged_tar())
+    with mounted(dest, size="32m"):
+        if kind == "compressed tar":
+            console = run_row(host, fm, name, ROWS["target"])
+            if console in host.stack():
+                host.press("OK")   # a tool that met the full disk first keeps its report open
+            assert messages[-1] in (STOPPED, FAILED) and logged_tar()[made:] == ["-xvf"]
+        else:
+            assert start_row(host, fm, name, ROWS["target"]) == []
+            assert messages[-1] == error("The archive does not fit into the folder.\nNeeded: 40.0 MiB\nFree: 32.0 MiB")
+        assert not leftovers(dest) and os.listdir(dest) == []
+
+
+def test_leftovers_of_an_interrupted_extraction_go(host, fm, archives, messages):
+    dest, elsewhere = host.root.map(RIGHT), host.root.map("/home/root/elsewhere/")
+    for folder in (dest, elsewhere):
+        write(folder + ".kiv-extracting-a1b2c3/deep/half.bin", b"half")
+    write(dest + ".kiv-extracting-mine", b"a file of the user, by that name")
+    # the record that the interrupted run left: the file manager's next start clears it
+    write(host.root.map("/etc/enigma2/.kiv-unpacking"), (elsewhere + ".kiv-extracting-a1b2c3\0").encode())
+    fm.layoutFinished()
+    host.join_threads("discardLeftovers")
+    assert os.listdir(elsewhere) == []
+    # the next extraction into a folder clears what is left there
+    run_row(host, fm, "notes.zip", ROWS["target"])
+    assert messages[-1] == FINISHED and extracted(dest) == INSIDE
+    assert sorted(os.listdir(dest)) == [".kiv-extracting-mine", "notes", "r.txt"]
+
+
+def test_extracting_to_the_target_without_a_folder_says_so(host, fm, archives, messages):
+    fm["list_right"].changeDir(None)
+    start_row(host, fm, "notes.zip", ROWS["target"])
+    assert messages == [error("The other pane shows the list of devices. Open a folder there to extract into it.")]
+    assert not host.events("console.open")
