@@ -221,7 +221,7 @@ fm::Placement placed_and_cleared(const std::string& unpacked, const std::string&
 
 }  // namespace
 
-TEST(Extraction, UnpackedEntriesMoveInWithoutGoingThroughOrOverALinkOfTheFolder) {
+TEST(Extraction, UnpackedEntriesMoveInThroughTheUsersLinksToFoldersAndNeverOverALink) {
     Tree t;
     const std::string unpacked = fm::make_unpacking_folder(t.path("folder/"));
     ASSERT_EQ(unpacked.rfind(t.path("folder/.kiv-extracting-"), 0), 0u) << unpacked;
@@ -233,18 +233,22 @@ TEST(Extraction, UnpackedEntriesMoveInWithoutGoingThroughOrOverALinkOfTheFolder)
     t.link("folder/usb", t.path("outside"));
     t.link("folder/current", "dir");
     t.link("folder/lib.so", "lib.so.1");
+    t.link("folder/gone", "nothing");
     t.file("folder/clash/x", "x\n");
     // what the tool unpacked
     t.file(u + "same.txt", "new\n");
     t.file(u + "dir/new.txt", "new\n");
     t.file(u + "fresh/a/b.txt", "b\n");
-    t.file(u + "usb/evil.txt", "evil\n");
-    t.file(u + "current", "a file in a link's place\n");
+    t.file(u + "usb/disk.txt", "disk\n");
+    t.link(u + "usb/same", "disk.txt");         // the archive's link beside it, where the user's leads
+    t.file(u + "current/c.txt", "c\n");
+    t.file(u + "gone/g.txt", "a folder where a link leads nowhere\n");
+    t.file(u + "lib.so.1", "lib\n");
     t.link(u + "lib.so", "lib.so.1");  // the same link: nothing to say
     t.file(u + "clash", "a file where the folder has a folder\n");
 
     const auto placed = placed_and_cleared(unpacked, t.path("folder"));
-    EXPECT_EQ(sorted(placed.taken), (std::vector<std::string>{"clash", "current", "usb"}));
+    EXPECT_EQ(sorted(placed.taken), (std::vector<std::string>{"clash", "gone"}));
     EXPECT_TRUE(placed.outside_links.empty());
     EXPECT_TRUE(placed.failures.empty()) << placed.failures.front();
     EXPECT_EQ(t.read("folder/keep.txt"), "mine\n");
@@ -252,7 +256,8 @@ TEST(Extraction, UnpackedEntriesMoveInWithoutGoingThroughOrOverALinkOfTheFolder)
     EXPECT_EQ(t.read("folder/dir/old.txt") + t.read("folder/dir/new.txt"), "old\nnew\n");
     EXPECT_EQ(t.read("folder/fresh/a/b.txt"), "b\n");
     EXPECT_TRUE(t.is_link("folder/usb") && t.is_link("folder/current") && t.is_link("folder/lib.so"));
-    EXPECT_TRUE(std::filesystem::is_empty(t.path("outside")));
+    EXPECT_EQ(t.read("outside/disk.txt") + t.read("outside/same") + t.read("folder/dir/c.txt"), "disk\ndisk\nc\n");
+    EXPECT_EQ(t.read("folder/lib.so"), "lib\n");
     EXPECT_FALSE(t.there(u));
 }
 
@@ -308,4 +313,57 @@ TEST(Extraction, AnUnpackingFolderThatCannotBeMadeOrIsDiscarded) {
     EXPECT_TRUE(fm::discard_unpacked(unpacked).empty());
     EXPECT_TRUE(std::filesystem::is_empty(t.path("folder")));
     EXPECT_TRUE(std::filesystem::is_empty(t.path("outside")));
+}
+
+TEST(Extraction, MembersFromEachToolsListing) {
+    using M = fm::Member;
+    auto same = [](const std::optional<std::vector<M>>& got, const std::vector<M>& want) {
+        ASSERT_TRUE(got.has_value());
+        ASSERT_EQ(got->size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ((*got)[i].path, want[i].path);
+            EXPECT_EQ((*got)[i].size, want[i].size) << want[i].path;
+            EXPECT_EQ((*got)[i].folder, want[i].folder) << want[i].path;
+        }
+    };
+    // GNU and busybox tar; owners and groups with blanks; a link, a device, a name with blanks
+    same(fm::listed_members(ArchiveTool::Tar,
+                            "drwxr-xr-x root/root         0 2026-12-15 02:37 ./d/\n"
+                            "-rw-r--r-- a b/c d    41943040 2026-12-15 07:07 ./d/a b 2026-12-15.txt\n"
+                            "lrwxrwxrwx root/root         0 2026-12-15 02:37 l -> d/a b\n"
+                            "crw-r--r-- root/root       1,3 2026-12-15 02:37 null\n"
+                            "-rw-r--r-- a b/c d         2 2026-12-15 07:07:15 /abs\n"),
+         {{"d/", 0, true}, {"d/a b 2026-12-15.txt", 41943040, false}, {"l", 0, false}, {"null", 0, false},
+          {"abs", 2, false}});
+    same(fm::listed_members(ArchiveTool::Zip,
+                            "Archive:  z.zip\n  Length      Date    Time    Name\n---------  ---------- -----   ----\n"
+                            "        0  2026-12-15 02:37   src/\n     1000  2026-12-15 02:37   src/d/a  b\n"
+                            "---------                     -------\n     1000                     2 files\n"),
+         {{"src/", 0, true}, {"src/d/a  b", 1000, false}});
+    same(fm::listed_members(ArchiveTool::SevenZip,
+                            "Path = s.7z\nType = 7z\n\n----------\nPath = d\nFolder = +\nSize = 0\n\n"
+                            "Path = d/a b.txt\nFolder = -\nSize = 6\nAttributes = A -rw-r--r--\n"),
+         {{"d", 0, true}, {"d/a b.txt", 6, false}});
+    EXPECT_FALSE(fm::listed_members(ArchiveTool::Zip, "  End-of-central-directory signature not found.\n"));
+    EXPECT_FALSE(fm::listed_members(ArchiveTool::Rar, "anything"));
+    EXPECT_TRUE(fm::compressed_tar("/m/a.TAR.XZ") && fm::compressed_tar("/m/a.tgz"));
+    EXPECT_FALSE(fm::compressed_tar("/m/a.Tar"));
+}
+
+TEST(Extraction, LeftoverUnpackingFoldersAreTheOnesNoExtractionUses) {
+    Tree t;
+    const std::string used = fm::make_unpacking_folder(t.path("folder"));
+    const std::string left = fm::make_unpacking_folder(t.path("folder"));
+    t.file("folder/.kiv-extracting-file", "the user's file by that name\n");
+    fm::hold_unpacking(used);
+    EXPECT_EQ(fm::leftover_unpacking_folders(t.path("folder/")), (std::vector<std::string>{left.substr(0, left.size() - 1)}));
+    const std::string record = t.path("record");
+    fm::record_unpacking(record, used, true);
+    fm::record_unpacking(record, left, true);
+    fm::record_unpacking(record, t.path("folder/.kiv-extracting-file"), true);
+    EXPECT_EQ(fm::recorded_leftovers(record), (std::vector<std::string>{left.substr(0, left.size() - 1)}));
+    fm::release_unpacking(used);
+    // the one in use stayed in the record
+    EXPECT_EQ(fm::recorded_leftovers(record), (std::vector<std::string>{used.substr(0, used.size() - 1)}));
+    EXPECT_FALSE(t.there("record"));
 }
