@@ -7,6 +7,11 @@
 - extracting a tar of 10 000 small files through the host's console (tar -xvf: one line of
   output per file), from OK on the archive row to "Finished", against the same line run by the
   shell with its output read (target <= 1.5). The console's output handling must stay linear.
+  Meanwhile the longest main-loop step is taken, from the row to "Finished", each run over the
+  files of the one before (target <= 50 ms): the unpacked files move in on a worker.
+- extracting a .tar.xz of 3 000 files, from OK on the row to "Finished", against the tool's own
+  extraction by the shell (target <= 1.3): a compressed tar is not decompressed a second time
+  for a listing before the console.
 """
 import os
 import shutil
@@ -19,6 +24,7 @@ import benchlib
 
 FOLDERS, FILES = 500, 100
 ARCHIVE_FILES = int(os.environ.get("KIV_BENCH_ARCHIVE_FILES", 10000))
+XZ_FILES = 3000
 
 
 def make_tree(folder):
@@ -46,15 +52,44 @@ def measure_in_the_file_manager(host, screen):
     return run
 
 
-def make_archive(folder, tar):
+def make_archive(folder, tar, files=ARCHIVE_FILES, body=lambda i: b"%d\n" % i):
     src = os.path.join(folder, "src")
-    for i in range(ARCHIVE_FILES):
+    for i in range(files):
         sub = os.path.join(src, "d%02d" % (i // 500))
         os.makedirs(sub, exist_ok=True)
-        with open(os.path.join(sub, "file-%05d.txt" % i), "w") as out:
-            out.write("%d\n" % i)
-    subprocess.run(["tar", "-cf", tar, "-C", src, "."], check=True)
+        with open(os.path.join(sub, "file-%05d.txt" % i), "wb") as out:
+            out.write(body(i))
+    subprocess.run(["tar", "-caf", tar, "-C", src, "."], check=True)
     shutil.rmtree(src)
+
+
+def picon_like(i):
+    """4 KiB that xz halves, as pictures of a picon pack: decompressing them is the work."""
+    import random
+    r = random.Random(i)
+    return bytes(r.choice(b"abcdefghijklmnop") for _ in range(4096))
+
+
+class MainLoopSteps:
+    """The time of each call the main loop makes (posted calls, timers, the console's output)."""
+    def __init__(self):
+        import hostsim.core as core
+        self.core, self.steps, self.real = core, [], core.call_host
+
+        def timed(fn, *args, where=None):
+            start = time.perf_counter()
+            try:
+                return self.real(fn, *args, where=where)
+            finally:
+                self.steps.append(time.perf_counter() - start)
+        core.call_host = timed
+
+    def take(self):
+        longest, self.steps = max(self.steps, default=0.0), []
+        return longest
+
+    def close(self):
+        self.core.call_host = self.real
 
 
 def measure_extraction(host, screen):
@@ -81,32 +116,42 @@ def measure_extraction(host, screen):
     return run
 
 
-def extraction(host, root, KIVmain):
+def extraction(host, root, KIVmain, name, files, goal, title, body=lambda i: b"%d\n" % i, steps=None):
     from Components.config import config
-    folder = os.path.join(root, "home", "root", "archives")
-    dest = os.path.join(root, "home", "root", "unpacked")
+    folder = os.path.join(root, "home", "root", "archives-" + name)
+    dest = os.path.join(root, "home", "root", "unpacked-" + name)
     os.makedirs(folder)
     os.makedirs(dest)
-    tar = os.path.join(folder, "many.tar")
-    make_archive(folder, tar)
+    tar = os.path.join(folder, name)
+    make_archive(folder, tar, files, body)
     line = "tar -xvf '%s' -C '%s'" % (tar, dest)
     host.console_mode("run")
-    config.plugins.filemanagerkiv.LeftPath.value = "/home/root/archives/"
-    config.plugins.filemanagerkiv.RightPath.value = "/home/root/unpacked/"
+    config.plugins.filemanagerkiv.LeftPath.value = "/home/root/archives-%s/" % name
+    config.plugins.filemanagerkiv.RightPath.value = "/home/root/unpacked-%s/" % name
     screen = host.open(KIVmain)
     pane = screen["list_left"]
-    pane.moveToIndex([row[0] for row in pane.fileList].index("many.tar"))
+    pane.moveToIndex([row[0] for row in pane.fileList].index(name))
     run = measure_extraction(host, screen)
     run()
-    files = sum(len(names) for _, _, names in os.walk(dest))
-    assert files == ARCHIVE_FILES, files
+    count = sum(len(names) for _, _, names in os.walk(dest))
+    assert count == files, count
+    longest = []
+    def ours():
+        if steps:
+            steps.take()
+        seconds = run()
+        if steps:
+            longest.append(steps.take())
+        return seconds
     def shell():
         start = time.perf_counter()
         subprocess.run(["/bin/sh", "-c", line], stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=True)
         return time.perf_counter() - start
-    ours, base = benchlib.compare_runs(run, shell, rounds=5)
-    benchlib.ratio("extract a tar of %d files in the console" % ARCHIVE_FILES, ours, base, 1.5,
-                   "the shell, its output read")
+    mine, base = benchlib.compare_runs(ours, shell, rounds=5)
+    benchlib.ratio(title, mine, base, goal, "the shell, its output read")
+    if steps:
+        benchlib.figure("extract %d files over old ones, longest main-loop step" % files, min(longest) * 1000, 50,
+                        "ms")
     screen.close()
     host.run_pending()
 
@@ -141,7 +186,14 @@ def main():
                        "du -sh (%s, shown as %r)" % (size, shown))
         screen.close()
         host.run_pending()
-        extraction(host, root, KIVmain)
+        steps = MainLoopSteps()
+        try:
+            extraction(host, root, KIVmain, "many.tar", ARCHIVE_FILES, 1.5,
+                       "extract a tar of %d files in the console" % ARCHIVE_FILES, steps=steps)
+        finally:
+            steps.close()
+        extraction(host, root, KIVmain, "picons.tar.xz", XZ_FILES, 1.3,
+                   "extract a .tar.xz of %d files, OK to Finished" % XZ_FILES, body=picon_like)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return 0
