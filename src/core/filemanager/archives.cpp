@@ -249,6 +249,10 @@ bool compressed_tar(std::string_view archive) {
     return ext != "tar";
 }
 
+std::string first_lines(std::string_view line, size_t count) {
+    return std::string(line) + " | { head -n " + std::to_string(count) + "; kill 0; }";
+}
+
 std::optional<unsigned long long> listed_size(ArchiveTool tool, std::string_view listing) {
     switch (tool) {
         case ArchiveTool::Zip:

@@ -57,6 +57,15 @@ std::optional<std::vector<Member>> listed_members(ArchiveTool tool, std::string_
 // Whether a tar is compressed (listing it would decompress it once more): any extension but "tar".
 bool compressed_tar(std::string_view archive);
 
+// The members a compressed tar's listing samples before the console: its whole listing would
+// decompress it all once more.
+inline constexpr size_t kSampledMembers = 200;
+
+// The first `count` lines of `line`'s output. The line's own process group ends once they are
+// read: the tool would otherwise go on through the archive, writing into a closed pipe (SIGPIPE
+// is ignored for programs this process starts). Only for a line run in a group of its own.
+std::string first_lines(std::string_view line, size_t count);
+
 // The console's one command: the waiting message is echoed, then the line runs, in one shell.
 std::string echo_then(std::string_view message, std::string_view line);
 

@@ -1,8 +1,8 @@
 // KIVmain: the rows of the archive popup. The first shows what the archive holds in the hosted
 // archive viewer; the others unpack it in the host's console into the other pane's folder, the
 // archive's own folder, the box's temporary folder or the root, and say how that went. Before the
-// console opens, a worker lists the archive (a compressed tar is not listed: that would
-// decompress it twice) and checks each file system it lands on for room. The tool unpacks into a
+// console opens, a worker lists the archive (only the first members of a compressed tar: the
+// whole listing would decompress it twice) and checks each file system it lands on for room. The tool unpacks into a
 // hidden folder, from where the result moves in on a worker without following an archive's link
 // (core/filemanager/extraction.h); a failed run leaves nothing. While the tool runs, a watch
 // stops it when the file system it unpacks to runs low.
@@ -245,11 +245,14 @@ void extract(py::object self, py::object filename, py::object target) {
                 failures = discard_now(rules::leftover_unpacking_folders(folder));
                 std::optional<std::vector<rules::Member>> members;
                 std::optional<unsigned long long> needed;
-                if (chosen != rules::ArchiveTool::Tar || !rules::compressed_tar(archive)) {
-                    const auto listed = kiv::shell::run(kiv::shell::without_input(rules::listing_line(chosen, archive)));
-                    members = rules::listed_members(chosen, listed.out);
-                    if (!members) needed = rules::listed_size(chosen, listed.out);
-                }
+                // A compressed tar's first members only: where they land tells where the tool
+                // should unpack, and what they need is the least the whole needs.
+                const bool sampled = chosen == rules::ArchiveTool::Tar && rules::compressed_tar(archive);
+                std::string line = kiv::shell::without_input(rules::listing_line(chosen, archive));
+                if (sampled) line = rules::first_lines(line, rules::kSampledMembers);
+                const auto listed = kiv::shell::run(line);
+                members = rules::listed_members(chosen, listed.out);
+                if (!members) needed = rules::listed_size(chosen, listed.out);
                 try {
                     plan = rules::plan_extraction(folder, members, host::box("/tmp"));
                     if (plan.unpack_in != rules::without_trailing_slash(folder))

@@ -337,6 +337,7 @@ def zeros(folder, name, tool, mib):
 @pytest.mark.parametrize("tool,name,mib,fits", [
     ("zip", "zeros.zip", 40, False),
     ("tar", "zeros.tar", 40, False),
+    ("tar", "zeros.tar.gz", 40, False),
     ("7z", "zeros.7z", 40, False),
     ("zip", "zeros.zip", 8, True),
 ])
@@ -476,13 +477,14 @@ def logged_tar(host, monkeypatch):
     return lambda: open(log).read().split() if os.path.exists(log) else []
 
 
-@pytest.mark.parametrize("tool", ["tar", "zip", "7z"])
-def test_picons_and_keys_land_where_the_users_links_lead(host, fm, console_runs, messages, tool):
+@pytest.mark.parametrize("kind", ["tar", "tar.xz", "zip", "7z"])
+def test_picons_and_keys_land_where_the_users_links_lead(host, fm, console_runs, messages, kind):
     """A 5 MiB picon set for a 2 MiB flash whose picon folder links to a big disk."""
+    tool = kind.split(".")[0]
     flash, disk = host.root.map(RIGHT), host.root.map("/media/hdd/")
     os.makedirs(disk, exist_ok=True)
     pngs = {"usr/share/enigma2/picon/p%d.png" % i: blob(1 << 20, i) for i in range(5)}
-    name = archive_of(host.root.map(LEFT), "picons." + {"tar": "tar"}.get(tool, EXT[tool]), tool,
+    name = archive_of(host.root.map(LEFT), "picons." + kind, tool,
                       dict(pngs, **{"usr/keys/SoftCam.Key": b"keys\n"}))
     fm["list_left"].refresh()
     with contextlib.ExitStack() as mounts:
@@ -520,12 +522,13 @@ def test_an_update_over_the_files_it_replaces_fits_a_nearly_full_flash(host, fm,
 
 def test_a_file_below_a_mount_point_is_kept_when_its_replacement_finds_no_room(host, fm, console_runs, messages,
                                                                                logged_tar):
-    """A compressed tar is not listed first: the placement meets the full disk, and the old
-    version stays whole."""
+    """A compressed tar's listing samples its first members only: the placement meets the full
+    disk, and the old version stays whole."""
     dest = host.root.map(RIGHT)
     os.makedirs(dest + "disk")
-    name = archive_of(host.root.map(LEFT), "big.tar.gz", "tar",
-                      {"disk/big.bin": blob(1400 << 10, 1), "disk/small.txt": b"small\n", "top.txt": b"top\n"})
+    fill = {"a-fill/f%03d" % i: b"f\n" for i in range(main_sampled())}
+    name = archive_of(host.root.map(LEFT), "big.tar.gz", "tar", dict(
+        fill, **{"disk/big.bin": blob(1400 << 10, 1), "disk/small.txt": b"small\n", "top.txt": b"top\n"}))
     fm["list_left"].refresh()
     with mounted(dest + "disk", size="2m"):
         write(dest + "disk/big.bin", blob(1400 << 10, 2))
@@ -536,27 +539,38 @@ def test_a_file_below_a_mount_point_is_kept_when_its_replacement_finds_no_room(h
         assert open(dest + "disk/big.bin", "rb").read() == blob(1400 << 10, 2)
         assert open(dest + "disk/small.txt").read() == "small\n" and open(dest + "top.txt").read() == "top\n"
         assert sorted(os.listdir(dest + "disk")) == ["big.bin", "small.txt"] and not leftovers(dest)
-    assert logged_tar()[made:] == ["-xvf"]
+    assert logged_tar()[made:] == ["-tvf", "-xvf"]
 
 
-@pytest.mark.parametrize("kind", ["compressed tar", "owner with a blank"])
-def test_a_listing_that_cannot_be_trusted_is_not_the_only_guard(host, fm, console_runs, messages, logged_tar, kind):
+def main_sampled():
+    """How many members of a compressed tar are listed before its console."""
+    return 200
+
+
+@pytest.mark.parametrize("name", ["zeros.tar", "zeros.tar.xz"])
+def test_a_listing_that_cannot_be_trusted_is_not_the_only_guard(host, fm, console_runs, messages, logged_tar, name):
+    """Owners and groups with blanks; in the compressed tar the large member comes after those
+    that the listing samples."""
     dest = host.root.map(RIGHT)
     work = host.root.map("/home/root/.work/")
-    os.makedirs(work)
+    os.makedirs(work + "a-fill")
+    tops = ["zeros.bin"]
+    if name.endswith(".xz"):
+        for i in range(main_sampled()):
+            open(work + "a-fill/f%03d" % i, "w").close()
+        tops.insert(0, "a-fill")
     with open(work + "zeros.bin", "wb") as f:
         f.truncate(40 << 20)
-    name = {"compressed tar": "zeros.tar.xz", "owner with a blank": "zeros.tar"}[kind]
-    subprocess.run(["tar", "-caf", host.root.map(LEFT) + name, "--owner=a b", "--group=c d", "zeros.bin"],
+    subprocess.run(["tar", "-caf", host.root.map(LEFT) + name, "--owner=a b", "--group=c d"] + tops,
                    cwd=work, check=True)
     fm["list_left"].refresh()
     made = len(logged_tar())
     with mounted(dest, size="32m"):
-        if kind == "compressed tar":
+        if name.endswith(".xz"):
             console = run_row(host, fm, name, ROWS["target"])
             if console in host.stack():
                 host.press("OK")   # a tool that met the full disk first keeps its report open
-            assert messages[-1] in (STOPPED, FAILED) and logged_tar()[made:] == ["-xvf"]
+            assert messages[-1] in (STOPPED, FAILED) and logged_tar()[made:] == ["-tvf", "-xvf"]
         else:
             assert start_row(host, fm, name, ROWS["target"]) == []
             assert messages[-1] == error("The archive does not fit into the folder.\nNeeded: 40.0 MiB\nFree: 32.0 MiB")

@@ -348,6 +348,7 @@ TEST(Extraction, MembersFromEachToolsListing) {
     EXPECT_FALSE(fm::listed_members(ArchiveTool::Rar, "anything"));
     EXPECT_TRUE(fm::compressed_tar("/m/a.TAR.XZ") && fm::compressed_tar("/m/a.tgz"));
     EXPECT_FALSE(fm::compressed_tar("/m/a.Tar"));
+    EXPECT_EQ(fm::first_lines("tar -tvf '/m/a.tar.xz'", 200), "tar -tvf '/m/a.tar.xz' | { head -n 200; kill 0; }");
 }
 
 TEST(Extraction, LeftoverUnpackingFoldersAreTheOnesNoExtractionUses) {
