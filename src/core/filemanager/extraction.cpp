@@ -146,7 +146,8 @@ bool inside(const std::string& path, const std::string& folder) {
 
 class Mover {
 public:
-    explicit Mover(Placement& report) : report_(report) {}
+    Mover(Placement& report, const std::set<std::pair<dev_t, ino_t>>& archive_links)
+        : report_(report), archive_links_(archive_links) {}
 
     std::vector<std::string> landed_links;  // the archive's links now in the folder
 
@@ -166,9 +167,11 @@ public:
                 continue;
             }
             const mode_t theirs_kind = found->second;
-            if (theirs_kind == S_IFLNK && entry.kind == S_IFDIR && leads_to_folder(to, name)) {
-                // The user's own link to a folder (the archive's links are still in the unpacking
-                // folder, or gone): its entries land where it leads, as the box's tools put them.
+            if (theirs_kind == S_IFLNK && entry.kind == S_IFDIR && leads_to_folder(to, name) &&
+                !archive_link(to, name)) {
+                // The user's own link to a folder (this archive's links are still in the
+                // unpacking folder; an earlier one's are on record): its entries land where it
+                // leads, as the box's tools put them.
                 enter_link(from, to, name, rel);
                 continue;
             }
@@ -218,6 +221,12 @@ private:
     void failed(const std::string& rel) {
         report_.failures.push_back(rel + ": " + std::strerror(errno));
         report_.kept.push_back(rel);
+    }
+
+    bool archive_link(int folder, const std::string& name) const {
+        struct stat st {};
+        return ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+               archive_links_.count({st.st_dev, st.st_ino}) > 0;
     }
 
     static bool leads_to_folder(int folder, const std::string& name) {
@@ -351,6 +360,7 @@ private:
 
     unsigned long copies_ = 0;
     Placement& report_;
+    const std::set<std::pair<dev_t, ino_t>>& archive_links_;
 };
 
 std::mutex held_mutex;
@@ -565,7 +575,57 @@ std::string make_unpacking_folder(const std::string& folder) {
     return path + "/";
 }
 
-Placement place_unpacked(const std::string& unpacked, const std::string& folder) {
+namespace {
+
+// The archives' links to folders that placements left: "<dev> <inode> <path>" each, NUL-ended.
+struct LinkRecord {
+    std::set<std::pair<dev_t, ino_t>> links;
+    std::vector<std::string> lines;
+    bool changed = false;
+
+    // Only entries whose path is still that link stay.
+    void read(const std::string& record) {
+        for (const std::string& line : read_record(record)) {
+            std::istringstream in(line);
+            unsigned long long dev = 0, ino = 0;
+            in >> dev >> ino;
+            std::string path;
+            std::getline(in >> std::ws, path, '\0');
+            struct stat st {};
+            if (in.fail() && path.empty()) {
+                changed = true;
+                continue;
+            }
+            if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && st.st_dev == dev && st.st_ino == ino) {
+                links.emplace(st.st_dev, st.st_ino);
+                lines.push_back(line);
+            } else {
+                changed = true;
+            }
+        }
+    }
+
+    void add(const std::string& path) {
+        struct stat st {}, target {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || ::stat(path.c_str(), &target) != 0 ||
+            !S_ISDIR(target.st_mode) || !links.emplace(st.st_dev, st.st_ino).second)
+            return;
+        lines.push_back(std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " + path);
+        changed = true;
+    }
+};
+
+}  // namespace
+
+Placement place_unpacked(const std::string& unpacked, const std::string& folder, const std::string& links_record) {
+    // placements one at a time where they keep a record
+    static std::mutex record_mutex;
+    std::unique_lock<std::mutex> lock(record_mutex, std::defer_lock);
+    LinkRecord record;
+    if (!links_record.empty()) {
+        lock.lock();
+        record.read(links_record);
+    }
     Placement report;
     report.leftovers.push_back(unpacked);
     const std::string from_path = without_trailing_slashes(unpacked);
@@ -576,7 +636,7 @@ Placement place_unpacked(const std::string& unpacked, const std::string& folder)
     if (from.fd >= 0 && (to.fd < 0 || !::realpath(folder.c_str(), real)))
         report.failures.push_back(folder + ": " + std::strerror(errno));
     if (from.fd >= 0 && to.fd >= 0 && report.failures.empty()) {
-        Mover mover(report);
+        Mover mover(report, record.links);
         mover.merge(from.fd, to.fd, "");
         // Decided for all before any goes: a link may lead outside through another one.
         std::vector<std::string> outside;
@@ -604,7 +664,14 @@ Placement place_unpacked(const std::string& unpacked, const std::string& folder)
             else
                 report.failures.push_back(rel + ": " + std::strerror(errno));
         }
+        // The archive's links to folders that stay are never taken for the user's later.
+        if (!links_record.empty()) {
+            const std::set<std::string> gone(outside.begin(), outside.end());
+            for (const std::string& rel : mover.landed_links)
+                if (!gone.count(rel)) record.add(joined(real, rel));
+        }
     }
+    if (record.changed) write_record(links_record, record.lines);
     return report;
 }
 

@@ -68,15 +68,20 @@ struct Placement {
                                              // out, and the files that new ones replaced
 };
 
-// Moves what a tool unpacked into `unpacked` (made by make_unpacking_folder in `folder`) into
-// `folder`: a new name moves as a whole, a folder that is there already is entered, a file of
-// the same name is replaced (as the tools overwrite); a name that the folder holds as a link, or as
-// another kind of entry, stays as it is and the archive's entry is left out (a link with the same
-// text is already there). Below a mount point the entries are copied. The archive's links that
-// lead outside the folder once every link on the way is followed are removed. Deleting is left to
+// Moves what a tool unpacked into `unpacked` (made by make_unpacking_folder) into `folder`: a new
+// name moves as a whole, a folder that is there already is entered, as is the folder a user's link
+// leads to, a file of the same name is replaced (as the tools overwrite; never removed before its
+// replacement is whole); a name that the folder holds as a link, or as another kind of entry,
+// stays as it is and the archive's entry is left out (a link with the same text is already
+// there). On another file system the entries are copied. The archive's links that lead outside
+// the folder (and outside the folders the user's links led to) once every link on the way is
+// followed are removed. Deleting is left to
 // the caller (it takes long for many files): `unpacked`, with whatever was left out, and the
-// replaced files are in `leftovers`.
-Placement place_unpacked(const std::string& unpacked, const std::string& folder);
+// replaced files are in `leftovers`. A link that leads to a folder is the user's, and entered,
+// unless `links_record` (a file) holds it as one that an archive's placement left: each placement
+// adds the archive's links to folders that stay, so that none of them ever carries a later
+// extraction elsewhere (into a folder above a later chosen one, say).
+Placement place_unpacked(const std::string& unpacked, const std::string& folder, const std::string& links_record = {});
 
 // Removes an unpacking folder and everything in it, never following a link; gives "<path>:
 // <reason>" of what stayed.

@@ -357,7 +357,7 @@ void place_later(const py::object& self, const py::object& console, const std::s
         std::vector<std::string> failures;
         {
             host::Unlocked unlocked;
-            *placed = rules::place_unpacked(unpacking, folder);
+            *placed = rules::place_unpacked(unpacking, folder, host::box("/etc/enigma2/.kiv-archive-links"));
             failures = discard_now(placed->leftovers);
             rules::release_unpacking(unpacking);
         }

@@ -368,3 +368,33 @@ TEST(Extraction, LeftoverUnpackingFoldersAreTheOnesNoExtractionUses) {
     EXPECT_EQ(fm::recorded_leftovers(record), (std::vector<std::string>{used.substr(0, used.size() - 1)}));
     EXPECT_FALSE(t.there("record"));
 }
+
+TEST(Extraction, AnArchivesLinkToAFolderNeverCarriesALaterExtraction) {
+    Tree t;
+    const std::string record = t.path("links");
+    t.file("folder/y/.keep", "");
+    t.file("folder/sub/.keep", "");
+    t.file("outside/.keep", "");
+    // an archive extracted into the folder leaves a link into it, beside the user's own
+    std::string unpacked = fm::make_unpacking_folder(t.path("folder"));
+    t.link(unpacked.substr(t.path("").size()) + "sub/a", "../y");
+    t.link("folder/sub/mine", "../y");
+    auto placed = fm::place_unpacked(unpacked, t.path("folder"), record);
+    EXPECT_TRUE(placed.outside_links.empty() && placed.taken.empty());
+    EXPECT_TRUE(fm::discard_unpacked(unpacked).empty());
+    // the next one, into the subfolder: "a" leads outside it and is the archive's, "mine" the user's
+    unpacked = fm::make_unpacking_folder(t.path("folder/sub"));
+    t.file(unpacked.substr(t.path("").size()) + "a/evil.txt", "evil\n");
+    t.file(unpacked.substr(t.path("").size()) + "mine/fine.txt", "fine\n");
+    placed = fm::place_unpacked(unpacked, t.path("folder/sub"), record);
+    EXPECT_EQ(placed.taken, (std::vector<std::string>{"a"}));
+    EXPECT_TRUE(fm::discard_unpacked(unpacked).empty());
+    EXPECT_FALSE(t.there("folder/y/evil.txt"));
+    EXPECT_EQ(t.read("folder/y/fine.txt"), "fine\n");
+    // a record whose link is gone forgets it
+    std::filesystem::remove(t.path("folder/sub/a"));
+    unpacked = fm::make_unpacking_folder(t.path("folder"));
+    placed = fm::place_unpacked(unpacked, t.path("folder"), record);
+    EXPECT_TRUE(fm::discard_unpacked(unpacked).empty());
+    EXPECT_FALSE(t.there("links"));
+}
