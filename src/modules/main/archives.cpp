@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -296,11 +297,20 @@ py::object extraction_console(const py::object& self) {
 
 // The lines that the message adds: what was left out, and what could not be placed.
 py::object outcome_notes(const std::string& folder, const rules::Placement& placed) {
-    for (const std::string& link : placed.outside_links)
+    // The first ones by name, then how many more: a log line each of thousands would hold the
+    // main loop.
+    constexpr size_t kLogged = 50;
+    auto log_each = [&](const std::vector<std::string>& names, const std::function<void(const std::string&)>& line) {
+        for (size_t i = 0; i < std::min(kLogged, names.size()); ++i) line(names[i]);
+        if (names.size() > kLogged) note("... and " + std::to_string(names.size() - kLogged) + " more");
+    };
+    log_each(placed.outside_links, [&](const std::string& link) {
         note("left out a link that points outside " + folder + ": " + link);
-    for (const std::string& entry_name : placed.taken)
+    });
+    log_each(placed.taken, [&](const std::string& entry_name) {
         note("left out, " + folder + " holds the name as a link or another kind: " + entry_name);
-    for (const std::string& failure : placed.failures) host::log_error("KIVmain.extract", failure);
+    });
+    log_each(placed.failures, [](const std::string& failure) { host::log_error("KIVmain.extract", failure); });
     py::list lines;
     auto count = [&](const char* text, size_t n) {
         if (n) lines.append(concat({py::str("\n"), tr(text), py::str(" "), py::str(std::to_string(n))}));

@@ -477,9 +477,28 @@ def logged_tar(host, monkeypatch):
     return lambda: open(log).read().split() if os.path.exists(log) else []
 
 
-@pytest.mark.parametrize("kind", ["tar", "tar.xz", "zip", "7z"])
-def test_picons_and_keys_land_where_the_users_links_lead(host, fm, console_runs, messages, kind):
+@pytest.fixture
+def box_tar(host, monkeypatch):
+    """busybox's tar in tar's place, as the box has it."""
+    busybox = subprocess.run(["sh", "-c", "command -v busybox"], capture_output=True, text=True).stdout.strip()
+    bin_dir = host.root.map("/home/root/.box-bin/")
+    os.makedirs(bin_dir)
+    with open(bin_dir + "tar", "w") as f:
+        f.write('#!/bin/sh\nexec %s tar "$@"\n' % busybox)
+    os.chmod(bin_dir + "tar", 0o755)
+    def use():
+        if not busybox:
+            pytest.skip("no busybox here")
+        monkeypatch.setenv("PATH", bin_dir + ":" + os.environ["PATH"])
+    return use
+
+
+@pytest.mark.parametrize("kind", ["tar", "tar.xz", "busybox tar", "zip", "7z"])
+def test_picons_and_keys_land_where_the_users_links_lead(host, fm, console_runs, messages, box_tar, kind):
     """A 5 MiB picon set for a 2 MiB flash whose picon folder links to a big disk."""
+    boxed = kind.startswith("busybox")
+    if boxed:
+        kind = kind.split()[1]
     tool = kind.split(".")[0]
     flash, disk = host.root.map(RIGHT), host.root.map("/media/hdd/")
     os.makedirs(disk, exist_ok=True)
@@ -487,6 +506,8 @@ def test_picons_and_keys_land_where_the_users_links_lead(host, fm, console_runs,
     name = archive_of(host.root.map(LEFT), "picons." + kind, tool,
                       dict(pngs, **{"usr/keys/SoftCam.Key": b"keys\n"}))
     fm["list_left"].refresh()
+    if boxed:
+        box_tar()
     with contextlib.ExitStack() as mounts:
         mounts.enter_context(mounted(flash, size="2m"))
         mounts.enter_context(mounted(disk, size="16m"))
