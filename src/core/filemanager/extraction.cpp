@@ -484,7 +484,8 @@ ExtractionPlan plan_extraction(const std::string& chosen, const std::optional<st
             if (dev == unpacking) continue;
             const unsigned long long needed =
                 (fs.growth > 0 ? static_cast<unsigned long long>(fs.growth) : 0) + fs.largest_replacing;
-            if (needed && needed > available(fs)) return std::optional<RoomShortage>(RoomShortage{fs.folder, needed, *fs.available});
+            if (needed && needed > available(fs))
+                return std::optional<RoomShortage>(RoomShortage{fs.folder, needed, *fs.available});
         }
         return std::optional<RoomShortage>();
     };

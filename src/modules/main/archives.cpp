@@ -2,10 +2,10 @@
 // archive viewer; the others unpack it in the host's console into the other pane's folder, the
 // archive's own folder, the box's temporary folder or the root, and say how that went. Before the
 // console opens, a worker lists the archive (only the first members of a compressed tar: the
-// whole listing would decompress it twice) and checks each file system it lands on for room. The tool unpacks into a
-// hidden folder, from where the result moves in on a worker without following an archive's link
-// (core/filemanager/extraction.h); a failed run leaves nothing. While the tool runs, a watch
-// stops it when the file system it unpacks to runs low.
+// whole listing would decompress it twice) and checks each file system it lands on for room. The
+// tool unpacks into a hidden folder, from where the result moves in on a worker without following
+// an archive's link (core/filemanager/extraction.h); a failed run leaves nothing. While the tool
+// runs, a watch stops it when the file system it unpacks to runs low.
 #include <algorithm>
 #include <atomic>
 #include <chrono>

@@ -357,7 +357,8 @@ TEST(Extraction, LeftoverUnpackingFoldersAreTheOnesNoExtractionUses) {
     const std::string left = fm::make_unpacking_folder(t.path("folder"));
     t.file("folder/.kiv-extracting-file", "the user's file by that name\n");
     fm::hold_unpacking(used);
-    EXPECT_EQ(fm::leftover_unpacking_folders(t.path("folder/")), (std::vector<std::string>{left.substr(0, left.size() - 1)}));
+    EXPECT_EQ(fm::leftover_unpacking_folders(t.path("folder/")),
+              (std::vector<std::string>{left.substr(0, left.size() - 1)}));
     const std::string record = t.path("record");
     fm::record_unpacking(record, used, true);
     fm::record_unpacking(record, left, true);
