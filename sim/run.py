@@ -786,10 +786,14 @@ def _start(args):
     import hostsim
     from Components.config import configfile
     from hostsim import plugins
+    from Components import Network
+    from scenarios import player
     configfile.load()          # the receiver's saved settings, its language among them
     host = hostsim.start()
     hostsim.core.EXPECTING["depth"] += 1     # a crash goes to the log strip; the run goes on
     plugins.menu_on_infobar(host.session)
+    player.serve_web()         # the player reaches them from whichever screen opened it
+    Network.run_commands()     # a network restart runs the sandbox's tools, on real time
     SCENARIOS[args.demo](host)
     host.run_pending()
     return host
