@@ -125,9 +125,9 @@ def tokens(data):
 
 
 def key_of(token, typing=False):
-    """The key name of a terminal key ("QUIT" and "PICTURE" for the simulator's own), or None
-    for an unknown one. With `typing`, a character is ("ASCII", character) and only Ctrl-C
-    quits."""
+    """The key name of a terminal key ("QUIT" and "PICTURE" for the simulator's own; ("HOLD",
+    key) for a key held down), or None for an unknown one. With `typing`, a character is
+    ("ASCII", character) and only Ctrl-C quits."""
     if typing and len(token) == 1:
         if token in TYPING_KEYS:
             return TYPING_KEYS[token]
