@@ -8,7 +8,8 @@ viewer would see, in a frame that fits the terminal. Keys act as the remote:
     Page Up / Down  PAGE+ / PAGE-             + / -           CH+ / CH-
     < / >           PREVIOUS / NEXT           Home / End      HOME / a keyboard's END
     t               TEXT                      Space / s       PLAYPAUSE / STOP
-    [ / ]           REW / FF                  a / u / v       AUDIO / SUBTITLE / PVR
+    [ / ]           REW / FF (a press)        a / u / v       AUDIO / SUBTITLE / PVR
+    { / }           REW / FF held down (the long press)
     p               a picture of the screens (build/sim/pictures/)
     q, Ctrl-C       quit
 
@@ -70,6 +71,9 @@ KEYS = {
     "+": "CH+", "=": "CH+", "-": "CH-", "<": "PREVIOUS", ",": "PREVIOUS", ">": "NEXT", ".": "NEXT",
     " ": "PLAYPAUSE", "s": "STOP", "[": "REW", "]": "FF", "a": "AUDIO", "u": "SUBTITLE", "v": "PVR",
     "q": "QUIT", "p": "PICTURE",
+    # a terminal gives no key's release: a key is pressed (make and break), these two are held
+    # (make, repeat, long press, break)
+    "{": ("HOLD", "REW"), "}": ("HOLD", "FF"),
 }
 for _d in "0123456789":
     KEYS[_d] = _d
@@ -85,6 +89,8 @@ for _d in "0123456789":
     LABELS[_d] = _d
 # The remote keys the terminal reaches, in the order the footer lists them.
 REACHABLE = list(LABELS)
+# The keys the terminal holds down, and how the footer names them held.
+HELD_LABELS = {"REW": "{", "FF": "}"}
 # While a screen has the keyboard in ascii mode (the virtual keyboard), a key with a character
 # types it ("ASCII") and Backspace is the keyboard's; the rest stay the remote's.
 LABELS.update({"BACKSPACE": "Backspace", "ASCII": "letters"})
@@ -119,9 +125,9 @@ def tokens(data):
 
 
 def key_of(token, typing=False):
-    """The key name of a terminal key ("QUIT" and "PICTURE" for the simulator's own), or None
-    for an unknown one. With `typing`, a character is ("ASCII", character) and only Ctrl-C
-    quits."""
+    """The key name of a terminal key ("QUIT" and "PICTURE" for the simulator's own; ("HOLD",
+    key) for a key held down), or None for an unknown one. With `typing`, a character is
+    ("ASCII", character) and only Ctrl-C quits."""
     if typing and len(token) == 1:
         if token in TYPING_KEYS:
             return TYPING_KEYS[token]
@@ -493,7 +499,7 @@ def footer(host, width, notice="", max_lines=2):
     """The keys that the open screens' maps take now, read from the bindings, and a status line."""
     from hostsim import core, view
     reachable = REACHABLE_TYPING if typing() else REACHABLE
-    taken = view.bound_keys(reachable)
+    taken = view.bound_keys(reachable, "mb")              # a press: its make, else its break
     parts = []
     digits = [taken.get(d) for d in "0123456789"]
     for key in reachable:
@@ -501,6 +507,9 @@ def footer(host, width, notice="", max_lines=2):
             parts.append("%s\u00a0%s" % (LABELS[key], taken[key]))     # a key and its name stay on one line
     if None not in digits and len(set(digits)) == 1:
         parts.append("0-9\u00a0%s" % digits[0])
+    if not typing():
+        held = view.bound_keys(list(HELD_LABELS), "l")
+        parts += ["%s\u00a0%s" % (HELD_LABELS[key], held[key]) for key in HELD_LABELS if key in held]
     keys = "  ".join(parts) if parts else "(no key is taken)"
     lines = wrap("keys: " + keys, width)
     if width is not None and len(lines) > max_lines:
@@ -777,10 +786,14 @@ def _start(args):
     import hostsim
     from Components.config import configfile
     from hostsim import plugins
+    from Components import Network
+    from scenarios import player
     configfile.load()          # the receiver's saved settings, its language among them
     host = hostsim.start()
     hostsim.core.EXPECTING["depth"] += 1     # a crash goes to the log strip; the run goes on
     plugins.menu_on_infobar(host.session)
+    player.serve_web()         # the player reaches them from whichever screen opened it
+    Network.run_commands()     # a network restart runs the sandbox's tools, on real time
     SCENARIOS[args.demo](host)
     host.run_pending()
     return host
@@ -890,7 +903,10 @@ def interactive(args):
                 key = key_of(token, typing())       # each key as the screen before it left the keyboard
                 if key is None:
                     continue
-                if isinstance(key, tuple):          # a character for the screen that types
+                held = False
+                if isinstance(key, tuple) and key[0] == "HOLD":
+                    held, key = True, key[1]
+                elif isinstance(key, tuple):        # a character for the screen that types
                     from enigma import _keyboard
                     _keyboard.typed(key[1])
                     key = key[0]
@@ -902,12 +918,13 @@ def interactive(args):
                     continue
                 state["notice"] = ""
                 try:
-                    taken = host.press(key)
+                    taken = host.hold(key) if held else host.press(key)
                 except Exception as e:       # the viewer sees it, the simulator goes on
                     capture.add("%s: %s" % (type(e).__name__, e), marked=True)
                     continue
                 if taken is None:
-                    state["notice"] = "%s (%s): no map took the key" % (LABELS.get(key, key), key)
+                    state["notice"] = ("%s (%s held)" % (HELD_LABELS[key], key) if held
+                                       else "%s (%s)" % (LABELS.get(key, key), key)) + ": no map took the key"
             for line in _problem_lines(host):
                 capture.add(line[2:], marked=True)
             now = time.monotonic()

@@ -211,6 +211,12 @@ def serve_tmdb_sample(root, sample=True):
     os.environ["KIV_TMDB_KEY"] = SAMPLE_KEY
 
 
+def serve_web():
+    """The sandbox's web services, started for every scenario: a film the player opens is looked
+    up on 127.0.0.1 alike, from the file manager as from the player demo."""
+    serve_tmdb_sample(os.environ["KIV_ROOT"], sample=bool(os.environ.get("KIV_DEMO_TMDB_SAMPLE")))
+
+
 def _film():
     return os.environ.get("KIV_DEMO_FILE") or make_sample(
         os.path.join(os.environ["KIV_ROOT"], "media", "hdd", "movie", "Demo film (2024).mkv"))
@@ -222,9 +228,8 @@ def demo_player(host):
     the mark, up and down seek, Space pauses, s stops, Esc asks to leave; MENU, INFO, EPG and the
     colour keys open the menus, the movie information and the selectors (--tmdb-sample: the
     movie lookup answered from 127.0.0.1, so INFO shows a poster, a title and a description;
-    without it INFO says "No info")."""
+    without it INFO says "No info"; the servers are every scenario's, see serve_web)."""
     import Tools.KIVplayer.kivplayer as kp
-    serve_tmdb_sample(os.environ["KIV_ROOT"], sample=bool(os.environ.get("KIV_DEMO_TMDB_SAMPLE")))
     path = _film()
     host.session.open(kp.KIVplayer, path, os.path.basename(path), 4097, "", "", "", "",
                       os.path.dirname(path), True)

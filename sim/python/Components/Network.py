@@ -10,18 +10,74 @@ Scripted shapes: "getConfiguredAdapters" a list; "getAdapterName" {iface: name};
 
 Restarting the network and reading the interfaces again are answered on the main loop after a
 while: "restart_ms" (default 1000) later the restart's callback gets "restart_result" (default
-True; None: no report ever comes), "interfaces_ms" (default 500) later the reading's gets True."""
+True; None: no report ever comes), "interfaces_ms" (default 500) later the reading's gets True.
+With `run_commands(True)` (the simulator) the restart runs instead what the host's restart runs,
+one line after another as real children through eConsoleAppContainer, and reports True when the
+last has ended: `ifdown` for each adapter, `networking stop`, `killall -9 udhcpc`, `networking
+start` (the box's /etc/init.d/networking); the simulator's tools of those names answer with the
+box's texts and durations. As the host's console does, each line and what it gave go to the
+log."""
+import os
+import shlex
+import shutil
+
 from hostsim import boxfiles
 from hostsim import core
 
 ANSWERS = {}
 _PENDING = []        # timers of answers still to come (the loop holds timers weakly)
+_RUN = {"commands": False, "batches": []}
 
 
 @core.on_reset
 def _reset():
     ANSWERS.clear()
     del _PENDING[:]
+    _RUN["commands"] = False
+    del _RUN["batches"][:]
+
+
+def run_commands(on=True):
+    _RUN["commands"] = bool(on)
+
+
+def _tool(name):
+    """The simulator's own tool of that name: never one of this machine's network tools."""
+    found = shutil.which(name)
+    if not found or not os.path.exists(os.path.join(os.path.dirname(found), "fake-tool")):
+        raise RuntimeError("the network restart needs the simulator's %r first on PATH, found %r"
+                           % (name, found))
+    return found
+
+
+class _Batch:
+    """The host's Console.eBatch: the lines one after another, then the callback."""
+
+    def __init__(self, lines, done):
+        self.lines, self.done, self.output = list(lines), done, []
+        self.container = None
+        _RUN["batches"].append(self)
+        self._next()
+
+    def _next(self):
+        from enigma import eConsoleAppContainer
+        if not self.lines:
+            _RUN["batches"].remove(self)
+            self.done()
+            return
+        shown, line = self.lines[0]
+        print("[Console] command:", shown)
+        self.output = []
+        self.container = eConsoleAppContainer()
+        self.container.dataAvail.append(self.output.append)
+        self.container.appClosed.append(self._closed)
+        self.container.execute(line)
+
+    def _closed(self, retval):
+        line = self.lines.pop(0)[0]
+        data = b"".join(self.output).decode("utf-8", "replace")
+        print("[Console][eBatch] retval=%s, cmds=%s cmds left=%d, data:\n%s" % (retval, line, len(self.lines), data))
+        self._next()
 
 
 def _later(ms, fn, *args):
@@ -74,6 +130,20 @@ class Network:
         """Restarts every interface; the callback gets the report after a while."""
         core.check_thread("iNetwork.restartNetwork")
         core.record("network.restart")
+        if _RUN["commands"]:
+            def line(box, *words):
+                """(the host's line, the line of the simulator's tool that runs for it)"""
+                shown = " ".join(shlex.quote(w) for w in (box,) + words)
+                return shown, " ".join(shlex.quote(w) for w in (_tool(os.path.basename(box)),) + words)
+
+            def done():
+                if callback is not None:
+                    callback(True)
+            lines = [line("/sbin/ifdown", iface) for iface in boxfiles.adapters()]
+            lines += [line("/etc/init.d/networking", "stop"), line("killall", "-9", "udhcpc"),
+                      line("/etc/init.d/networking", "start")]
+            _Batch(lines, done)
+            return
         result = ANSWERS.get("restart_result", True)
         if callback is not None and result is not None:
             _later(ANSWERS.get("restart_ms", 1000), callback, result)

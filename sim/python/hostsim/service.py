@@ -31,7 +31,7 @@ TICKS_PER_MS = 90
 DEFAULT_FIELDS = {
     "length": 90 * 60 * 90000,
     "start_delay": 500,        # None: never starts
-    "seekable": True,
+    "seekable": True,          # True: it seeks and winds (3); a number: those bits (1 seeks only)
     "seek": True, "pause": True, "info": True, "audio": True, "channel": True, "subtitle": True,
     "tracks": [("eng", "AC3")],
     "channel_value": 1,
@@ -382,7 +382,8 @@ class _Seek:
         return self.seekTo(pos + direction * pts)
 
     def isCurrentlySeekable(self):
-        return 1 if self._s.fields["seekable"] else 0
+        seekable = self._s.fields["seekable"]
+        return 3 if seekable is True else int(seekable or 0)
 
 
 class _Pause:

@@ -347,18 +347,22 @@ def first_shown_row(item, count, sel):
 
 # ---------------------------------------------------------------- keys
 
-def bound_keys(remote_keys):
+def bound_keys(remote_keys, flags="m"):
     """{remote key: handler name} for the keys that a bound map (or a native list) takes now,
-    read from the bindings in the order the host tries them. A handler that turns a key down
-    at run time (returns 0) cannot be seen here."""
+    read from the bindings in the order the host tries them; the key's events in `flags` are
+    tried in that order ("mb": its make, else its break). A handler that turns a key down at run
+    time (returns 0) cannot be seen here."""
     from hostsim import keys
     out = {}
     ordered = keys._ordered()
     for key in remote_keys:
-        for b in ordered:
-            acts = [a for a in keys.actions_in(b.context, key) if _takes(b.target, a)]
-            if acts:
-                out[key] = _handler_name(b.target, acts[0])
+        for flag in flags:
+            for b in ordered:
+                acts = [a for a in keys.actions_in(b.context, key, flag) if _takes(b.target, a)]
+                if acts:
+                    out[key] = _handler_name(b.target, acts[0])
+                    break
+            if key in out:
                 break
     return out
 

@@ -350,6 +350,19 @@ def test_missing_cron_daemon_is_installed_off_the_main_loop(host, cc, box, other
     host.press("EXIT")
 
 
+def test_the_sandboxs_package_manager_installs_the_cron_daemon(host, cc, box, other_skin):
+    # the simulator's opkg, unscripted, as a fresh sandbox meets it
+    os.remove(host.root.map("/etc/init.d/crond"))
+    open_scheduler(host, cc)
+    host.press("OK")
+    host.join_threads("installCronie")
+    assert opkg_lines(host) == ["update", "install cronie"] and len(messages(host)) == 1
+    close_notice(host)
+    host.press("OK")
+    assert type(host.top()).__name__ == "camcycledialog"
+    host.press("EXIT")
+
+
 @pytest.mark.parametrize("rules,calls", [
     ([{"match": "^update$", "exit": 255, "stderr": "cannot download\n"}], ["update"]),
     ([{"match": "^install", "exit": 1}], ["update", "install cronie"]),

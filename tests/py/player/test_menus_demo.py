@@ -21,6 +21,7 @@ def start_demo(host, film, monkeypatch, sample):
     else:
         monkeypatch.delenv("KIV_DEMO_TMDB_SAMPLE", raising=False)
     os.makedirs(host.root.map("/tmp"), exist_ok=True)
+    scenario.serve_web()                      # as the simulator starts them for every scenario
     scenario.demo_player(host)
     p = host.top()
     host.advance(1400)

@@ -302,11 +302,20 @@ def test_the_seek_keys_reach_the_hosts_seek_mixin(host, kp, film, bar):
     at = position(host)
     host.press("6")                            # the host's seekdef: a minute on
     assert position(host) - at == 60 * TICKS
-    host.press("FF")
+    host.press("FF")                           # the mix-in asks for winding, which the player leaves
     host.press("REW")
-    host.hold("FF")
-    assert [len(host.events(k)) for k in SEEKS[:3]] == [1, 1, 1]
+    assert [len(host.events(k)) for k in SEEKS[:2]] == [1, 1]
+    assert host.top() is p and p.shown is bar and p.state == p.SEEK_STATE_PLAY
+    assert not host.events("service.pause") and position(host) - at == 60 * TICKS
+    host.hold("FF")                            # held: the host's manual seek over the player
+    seekbar = host.top()
+    assert type(seekbar).__name__ == "Seekbar" and len(host.events("service.seekFwdManual")) == 1
+    start_percent = seekbar.percent
+    for _ in range(10):
+        host.press("RIGHT")                    # a step of the host's default: 1 %
+    host.press("OK")
     assert host.top() is p and p.shown is bar
+    assert position(host) == pytest.approx(LONG / 100.0 * (start_percent + 10), abs=2)
 
 
 # ---------------------------------------------------------------- the seek bar's cycle

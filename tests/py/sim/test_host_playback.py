@@ -210,8 +210,28 @@ def test_seek_states_reach_the_service_and_overrides(host):
     assert p.seekstate == p.SEEK_STATE_PLAY and host.events("service.unpause")
     assert p.asked == [p.SEEK_STATE_PAUSE, p.SEEK_STATE_PLAY]
     assert p.isSeekable() and p.getSeek() is not None
+    # FF and REW step through the host's winding states, from playing and from a pause
+    steps = [("FF", ">> 2x"), ("FF", ">> 4x"), ("REW", ">> 2x"), ("REW", ">"), ("REW", "<< 1x"),
+             ("REW", "<< 2x"), ("FF", ">")]
+    for key, state in steps:
+        host.press(key)
+        assert p.seekstate[3] == state, key
+    p.pauseService()
     host.press("FF")
-    assert host.events("service.seekFwd")
+    assert p.seekstate[3] == "/8"
+    host.press("REW")
+    assert p.seekstate == p.SEEK_STATE_PAUSE and len(host.events("service.seekFwd")) == 4
+
+
+def test_a_service_that_seeks_but_cannot_wind_says_so_once(host):
+    from Screens.MessageBox import MessageBox
+    p = seek_screen(host, start_delay=0, seekable=1)
+    assert host.press("FF") is not None
+    box = host.top()
+    assert isinstance(box, MessageBox) and box.text.startswith("No fast winding possible yet")
+    box.close()
+    host.run_pending()
+    assert host.press("REW") is None and host.top() is p and p.seekstate == p.SEEK_STATE_PLAY
 
 
 def test_the_seek_map_is_the_hosts(host):
@@ -231,6 +251,10 @@ def test_the_seek_map_is_the_hosts(host):
     host.hold("FF")
     host.hold("LEFT")
     assert len(host.events("service.seekbar")) == 1 and len(host.events("service.seekBackManual")) == 1
+    bar = host.top()
+    assert type(bar).__name__ == "Seekbar" and bar.getTitle() == "Seek"
+    host.press("EXIT")
+    assert host.top() is p
     host.service.script("/m/live.ts", seekable=False)
     play(host, "/m/live.ts")
     assert not p["SeekActions"].enabled and p.asked[-1] == p.SEEK_STATE_PLAY    # its start

@@ -16,6 +16,7 @@ import run  # noqa: E402
     ("\x1b[5~\x1b[6~", ["PAGE+", "PAGE-"]),
     ("\r\x1b\x7f", ["OK", "EXIT", "EXIT"]),
     ("mi09q", ["MENU", "INFO", "0", "9", "QUIT"]),
+    ("[]{}", ["REW", "FF", ("HOLD", "REW"), ("HOLD", "FF")]),                   # pressed, then held
     ("\x1b[99~x", []),
 ])
 def test_keyboard_to_remote_keys(data, keys):
@@ -24,6 +25,7 @@ def test_keyboard_to_remote_keys(data, keys):
 
 @pytest.mark.parametrize("data,keys", [
     ("mq p", [("ASCII", "m"), ("ASCII", "q"), ("ASCII", " "), ("ASCII", "p")]),   # letters type
+    ("{", [("ASCII", "{")]),
     ("\x7f\x08\r\x1b", ["BACKSPACE", "BACKSPACE", "OK", "EXIT"]),
     ("\x1b[A\x1bOQ\x1b[5~", ["UP", "GREEN", "PAGE+"]),                            # the rest stays
     ("\u010d\t", [("ASCII", "\u010d")]),

@@ -24,6 +24,10 @@ FEWER = "OpenPLi, fewer"
 
 # "module:name": (host's form, stand-in's form, image, why)
 DIFFERENCES = {
+    "Screens.InfoBarGenerics:InfoBarSeek.seekFwdManual": ("(self)", "(self, fwd=)", OE_A,
+                                                          "OE-A's manual seek hands its direction to the seek bar"),
+    "Screens.InfoBarGenerics:InfoBarSeek.seekBackManual": ("(self)", "(self, fwd=)", OE_A,
+                                                           "OE-A's manual seek hands its direction to the seek bar"),
     "skin:loadSkin": ("(filename, scope=, desktop=, screenID=)", "(name, scope=)", FEWER,
                       "we load our skin files with a name and a scope only"),
     "Components.ServiceEventTracker:ServiceEventTracker.setActiveInfoBar": (

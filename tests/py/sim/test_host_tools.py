@@ -20,7 +20,7 @@ def tools_called(host):
     return [(c["tool"], c["argv"]) for c in host.commands() if c["source"] == "tool"]
 
 
-@pytest.mark.parametrize("tool", ["swapon", "swapoff", "mkswap", "killall", "sync", "opkg"])
+@pytest.mark.parametrize("tool", ["swapon", "swapoff", "mkswap", "killall", "sync", "opkg", "ifdown", "networking"])
 def test_dangerous_tools_resolve_to_fakes(host, tool):
     assert shutil.which(tool) == os.path.join(SIM_BIN, tool)
 
@@ -91,7 +91,10 @@ def test_fake_opkg_installs_into_the_root(host):
     r = run("opkg", "install", "enigma2-plugin-external-extra-feed", "tool-x")
     assert r.returncode == 0 and "Installing tool-x (1.0) on root." in r.stdout
     assert host.root.exists("/etc/opkg/cam--extras.conf")
-    assert run("opkg", "list-installed").stdout == "enigma2-plugin-external-extra-feed - 1.0\ntool-x - 1.0\n"
+    run("opkg", "install", "cronie")                     # the cron daemon's start script comes with it
+    assert os.access(host.root.map("/etc/init.d/crond"), os.X_OK)
+    assert run("opkg", "list-installed").stdout == ("enigma2-plugin-external-extra-feed - 1.0\ntool-x - 1.0\n"
+                                                     "cronie - 1.0\n")
     assert run("opkg", "list-installed", "tool-*").stdout == "tool-x - 1.0\n"
     assert "up to date" in run("opkg", "install", "tool-x").stdout
     r = run("opkg", "install")
@@ -158,6 +161,28 @@ def test_network_restart_without_report(host):
     iNetwork.restartNetwork(got.append)
     host.advance(600000)
     assert got == [] and len(host.events("network.restart")) == 1
+
+
+def test_network_restart_runs_the_hosts_lines_with_the_sandboxs_tools(host, tmp_path, capsys):
+    from Components import Network
+    from waits import Gate
+    os.makedirs(host.root.map("/sys/class/net/eth0"))
+    os.makedirs(host.root.map("/sys/class/net/lo"))
+    gate = Gate(tmp_path)
+    host.tools.script("networking", [{"match": "^start$", "wait_for": gate.path, "stdout": "done.\n"}])
+    Network.run_commands()
+    got = []
+    Network.iNetwork.restartNetwork(got.append)
+    host.run_until(lambda: ("networking", ["start"]) in tools_called(host))
+    host.advance(600000)                   # the restart waits for its lines, not for the clock
+    assert got == []
+    gate.open()
+    host.run_until(lambda: got)
+    assert got == [True]
+    assert tools_called(host) == [("ifdown", ["eth0"]), ("networking", ["stop"]), ("killall", ["-9", "udhcpc"]),
+                                ("networking", ["start"])]
+    out = capsys.readouterr().out
+    assert "[Console] command: /etc/init.d/networking start" in out and "Deconfiguring network interfaces" in out
 
 
 def test_control_panel_translation(host):

@@ -1,0 +1,136 @@
+"""The simulator where a person found dead ends, in a pseudo-terminal: a film opened from the file
+manager winds with [ and ] as the receiver's player does, } opens the host's manual seek and INFO
+shows the lookup's answer; the control panel's Cron row installs the cron daemon and then opens
+the scheduler, and its Network Restart shows its window while the restart runs."""
+import json
+import os
+import re
+
+import pytest
+
+from simterm import SimTerminal
+from waits import Gate, until
+
+ESC = "\x1b"
+DOWN, RIGHT, LEFT = "\x1b[B", "\x1b[C", "\x1b[D"
+
+
+def marked(lines):
+    """The selected row of the list that has the selection (lists may stand side by side)."""
+    for line in lines:
+        found = re.search(r"(?:^|\s)> (.*?)\s*(?:│|$)", line)
+        if found:
+            return found.group(1)
+    return None
+
+
+def select(term, row):
+    """Moves the cursor down the focused list to the row that reads `row`."""
+    lines = term.frame()
+    for _ in range(12):
+        if marked(lines) == row:
+            return
+        term.type(DOWN, settle=0)
+        lines = term.wait_until(lambda now, was=marked(lines): marked(now) != was, "the next row")
+    raise AssertionError("no row %r; last frame:\n%s" % (row, "\n".join(lines)))
+
+
+@pytest.fixture(scope="module")
+def root(tmp_path_factory):
+    return tmp_path_factory.mktemp("dead-ends") / "root"
+
+
+def shown(lines, needle):
+    return any(needle in x for x in lines)
+
+
+def test_a_film_from_the_file_manager_winds_seeks_and_shows_its_information(root):
+    term = SimTerminal(root, 120, 40)
+    try:                                                 # the sandbox is made by this first start
+        term.wait_for("== KIVmain - FileManagerKIV (top)")
+        term.type("q")
+    finally:
+        rc, out = term.finish()
+    assert rc == 0, out
+    with open(os.path.join(root, "etc", "enigma2", "settings"), "a") as f:
+        f.write("config.plugins.filemanagerkiv.LeftPath=/media/hdd/movie/\n")
+    term = SimTerminal(root, 120, 40)
+    try:
+        term.wait_for("== KIVmain - FileManagerKIV (top)")
+        term.wait_for("sample.mkv")
+        select(term, "sample.mkv")
+        term.type("\r")
+        lines = term.wait_for("== KIVplayer")
+        footer = "[ seekBack  ] seekFwd  { seekBackManual  } seekFwdManual"    # a key and its name: a fixed blank
+        term.wait_until(lambda now: any(footer in x.replace("\u00a0", " ") for x in now), "the seek keys' names")
+        term.type("][")                                  # asks for winding, which the player leaves
+        lines = term.wait_for("== KIVplayer")
+        assert not shown(lines, "no map took the key")
+        term.type("}")                                   # held: the host's manual seek
+        lines = term.wait_for("== Seekbar - Seek (top)")
+        time_was = next(x for x in lines if "time:" in x)
+        term.type(RIGHT * 5)
+        term.wait_until(lambda now: any("time:" in x and x != time_was for x in now), "the cursor's new time")
+        term.type("\r")
+        term.wait_until(lambda now: not shown(now, "Seekbar"), "the seek bar gone")
+        # INFO shows what the lookup gave (the sandbox's TMDb knows no film): as soon as it has
+        # answered, and before that an empty overlay, as on the receiver
+        for _ in range(50):
+            term.type("i", settle=0)
+            lines = term.wait_for("(hosted dialog)")
+            if shown(lines, "No info"):
+                break
+            term.type(ESC, settle=0)
+            term.wait_until(lambda now: not shown(now, "(hosted dialog)"), "the overlay gone")
+        assert shown(lines, "name: sample") and shown(lines, "No info"), "\n".join(lines)
+        term.type("q")
+    finally:
+        rc, out = term.finish()
+    assert rc == 0 and "Traceback" not in out
+
+
+def test_the_panels_cron_installs_the_daemon_and_network_restart_shows_its_window(root, tmp_path, monkeypatch):
+    scripts = tmp_path / "scripts"
+    scripts.mkdir()
+    gate = Gate(tmp_path)
+    (scripts / "networking.json").write_text(json.dumps(
+        [{"match": "^start$", "wait_for": gate.path, "stdout": "done.\n"}]))
+    monkeypatch.setenv("KIV_SIM_TOOL_SCRIPT", str(scripts))
+    crond = os.path.join(root, "etc", "init.d", "crond")
+    if os.path.exists(crond):
+        os.remove(crond)
+    term = SimTerminal(root, 120, 40, ["--demo", "panel"])
+    try:
+        term.wait_for("> Cam Manager")
+        term.type(RIGHT, settle=0)
+        term.wait_for("> Run CAM Manger")
+        select(term, "Cron")
+        term.type("\r")
+        term.wait_for("== JBCamcycle")
+        term.type("\r")
+        term.wait_for("cronie is missing - installing it now")
+        until(lambda: os.path.exists(crond), "the cron daemon's start script")
+        term.type(ESC)
+        term.wait_until(lambda now: not shown(now, "cronie is missing"), "the notice gone")
+        term.type("\r")                                  # installed: the scheduler's question
+        term.wait_for("== camcycledialog")
+        term.type(ESC)
+        term.wait_until(lambda now: not shown(now, "camcycledialog"), "the question gone")
+        term.type(ESC)
+        term.wait_until(lambda now: not shown(now, "JBCamcycle"), "the scheduler gone")
+        term.type(LEFT, settle=0)
+        term.wait_for("> Cam Manager")
+        select(term, "Network")
+        term.type(RIGHT, settle=0)
+        term.wait_for("> Network Interface")
+        select(term, "Network Restart")
+        term.type("\r")
+        term.wait_for("Please wait while your network is restarting...")
+        term.wait_for("/etc/init.d/networking start")     # its lines in the log strip
+        gate.open()
+        lines = term.wait_until(lambda now: not shown(now, "JBNetrestart"), "the restart's end")
+        assert shown(lines, "== tManager")
+        term.type("q")
+    finally:
+        rc, out = term.finish()
+    assert rc == 0 and "Traceback" not in out
