@@ -48,7 +48,7 @@ LOG_FILE = os.path.join(BUILD, "sim", "run.log")
 sys.path.insert(0, IMAGE_PY)
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from scenarios import PREPARE, SCENARIOS, load_all  # noqa: E402
+from scenarios import PREPARE, SCENARIOS, UsedAsItIs, load_all  # noqa: E402
 from hostsim import rendering  # noqa: E402
 
 DEFAULT_SCENARIO = "filemanager"
@@ -687,15 +687,13 @@ def ansi(line):
 # ---------------------------------------------------------------- main
 
 def prepare_environment(root=None, fresh=False):
-    """KIV_ROOT for the run: the given folder, else the sandbox. A sandbox (never a folder of
-    this machine given with --root) gets the receiver's layout and the samples it lacks."""
+    """KIV_ROOT for the run: the given folder, else the sandbox. A sandbox (the default root, or a
+    --root folder the simulator made) gets the receiver's layout and the samples it lacks; a folder
+    of this machine given with --root is used as it is."""
     from scenarios import filemanager
     root = os.path.abspath(root or SANDBOX)
-    ours = root == os.path.abspath(SANDBOX)
-    if fresh:
-        filemanager.make_fresh(root, ours)
-    if filemanager.is_sandbox(root, ours):
-        filemanager.sandbox(root)
+    filemanager.make(root, default=root == os.path.abspath(SANDBOX), fresh=fresh)
+    filemanager.sandbox(root)
     os.environ["KIV_ROOT"] = root
     os.environ["PATH"] = SIM_BIN + os.pathsep + os.environ.get("PATH", "")
     os.environ.setdefault("KIV_SIM_TOOL_LOG", os.path.join(BUILD, "sim", "tools.log"))
@@ -747,11 +745,15 @@ def main(argv=None):
         os.environ["KIV_DEMO_FILE"] = os.path.abspath(args.file or args.path)
     if args.tmdb_sample:
         os.environ["KIV_DEMO_TMDB_SAMPLE"] = "1"
-    if args.demo in PREPARE:
-        PREPARE[args.demo]()              # samples are made before the frame takes the terminal
-    if args.snapshot is not None:
-        return snapshot(args)
-    return interactive(args)
+    try:
+        if args.demo in PREPARE:
+            PREPARE[args.demo]()          # samples are made before the frame takes the terminal
+        if args.snapshot is not None:
+            return snapshot(args)
+        return interactive(args)
+    except UsedAsItIs as e:
+        print("sim/run.py: %s" % e, file=sys.stderr)
+        return 2
 
 
 def _interpreter_note(capture):
