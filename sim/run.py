@@ -43,8 +43,11 @@ BUILD = os.path.join(REPO, os.environ.get("KIV_BUILD") or "build")
 IMAGE_PY = os.path.join(BUILD, "image", "usr", "lib", "enigma2", "python")
 SIM_BIN = os.path.join(BUILD, "sim", "bin")
 SANDBOX = os.path.join(BUILD, "sim", "root")
-PICTURES = os.path.join(BUILD, "sim", "pictures")
-LOG_FILE = os.path.join(BUILD, "sim", "run.log")
+# KIV_SIM_OUTPUT names the folder of the pictures and the logs (default build/sim/): the tests
+# keep theirs apart from the user's.
+OUTPUT = os.environ.get("KIV_SIM_OUTPUT") or os.path.join(BUILD, "sim")
+PICTURES = os.path.join(OUTPUT, "pictures")
+LOG_FILE = os.path.join(OUTPUT, "run.log")
 sys.path.insert(0, IMAGE_PY)
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -696,7 +699,7 @@ def prepare_environment(root=None, fresh=False):
     filemanager.sandbox(root)
     os.environ["KIV_ROOT"] = root
     os.environ["PATH"] = SIM_BIN + os.pathsep + os.environ.get("PATH", "")
-    os.environ.setdefault("KIV_SIM_TOOL_LOG", os.path.join(BUILD, "sim", "tools.log"))
+    os.environ.setdefault("KIV_SIM_TOOL_LOG", os.path.join(OUTPUT, "tools.log"))
     return root
 
 
@@ -931,7 +934,8 @@ def take_picture(host, capture):
     path = os.path.join(PICTURES, "screen-%s.png" % time.strftime("%Y%m%d-%H%M%S"))
     try:
         pictures.save(host, path)
-        capture.add("picture of the screens: %s" % os.path.relpath(path, REPO))
+        shown = os.path.relpath(path, REPO)
+        capture.add("picture of the screens: %s" % (path if shown.startswith("..") else shown))
         for f in pictures.findings(host):
             capture.add("note: " + f, marked=True)
     except Exception as e:
