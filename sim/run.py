@@ -44,12 +44,15 @@ BUILD = os.path.join(REPO, os.environ.get("KIV_BUILD") or "build")
 IMAGE_PY = os.path.join(BUILD, "image", "usr", "lib", "enigma2", "python")
 SIM_BIN = os.path.join(BUILD, "sim", "bin")
 SANDBOX = os.path.join(BUILD, "sim", "root")
-PICTURES = os.path.join(BUILD, "sim", "pictures")
-LOG_FILE = os.path.join(BUILD, "sim", "run.log")
+# KIV_SIM_OUTPUT names the folder of the pictures and the logs (default build/sim/): the tests
+# keep theirs apart from the user's.
+OUTPUT = os.environ.get("KIV_SIM_OUTPUT") or os.path.join(BUILD, "sim")
+PICTURES = os.path.join(OUTPUT, "pictures")
+LOG_FILE = os.path.join(OUTPUT, "run.log")
 sys.path.insert(0, IMAGE_PY)
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from scenarios import PREPARE, SCENARIOS, load_all  # noqa: E402
+from scenarios import PREPARE, SCENARIOS, UsedAsItIs, load_all  # noqa: E402
 from hostsim import rendering  # noqa: E402
 
 DEFAULT_SCENARIO = "filemanager"
@@ -696,18 +699,16 @@ def ansi(line):
 # ---------------------------------------------------------------- main
 
 def prepare_environment(root=None, fresh=False):
-    """KIV_ROOT for the run: the given folder, else the sandbox. A sandbox (never a folder of
-    this machine given with --root) gets the receiver's layout and the samples it lacks."""
+    """KIV_ROOT for the run: the given folder, else the sandbox. A sandbox (the default root, or a
+    --root folder the simulator made) gets the receiver's layout and the samples it lacks; a folder
+    of this machine given with --root is used as it is."""
     from scenarios import filemanager
     root = os.path.abspath(root or SANDBOX)
-    ours = root == os.path.abspath(SANDBOX)
-    if fresh:
-        filemanager.make_fresh(root, ours)
-    if filemanager.is_sandbox(root, ours):
-        filemanager.sandbox(root)
+    filemanager.make(root, default=root == os.path.abspath(SANDBOX), fresh=fresh)
+    filemanager.sandbox(root)
     os.environ["KIV_ROOT"] = root
     os.environ["PATH"] = SIM_BIN + os.pathsep + os.environ.get("PATH", "")
-    os.environ.setdefault("KIV_SIM_TOOL_LOG", os.path.join(BUILD, "sim", "tools.log"))
+    os.environ.setdefault("KIV_SIM_TOOL_LOG", os.path.join(OUTPUT, "tools.log"))
     return root
 
 
@@ -756,11 +757,15 @@ def main(argv=None):
         os.environ["KIV_DEMO_FILE"] = os.path.abspath(args.file or args.path)
     if args.tmdb_sample:
         os.environ["KIV_DEMO_TMDB_SAMPLE"] = "1"
-    if args.demo in PREPARE:
-        PREPARE[args.demo]()              # samples are made before the frame takes the terminal
-    if args.snapshot is not None:
-        return snapshot(args)
-    return interactive(args)
+    try:
+        if args.demo in PREPARE:
+            PREPARE[args.demo]()          # samples are made before the frame takes the terminal
+        if args.snapshot is not None:
+            return snapshot(args)
+        return interactive(args)
+    except UsedAsItIs as e:
+        print("sim/run.py: %s" % e, file=sys.stderr)
+        return 2
 
 
 def _interpreter_note(capture):
@@ -946,7 +951,8 @@ def take_picture(host, capture):
     path = os.path.join(PICTURES, "screen-%s.png" % time.strftime("%Y%m%d-%H%M%S"))
     try:
         pictures.save(host, path)
-        capture.add("picture of the screens: %s" % os.path.relpath(path, REPO))
+        shown = os.path.relpath(path, REPO)
+        capture.add("picture of the screens: %s" % (path if shown.startswith("..") else shown))
         for f in pictures.findings(host):
             capture.add("note: " + f, marked=True)
     except Exception as e:

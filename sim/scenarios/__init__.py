@@ -10,6 +10,31 @@ import sys
 SCENARIOS = {}
 PREPARE = {}
 _SAID = []
+# The file that marks a root the simulator made itself: only such a root is laid out and filled.
+MARKER = ".kiv-sandbox"
+
+
+class UsedAsItIs(ValueError):
+    """A scenario needs a sample in a root that is not the simulator's to fill."""
+
+
+def ours(root=None):
+    """True when the root (default KIV_ROOT) is a sandbox the simulator made: only there does a
+    scenario lay out what it needs. A folder of this machine given with --root is used as it is."""
+    root = os.environ["KIV_ROOT"] if root is None else root
+    return os.path.exists(os.path.join(root, MARKER))
+
+
+def sample(path, make):
+    """`make(path)` in a sandbox of the simulator; in a root used as it is, the file already there
+    (nothing is made in it)."""
+    if ours():
+        return make(path)
+    if not os.path.exists(path):
+        raise UsedAsItIs("%s is used as it is and has no /%s, which the scenario opens (--file "
+                         "PATH names another file for the viewers and the player)"
+                         % (os.environ["KIV_ROOT"], os.path.relpath(path, os.environ["KIV_ROOT"])))
+    return path
 
 
 def scenario(name, prepare=None):

@@ -10,9 +10,7 @@ import subprocess
 import tempfile
 import threading
 
-from scenarios import making, scenario
-
-MARKER = ".kiv-sandbox"
+from scenarios import MARKER, making, ours, scenario
 
 FOLDERS = ["etc/enigma2", "home/root", "media/hdd/movie", "media/hdd/music", "media/usb/Photos",
            "tmp", "usr/bin"]
@@ -53,19 +51,20 @@ ARCHIVES = "media/hdd/archives"
 LATIN1_FOLDER = b"media/usb/Fotograf\xedas"
 
 
-def is_sandbox(root, ours=False):
-    """True for a root the simulator may fill: its own (`ours`, the default root), a missing or
-    empty folder, or one it made before."""
-    if ours or not os.path.isdir(root):
-        return True
-    return os.path.exists(os.path.join(root, MARKER)) or not os.listdir(root)
-
-
-def make_fresh(root, ours=False):
-    """Removes a sandbox root so the next start makes it anew; refuses any other folder."""
-    if os.path.isdir(root) and not is_sandbox(root, ours):
-        raise ValueError("%s is not a sandbox of the simulator (no %s in it)" % (root, MARKER))
-    shutil.rmtree(root, ignore_errors=True)
+def make(root, default=False, fresh=False):
+    """Makes a sandbox at `root` when the simulator may: the default root, or a folder that is not
+    there yet (the marker says later that the simulator made it). `fresh` removes a sandbox it
+    made first; a folder it did not make is never removed."""
+    if fresh and os.path.lexists(root):
+        if not os.path.isdir(root) or not (default or ours(root)):
+            raise ValueError("%s is not a sandbox of the simulator (no %s in it): --fresh removes "
+                             "only a folder the simulator made" % (root, MARKER))
+        shutil.rmtree(root)
+    if default or not os.path.lexists(root):
+        os.makedirs(root, exist_ok=True)
+        path = _missing(root, MARKER)
+        if path:
+            _write(path, "made by sim/run.py; `sim/run.py --fresh` makes it anew\n")
 
 
 def _missing(root, rel):
@@ -252,10 +251,8 @@ def _video_driver(root):
 def sandbox(root):
     """Lays the root out like the receiver and makes the samples that are missing."""
     from scenarios.viewers import link_mediainfo, _write_text
-    os.makedirs(root, exist_ok=True)
-    path = _missing(root, MARKER)
-    if path:
-        _write(path, "made by sim/run.py; `sim/run.py --fresh` makes it anew\n")
+    if not ours(root):
+        return                                  # a folder of this machine, used as it is
     for folder in FOLDERS:
         os.makedirs(os.path.join(root, folder), exist_ok=True)
     link_mediainfo(root)

@@ -4,7 +4,7 @@ could be written through) and holds a small mount table over folders of the root
 import os
 import time
 
-from scenarios import scenario
+from scenarios import ours, scenario
 
 # Read-only kernel files the pages and the host's stand-in read.
 MACHINE_FILES = ["/proc/meminfo", "/proc/cpuinfo", "/proc/uptime", "/proc/version", "/proc/net/if_inet6",
@@ -65,6 +65,8 @@ def write_if_missing(path, text, replaceable=()):
 
 
 def sandbox(root):
+    if not ours(root):
+        return
     machine_entries(root)
     write_if_missing(os.path.join(root, "proc/mounts"), MOUNTS, replaceable=(FILE_MANAGER_MOUNTS,))
     write_if_missing(os.path.join(root, "proc/filesystems"), FILESYSTEMS)

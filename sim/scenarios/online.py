@@ -2,7 +2,7 @@
 import os
 import shutil
 
-from scenarios import scenario
+from scenarios import ours, scenario
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 TESTS = os.path.join(REPO, "tests", "py")
@@ -13,6 +13,8 @@ PLUGIN = "/usr/lib/enigma2/python/Plugins/Extensions/IMDbKIV/"
 def _imdb_plugin_files(root):
     """The plugin's own files under the sandbox root, as the plugin would have them on a box,
     and the pictures it stores before it opens the screen."""
+    if not ours(root):
+        return
     import hostsim
     import Plugins.Extensions.IMDbKIV as imdb
     installed = os.path.dirname(os.path.abspath(imdb.__file__))

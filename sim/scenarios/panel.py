@@ -3,7 +3,7 @@ picked. The sandbox root holds a running softcam, a partition table with a disk,
 folders to remove (put back at every start), a settings backup and a softcam script."""
 import os
 
-from scenarios import scenario
+from scenarios import ours, scenario
 
 SKINS = "/usr/share/enigma2/"
 EXTENSIONS = "/usr/lib/enigma2/python/Plugins/Extensions/"
@@ -37,6 +37,8 @@ def link(path, target):
 
 
 def sandbox(root):
+    if not ours(root):
+        return
     import Plugins
     image_package = os.path.join(os.path.dirname(os.path.abspath(Plugins.__file__)), "Extensions", "tManager")
     for sub in ("pics", "script"):

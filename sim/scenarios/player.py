@@ -1,10 +1,11 @@
 """The player: its overlays over a generated clip that the scripted service plays (--demo
 overlays), and the player screen playing a film (--demo player [PATH]; by default a generated
 sample with two audio languages and a subtitle file beside it)."""
+import io
 import os
 import subprocess
 
-from scenarios import making, scenario
+from scenarios import making, ours, sample, scenario
 
 CLIP_SECONDS = 120
 SAMPLE_SECONDS = 180
@@ -139,7 +140,7 @@ def overlay_demo_screen():
 
 
 def _clip():
-    return make_clip(os.path.join(os.environ["KIV_ROOT"], "media", "hdd", "movie", "Overlay demo (2024).mkv"))
+    return sample(os.path.join(os.environ["KIV_ROOT"], "media", "hdd", "movie", "Overlay demo (2024).mkv"), make_clip)
 
 
 @scenario("overlays", prepare=_clip)
@@ -147,7 +148,8 @@ def demo_overlays(host):
     import hostsim
     from enigma import eServiceReference
     clip = _clip()
-    hostsim.write_stb_video()
+    if ours():
+        hostsim.write_stb_video()
     host.service.script(clip, length=CLIP_SECONDS * 90000, start_delay=200)
     host.session.nav.playService(eServiceReference(4097, 0, clip))
     host.session.open(overlay_demo_screen(), clip)
@@ -182,14 +184,14 @@ SAMPLE_FILM = {"movie_results": [{
                 "another in Croatian, and subtitles that count their own lines."}], "tv_results": []}
 
 
-def serve_tmdb_sample(root, sample=True):
+def serve_tmdb_sample(sample=True):
     """TMDb, its posters, IMDb and the geolocation service on 127.0.0.1, and the lookup's settings
     pointing there, so nothing of the demo leaves this machine: with `sample` they answer with the
     sample film; without, they know no film (as TMDb answers a title it does not have), so the
     lookup ends in "No info", with or without a TMDb key in the sandbox's IMDb plugin."""
     import json
-    import hostsim
     import Tools.KIVplayer.stuff as stuff
+    from PIL import Image
     from scenarios.web import Reply, SandboxServer
 
     server = SandboxServer(time_limit=3600).start()
@@ -203,23 +205,23 @@ def serve_tmdb_sample(root, sample=True):
         server.route("/find", Reply.html("<html><body>No results found</body></html>"))
         server.route("/3/search/multi", Reply.json('{"page":1,"results":[],"total_pages":1,"total_results":0}'))
         return
-    poster = os.path.join(root, "tmp", "tmdb-sample-poster.jpg")
-    hostsim.write_jpeg(poster, 342, 513)
+    poster = io.BytesIO()                     # served from memory: nothing written into the root
+    Image.new("RGB", (342, 513), (10, 20, 30)).save(poster, "JPEG")
     server.route("/find", Reply.html('<html><script>{"results":[{"titleId":"tt0000042"}]}</script></html>'))
     server.route("/3/find/tt0000042", Reply.json(json.dumps(SAMPLE_FILM), delay=0.5))
-    server.route("/t/p/w342/demo-poster.jpg", Reply.file(poster, content_type="image/jpeg"))
+    server.route("/t/p/w342/demo-poster.jpg", Reply(body=poster.getvalue(), content_type="image/jpeg"))
     os.environ["KIV_TMDB_KEY"] = SAMPLE_KEY
 
 
 def serve_web():
     """The sandbox's web services, started for every scenario: a film the player opens is looked
     up on 127.0.0.1 alike, from the file manager as from the player demo."""
-    serve_tmdb_sample(os.environ["KIV_ROOT"], sample=bool(os.environ.get("KIV_DEMO_TMDB_SAMPLE")))
+    serve_tmdb_sample(sample=bool(os.environ.get("KIV_DEMO_TMDB_SAMPLE")))
 
 
 def _film():
-    return os.environ.get("KIV_DEMO_FILE") or make_sample(
-        os.path.join(os.environ["KIV_ROOT"], "media", "hdd", "movie", "Demo film (2024).mkv"))
+    return os.environ.get("KIV_DEMO_FILE") or sample(
+        os.path.join(os.environ["KIV_ROOT"], "media", "hdd", "movie", "Demo film (2024).mkv"), make_sample)
 
 
 @scenario("player", prepare=_film)

@@ -4,7 +4,7 @@ the softcam feed question and a network restart. No real swap, kill or package c
 import os
 import shutil
 
-from scenarios import scenario
+from scenarios import ours, scenario
 
 HEADER = "Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n"
 LIST = "usr/lib/enigma2/python/Plugins/Extensions/tManager/kivpackets.txt"
@@ -20,6 +20,8 @@ def _write_once(root, rel, text):
 
 
 def storage(root):
+    if not ours(root):
+        return
     for folder in ("media/hdd", "media/usb", "etc/enigma2"):
         os.makedirs(os.path.join(root, folder), exist_ok=True)
     _write_once(root, "proc/mounts", "/dev/sda1 /media/hdd ext4 rw 0 0\n/dev/sdb1 /media/usb vfat rw 0 0\n")
@@ -58,7 +60,7 @@ def demo_packets(host):
     """OK on a row asks, and Yes installs the package through the fake opkg in the console."""
     root = os.environ["KIV_ROOT"]
     path = os.path.join(root, LIST)
-    if not os.path.exists(path):
+    if ours() and not os.path.exists(path):
         from Plugins.Extensions.tManager import kivpackets
         os.makedirs(os.path.dirname(path), exist_ok=True)
         shutil.copy(os.path.join(os.path.dirname(kivpackets.__file__), "kivpackets.txt"), path)
@@ -72,12 +74,10 @@ def demo_camd(host):
     """The softcam feed is missing: Yes installs it through the fake opkg, then the package
     screen opens. EXIT there, and the feed question does not come again."""
     root = os.environ["KIV_ROOT"]
-    feed = os.path.join(root, "etc/opkg/cam--extras.conf")
-    if os.path.exists(feed):
-        os.remove(feed)
-    installed = os.path.join(root, "var/lib/opkg/kiv-fake-installed")
-    if os.path.exists(installed):
-        os.remove(installed)
+    for rel in ("etc/opkg/cam--extras.conf", "var/lib/opkg/kiv-fake-installed"):
+        path = os.path.join(root, rel)
+        if ours() and os.path.exists(path):
+            os.remove(path)                 # the question comes at every start of the sandbox
     host.console_mode("run")
     from Plugins.Extensions.tManager.KIVcamdInstall import KIVcamdInstall
     from Screens.MessageBox import MessageBox

@@ -3,7 +3,7 @@ switch audio tracks and subtitles as a viewer would."""
 import os
 import subprocess
 
-from scenarios import making, scenario
+from scenarios import making, sample, scenario
 
 SECONDS = 120
 HELP = ("OK or AUDIO (a): audio tracks and settings   1 or SUBTITLE (u): subtitles\n"
@@ -120,7 +120,7 @@ def demo_player():
 
 
 def _film():
-    return make_film(os.path.join(os.environ["KIV_ROOT"], "media", "hdd", "movie", "Track demo (2024).mkv"))
+    return sample(os.path.join(os.environ["KIV_ROOT"], "media", "hdd", "movie", "Track demo (2024).mkv"), make_film)
 
 
 @scenario("tracks", prepare=_film)

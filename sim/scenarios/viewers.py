@@ -4,7 +4,7 @@ import os
 import shutil
 import subprocess
 
-from scenarios import making, scenario
+from scenarios import making, ours, sample, scenario
 
 SAMPLE_TEXT = """# A sample file of the simulated receiver.
 # DOWN/UP select a line; GREEN or OK edits it (digits type, RED takes a character back,
@@ -27,12 +27,13 @@ def _given():
 
 
 def _sample(rel, make):
-    path = os.path.join(_root(), rel)
-    if not os.path.exists(path):
-        making()
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        make(path)
-    return path
+    def made(path):
+        if not os.path.exists(path):
+            making()
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            make(path)
+        return path
+    return sample(os.path.join(_root(), rel), made)
 
 
 def _write_text(path):
@@ -85,7 +86,7 @@ def link_mediainfo(root):
     """The sandbox's /usr/bin/mediainfo: a link to this machine's program."""
     link = os.path.join(root, "usr", "bin", "mediainfo")
     real = shutil.which("mediainfo", path="/usr/bin:/bin")
-    if real and not os.path.lexists(link):
+    if real and ours(root) and not os.path.lexists(link):
         os.makedirs(os.path.dirname(link), exist_ok=True)
         os.symlink(real, link)
 
@@ -102,10 +103,13 @@ def demo_image(host):
     path = _given()
     if path is None:
         folder = os.path.join(_root(), "media", "usb", "Photos")
-        if not os.path.exists(os.path.join(folder, "photo1.png")):
-            os.makedirs(folder, exist_ok=True)
-            _pictures(folder)
-        path = os.path.join(folder, "photo1.png")
+
+        def made(photo):
+            if not os.path.exists(photo):
+                os.makedirs(folder, exist_ok=True)
+                _pictures(folder)
+            return photo
+        path = sample(os.path.join(folder, "photo1.png"), made)
     host.session.open(KIVPreviewImageFile, path)
 
 

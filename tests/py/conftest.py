@@ -1,9 +1,12 @@
 import contextlib
+import ctypes
 import locale
 import os
 import shutil
+import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 import pytest
@@ -122,3 +125,80 @@ def fixed_zone():
     else:
         os.environ["TZ"] = old
     time.tzset()
+
+
+# ---------------------------------------------------------------- what a run leaves behind
+
+# The simulator's pictures and logs of the tests' runs go to a folder of this run, never into the
+# user's build/sim/.
+_SIM_OUTPUT = tempfile.mkdtemp(prefix="kiv-sim-output-")
+os.environ["KIV_SIM_OUTPUT"] = _SIM_OUTPUT
+PR_SET_CHILD_SUBREAPER = 36
+
+
+def pytest_configure(config):
+    # A process whose parent ended comes to this one instead of to init: the check at the end
+    # then sees every process the tests started, however deep.
+    try:
+        ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+    except (OSError, AttributeError):
+        pass
+
+
+def _descendants():
+    """{pid: (state, command line)} of the processes below this one."""
+    parent, state = {}, {}
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % name) as f:
+                stat = f.read()
+        except OSError:
+            continue
+        fields = stat[stat.rindex(")") + 2:].split()
+        parent[int(name)], state[int(name)] = int(fields[1]), fields[0]
+    found, todo = {}, [os.getpid()]
+    while todo:
+        pid = todo.pop()
+        for child, ppid in parent.items():
+            if ppid == pid and child not in found:
+                try:
+                    with open("/proc/%d/cmdline" % child, "rb") as f:
+                        line = f.read().replace(b"\0", b" ").decode("utf-8", "replace").strip()
+                except OSError:
+                    line = "?"
+                found[child] = (state[child], line)
+                todo.append(child)
+    return found
+
+
+def _alive():
+    return {pid: line for pid, (state, line) in _descendants().items() if state not in ("Z", "X")}
+
+
+def pytest_sessionfinish(session, exitstatus):
+    """A run that leaves processes behind fails, and names them: each test ends what it started.
+    A process on its way out (a child that ends as its test ends) is waited for."""
+    from waits import until
+    shutil.rmtree(_SIM_OUTPUT, ignore_errors=True)
+    try:
+        until(lambda: not _alive(), "the end of the tests' processes")
+        left = {}
+    except AssertionError:
+        left = _alive()
+    for pid in left:
+        with contextlib.suppress(OSError):
+            os.kill(pid, signal.SIGKILL)
+    for pid, (state, _) in _descendants().items():
+        with contextlib.suppress(OSError):
+            os.waitpid(pid, os.WNOHANG)         # the zombies of orphans that came to this process
+    if left:
+        report = session.config.pluginmanager.get_plugin("terminalreporter")
+        lines = ["processes left behind by the tests (now killed):"]
+        lines += ["  %d %s" % (pid, line) for pid, line in sorted(left.items())]
+        if report is not None:
+            report.write_line("\n".join(lines), red=True)
+        else:
+            print("\n".join(lines), file=sys.stderr)
+        session.exitstatus = pytest.ExitCode.TESTS_FAILED

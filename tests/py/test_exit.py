@@ -14,8 +14,11 @@ RUNS = 8
 KEY = "0123456789abcdef0123456789abcdef"
 
 # Says that it is inside its wait, then waits for a line that never comes: until the test's
-# interpreter closes its end of the pipe, or the child is killed.
+# interpreter closes its end of the pipe, or the child is killed. The package manager waits so
+# in its update only: the install that the scheduler's line runs after the update, once the
+# interpreter is gone, ends at once (it would wait for ever for a reader of the ready pipe).
 BLOCKER = """#!/bin/sh
+[ "${0##*/}" = opkg ] && [ "$1" != update ] && exit 0
 echo "${0##*/}" > "$KIV_EXIT_READY"
 exec cat "$KIV_EXIT_HOLD"
 """

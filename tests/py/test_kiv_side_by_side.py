@@ -67,11 +67,12 @@ class Checkout:
     def image(self, rel=""):
         return self.path("build/image/usr/lib/enigma2/python/" + rel)
 
-    def start(self, *args):
-        """A ./kiv command in the background; its output goes to a file of its own."""
+    def start(self, *args, own_group=False):
+        """A ./kiv command in the background; its output goes to a file of its own. `own_group`:
+        it leads a process group, as a command started from a terminal does."""
         out = open(self.path("out-%d" % next(self.numbers)), "w")
         child = subprocess.Popen([self.path("kiv")] + list(args), env=self.env, stdout=out,
-                                 stderr=subprocess.STDOUT, text=True)
+                                 stderr=subprocess.STDOUT, text=True, process_group=0 if own_group else None)
         child.out = out
         return child
 
@@ -123,6 +124,20 @@ def test_builds_side_by_side_take_turns_and_leave_the_whole_image(checkout):
         with open(checkout.image(name)) as f:
             assert f.read() == "WORD = %r\n" % name
     assert [n for n in os.listdir(checkout.image("pkg")) if n.startswith(".kiv-new")] == []
+
+
+@pytest.mark.parametrize("own_group", [True, False])
+def test_a_killed_build_holds_up_no_later_one(checkout, own_group):
+    first = checkout.start("build", own_group=own_group)
+    until(lambda: os.path.exists(checkout.path("build.log")), "the first build at its gate")
+    first.kill()                              # its shell and its build go on, at the gate
+    first.wait()
+    second = checkout.start("build")
+    until(lambda: "has ended; what it left is ended and the lock taken over\n" in said(second), "the second build taking the lock over")
+    checkout.gate.open()
+    assert "(pid %d)" % first.pid in finish(second)
+    # what the killed command left was ended: it never reached its end
+    assert starts_and_ends(checkout) == ["start", "start", "end"]
 
 
 def test_a_reader_holds_up_no_build_and_keeps_what_it_had(checkout):

@@ -404,9 +404,18 @@ def test_a_link_of_one_archive_never_carries_the_next_one_outside(host, fm, cons
 
 @pytest.mark.parametrize("tool", ["tar", "zip", "7z"])
 def test_a_link_of_an_archive_never_carries_its_own_members_outside(host, fm, console_runs, messages, outside, tool):
-    dest = host.root.map(RIGHT)
-    name = build(host.root.map(LEFT), "both." + EXT[tool], tool,
-                 [{"lnk": ("link", outside)}, {"lnk/evil.txt": "evil\n"}])
+    dest, left = host.root.map(RIGHT), host.root.map(LEFT)
+    name = build(left, "both." + EXT[tool], tool,
+                 [{"lnk": ("link", outside)}, {"lnk/evil.txt": "evil\n"}] if tool != "tar" else [{"lnk": ("link", outside)}])
+    if tool == "tar":
+        # the file alone, without a member for the folder "lnk/": for that one tar makes a folder
+        # in place of the link it set aside, and whether it fails on the link afterwards depends
+        # on the clock (it knows what it set aside by its change time)
+        os.makedirs(left + ".work/lnk")
+        with open(left + ".work/lnk/evil.txt", "w") as f:
+            f.write("evil\n")
+        subprocess.run(["tar", "-rf", left + name, "lnk/evil.txt"], cwd=left + ".work", check=True)
+        subprocess.run(["rm", "-rf", left + ".work"], check=True)
     fm["list_left"].refresh()
     console = run_row(host, fm, name, ROWS["target"])
     if console in host.stack():

@@ -131,14 +131,20 @@ def test_the_refresh_waits_for_the_flag_and_follows_the_active_pane(host, fm, an
     assert "x.txt" in [row[0] for row in fm["list_right"].fileList]
 
 
-def test_a_screen_closed_meanwhile_gets_no_refresh(host, fm):
+def test_a_screen_closed_meanwhile_gets_no_refresh(host, fm, animations, capsys):
     select(fm, "x.txt")
     ticker.hold = True
     from_menu(host, fm, "copy")
     answer(host, yes=True)
     host.answer(None, type(fm))
+    mark = len(host.events("outside.FileList.refresh"))
+    del animations[:]
+    capsys.readouterr()
     ticker.release()
-    host.join_threads("refresh")              # nothing reaches the closed screen, nothing fails
+    host.join_threads("refresh")
+    # nothing reached the closed screen: no refresh, no marquee, and no failed call logged
+    assert host.events("outside.FileList.refresh")[mark:] == [] and animations == []
+    assert capsys.readouterr().out == ""
     assert os.path.exists(host.root.map(RIGHT + "x.txt"))
 
 

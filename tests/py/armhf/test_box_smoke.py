@@ -10,7 +10,7 @@ import pytest
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 sys.path.insert(0, os.path.join(REPO, "sim"))
 try:
-    from scenarios import PREPARE, SCENARIOS, load_all
+    from scenarios import MARKER, PREPARE, SCENARIOS, load_all
 finally:
     sys.path.remove(os.path.join(REPO, "sim"))
 load_all()
@@ -40,6 +40,7 @@ def test_every_module_loads():
 @pytest.mark.skipif(not platform.machine().startswith("arm"), reason="the box's CPU only")
 @pytest.mark.parametrize("name", sorted(SCENARIOS))
 def test_each_screen_opens_and_takes_its_main_keys(host, name):
+    host.root.write("/" + MARKER, "")         # the test's root is a sandbox the scenarios may fill
     if name in PREPARE:
         PREPARE[name]()
     SCENARIOS[name](host)

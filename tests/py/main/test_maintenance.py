@@ -272,13 +272,17 @@ def test_update_check_without_a_new_version_asks_nothing(host, fm, slow_opkg):
     assert host.top() is fm
 
 
-def test_update_check_answer_for_a_closed_screen_is_dropped(host, fm, slow_opkg):
+def test_update_check_answer_for_a_closed_screen_is_dropped(host, fm, slow_opkg, capsys):
     slow_opkg(True)
     fm.doCheckUpdate()
     host.press("EXIT")
+    assert fm not in host.stack()
+    capsys.readouterr()
     host.join_threads("doCheckUpdate")
     host.advance(100)
+    # nothing reached the closed screen: no question, and no failed call logged
     assert not any(isinstance(s, MessageBox) for s in host.stack())
+    assert capsys.readouterr().out == ""
 
 
 @pytest.mark.parametrize("answer,installs", [

@@ -7,7 +7,7 @@ REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.a
 
 
 def test_similar_demo_opens_the_screen_with_its_pictures(tmp_path):
-    r = subprocess.run([sys.executable, os.path.join(REPO, "sim", "run.py"), "--root", str(tmp_path),
+    r = subprocess.run([sys.executable, os.path.join(REPO, "sim", "run.py"), "--root", str(tmp_path / "root"),
                         "--demo", "similar", "--snapshot", "100"],
                        capture_output=True, text=True, timeout=60, cwd=REPO)
     assert r.returncode == 0, r.stderr
@@ -16,4 +16,4 @@ def test_similar_demo_opens_the_screen_with_its_pictures(tmp_path):
     assert "  mCover: <cover.jpg>" in lines and "  title: Collecting data" in lines
     # the backdrop fills the window: the frame does not list a window's background
     for box_path in ("tmp/kivimdb/backdrop_slika.jpg", "usr/lib/enigma2/python/Plugins/Extensions/IMDbKIV/cfg.cfg"):
-        assert os.path.isfile(tmp_path / box_path)
+        assert os.path.isfile(tmp_path / "root" / box_path)

@@ -25,8 +25,16 @@ def start_demo(host, film, monkeypatch, sample):
     scenario.demo_player(host)
     p = host.top()
     host.advance(1400)
-    # the sample's servers answer on the host's clock: it runs on while the lookup waits
-    host.run_until(lambda: not any(t.name == "TMDB-info" for t in threading.enumerate()), step_ms=100)
+    # The sample's servers answer on the host's clock: it runs on only while a request waits for
+    # its answer's time, so a loaded machine does not play the film to its end meanwhile.
+    from scenarios import web
+
+    def looked_up():
+        return not any(t.name == "TMDB-info" for t in threading.enumerate())
+    while not looked_up():
+        host.run_until(lambda: looked_up() or web.waiting())
+        if web.waiting():
+            host.advance(100)
     host.press("INFO")
     return scenario, p
 

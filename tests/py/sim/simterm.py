@@ -26,12 +26,15 @@ def _controlling_terminal():
 
 
 class SimTerminal:
-    def __init__(self, root, cols=80, rows=24, args=()):
+    def __init__(self, root, cols=80, rows=24, args=(), output=None):
+        """`output`: the folder of the simulator's pictures and logs (KIV_SIM_OUTPUT)."""
         self.cols, self.rows = cols, rows
         master, slave = os.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
         env = dict(os.environ)
         env.pop("KIV_ROOT", None)
+        if output is not None:
+            env["KIV_SIM_OUTPUT"] = str(output)
         self.proc = subprocess.Popen([sys.executable, RUN, "--root", str(root), *args],
                                      stdin=slave, stdout=slave, stderr=slave, cwd=REPO, env=env,
                                      preexec_fn=_controlling_terminal)

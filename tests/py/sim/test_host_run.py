@@ -50,19 +50,20 @@ def test_snapshot_shows_the_screens(tmp_path):
 
 
 def test_file_manager_is_the_default_over_a_sandbox(tmp_path):
-    r = subprocess.run([sys.executable, os.path.join(REPO, "sim", "run.py"), "--root", str(tmp_path),
+    root = tmp_path / "root"
+    r = subprocess.run([sys.executable, os.path.join(REPO, "sim", "run.py"), "--root", str(root),
                         "--snapshot", "0"], capture_output=True, text=True, timeout=60, cwd=REPO)
     assert r.returncode == 0, r.stderr
     assert "== KIVmain - FileManagerKIV (top)" in r.stdout
     # nothing of this machine is reachable from the sandbox but the media analysis program
-    for folder, _, names in os.walk(tmp_path):
+    for folder, _, names in os.walk(root):
         for name in names:
             path = os.path.join(folder, name)
-            if path == str(tmp_path / "usr" / "bin" / "mediainfo"):
+            if path == str(root / "usr" / "bin" / "mediainfo"):
                 assert os.path.realpath(path) == "/usr/bin/mediainfo"
                 continue
             assert not os.path.islink(path)
-    assert os.path.isdir(tmp_path / "media" / "hdd")
+    assert os.path.isdir(root / "media" / "hdd")
 
 
 def test_clock_demo_opens_the_time_input(tmp_path):

@@ -134,8 +134,8 @@ def snapshot_of(root, ms):
 
 
 def test_a_snapshot_shows_the_answer_that_came_by_its_moment(tmp_path):
-    early = snapshot_of(tmp_path, 300)                # the answer is 800 ms away
+    early = snapshot_of(tmp_path / "root", 300)       # the answer is 800 ms away
     assert "(empty)" in early and "Se7en" not in early
-    late = snapshot_of(tmp_path, 20000)
+    late = snapshot_of(tmp_path / "root", 20000)
     assert "== KIVimdbFilmextra - Similar - Fight Club (top)" in late
     assert "> Se7en" in late and "Crna mačka, beli mačor" in late and "\\c" not in late

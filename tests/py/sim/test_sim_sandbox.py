@@ -126,17 +126,28 @@ def test_fresh_makes_it_anew(tmp_path):
     assert not (root / "home/root/mine.txt").exists() and (root / "home/root/texts/utf-8.txt").exists()
 
 
+SCENARIOS = subprocess.run([sys.executable, RUN, "--list"], capture_output=True, text=True, timeout=60,
+                           cwd=REPO).stdout.split()
+
+
 def test_a_folder_of_this_machine_is_used_as_it_is(tmp_path):
-    mine = tmp_path / "mine"
+    mine, empty = tmp_path / "mine", tmp_path / "empty"
     (mine / "docs").mkdir(parents=True)
     (mine / "docs" / "letter.txt").write_text("dear reader\n")
+    empty.mkdir()
     before = listing(mine)
-    r = start(mine)
-    assert r.returncode == 0, r.stderr
-    assert listing(mine) == before
-    r = start(mine, "--fresh")
-    assert r.returncode == 2 and "not a sandbox" in r.stderr
-    assert listing(mine) == before
+    for demo in SCENARIOS:
+        r = subprocess.run([sys.executable, RUN, "--root", str(mine), "--demo", demo, "--snapshot", "0"],
+                           capture_output=True, text=True, timeout=180, cwd=REPO)
+        # a scenario that opens a sample of its own says that there is none
+        assert r.returncode == 0 or (r.returncode == 2 and "is used as it is and has no" in r.stderr), \
+            (demo, r.stderr)
+        assert listing(mine) == before, demo
+    assert start(empty, "--demo", "filemanager").returncode == 0 and os.listdir(empty) == []
+    for folder in (mine, empty):
+        r = start(folder, "--fresh")
+        assert r.returncode == 2 and "not a sandbox" in r.stderr
+    assert listing(mine) == before and os.listdir(empty) == []
 
 
 def test_the_settings_are_read_at_the_start(sandbox):

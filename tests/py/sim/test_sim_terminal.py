@@ -32,8 +32,8 @@ def root(tmp_path_factory):
     return tmp_path_factory.mktemp("terminal") / "root"
 
 
-def test_a_session_in_80_by_24(root):
-    term = SimTerminal(root, 80, 24)
+def test_a_session_in_80_by_24(root, tmp_path):
+    term = SimTerminal(root, 80, 24, output=tmp_path)
     try:
         term.wait_for("== KIVmain - FileManagerKIV (top)")
         assert "list_left: [active]" in "\n".join(fits(term))
@@ -65,11 +65,8 @@ def test_a_session_in_80_by_24(root):
         term.type("p")
         lines = term.wait_for("picture of the screens:")
         shown = next(x for x in lines if "picture of the screens:" in x).split(": ", 1)[1].rstrip("…")
-        from run import PICTURES
-        made = [n for n in os.listdir(PICTURES) if n.endswith(".png")]
-        assert any(os.path.join(PICTURES, n).endswith(shown.rsplit("/", 1)[-1]) for n in made)
-        for n in made:
-            os.remove(os.path.join(PICTURES, n))
+        (made,) = os.listdir(tmp_path / "pictures")            # where the test put them
+        assert made.endswith(".png") and str(tmp_path / "pictures" / made).startswith(shown)
         term.type("q")
     finally:
         rc, out = term.finish()

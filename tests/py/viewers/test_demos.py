@@ -15,16 +15,17 @@ def snapshot(root, demo, *more):
 
 
 def test_text_and_image_samples(tmp_path):
-    out = snapshot(tmp_path, "text")
+    out = snapshot(tmp_path / "root", "text")
     assert "== KIVPreviewTextFile - notes.txt (top)" in out and "first line" in out
-    out = snapshot(tmp_path, "image")
+    out = snapshot(tmp_path / "root", "image")
     assert "== KIVPreviewImageFile" in out and "name: photo1.png" in out and "pic_right: <right_arrow.png>" in out
 
 
 def test_the_camera_photo_of_the_samples_shows(tmp_path):
-    snapshot(tmp_path, "image")                # makes the sample pictures
-    photo = tmp_path / "media" / "usb" / "Photos" / "DSC_0001.JPG"
-    out = snapshot(tmp_path, "image", "--file", str(photo))
+    root = tmp_path / "root"
+    snapshot(root, "image")                    # makes the sample pictures
+    photo = root / "media" / "usb" / "Photos" / "DSC_0001.JPG"
+    out = snapshot(root, "image", "--file", str(photo))
     assert "name: DSC_0001.JPG" in out and "mBackdrop: <DSC_0001.JPG>" in out
 
 

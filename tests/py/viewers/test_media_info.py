@@ -141,14 +141,19 @@ def test_only_the_latest_analysis_reaches_the_screen(host, tmp_path):
     assert captions(screen) == CAPTIONS
 
 
-def test_a_report_after_close_is_dropped(host, tmp_path):
+def test_a_report_after_close_is_dropped(host, tmp_path, capsys):
     gate = tmp_path / "gate"
     wrapper(host, "while [ ! -e %s ]; do sleep 0.01; done; echo late\n" % gate)
     screen = host.open(main.KIVMediaInfo, "/media/hdd/x.mkv")
+    shown = []
+    screen["details"].setText = shown.append
     host.press("EXIT")
     assert screen not in host.stack()
+    capsys.readouterr()
     gate.write_text("")
-    host.join_threads("dajInfo")   # no crash, no host call from the worker
+    host.join_threads("dajInfo")
+    # nothing reached the closed screen: no text, and no failed call logged
+    assert shown == [] and capsys.readouterr().out == ""
 
 
 @pytest.mark.parametrize("key", ["EXIT", "RED"])
