@@ -116,7 +116,7 @@ struct MadeRows {
     }
     std::pair<py::list, py::list> take() {
         const auto count = static_cast<Py_ssize_t>(rows.size());
-        py::list shown(count), read(count);
+        py::list shown = row_list(count), read = row_list(count);
         for (Py_ssize_t i = 0; i < count; ++i) {
             PyList_SET_ITEM(shown.ptr(), i, rows[static_cast<size_t>(i)]);
             PyList_SET_ITEM(read.ptr(), i, rows[static_cast<size_t>(i)]);
@@ -243,7 +243,7 @@ private:
         return *text;
     }
 
-    py::list rows_;
+    py::list rows_ = row_list();
     py::list carry_;
     bool pending_return_ = false;
 };
@@ -251,7 +251,7 @@ private:
 // A second list of the same rows, made a batch at a time.
 py::list copy_of(const py::list& rows, const Pause& pause) {
     const Py_ssize_t count = PyList_GET_SIZE(rows.ptr());
-    py::list copy(count);
+    py::list copy = row_list(count);
     for (Py_ssize_t i = 0; i < count; ++i) {
         if (i % kRowBatch == kRowBatch - 1) pause();
         PyObject* row = PyList_GET_ITEM(rows.ptr(), i);
@@ -334,6 +334,13 @@ Loaded load_whole(const std::string& path, const Pause& pause, unsigned long lon
 }
 
 }  // namespace
+
+py::list row_list(Py_ssize_t size) {
+    PyObject* list = PyList_New(size);
+    if (!list) throw py::error_already_set();
+    PyObject_GC_UnTrack(list);
+    return py::reinterpret_steal<py::list>(list);
+}
 
 Loaded load_text(const std::string& path, const Pause& pause) {
     unsigned long long size = 0;

@@ -209,7 +209,7 @@ void construct(py::object self, py::object session, py::object filename) {
                    {"blue", "insertAfter"},
                    {"cancel", "cancel"}},
                   -1);
-    py::list lines;
+    py::list lines = row_list();
     self.attr("list") = lines;
     host::put(self, {{"list", global("MenuList")(lines)}});
     self.attr("IsChanged") = false;
