@@ -183,7 +183,7 @@ void write_in_place(const std::string& path, std::string_view content) {
         const Range& r = room[reserved];
         if (::fallocate(f.fd, FALLOC_FL_KEEP_SIZE, r.start, r.end - r.start) == 0) continue;
         const int error = errno;
-        if (reserved == 0 && (error == EOPNOTSUPP || error == ENOSYS)) {
+        if (reserved == 0 && (error == EOPNOTSUPP || error == ENOSYS || error == EINVAL)) {
             struct statvfs fs {};
             if (::fstatvfs(f.fd, &fs) != 0) kiv::files::fail(path);
             // a little more for the blocks that index the new ones; no blocks at all: no bound (ramfs)

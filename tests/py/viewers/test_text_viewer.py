@@ -456,6 +456,8 @@ DJAK = "\u0110ak\n\u0110uro\n".encode("cp1250")   # short Windows-1250 the detec
      b"\xfe\xff" + "dobro\n\u0161um\n\u017eito\n".encode("utf-16-be")),
     ("utf-16", b"\xff\xfe" + CEVAP.encode("utf-16-le"), "dobro",
      b"\xff\xfe" + "dobro\n\u0161um\n\u017eito\n".encode("utf-16-le")),
+    # none written where the file had none
+    ("utf-16-le", CEVAP.encode("utf-16-le"), "dobro", "dobro\n\u0161um\n\u017eito\n".encode("utf-16-le")),
     # empty rows and lone carriage returns around the edit keep their place
     ("windows-1250", b"\xe8aj\r\n\r\nkraj\rend", "\u010dajnik", "\u010dajnik\n\nkraj\nend".encode("cp1250")),
 ])
