@@ -126,6 +126,26 @@ struct MadeRows {
     }
 };
 
+// The row of a UTF-8 line longer than a piece, decoded a piece at a time with a pause between
+// them (a character cut at a piece's end goes with the next) and joined once; nullptr with the
+// interpreter's error set where it does not decode.
+PyObject* long_utf8_row(const char* text, size_t length, bool ended, const Pause& pause) {
+    py::list parts;
+    for (size_t at = 0; at < length;) {
+        const size_t piece = std::min(kDecodePiece, length - at);
+        const bool last = at + piece == length;
+        Py_ssize_t consumed = static_cast<Py_ssize_t>(piece);
+        PyObject* part = PyUnicode_DecodeUTF8Stateful(text + at, static_cast<Py_ssize_t>(piece), nullptr,
+                                                      last ? nullptr : &consumed);
+        if (!part) return nullptr;
+        parts.append(py::reinterpret_steal<py::object>(part));
+        at += static_cast<size_t>(consumed);
+        pause();
+    }
+    if (ended) parts.append(py::str("\n"));
+    return PyUnicode_Join(py::str("").ptr(), parts.ptr());
+}
+
 // Rows straight from UTF-8 bytes, a line at a time: each decoded alone, its line end as "\n".
 // `ascii`: no byte above 0x7f, so a row is a copy.
 std::pair<py::list, py::list> utf8_rows(std::string_view body, bool ascii, const Pause& pause) {
@@ -143,6 +163,8 @@ std::pair<py::list, py::list> utf8_rows(std::string_view body, bool ascii, const
             if (!row) throw py::error_already_set();
             std::memcpy(PyUnicode_1BYTE_DATA(row), text, line.length);
             if (line.ended) PyUnicode_1BYTE_DATA(row)[line.length] = '\n';
+        } else if (line.length > kDecodePiece) {
+            row = long_utf8_row(text, line.length, line.ended, pause);
         } else if (!line.ended || text[line.length] == '\n') {
             row = PyUnicode_DecodeUTF8(text, length, nullptr);
         } else {  // ended by "\r": the row ends with "\n" all the same

@@ -180,13 +180,16 @@ def czech_log():
     return text.encode("cp1250"), text
 
 
-def cut_off_download(size):
-    """A Windows-1250 page of `size` bytes in lines of 1 MiB, cut off in the middle of one, with
-    the zeros of the space the download had reserved behind it."""
-    line = " ".join(TEXTS["Croatian"][1].split("\n"))
-    line = (line + " ") * (MIB // len(line.encode("cp1250")))
-    text = ((line + "\r\n") * (size // len(line.encode("cp1250")) + 1))[:size - 4096] + "\0" * 4096
-    return text.encode("cp1250"), text
+def cut_off_download(size, language="Croatian", line_end="\r\n"):
+    """A page of `size` bytes in lines of 1 MiB, cut off in the middle of one, with the zeros of
+    the space the download had reserved behind it."""
+    encoding, text = TEXTS[language]
+    line = " ".join(text.split("\n"))
+    line = (line + " ") * (MIB // len(line.encode(encoding)))
+    text = ((line + line_end) * (size // len(line.encode(encoding)) + 1))
+    data = text.encode(encoding)[:size - 4096]
+    text = data.decode(encoding, errors="ignore") + "\0" * 4096   # a character cut in two goes
+    return text.encode(encoding), text
 
 
 def mixed_cases():
@@ -223,6 +226,7 @@ def mixed_cases():
         "3 MiB of Windows-1250, then 1 MiB of Windows-1252": cp1250_mostly_then_cp1252,
         "1 MiB log with a Czech line every 800": czech_log,
         "a cut-off Windows-1250 download of 5 MiB in lines of 1 MiB": lambda: cut_off_download(5 * MIB),
+        "a cut-off UTF-8 download of 3 MiB in lines of 1 MiB": lambda: cut_off_download(3 * MIB, "UTF-8", "\r"),
     }
 
 
