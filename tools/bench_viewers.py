@@ -8,7 +8,11 @@ reader told the encoding:
 - 20 MiB of non-ASCII UTF-8 (goal <= 3x) and of Windows-1250 subtitles (goal <= 2x), their
   character set judged by the detector;
 - a 50 MiB log (goal <= 2x), and the main loop's longest step meanwhile: the open itself, a
-  posted call or a wait for the interpreter lock (goal <= 50 ms);
+  posted call or a wait for the interpreter lock, the longest of three opens, the first open of
+  the viewer in the process among them (goal <= 50 ms); and while an edit of it is saved;
+- a cut-off Windows-1250 download of 40 MiB in lines of 1 MiB (goal <= 2x), and the main loop's
+  longest step while it opens (goal <= 50 ms; the host's list converts each row it draws whole,
+  so its page of rows costs the main loop their size);
 - the character-set detection alone, per MiB of the Windows-1250 file (goal <= 2 ms), with
   libuchardet over the whole text for scale.
 
@@ -61,6 +65,16 @@ def subtitle_cue(i):
         i + 1, s // 3600, s // 60 % 60, s % 60, s // 3600, s // 60 % 60, s % 60 + 2, CROATIAN[i % len(CROATIAN)])
 
 
+def cut_off_download(path, size):
+    """A Windows-1250 page in lines of 1 MiB, cut off in the middle of one, with the zeros of the
+    space the download had reserved behind it."""
+    line = " ".join(CROATIAN) + " "
+    line = line * (MIB // len(line.encode("cp1250")))
+    with open(path, "wb") as f:
+        text = ((line + "\r\n") * (size // len(line) + 1)).encode("cp1250")[:size - 4096]
+        f.write(text + b"\0" * 4096)
+
+
 def python_lines(path, encoding):
     with open(path, encoding=encoding) as f:   # universal newlines
         return f.readlines()
@@ -84,6 +98,42 @@ def open_and_watch(host, cls, path, tick=1.0):
         if screen.cacheDialog.Shown and screen.cacheDialog["imgname"].getText() == "Error":
             raise RuntimeError(screen.cacheDialog["message"].getText())
         host.loop.wait_for_post(tick)
+
+
+def watch_steps(host, done, tick=0.001):
+    """Runs the main loop until done() and returns its longest step."""
+    last = time.perf_counter()
+    longest = 0.0
+    while not done():
+        host.loop.run_instant()
+        host.loop.wait_for_post(tick)
+        now = time.perf_counter()
+        longest = max(longest, now - last)
+        last = now
+    return longest
+
+
+def main_loop_steps(host, cls, path, name, save=False):
+    """The main loop's longest step in each of three opens of `path` (ticking every ms), and,
+    with `save`, while an edit of the third is saved; states the longest of the opens."""
+    from Screens.VirtualKeyBoard import VirtualKeyBoard
+    steps = []
+    for n in range(3):
+        _, longest, screen = open_and_watch(host, cls, path, tick=0.001)
+        steps.append(longest)
+        if save and n == 2:
+            host.press("GREEN")
+            host.answer("an edited first line", VirtualKeyBoard)
+            host.press("EXIT")
+            start = time.perf_counter()
+            host.press("OK")
+            longest = max(time.perf_counter() - start, watch_steps(host, lambda: screen not in host.stack()))
+            benchlib.figure("main loop's longest step while its edit is saved", longest * 1e3, 50, "ms")
+        else:
+            screen.close()
+        host.run_pending()
+    benchlib.figure("main loop's longest step while " + name, max(steps) * 1e3, 50, "ms",
+                    detail="in three opens, the first included: %s ms" % ", ".join("%.1f" % (s * 1e3) for s in steps))
 
 
 def open_text(host, cls, path):
@@ -124,6 +174,12 @@ def main():
     try:
         benchlib.group("file viewers")
         path = os.path.join(work, "text")
+        # first of all, so that the viewer's first open in the process counts
+        write_lines(path, 50 * MIB, log_line(80))
+        main_loop_steps(host, KIVPreviewTextFile, path, "a 50 MiB log opens", save=True)
+        ours, base = text_viewer(host, path, "utf-8", rounds=3)
+        benchlib.ratio("text viewer: a 50 MiB log, from OK to rows", ours, base, 2, "Python's reader")
+
         for name, make, encoding, goal in [
                 ("20 MiB of ASCII lines", lambda i: "line %07d of a log\n" % i, "utf-8", 2),
                 ("20 MiB of 80-byte log lines", log_line(80), "utf-8", 2),
@@ -139,17 +195,10 @@ def main():
                 benchlib.figure("detection alone, per MiB of that file", times["detect"] * 1e3 / 20, 2, "ms",
                                 detail="libuchardet over the whole text: %.1f ms per MiB" % (times["whole"] * 1e3 / 20))
 
-        write_lines(path, 50 * MIB, log_line(80))
-        ours, base = text_viewer(host, path, "utf-8", rounds=3)
-        benchlib.ratio("text viewer: a 50 MiB log, from OK to rows", ours, base, 2, "Python's reader")
-        steps = []
-        for _ in range(3):
-            _, longest, screen = open_and_watch(host, KIVPreviewTextFile, path, tick=0.001)
-            steps.append(longest)
-            screen.close()
-            host.run_pending()
-        benchlib.figure("main loop's longest step meanwhile", min(steps) * 1e3, 50, "ms",
-                        detail="of three opens: %s ms" % ", ".join("%.1f" % (s * 1e3) for s in steps))
+        cut_off_download(path, 40 * MIB)
+        ours, base = text_viewer(host, path, "cp1250", rounds=3)
+        benchlib.ratio("text viewer: a cut-off download of 40 MiB, long lines", ours, base, 2, "Python's reader")
+        main_loop_steps(host, KIVPreviewTextFile, path, "that download opens")
         os.remove(path)
 
         folder = os.path.join(work, "pictures")

@@ -51,7 +51,49 @@ size_t line_of_telling(std::string_view data, size_t from, size_t floor) {
     return line < floor ? floor : line;
 }
 
+// Every line that holds a telling byte, whole with its line end, while they come to `bound`
+// bytes at most; nothing once they come to more.
+std::vector<Span> telling_lines(std::string_view data, size_t bound) {
+    std::vector<Span> lines;
+    size_t total = 0;
+    for (size_t from = 0; from < data.size();) {
+        const size_t found = first_telling_byte(data.substr(from));
+        if (found == std::string_view::npos) break;
+        const size_t at = from + found;
+        const auto* head = static_cast<const char*>(::memrchr(data.data() + from, '\n', at - from));
+        const size_t start = head ? static_cast<size_t>(head - data.data()) + 1 : from;
+        const size_t line_end = data.find('\n', at);
+        const size_t end = line_end == std::string_view::npos ? data.size() : line_end + 1;
+        total += end - start;
+        if (total > bound) return {};
+        lines.push_back({start, end - start});
+        from = end;
+    }
+    return lines;
+}
+
 }  // namespace
+
+std::string_view codec_of_zeros(std::string_view data) {
+    const size_t n = (data.size() < kWholeBound ? data.size() : kWholeBound) / 4 * 4;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    if (n == 0 ? data.size() < 2 || (bytes[0] != 0 && bytes[1] != 0) : !std::memchr(bytes, 0, n)) return {};
+    if (n == 0) return bytes[1] == 0 ? "utf-16-le" : "utf-16-be";  // one character of two bytes
+    size_t zeros[4] = {0, 0, 0, 0};
+    for (size_t i = 0; i < n; i += 4)
+        for (size_t k = 0; k < 4; ++k) zeros[k] += bytes[i + k] == 0;
+    const size_t quads = n / 4, units = n / 2;
+    auto nearly_all = [&](size_t z) { return z * 10 >= quads * 9; };
+    // a character past the first 65 536 fills UTF-32's third byte; hardly one has a zero low byte
+    if (nearly_all(zeros[2]) && nearly_all(zeros[3]) && zeros[0] * 2 <= quads) return "utf-32-le";
+    if (nearly_all(zeros[0]) && nearly_all(zeros[1]) && zeros[3] * 2 <= quads) return "utf-32-be";
+    // NUL runs in a one-byte text fall on both sides alike; a tenth at least of the units (the
+    // line ends, blanks, digits and signs of any script) rules a stray NUL out
+    const size_t even = zeros[0] + zeros[2], odd = zeros[1] + zeros[3];
+    if (odd * 10 >= units && even * 20 <= odd) return "utf-16-le";
+    if (even * 10 >= units && odd * 20 <= even) return "utf-16-be";
+    return {};
+}
 
 std::string_view codec_of_mark(std::string_view data) {
     for (const Mark& mark : kMarks)
@@ -105,7 +147,8 @@ size_t first_telling_byte(std::string_view data) {
 }
 
 std::vector<Span> sample(std::string_view data, size_t window, size_t windows) {
-    std::vector<Span> spans;
+    std::vector<Span> spans = telling_lines(data, window * windows);
+    if (!spans.empty()) return spans;
     const size_t size = data.size();
     size_t budget = window * windows;
     size_t taken_to = 0;
@@ -137,13 +180,15 @@ std::vector<Span> sample(std::string_view data, size_t window, size_t windows) {
 }
 
 std::string whole_text_codec(std::string_view data) {
-    const std::string_view mark = codec_of_mark(data);
+    std::string_view mark = codec_of_mark(data);
+    if (mark.empty()) mark = codec_of_zeros(data);
     if (!mark.empty()) return std::string(mark);
     return codec_of(detector_name(data));
 }
 
 Answer detect(std::string_view data) {
-    const std::string_view mark = codec_of_mark(data);
+    std::string_view mark = codec_of_mark(data);
+    if (mark.empty()) mark = codec_of_zeros(data);
     if (!mark.empty()) return {std::string(mark)};
     // not one telling byte: the detector could only say ASCII
     if (data.size() <= kWholeBound && !data.empty() && first_telling_byte(data) == std::string_view::npos)

@@ -15,6 +15,12 @@ namespace kiv::charset {
 // mark anywhere else is text like any other.
 std::string_view codec_of_mark(std::string_view data);
 
+// The codec of a text in UTF-16 or UTF-32 without a mark, told by where its zero bytes stand
+// (the high bytes of its ASCII characters: every character's two high bytes in UTF-32, a good
+// share of the units' one side in UTF-16, hardly any on the other): "utf-16-le", "utf-16-be",
+// "utf-32-le" or "utf-32-be"; "" for any other text. Looks at the first kWholeBound bytes.
+std::string_view codec_of_zeros(std::string_view data);
+
 // The detector's own name for `data`, handed to it whole in one piece ("" when it names none,
 // as for an empty text).
 std::string detector_name(std::string_view data);
@@ -32,8 +38,9 @@ struct Span {
     size_t length;
 };
 
-// Up to `windows` stretches of about `window` bytes each, window * windows bytes at most in all,
-// in file order: stretch k aims at k / windows of the file and moves on to the next line that
+// The lines that hold a telling byte, each whole with its line end, when all of them fit in
+// window * windows bytes: the detector then sees every one. Else up to `windows` stretches of
+// about `window` bytes each, window * windows bytes at most in all, in file order: stretch k aims at k / windows of the file and moves on to the next line that
 // holds a telling byte (or, with none past the aim, the next one after the stretch before), so a
 // file with few of them shows as many as the bound allows. Each starts at a line start and ends after a line end (a
 // multi-byte character cut in two would rule its own encoding out), but where one line is
@@ -45,8 +52,8 @@ inline constexpr size_t kSampleWindow = 32 * 1024;
 inline constexpr size_t kSampleWindows = 8;
 inline constexpr size_t kWholeBound = kSampleWindow * kSampleWindows;
 
-// The answer for the whole of `data`, however large: its mark, else the detector's name for all
-// of it. Costs a pass of every prober over the text (tens of ms per MiB).
+// The answer for the whole of `data`, however large: its mark or its zero bytes, else the
+// detector's name for all of it. Costs a pass of every prober over the text (tens of ms per MiB).
 std::string whole_text_codec(std::string_view data);
 
 struct Answer {
@@ -56,7 +63,7 @@ struct Answer {
     bool plain = false;    // not one telling byte in the whole text: it is ASCII throughout
 };
 
-// The codec of a text: the whole text's answer for a text up to kWholeBound, and for a larger
+// The codec of a text: its mark or its zero bytes, else the whole text's answer for a text up to kWholeBound, and for a larger
 // one the answer for its sample, which is the whole text's on every kind of text we know of
 // (one encoding throughout, an ASCII head, a minority in another encoding, NUL runs, a mark in
 // the middle) at a bounded cost.

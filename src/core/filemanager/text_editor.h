@@ -59,12 +59,32 @@ inline bool lacks_line_end(std::string_view row) { return row.empty() || row.bac
 // Writes a save over `path` (a symbolic link followed). A file with no other name is replaced in
 // one step through a new file renamed over it (kiv::files::replace_file: a reader sees the old or
 // the new content, a failure leaves the old). A file with other names (hard links) is written in
-// place, as editors do, so every name keeps showing the same file: room for the new content is
-// made first, so that a full disk fails before the file changes. Throws kiv::files::FsError.
+// place, as editors do, so every name keeps showing the same file, on any file system: only the
+// blocks that change are written, and the room they take is reserved first (or, where the file
+// system reserves none, found free), so a full disk fails before the file changes and leaves the
+// free space as it was. Sizes are 64-bit on every build. Throws kiv::files::FsError.
 void write_text_file(const std::string& path, std::string_view content, unsigned new_mode);
 
-// Copies `path` to `path` + ".bak" without a shell: the same bytes and mode, replacing an older
-// backup in one step. Throws kiv::files::FsError.
+// The copy of `path` that a save keeps as `path` + ".bak": made beside it under a temporary name
+// (the same bytes and mode, a sparse file's holes kept, read a piece at a time whatever its size)
+// and put in place, over an older backup in one step, only by keep(); dropped otherwise, so a
+// save that fails leaves neither the backup nor the room it took. Throws kiv::files::FsError.
+class Backup {
+public:
+    explicit Backup(const std::string& path);
+    ~Backup();
+    Backup(const Backup&) = delete;
+    Backup& operator=(const Backup&) = delete;
+    void keep();
+
+private:
+    void copy(int from, int to, const std::string& path, unsigned mode);
+
+    std::string name_;
+    std::string temporary_;
+};
+
+// Backup(path).keep().
 void write_backup(const std::string& path);
 
 }  // namespace kiv::filemanager

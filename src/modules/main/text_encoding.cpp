@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "core/charset/detect.h"
 #include "core/filemanager/text_editor.h"
 #include "core/files.h"
+#include "core/filemanager/sizes.h"
 #include "viewers.h"
 
 namespace kiv::fm {
@@ -29,7 +31,7 @@ constexpr size_t kDecodePiece = 64 * 1024;   // bytes decoded between two pauses
 // Only a regular file is read: a FIFO or a device would block the box (nor does one put in its
 // place after the first look: its open does not wait, and a second look refuses it). The bytes go
 // straight into the bytes object that the screen keeps for a save.
-py::bytes read_bytes(const std::string& path) {
+py::bytes read_bytes(const std::string& path, unsigned long long& size_seen) {
     int fd = -1;
     struct stat st {};
     int error = 0;
@@ -48,6 +50,12 @@ py::bytes read_bytes(const std::string& path) {
     if (error != 0) {
         if (fd >= 0) ::close(fd);
         throw kiv::files::FsError(error, path);
+    }
+    size_seen = static_cast<unsigned long long>(st.st_size);
+    // more than this build can hold in one piece (a 32-bit box and a file of 2 GiB or more)
+    if (size_seen > static_cast<unsigned long long>(PY_SSIZE_T_MAX)) {
+        ::close(fd);
+        throw std::bad_alloc();
     }
     const auto size = static_cast<Py_ssize_t>(st.st_size);
     PyObject* raw = PyBytes_FromStringAndSize(nullptr, size);
@@ -108,7 +116,7 @@ struct MadeRows {
     }
     std::pair<py::list, py::list> take() {
         const auto count = static_cast<Py_ssize_t>(rows.size());
-        py::list shown(count), read(count);
+        py::list shown = row_list(count), read = row_list(count);
         for (Py_ssize_t i = 0; i < count; ++i) {
             PyList_SET_ITEM(shown.ptr(), i, rows[static_cast<size_t>(i)]);
             PyList_SET_ITEM(read.ptr(), i, rows[static_cast<size_t>(i)]);
@@ -117,6 +125,26 @@ struct MadeRows {
         return {shown, read};
     }
 };
+
+// The row of a UTF-8 line longer than a piece, decoded a piece at a time with a pause between
+// them (a character cut at a piece's end goes with the next) and joined once; nullptr with the
+// interpreter's error set where it does not decode.
+PyObject* long_utf8_row(const char* text, size_t length, bool ended, const Pause& pause) {
+    py::list parts;
+    for (size_t at = 0; at < length;) {
+        const size_t piece = std::min(kDecodePiece, length - at);
+        const bool last = at + piece == length;
+        Py_ssize_t consumed = static_cast<Py_ssize_t>(piece);
+        PyObject* part = PyUnicode_DecodeUTF8Stateful(text + at, static_cast<Py_ssize_t>(piece), nullptr,
+                                                      last ? nullptr : &consumed);
+        if (!part) return nullptr;
+        parts.append(py::reinterpret_steal<py::object>(part));
+        at += static_cast<size_t>(consumed);
+        pause();
+    }
+    if (ended) parts.append(py::str("\n"));
+    return PyUnicode_Join(py::str("").ptr(), parts.ptr());
+}
 
 // Rows straight from UTF-8 bytes, a line at a time: each decoded alone, its line end as "\n".
 // `ascii`: no byte above 0x7f, so a row is a copy.
@@ -135,6 +163,8 @@ std::pair<py::list, py::list> utf8_rows(std::string_view body, bool ascii, const
             if (!row) throw py::error_already_set();
             std::memcpy(PyUnicode_1BYTE_DATA(row), text, line.length);
             if (line.ended) PyUnicode_1BYTE_DATA(row)[line.length] = '\n';
+        } else if (line.length > kDecodePiece) {
+            row = long_utf8_row(text, line.length, line.ended, pause);
         } else if (!line.ended || text[line.length] == '\n') {
             row = PyUnicode_DecodeUTF8(text, length, nullptr);
         } else {  // ended by "\r": the row ends with "\n" all the same
@@ -159,7 +189,8 @@ Py_ssize_t next_line_end(const Char* text, Py_ssize_t from, Py_ssize_t length) {
     return length;
 }
 
-// Rows of a text that arrives in decoded pieces: a line may run on into the next piece, and a
+// Rows of a text that arrives in decoded pieces: a line may run on into the next pieces (its
+// parts are kept and joined once at its end, so a line of any length costs its size), and a
 // "\r" at the end of a piece may be the start of a "\r\n".
 class RowsOfPieces {
 public:
@@ -188,17 +219,17 @@ public:
                 continue;
             }
             if (end + 1 == length && !final) {  // a "\r" that the next piece may follow with "\n"
-                carry_ = carry_with(slice(text, at, end));
+                carry_.append(slice(text, at, end));
                 pending_return_ = true;
                 return;
             }
             add(carry_with(slice(text, at, end)), true);
             at = end + 1 < length && PyUnicode_READ(kind, data, end + 1) == '\n' ? end + 2 : end + 1;
         }
-        if (at < length) carry_ = carry_with(slice(text, at, length));
-        if (final && PyUnicode_GET_LENGTH(carry_.ptr()) > 0) {
-            rows_.append(carry_);
-            carry_ = py::str();
+        if (at < length) carry_.append(slice(text, at, length));
+        if (final && py::len(carry_) > 0) {
+            py::str last = carry_with(py::str());
+            if (PyUnicode_GET_LENGTH(last.ptr()) > 0) rows_.append(last);
         }
     }
 
@@ -210,33 +241,39 @@ private:
         if (!part) throw py::error_already_set();
         return py::reinterpret_steal<py::str>(part);
     }
-    // The line held back from the pieces before, with `tail`; nothing held back afterwards.
     static py::str joined(const py::str& head, const py::str& tail) {
         PyObject* whole = PyUnicode_Concat(head.ptr(), tail.ptr());
         if (!whole) throw py::error_already_set();
         return py::reinterpret_steal<py::str>(whole);
     }
+    // The line's parts held back from the pieces before, with `tail`; nothing held back afterwards.
     py::str carry_with(const py::str& tail) {
-        if (PyUnicode_GET_LENGTH(carry_.ptr()) == 0) return tail;
-        py::str whole = joined(carry_, tail);
-        carry_ = py::str();
-        return whole;
+        if (py::len(carry_) == 0) return tail;
+        carry_.append(tail);
+        PyObject* whole = PyUnicode_Join(empty().ptr(), carry_.ptr());
+        if (!whole) throw py::error_already_set();
+        carry_ = py::list();
+        return py::reinterpret_steal<py::str>(whole);
     }
     void add(const py::str& row, bool add_line_end) { rows_.append(add_line_end ? joined(row, line_end()) : row); }
     static const py::str& line_end() {
         static const auto* text = new py::str("\n");  // kept for the interpreter's life
         return *text;
     }
+    static const py::str& empty() {
+        static const auto* text = new py::str("");
+        return *text;
+    }
 
-    py::list rows_;
-    py::str carry_;
+    py::list rows_ = row_list();
+    py::list carry_;
     bool pending_return_ = false;
 };
 
 // A second list of the same rows, made a batch at a time.
 py::list copy_of(const py::list& rows, const Pause& pause) {
     const Py_ssize_t count = PyList_GET_SIZE(rows.ptr());
-    py::list copy(count);
+    py::list copy = row_list(count);
     for (Py_ssize_t i = 0; i < count; ++i) {
         if (i % kRowBatch == kRowBatch - 1) pause();
         PyObject* row = PyList_GET_ITEM(rows.ptr(), i);
@@ -281,10 +318,9 @@ std::pair<py::list, py::list> rows_in(const py::bytes& raw, std::string_view dat
     return decoded_rows(data, codec, pause);
 }
 
-}  // namespace
-
-Loaded load_text(const std::string& path, const Pause& pause) {
-    py::bytes raw = read_bytes(path);
+// The file as read whole, with its rows; `file_size` is its size once it is known.
+Loaded load_whole(const std::string& path, const Pause& pause, unsigned long long& file_size) {
+    py::bytes raw = read_bytes(path, file_size);
     char* bytes = nullptr;
     Py_ssize_t size = 0;
     PyBytes_AsStringAndSize(raw.ptr(), &bytes, &size);
@@ -317,6 +353,29 @@ Loaded load_text(const std::string& path, const Pause& pause) {
         found = rows_in(raw, data, codec, false, pause);
     }
     return {encoding, raw, found.first, found.second};
+}
+
+}  // namespace
+
+py::list row_list(Py_ssize_t size) {
+    PyObject* list = PyList_New(size);
+    if (!list) throw py::error_already_set();
+    PyObject_GC_UnTrack(list);
+    return py::reinterpret_steal<py::list>(list);
+}
+
+Loaded load_text(const std::string& path, const Pause& pause) {
+    unsigned long long size = 0;
+    try {
+        return load_whole(path, pause, size);
+    } catch (py::error_already_set& e) {
+        if (!e.matches(PyExc_MemoryError)) throw;
+    } catch (const std::bad_alloc&) {
+    }
+    // never a part of it shown as the whole: a save would cut the file to that part
+    throw std::runtime_error(py::str(tr("This file is too large to be shown: {}."))
+                                 .attr("format")(rows::human_size(size))
+                                 .cast<std::string>());
 }
 
 }  // namespace kiv::fm

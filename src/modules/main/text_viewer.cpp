@@ -7,9 +7,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <vector>
 #include <utility>
 
 #include "core/filemanager/text_editor.h"
@@ -110,6 +112,22 @@ struct Reading {
 // Thrown by the worker's pause once the screen has closed: the read ends there.
 struct Abandoned {};
 
+// A worker's pause between its small steps: it gives the interpreter lock up (and says so), but
+// only so often. A thread that waits for the lock asks for it only after the interpreter's switch
+// interval without one given up, and then gets it at the next. Given up more often, the lock
+// would go straight back to the worker each time, and the main loop would wait for all its work.
+std::function<bool()> worker_pause() {
+    const auto hold = std::chrono::duration<double>(
+        2 * py::module_::import("sys").attr("getswitchinterval")().cast<double>());
+    auto last = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+    return [hold, last] {
+        if (std::chrono::steady_clock::now() - *last < hold) return false;
+        { host::Unlocked unlocked; }
+        *last = std::chrono::steady_clock::now();
+        return true;
+    };
+}
+
 void start_reading(py::object self, const Path& fx) {
     auto reading = std::make_shared<Reading>();
     self.attr("onShown").attr("append")(py::cpp_function([self, reading, fx]() {
@@ -133,22 +151,12 @@ void start_reading(py::object self, const Path& fx) {
         else
             show_failure(self, reason, reading->shown);
     };
-    // The worker gives the interpreter lock up between its steps, but only so often: a thread
-    // that waits for the lock asks for it only after the interpreter's switch interval without
-    // one given up, and then gets it at the next. Given up more often, the lock would go straight
-    // back to the worker each time, and the main loop would wait for the whole read.
-    const auto hold = std::chrono::duration<double>(
-        2 * py::module_::import("sys").attr("getswitchinterval")().cast<double>());
-    host::start_thread("openFile", [self, path = fx.bytes, arrived, hold] {
+    host::start_thread("openFile", [self, path = fx.bytes, arrived, pause = worker_pause()] {
         std::optional<Loaded> loaded;
         std::string reason;
-        auto last = std::chrono::steady_clock::now();
         try {
-            loaded = load_text(path, [self, hold, &last] {
-                if (std::chrono::steady_clock::now() - last < hold) return;
-                { host::Unlocked unlocked; }
-                last = std::chrono::steady_clock::now();
-                if (host::closed(self)) throw Abandoned{};
+            loaded = load_text(path, [self, &pause] {
+                if (pause() && host::closed(self)) throw Abandoned{};
             });
         } catch (const Abandoned&) {
             return;
@@ -201,7 +209,7 @@ void construct(py::object self, py::object session, py::object filename) {
                    {"blue", "insertAfter"},
                    {"cancel", "cancel"}},
                   -1);
-    py::list lines;
+    py::list lines = row_list();
     self.attr("list") = lines;
     host::put(self, {{"list", global("MenuList")(lines)}});
     self.attr("IsChanged") = false;
@@ -384,6 +392,9 @@ Writing writing_of(const py::object& encoding, const std::string& raw) {
     return w;
 }
 
+// Rows looked at between two pauses of a save.
+constexpr size_t kRowStep = 1024;
+
 // Thrown for a changed row that the file's encoding cannot hold.
 struct Unstorable : std::runtime_error {
     Unstorable(size_t row, std::string codec) : std::runtime_error("unstorable"), row(row), codec(std::move(codec)) {}
@@ -403,22 +414,33 @@ std::string encoded(const Writing& w, const py::handle& row, size_t number) {
 // The file's new bytes: every row still as read is written as the bytes it was read from (its
 // line end as "\n"), a changed row in the file's own encoding. A changed row that encoding
 // cannot hold throws Unstorable: the file is never converted to another one.
-std::string file_bytes(const py::object& self) {
+std::string file_bytes(const py::object& self, const Pause& pause) {
     py::list rows = lines_of(self);
-    const std::string raw = py::bytes(self.attr("_raw"));
-    const Writing w = writing_of(self.attr("_encoding"), raw);
+    py::bytes raw_bytes = self.attr("_raw");
+    char* raw_data = nullptr;
+    Py_ssize_t raw_size = 0;
+    PyBytes_AsStringAndSize(raw_bytes.ptr(), &raw_data, &raw_size);
+    const std::string_view raw(raw_data, static_cast<size_t>(raw_size));
+    const Writing w = writing_of(self.attr("_encoding"), std::string(raw.substr(0, 4)));
     py::list read_rows = self.attr("_read_rows");
-    const std::string_view body = std::string_view(raw).substr(w.mark.size());
-    const auto spans = rows::split_lines(body);
+    const std::string_view body = raw.substr(w.mark.size());
+    std::vector<rows::LineSpan> spans;
+    {
+        host::Unlocked unlocked;
+        spans = rows::split_lines(body);
+    }
     std::unordered_map<PyObject*, size_t> as_read;
     if (w.line_wise && spans.size() == py::len(read_rows)) {
         as_read.reserve(spans.size());
-        for (size_t i = 0; i < spans.size(); ++i) as_read.emplace(read_rows[i].ptr(), i);
+        for (size_t i = 0; i < spans.size(); ++i) {
+            if (i % kRowStep == kRowStep - 1) pause();
+            as_read.emplace(PyList_GET_ITEM(read_rows.ptr(), static_cast<Py_ssize_t>(i)), i);
+        }
     }
     std::string out = w.mark;
     out.reserve(raw.size() + 64);
-    const size_t count = py::len(rows);
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < py::len(rows); ++i) {
+        if (i % kRowStep == kRowStep - 1) pause();
         py::handle row = PyList_GET_ITEM(rows.ptr(), static_cast<Py_ssize_t>(i));
         const auto hit = as_read.find(row.ptr());
         if (hit == as_read.end()) {
@@ -443,20 +465,27 @@ unsigned new_file_mode() {
 }
 
 struct Saved {
-    py::object failure;  // why nothing was saved (None: saved)
+    py::object failure;     // why nothing was saved (None: saved)
     std::string no_backup;  // why the save made no backup although backups are on
 };
 
-// Writes the rows over the file in one step (a temporary file renamed over it, the mode kept, a
-// link followed), after the backup copy. On a failure the file is untouched.
-Saved save(const py::object& self) {
-    Saved result{py::none(), {}};
+// What a save needs of the host, asked on the main loop before it starts.
+struct Saving {
     Path path;
+    bool backup = false;  // the file is there and backups are on
+    unsigned mode = 0;    // a new file's
+};
+
+// Writes the rows over the file (write_text_file: a temporary file renamed over it, the mode
+// kept, a link followed; a hard-linked file in place), after the backup copy, which is kept only
+// once the file is written. On a failure the file, its backup and the free space stay as they
+// were. The bytes are made with the interpreter lock, the files written without it.
+Saved save(const py::object& self, const Saving& saving, const Pause& pause) {
+    Saved result{py::none(), {}};
     std::string data;
     try {
-        path = host::fs_bytes(self.attr("file_name"));
-        if (path.empty()) throw std::runtime_error("no file name");
-        data = file_bytes(self);
+        if (saving.path.empty()) throw std::runtime_error("no file name");
+        data = file_bytes(self, pause);
     } catch (const Unstorable& e) {
         result.failure = tr("Line {} holds a character that the file's encoding ({}) cannot store. Nothing was saved.")
                              .attr("format")(e.row, e.codec);
@@ -464,23 +493,92 @@ Saved save(const py::object& self) {
     } catch (py::error_already_set& e) {
         result.failure = py::str(error_text(e));
         return result;
+    } catch (const std::bad_alloc&) {
+        result.failure = tr("There is not enough memory to save the file. Nothing was saved.");
+        return result;
     } catch (std::exception& e) {
         result.failure = py::str(e.what());
         return result;
     }
-    try {
-        if (truthy(global("fileExists")(self.attr("file_name"))) && backups_wanted()) rows::write_backup(path);
-    } catch (std::exception& e) {
-        // the save goes ahead, and the user hears that it has no copy (a name too long for ".bak")
-        result.no_backup = e.what();
-        host::log(plugin_name() + " --main--KIVPreviewTextFile--backup: " + e.what());
+    std::string failure;
+    {
+        host::Unlocked unlocked;
+        std::optional<rows::Backup> copy;
+        if (saving.backup) {
+            try {
+                copy.emplace(saving.path.bytes);
+            } catch (std::exception& e) {
+                // the save goes ahead, and the user hears that it has no copy (a name too long for ".bak")
+                result.no_backup = e.what();
+            }
+        }
+        try {
+            rows::write_text_file(saving.path.bytes, data, saving.mode);
+        } catch (std::exception& e) {
+            failure = e.what();
+        }
+        // a backup that cannot be put in place once the file is written is only missing
+        if (failure.empty() && copy) {
+            try {
+                copy->keep();
+            } catch (std::exception& e) {
+                result.no_backup = e.what();
+            }
+        }
     }
-    try {
-        rows::write_text_file(path, data, new_file_mode());
-    } catch (std::exception& e) {
-        result.failure = py::str(e.what());
-    }
+    if (!result.no_backup.empty()) host::log(plugin_name() + " --main--KIVPreviewTextFile--backup: " + result.no_backup);
+    if (!failure.empty()) result.failure = py::str(failure);
     return result;
+}
+
+// What the user hears once a save is done: the editor closes, or stays with its changes.
+void saved(py::object self, const Saved& saved) {
+    if (!saved.failure.is_none()) {
+        host::log(plugin_name() + " --main--KIVPreviewTextFile--save: " + host::fs_bytes(py::str(saved.failure)));
+        // the editor stays, with its changes, so the user can try elsewhere or give up
+        self.attr("KIVdialogStart")(-1, tr("Error"), saved.failure, "ikona"_a = "error", "red"_a = false,
+                                    "YesNo"_a = false);
+        return;
+    }
+    if (!saved.no_backup.empty()) {
+        self.attr("_saved") = true;
+        self.attr("IsChanged") = false;  // the file holds the rows now: Exit leaves at once
+        self.attr("KIVdialogStart")(-1, tr("Information"),
+                                    concat_text(tr("The file was saved, but no backup was made:"),
+                                                host::fs_str(saved.no_backup)),
+                                    "ikona"_a = "information", "red"_a = false, "YesNo"_a = false);
+        return;
+    }
+    self.attr("close")();
+}
+
+// A file read on a worker is saved on one too, with a notice up meanwhile and no key taken: the
+// rows stay as they are until the file holds them. The save goes on if the screen closes.
+void start_saving(py::object self) {
+    Saving saving;
+    try {
+        saving.path = host::fs_bytes(self.attr("file_name"));
+    } catch (py::error_already_set& e) {
+        saved(self, {py::str(error_text(e)), {}});
+        return;
+    }
+    saving.backup = truthy(global("fileExists")(self.attr("file_name"))) && backups_wanted();
+    saving.mode = new_file_mode();
+    if (py::len(py::bytes(self.attr("_raw"))) <= kReadAtOnce) {
+        saved(self, save(self, saving, [] {}));
+        return;
+    }
+    py::object keys = entry(self, "actions");
+    keys.attr("setEnabled")(false);
+    self.attr("cacheDialog").attr("start")(-1, self.attr("samoFileName"), tr("Please wait..."), "animation");
+    host::start_thread("saveFile", [self, saving, keys, pause = worker_pause()] {
+        Saved result = save(self, saving, [&pause] { pause(); });
+        host::post_to(self, [self, keys, result] {
+            self.attr("cacheDialog").attr("stop")();
+            keys.attr("setEnabled")(true);
+            saved(self, result);
+        });
+    });
 }
 
 void dialog_response(py::object self) {
@@ -492,23 +590,8 @@ void dialog_response(py::object self) {
         return;
     }
     if (answer == "yes") {
-        const Saved saved = save(self);
-        if (!saved.failure.is_none()) {
-            host::log(plugin_name() + " --main--KIVPreviewTextFile--save: " + host::fs_bytes(py::str(saved.failure)));
-            // the editor stays, with its changes, so the user can try elsewhere or give up
-            self.attr("KIVdialogStart")(-1, tr("Error"), saved.failure, "ikona"_a = "error", "red"_a = false,
-                                        "YesNo"_a = false);
-            return;
-        }
-        if (!saved.no_backup.empty()) {
-            self.attr("_saved") = true;
-            self.attr("IsChanged") = false;  // the file holds the rows now: Exit leaves at once
-            self.attr("KIVdialogStart")(-1, tr("Information"),
-                                        concat_text(tr("The file was saved, but no backup was made:"),
-                                                    host::fs_str(saved.no_backup)),
-                                        "ikona"_a = "information", "red"_a = false, "YesNo"_a = false);
-            return;
-        }
+        start_saving(self);
+        return;
     }
     self.attr("close")();
 }

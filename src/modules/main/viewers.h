@@ -24,6 +24,11 @@ inline constexpr const char* kDefaultTextEncoding = "utf-8";
 // interpreter lock, and may throw to end a read nobody waits for any more.
 using Pause = std::function<void()>;
 
+// A list for rows of text (str only, so never part of a cycle) that the cyclic garbage collector
+// does not look through: the young objects it goes over include a list just made, and one of half
+// a million rows would cost the thread that collects next, the main loop as well, hundreds of ms.
+py::list row_list(Py_ssize_t size = 0);
+
 // A text file as the text viewer shows it: its bytes, the codec they were decoded in (None when
 // the detector named none and the default one was used) and the rows of its lines, each ending
 // in "\n" but a last line without an end, in two lists: one to show, one that keeps which rows

@@ -1,8 +1,9 @@
-"""What a 32-bit box meets and a 64-bit machine never does: a film of 5 GiB, a disk of more than
-4 TiB and a time after 2038. Run on every interpreter; on the armhf build under emulation they
+"""What a 32-bit box meets and a 64-bit machine never does: a film of 5 GiB, a text of 4 GiB, a
+disk of more than 4 TiB and a time after 2038. Run on every interpreter; on the armhf build under emulation they
 are the cases that tell whether the modules see such a file, disk and time whole."""
 import datetime
 import os
+import resource
 import struct
 import zoneinfo
 
@@ -35,6 +36,56 @@ def film(fm):
     for folder in (LEFT, RIGHT):
         if os.path.exists(map_path(folder) + FILM):
             os.remove(map_path(folder) + FILM)
+
+
+@pytest.fixture
+def big_text(fm):
+    """A text of 4 GiB and 19 bytes in the left pane: a first line, then a hole (no disk taken)."""
+    path = map_path(LEFT) + "notes.txt"
+    with open(path, "wb") as f:
+        f.write(b"the first line\n")
+        f.truncate(4 * GIB + 19)
+    if os.stat(path).st_blocks * 512 > 1 << 20:
+        os.remove(path)
+        pytest.skip("this file system keeps no sparse files")
+    fm["list_left"].refresh()
+    select(fm, "notes.txt")
+    yield path
+    os.remove(path)
+
+
+@pytest.fixture
+def memory_of_a_box():
+    """An address space too small for 4 GiB on a 64-bit machine too (a 32-bit build has one)."""
+    if struct.calcsize("P") == 4:
+        yield
+        return
+    with open("/proc/self/status") as f:
+        used = next(int(line.split()[1]) * 1024 for line in f if line.startswith("VmSize:"))
+    limits = resource.getrlimit(resource.RLIMIT_AS)
+    resource.setrlimit(resource.RLIMIT_AS, (used + GIB, limits[1]))
+    try:
+        yield
+    finally:
+        resource.setrlimit(resource.RLIMIT_AS, limits)
+
+
+def test_a_text_of_4_gib_asks_first_then_is_refused_whole(host, fm, big_text, messages, memory_of_a_box):
+    from_menu(host, fm, "open_as_text")
+    assert messages == [(-1, "Confirm", "This file is to big: 4.0 GiB. Are you sure? Your box may be blocked "
+                         "for a while", "error", False, True)]
+    answer(host, yes=True)
+    viewer = host.top()
+    assert isinstance(viewer, main.KIVPreviewTextFile)
+    host.join_threads("openFile")
+    # never its first bytes as the whole: one edit and a save would cut the file to them
+    assert viewer.cacheDialog.Shown and viewer.cacheDialog["imgname"].getText() == "Error"
+    assert viewer.cacheDialog["message"].getText() == "This file is too large to be shown: 4.0 GiB."
+    assert viewer.list == [] and viewer.getTitle() == ""
+    for key in ("OK", "GREEN", "EXIT"):
+        host.press(key)
+    assert host.top() is fm
+    assert os.stat(big_text).st_size == 4 * GIB + 19 and not os.path.exists(big_text + ".bak")
 
 
 def test_the_build_has_the_word_size_of_the_interpreter():

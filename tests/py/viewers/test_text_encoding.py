@@ -1,6 +1,7 @@
 """The text viewer's character set, on real texts in the encodings the box's users meet, short
 (a subtitle of a few lines) and long, and on mixed files: each shows with the right characters,
-or, where the text itself is ambiguous, as libuchardet's answer for the whole file shows it."""
+or, where the text itself is ambiguous (two encodings in one file), as libuchardet's answer for
+the whole file shows it."""
 import ctypes
 import ctypes.util
 import io
@@ -77,6 +78,18 @@ Cette œuvre est un chef-d'œuvre, dit le critique."""),
 Добрый вечер!"""),
     "UTF-16 BE with a mark": ("utf-16-be", """\ufeffŠto ćeš raditi?
 Добрый вечер!"""),
+    # without a mark: told by their zero bytes (no byte above 0x7f in the English one)
+    "English in UTF-16 LE": ("utf-16-le", """Where are you going tonight?
+Wait for me in front of the house.
+I don't know why you lied to me, but I don't believe you any more."""),
+    "French in UTF-16 LE": ("utf-16-le", """Où est la bibliothèque ? Ça coûte très cher, déjà.
+Le garçon a commandé une crème brûlée et un café noir."""),
+    "Russian in UTF-16 BE": ("utf-16-be", """Добрый вечер! Как дела? Всё хорошо, спасибо.
+Я не знаю, почему ты мне солгал, но больше я тебе не верю."""),
+    "Croatian in UTF-32 LE": ("utf-32-le", """Što ćeš raditi večeras? Čekaj me ispred kuće.
+Đurđa je došla kući tek poslije ponoći."""),
+    "German in UTF-32 BE": ("utf-32-be", """Grüße aus München! Wie geht es dir?
+Die Straße war übermäßig voll, deshalb kam ich zu spät."""),
 }
 
 
@@ -132,6 +145,53 @@ def sandbox_texts():
             for name, (encoding, text) in SANDBOX.items()}
 
 
+# Czech sentences whose letters ISO-8859-2 has at the same bytes as Windows-1250, and ones with
+# letters it has elsewhere (š, ž, ť, Š): a sample that meets only the first kind reads
+# ISO-8859-2, and every sentence of the second kind shows wrong
+CZECH_ALIKE = ["Dobrý den, jak se máte? Děkuji, mám se dobře.",
+               "Včera večer jsme byli v divadle a představení bylo skvělé.",
+               "Chyba při čtení souboru, zkuste to znovu později."]
+CZECH_OWN = ["Příliš žluťoučký kůň úpěl ďábelské ódy.",
+             "Kde je nejbližší nádraží? Musím stihnout vlak do Brna.",
+             "Řekni mi pravdu, nebo odejdu a už se nevrátím.",
+             "Přehrávač nenašel titulky pro tento film.",
+             "Nahrávání bylo přerušeno uživatelem.",
+             "Šifrování kanálu není podporováno.",
+             "Připojení k serveru selhalo, čekám na další pokus."]
+
+
+def czech_log():
+    """1 MiB of log lines of 60 bytes in Windows-1250, a Czech sentence every 800 lines: two of
+    every three alike in ISO-8859-2, the third not."""
+    lines, total, i, n = [], 0, 0, 0
+    while total < MIB:
+        if i % 800 == 799:
+            pool = CZECH_OWN if n % 3 == 0 else CZECH_ALIKE
+            line = pool[n % len(pool)] + "\n"
+            n += 1
+        else:
+            head = "2025-01-01 12:%02d:%02d.%03d INFO  [player] " % (i // 60 % 60, i % 60, i % 1000)
+            tail = " event %07d\n" % i
+            line = head + "buffer refilled, stream healthy, "[:60 - len(head) - len(tail)] + tail
+        lines.append(line)
+        total += len(line.encode("cp1250"))
+        i += 1
+    text = "".join(lines)
+    return text.encode("cp1250"), text
+
+
+def cut_off_download(size, language="Croatian", line_end="\r\n"):
+    """A page of `size` bytes in lines of 1 MiB, cut off in the middle of one, with the zeros of
+    the space the download had reserved behind it."""
+    encoding, text = TEXTS[language]
+    line = " ".join(text.split("\n"))
+    line = (line + " ") * (MIB // len(line.encode(encoding)))
+    text = ((line + line_end) * (size // len(line.encode(encoding)) + 1))
+    data = text.encode(encoding)[:size - 4096]
+    text = data.decode(encoding, errors="ignore") + "\0" * 4096   # a character cut in two goes
+    return text.encode(encoding), text
+
+
 def mixed_cases():
     def head_then(language):
         def make():
@@ -164,6 +224,9 @@ def mixed_cases():
         "Windows-1250 with NUL runs": lambda: with_nul_runs(sized("Croatian", 2 * MIB)[1], "cp1250"),
         "ASCII log with NUL runs": lambda: with_nul_runs(log(MIB), "ascii"),
         "3 MiB of Windows-1250, then 1 MiB of Windows-1252": cp1250_mostly_then_cp1252,
+        "1 MiB log with a Czech line every 800": czech_log,
+        "a cut-off Windows-1250 download of 5 MiB in lines of 1 MiB": lambda: cut_off_download(5 * MIB),
+        "a cut-off UTF-8 download of 3 MiB in lines of 1 MiB": lambda: cut_off_download(3 * MIB, "UTF-8", "\r"),
     }
 
 
@@ -219,15 +282,15 @@ def view(host, data):
 
 
 @pytest.mark.parametrize("case", list(CASES))
-def test_every_text_shows_as_the_whole_file_reads_it(host, case):
+def test_every_text_shows_with_the_right_characters(host, case):
     data, truth = CASES[case]()
-    codec = whole_file_codec(data)
     screen = view(host, data)
-    assert screen._encoding == codec and not screen.cacheDialog.Shown
-    if truth is not None:                    # the right characters
+    assert not screen.cacheDialog.Shown
+    if truth is not None:
         assert screen.list == readlines(truth.lstrip("\ufeff"))
-    else:                                    # ambiguous: as the whole file's answer shows it
-        assert screen.list == readlines(data.decode(codec))
+    else:                                    # two encodings: as the whole file's answer shows it
+        codec = whole_file_codec(data)
+        assert screen._encoding == codec and screen.list == readlines(data.decode(codec))
     assert screen.getTitle() == "notes.txt"
     screen.close()
     host.run_pending()

@@ -1,5 +1,6 @@
 """The text viewer and line editor: reading a file into rows, editing them with the on-screen
 keyboard, the save question, and what a save writes."""
+import contextlib
 import os
 import stat
 import threading
@@ -11,7 +12,7 @@ from Plugins.SystemPlugins.FileManagerKIV import main
 from Screens.VirtualKeyBoard import VirtualKeyBoard
 
 from fresh import run_fresh
-from viewers_support import notice
+from viewers_support import file_system, notice
 
 FM = config.plugins.filemanagerkiv
 PATH = "/media/hdd/notes.txt"
@@ -68,14 +69,13 @@ def test_rows_title_and_the_widget_holds_the_same_list(host, open_text, content,
 LARGE = 2 * 1024 * 1024    # read on a worker
 
 
-@pytest.fixture
-def held_read(monkeypatch):
-    """Holds the viewer's reading worker at its start until the test sets the returned event."""
+def _held(monkeypatch, name):
+    """Holds the viewer's worker `name` at its start until the test sets the returned event."""
     gate = threading.Event()
     run = threading.Thread.run
 
     def held(thread):
-        if thread.name == "openFile":
+        if thread.name == name:
             gate.wait()
         run(thread)
     monkeypatch.setattr(threading.Thread, "run", held)
@@ -83,6 +83,16 @@ def held_read(monkeypatch):
         yield gate
     finally:
         gate.set()
+
+
+@pytest.fixture
+def held_read(monkeypatch):
+    yield from _held(monkeypatch, "openFile")
+
+
+@pytest.fixture
+def held_save(monkeypatch):
+    yield from _held(monkeypatch, "saveFile")
 
 
 def test_a_large_file_is_read_on_a_worker_with_a_notice_meanwhile(host, open_text, held_read):
@@ -101,8 +111,25 @@ def test_a_large_file_is_read_on_a_worker_with_a_notice_meanwhile(host, open_tex
     assert screen.list == [line.decode() for line in lines]
     assert screen["list"].list is screen.list and screen._encoding == "ascii"
     edit(host, screen, "changed")            # and it edits and saves as any other
+
+
+def test_a_large_file_is_saved_on_a_worker_and_no_key_acts_meanwhile(host, open_text, held_save):
+    lines = [b"%07d a line of a large log\n" % i for i in range(LARGE // 30)]
+    data = b"".join(lines)
+    screen, path = open_text(data)
+    host.join_threads("openFile")
+    edit(host, screen, "changed")
     save(host, screen)
-    assert read(path) == b"changed\n" + data[len(lines[0]):]
+    shown, title, text, question = notice(screen.cacheDialog)
+    assert shown and (title, text) == ("notes.txt", "Please wait...") and not question
+    for key in ("EXIT", "RED", "OK"):        # the rows stay as they are written
+        host.press(key)
+    assert host.top() is screen and screen.list[:2] == ["changed\n", lines[1].decode()]
+    assert read(path) == data
+    held_save.set()
+    host.join_threads("saveFile")
+    assert screen not in host.stack() and not host.dialogs()
+    assert read(path) == b"changed\n" + data[len(lines[0]):] and read(path + ".bak") == data
 
 
 def test_exit_leaves_at_once_while_a_large_file_is_read(host, open_text, held_read):
@@ -327,22 +354,56 @@ def test_a_file_deleted_from_outside_is_written_anew_without_a_backup(host, open
     assert read(path) == b"A\nb" and not os.path.exists(path + ".bak")
 
 
+@pytest.mark.parametrize("kind", [None, "tmpfs", "ramfs", "ext2"])   # None: the test root's own
 @pytest.mark.parametrize("change,written", [
     (lambda host: edit(host, None, "a row much longer than the one it replaces"),
      b"a row much longer than the one it replaces\nb\nc\n"),
     (lambda host: host.press("RED"), b"b\nc\n"),
 ])
-def test_a_hard_linked_file_keeps_its_other_names_in_step(host, open_text, change, written):
-    screen, path = open_text(b"a\nb\nc\n")
-    other = os.path.join(os.path.dirname(path), "other name.txt")
-    os.link(path, other)
-    before = os.stat(path)
-    change(host)
-    save(host, screen)
-    assert read(path) == read(other) == written          # written in place: one file, two names
-    after = os.stat(path)
-    assert (after.st_ino, after.st_nlink) == (before.st_ino, 2)
-    assert read(path + ".bak") == b"a\nb\nc\n" and screen not in host.stack()
+def test_a_hard_linked_file_keeps_its_other_names_in_step(host, open_text, change, written, kind):
+    folder = host.root.mkdir("/media/hdd")
+    with file_system(kind, folder) if kind else contextlib.nullcontext():
+        screen, path = open_text(b"a\nb\nc\n")
+        other = os.path.join(folder, "other name.txt")
+        os.link(path, other)
+        before = os.stat(path)
+        change(host)
+        save(host, screen)
+        assert screen not in host.stack()
+        assert read(path) == read(other) == written          # written in place: one file, two names
+        after = os.stat(path)
+        assert (after.st_ino, after.st_nlink) == (before.st_ino, 2)
+        assert read(path + ".bak") == b"a\nb\nc\n"
+
+
+MIB = 1024 * 1024
+
+
+@pytest.mark.parametrize("kind", ["tmpfs", "ext2"])      # room reserved, and none reserved
+def test_a_failed_save_of_a_sparse_hard_linked_file_leaves_it_and_the_free_space(host, kind):
+    folder = host.root.mkdir("/media/hdd")
+    with file_system(kind, folder, size="4m"):
+        # 2.5 MiB of text behind a hole of 8 MiB, on a disk of 4 MiB
+        path = os.path.join(folder, "notes.txt")
+        with open(path, "wb") as f:
+            f.seek(8 * MIB)
+            f.write(b"".join(b"%07d a line of the log\n" % i for i in range(5 * MIB // 2 // 24)))
+        os.link(path, os.path.join(folder, "other.txt"))
+        before, blocks, free = read(path), os.stat(path).st_blocks, os.statvfs(folder).f_bfree
+        screen = host.open(main.KIVPreviewTextFile, path)
+        host.join_threads("openFile")
+        edit(host, screen, "a new first line")   # the text moves into the hole: more than is free
+        save(host, screen)
+        host.join_threads("saveFile")
+        shown, title, text, question = notice(screen.cacheDialog)
+        assert shown and title == "Error" and "No space left on device" in text
+        assert host.top() is screen and screen.IsChanged and screen.list[0] == "a new first line\n"
+        assert read(path) == before and os.stat(path).st_blocks == blocks
+        assert os.statvfs(folder).f_bfree == free
+        assert sorted(set(os.listdir(folder)) - {"lost+found"}) == ["notes.txt", "other.txt"]
+        host.press("OK")
+        screen.close()
+        host.run_pending()
 
 
 def test_a_link_is_followed_and_the_mode_kept(host, open_text):
@@ -395,6 +456,8 @@ DJAK = "\u0110ak\n\u0110uro\n".encode("cp1250")   # short Windows-1250 the detec
      b"\xfe\xff" + "dobro\n\u0161um\n\u017eito\n".encode("utf-16-be")),
     ("utf-16", b"\xff\xfe" + CEVAP.encode("utf-16-le"), "dobro",
      b"\xff\xfe" + "dobro\n\u0161um\n\u017eito\n".encode("utf-16-le")),
+    # none written where the file had none
+    ("utf-16-le", CEVAP.encode("utf-16-le"), "dobro", "dobro\n\u0161um\n\u017eito\n".encode("utf-16-le")),
     # empty rows and lone carriage returns around the edit keep their place
     ("windows-1250", b"\xe8aj\r\n\r\nkraj\rend", "\u010dajnik", "\u010dajnik\n\nkraj\nend".encode("cp1250")),
 ])

@@ -1,7 +1,39 @@
 """Helpers the viewer tests share (a module of its own: `conftest` is a different module in each
 test folder, so it cannot be imported by name when several folders run in one call)."""
+import contextlib
+import os
+import subprocess
+
+import pytest
 
 
 def notice(dialog):
     """(shown, title, text, question) of a hosted message dialog."""
     return (dialog.Shown, dialog["imgname"].getText(), dialog["message"].getText(), dialog.pitanje)
+
+
+@contextlib.contextmanager
+def file_system(kind, folder, size="4m"):
+    """A file system of `kind` mounted on `folder` for the block, of `size` where it has a bound:
+    "tmpfs" (it reserves room), "ramfs" (it reserves none and has no bound) or "ext2" (it
+    reserves none: an image made with mke2fs, mounted through a loop device). Skips where this
+    machine does not let the tests mount."""
+    image = None
+    if kind == "ext2":
+        image = folder.rstrip("/") + ".img"
+        subprocess.run(["/sbin/mke2fs", "-q", "-F", "-t", "ext2", image, size], check=True,
+                       capture_output=True)
+        cmd = ["/bin/mount", "-o", "loop", image, folder]
+    else:
+        cmd = ["/bin/mount", "-t", kind] + (["-o", "size=" + size] if kind == "tmpfs" else []) + ["kiv-test", folder]
+    r = subprocess.run(cmd, capture_output=True, text=True)
+    if r.returncode != 0:
+        if image:
+            os.remove(image)
+        pytest.skip("no mounting here: " + (r.stderr.strip() or "mount failed"))
+    try:
+        yield folder
+    finally:
+        subprocess.run(["/bin/umount", folder], check=True)
+        if image:
+            os.remove(image)

@@ -60,6 +60,33 @@ TEST(Charset, MarksCountOnlyAtTheStart) {
     EXPECT_EQ(answer.codec, cs::whole_text_codec(marked_tail));
 }
 
+// `text` (ASCII and Latin-2 letters as UTF-8) in UTF-16 or UTF-32 of the given byte order.
+std::string wide(const std::u32string& text, size_t width, bool little) {
+    std::string out;
+    for (char32_t c : text)
+        for (size_t k = 0; k < width; ++k) out += static_cast<char>(c >> (8 * (little ? k : width - 1 - k)) & 0xff);
+    return out;
+}
+
+TEST(Charset, UnmarkedUtf16And32ByTheirZeros) {
+    const std::u32string english = U"Where are you going tonight?\nWait for me.\n";
+    const std::u32string croatian = U"\u0160to \u0107e\u0161 raditi? \u010cekaj!\n";
+    const std::u32string russian = U"\u0414\u043e\u0431\u0440\u044b\u0439 \u0432\u0435\u0447\u0435\u0440!\n";
+    for (const auto& text : {english, croatian, russian}) {
+        EXPECT_EQ(cs::detect(wide(text, 2, true)).codec, "utf-16-le");
+        EXPECT_EQ(cs::detect(wide(text, 2, false)).codec, "utf-16-be");
+        EXPECT_EQ(cs::detect(wide(text, 4, true)).codec, "utf-32-le");
+        EXPECT_EQ(cs::detect(wide(text, 4, false)).codec, "utf-32-be");
+        EXPECT_EQ(cs::whole_text_codec(wide(text, 2, false)), "utf-16-be");
+    }
+    // zeros on both sides alike, or a stray one in a long text, are no UTF-16
+    EXPECT_EQ(cs::codec_of_zeros(std::string(1000, '\0')), "");
+    EXPECT_EQ(cs::codec_of_zeros("a text of one byte a character, with a stray" + std::string(1, '\0') + "in it\n"), "");
+    EXPECT_EQ(cs::codec_of_zeros(std::string("line one\n\0\0\0\0line two\n\0\0\0", 25)), "");
+    EXPECT_EQ(cs::codec_of_zeros("no zero at all"), "");
+    EXPECT_EQ(cs::codec_of_zeros(std::string("a\0", 2)), "utf-16-le");
+}
+
 TEST(Charset, DetectorNamesBecomeTheInterpretersCodecs) {
     EXPECT_EQ(cs::codec_of("WINDOWS-1250"), "windows-1250");
     EXPECT_EQ(cs::codec_of("KOI8-R"), "koi8-r");
@@ -125,6 +152,12 @@ TEST(Charset, SampleGoesWhereTheTellingBytesAre) {
     EXPECT_EQ(starts_of(cs::sample(lines_of_text({100, 110, 130, 160}), 100, 8)),
               (std::vector<size_t>{100 * 50, 110 * 50, 130 * 50, 160 * 50}));
     EXPECT_TRUE(cs::sample(lines_of_text({-1}), 1000, 8).empty());
+    // as many as the bound holds: every one, however few fall near the aims
+    std::vector<int> every_80;
+    for (int i = 79; i < 2000; i += 80) every_80.push_back(i);
+    const auto spans = cs::sample(lines_of_text(every_80), 100, 16);
+    ASSERT_EQ(spans.size(), every_80.size());
+    for (size_t k = 0; k < spans.size(); ++k) EXPECT_EQ(spans[k].start, every_80[k] * 50u);
 }
 
 TEST(Charset, SampleOfLongLinesAndSmallFiles) {

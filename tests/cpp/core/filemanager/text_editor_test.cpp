@@ -94,6 +94,25 @@ TEST(TextRows, BackupCopiesBytesAndModeOverAnOlderOne) {
     ::stat((file + ".bak").c_str(), &st);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_THROW(fm::write_backup(dir + "/missing.txt"), kiv::files::FsError);
+
+    // a copy not kept leaves nothing behind; a sparse file's copy keeps its holes
+    { fm::Backup dropped(file); }
+    EXPECT_EQ(kiv::files::read_file(file + ".bak"), bytes);
+    const std::string sparse = dir + "/sparse.txt";
+    {
+        std::ofstream out(sparse, std::ios::binary);
+        out << "head\n";
+        out.seekp(64 << 20);
+        out << "tail\n";
+    }
+    fm::write_backup(sparse);
+    ::stat((sparse + ".bak").c_str(), &st);
+    EXPECT_EQ(st.st_size, (64 << 20) + 5);
+    EXPECT_LT(st.st_blocks * 512, 1 << 20);
+    std::string expected = "head\n" + std::string((64 << 20) - 5, '\0') + "tail\n";
+    EXPECT_TRUE(kiv::files::read_file(sparse + ".bak") == expected);
+    // the two files and their backups, no temporary left
+    EXPECT_EQ(std::system(("test $(ls -A '" + dir + "' | wc -l) -eq 4").c_str()), 0);
     std::system(("rm -rf '" + dir + "'").c_str());
 }
 
@@ -111,6 +130,22 @@ TEST(TextRows, ASaveKeepsOtherNamesInStepAndReplacesALoneName) {
         ::stat(file.c_str(), &after);
         EXPECT_EQ(after.st_ino, before.st_ino);
     }
+    // in place, a hole whose zeros stay where they were stays a hole
+    const std::string sparse = dir + "/sparse.txt";
+    std::string content = "head\n" + std::string((64 << 20) - 5, '\0') + "tail\n";
+    {
+        std::ofstream out(sparse, std::ios::binary);
+        out << "head\n";
+        out.seekp(64 << 20);
+        out << "tail\n";
+    }
+    ASSERT_EQ(::link(sparse.c_str(), (dir + "/sparse link.txt").c_str()), 0);
+    content.replace(0, 4, "HEAD");
+    content += "more\n";
+    fm::write_text_file(sparse, content, 0644);
+    EXPECT_TRUE(kiv::files::read_file(dir + "/sparse link.txt") == content);
+    ::stat(sparse.c_str(), &after);
+    EXPECT_LT(after.st_blocks * 512, 1 << 20);
     // a file of one name is replaced whole: a reader that has it open keeps the old content
     std::ofstream(lone, std::ios::binary) << "old\n";
     std::ifstream reader(lone, std::ios::binary);
