@@ -108,16 +108,16 @@ class Console(Screen):
         if self._current is not None:
             self._current[1].append(data)
 
-    def dataAvail(self, output):
-        self["text"].appendText(output.decode())
+    def dataAvail(self, data):
+        self["text"].appendText(data.decode())
 
-    def runFinished(self, status):
+    def runFinished(self, retval):
         cmd, output = self._current
         self._current = None
-        self.statuses.append(status)
-        if status:
+        self.statuses.append(retval)
+        if retval:
             self.errorOcurred = True
-        core.record("console.command", cmd=cmd, status=status,
+        core.record("console.command", cmd=cmd, status=retval,
                     output=b"".join(output).decode("utf-8", "replace"))
         self.run += 1
         if self.__dict__.get("_hs_stop") or self.run >= len(self.cmdlist):
