@@ -101,11 +101,14 @@ void corvel(const py::object& self) {
     open(self, outside("CorvelSetup"));
 }
 
-// The host's Console with its output shown safely, made when a row first asks for it.
+// The host's Console with its output shown safely, made when a row asks for it (anew when the
+// host's class is another one than the last time).
 py::object console_screen() {
+    py::object base = outside("myConsole");
     py::module_ m = host::this_module();
-    if (py::hasattr(m, "Console")) return m.attr("Console");
-    return host::bind_console(m, outside("myConsole"));
+    py::object made = py::getattr(m, "Console", py::none());
+    if (!made.is_none() && py::object(py::tuple(made.attr("__bases__"))[0]).is(base)) return made;
+    return host::bind_console(m, base);
 }
 
 void console(const py::object& self, const panel::Dispatch& d) {
