@@ -120,6 +120,18 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 // ends it.
 int on_progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return g_stop_all.load() ? 1 : 0; }
 
+// The host of an address ("" when it has none).
+std::string_view host_of(std::string_view url) {
+    const size_t sep = url.find("://");
+    if (sep == std::string_view::npos) return {};
+    url.remove_prefix(sep + 3);
+    url = url.substr(0, url.find_first_of("/?#"));
+    const size_t at = url.rfind('@');
+    if (at != std::string_view::npos) url.remove_prefix(at + 1);
+    if (url.substr(0, 1) == "[") return url.substr(1, url.find(']') - 1);
+    return url.substr(0, url.find(':'));
+}
+
 bool has_line_break(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
 Response fail(Failure kind, std::string text) {
@@ -200,8 +212,11 @@ Response Session::get(const Request& request) {
         return response;
     }
     // curl's own text of a failed connection names the server and its port; the log may not
+    const std::string_view said(error_text);
+    const std::string_view server = host_of(request.url);
     const bool names_server = code == CURLE_COULDNT_RESOLVE_PROXY || code == CURLE_COULDNT_RESOLVE_HOST ||
-                              code == CURLE_COULDNT_CONNECT || std::string_view(error_text).find(" port ") != std::string_view::npos;
+                              code == CURLE_COULDNT_CONNECT || said.find(" port ") != std::string_view::npos ||
+                              (!server.empty() && said.find(server) != std::string_view::npos);
     const std::string text = scrub(error_text[0] && !names_server ? error_text : lib.easy_strerror(code));
     if (transfer.over_cap || code == CURLE_FILESIZE_EXCEEDED)
         return fail(Failure::too_large, "body larger than " + std::to_string(request.max_body) + " bytes");

@@ -64,13 +64,13 @@ def test_body_cap(server, announce):
     assert len(probe.get(server.url + "/fits", max_body=100_000)["body"]) == 100_000
 
 
-def test_failure_text_holds_no_query_no_credentials_and_no_server():
+@pytest.mark.parametrize("server", ["127.0.0.1", "localhost"])
+def test_failure_text_holds_no_query_no_credentials_and_no_server(server):
     port = closed_port()
-    url = "http://user:s3cret@127.0.0.1:%d/path?api_key=abc123" % port
-    r = probe.get(url)
+    r = probe.get("http://user:s3cret@%s:%d/path?api_key=abc123" % (server, port))
     assert r["failure"] == "failed" and r["error"]
     assert "s3cret" not in r["error"] and "abc123" not in r["error"] and "user" not in r["error"]
-    assert "127.0.0.1" not in r["error"] and str(port) not in r["error"], r["error"]
+    assert server not in r["error"] and str(port) not in r["error"], r["error"]
 
 
 def test_a_libcurl_that_cannot_be_opened_is_named_with_the_reason(tmp_path):
