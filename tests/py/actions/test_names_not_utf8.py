@@ -8,7 +8,7 @@ import pytest
 
 from Screens.Console import Console
 
-from actions_support import LEFT, RIGHT, answer, choose, make
+from actions_support import LEFT, RIGHT, answer, choose
 
 LATIN1 = b"caf\xe9"
 
