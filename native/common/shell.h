@@ -8,16 +8,37 @@
 #include <string>
 #include <string_view>
 
+#include "common/utf8.h"
+
 namespace kivnative {
 
-// One word for /bin/sh, whatever it holds: single quotes, and ' becomes '\''.
+// One word for /bin/sh, whatever bytes it holds: single quotes, and ' becomes '\''. A byte that is
+// no part of valid UTF-8 (a FAT stick's Latin-1 name) would make the whole line invalid, and the
+// host's console refuses such a line: the shell rebuilds it from an octal escape instead,
+// '...'"$(printf '\351')"'...'. Such a byte is never a newline, which command substitution strips;
+// dash, bash and busybox ash all read the form.
 inline std::string quote(std::string_view word) {
     std::string q = "'";
-    for (char c : word) {
-        if (c == '\'')
+    std::size_t i = 0;
+    while (i < word.size()) {
+        const std::size_t n = utf8_sequence_length(word, i);
+        if (n == 1 && word[i] == '\'') {
             q += "'\\''";
-        else
-            q += c;
+        } else if (n > 0) {
+            q.append(word, i, n);
+        } else {
+            q += "'\"$(printf '";
+            for (; i < word.size() && utf8_sequence_length(word, i) == 0; ++i) {
+                const auto b = static_cast<unsigned char>(word[i]);
+                q += '\\';
+                q += static_cast<char>('0' + (b >> 6));
+                q += static_cast<char>('0' + ((b >> 3) & 7));
+                q += static_cast<char>('0' + (b & 7));
+            }
+            q += "')\"'";
+            continue;
+        }
+        i += n;
     }
     q += "'";
     return q;

@@ -6,27 +6,12 @@
 #include <cstring>
 #include <limits>
 
+#include "common/utf8.h"
+
 namespace kiv::text {
 namespace {
 
-// Length of the valid UTF-8 sequence starting at s[i], or 0.
-size_t sequence_length(std::string_view s, size_t i) {
-    auto at = [&](size_t k) -> int { return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : -1; };
-    int c = at(0);
-    if (c < 0x80) return 1;
-    auto in = [&](size_t k, int lo, int hi) {
-        int b = at(k);
-        return b >= lo && b <= hi;
-    };
-    if (c >= 0xC2 && c <= 0xDF) return in(1, 0x80, 0xBF) ? 2 : 0;
-    if (c == 0xE0) return in(1, 0xA0, 0xBF) && in(2, 0x80, 0xBF) ? 3 : 0;
-    if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) return in(1, 0x80, 0xBF) && in(2, 0x80, 0xBF) ? 3 : 0;
-    if (c == 0xED) return in(1, 0x80, 0x9F) && in(2, 0x80, 0xBF) ? 3 : 0;
-    if (c == 0xF0) return in(1, 0x90, 0xBF) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF) ? 4 : 0;
-    if (c >= 0xF1 && c <= 0xF3) return in(1, 0x80, 0xBF) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF) ? 4 : 0;
-    if (c == 0xF4) return in(1, 0x80, 0x8F) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF) ? 4 : 0;
-    return 0;
-}
+size_t sequence_length(std::string_view s, size_t i) { return kivnative::utf8_sequence_length(s, i); }
 
 size_t unit_length(std::string_view s, size_t i) {
     size_t n = sequence_length(s, i);

@@ -8,6 +8,7 @@
 #include "pyhost/boundary.h"  // log lines, the guarded host boundary, exception translation
 #include "pyhost/classes.h"   // ClassBuilder: host classes with def / handler tables, skins
 #include "pyhost/commands.h"  // shell lines and quoting
+#include "pyhost/console.h"   // the host's Console, any output shown safely
 #include "pyhost/module.h"    // KIV_MODULE, imports, module globals, translation, config
 #include "pyhost/path.h"      // Path: file names as bytes
 #include "pyhost/screen.h"    // entries, key maps, timers, widget calls

@@ -12,6 +12,7 @@
 #include "core/process.h"
 #include "pyhost/boundary.h"
 #include "pyhost/module.h"
+#include "pyhost/session.h"
 
 namespace kiv::http {
 // Only the modules that speak to the web link the HTTP client (kiv_http); in the others this
@@ -289,8 +290,10 @@ bool closed(const py::object& screen) {
 
 void post_to(const py::object& screen, std::function<void()> fn) {
     AliveFlag flag = alive_flag(screen);
-    poster().push([flag, fn = std::move(fn)]() {
-        if (flag->load()) fn();
+    // Inside the screen's session watch, as its handlers: an open that fails in the call gives
+    // the screen its keys back.
+    poster().push([flag, screen, fn = std::move(fn)]() {
+        if (flag->load()) guarded("main loop post", screen, fn);
     });
 }
 

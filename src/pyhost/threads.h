@@ -71,7 +71,8 @@ py::object start_thread(const std::string& name, std::function<void()> fn, bool 
 
 // Hands `fn` to the host's main loop; callable from any thread. An error escaping `fn` is logged.
 void post(std::function<void()> fn);
-// As post, but `fn` is dropped when `screen` has closed in the meantime.
+// As post, but `fn` is dropped when `screen` has closed in the meantime, and runs inside the
+// screen's session watch (session.h) as its handlers do.
 void post_to(const py::object& screen, std::function<void()> fn);
 // Arms closed-screen tracking for `screen` (post_to does it on first use; call it on the main
 // loop, for example in the constructor, so the close hook is in place before any worker runs).

@@ -201,24 +201,55 @@ def _opener_classes():
     return opener, Broken, Message
 
 
-@pytest.mark.parametrize("how", ["escaping", "caught", "timer"])
-def test_a_failed_open_in_a_handler_gives_the_screen_its_keys_back(host, capsys, how):
+@pytest.mark.parametrize("fails", ["constructor", "execute"])
+@pytest.mark.parametrize("how", ["escaping", "caught", "timer", "posted"])
+def test_a_failed_open_gives_the_screen_its_keys_back(host, capsys, how, fails):
+    from Screens.Console import Console
     opener_cls, broken, message = _opener_classes()
-    opener = host.open(opener_cls, broken)
+    tried = []
+
+    def target(session):
+        tried.append(how)
+        if fails == "constructor":
+            return broken(session)
+        # the host's container refuses the first line once the host has taken the keys
+        return Console(session, "Run", ["ls /media/usb/caf\udce9"])
+    opener = host.open(opener_cls, target)
     if how == "timer":
         opener.arm()
         host.advance(1)
+    elif how == "posted":
+        opener.openLater()
+        host.run_until(lambda: tried)
     else:
         {"escaping": opener.openEscaping, "caught": opener.openCaught}[how]()
         host.run_pending()
     assert host.top() is opener and opener.execing and host.session.in_exec
     assert [e.kind for e in host.take_errors()] == ["failed-open"]
     out = capsys.readouterr().out
-    assert "pyhost_probe - Opener.openEscaping: ValueError: broken screen" in out or how == "caught"
-    assert "a screen did not open; Opener has its keys back" in out
+    where = {"caught": "Opener.openCaught", "posted": "main loop post"}.get(how, "Opener.openEscaping")
+    error = "ValueError: broken screen" if fails == "constructor" else "TypeError: cmd is not a string!"
+    assert how == "caught" or "pyhost_probe - %s: %s" % (where, error) in out
+    assert "%s: a screen did not open; Opener has its keys back" % where in out
     assert host.open(message).__class__ is message        # later opens work again
     host.answer(None)
     host.answer(None)
+
+
+@pytest.mark.parametrize("mode", ["run", "record"])
+def test_the_console_shows_whatever_bytes_its_tools_print(host, mode):
+    # split between reads, not UTF-8, cut off at the end of a line: the host's own Console
+    # would raise in its data callback
+    console = probe.make_console(types.ModuleType("Plugins.Probe.console"))
+    host.console_mode(mode)
+    host.pipe_chunk(1)
+    host.console.script("^printf", 0, "Čć".encode() + b"\xe9" + "ž".encode() + b"\xc3")
+    done = []
+    c = host.open(console, "Run", ["printf 'Čć\\351ž\\303'", "echo ok"], finishedCallback=lambda: done.append(1))
+    host.run_until(lambda: done)
+    assert type(c).__name__ == "Console" and c.skinName == "Console"
+    assert c["text"].getText().startswith("Execution progress:\n\nČć\ufffdž\ufffd" + ("ok\n" if mode == "run" else "\n"))
+    host.press("OK")
 
 
 def test_code_that_catches_a_failed_open_restores_before_it_opens_a_message(host, capsys):

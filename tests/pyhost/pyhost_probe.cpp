@@ -79,12 +79,22 @@ void body(py::module_& m) {
                          }
                      })
             .handler("callHook", [](py::object self) { self.attr("hook")(); })
+            // a worker's result opens it from a posted call
+            .handler("openLater",
+                     [](py::object self) {
+                         host::track_screen(self);
+                         host::start_thread("opener", [self] {
+                             host::post_to(self, [self] { self.attr("session").attr("open")(self.attr("target")); });
+                         });
+                     })
             .def("arm", [](py::object self) {
                 self.attr("timer") = host::timer(self, "openEscaping");
                 self.attr("timer").attr("start")(0, true);
             });
         return c.cls();
     });
+    // The host's Console with its output shown safely.
+    m.def("make_console", [](py::module_ mod) { return host::bind_console(mod); });
     // The once-only rule: ("twice" | "replace-unknown") raises at class creation.
     m.def("define_badly", [](py::module_ mod, const std::string& how) {
         host::ClassBuilder c(mod, "Bad", {});

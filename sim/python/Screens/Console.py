@@ -1,19 +1,25 @@
 """The host's console screen: runs its lines one after another and shows their output.
 
+As both host families, the first line starts when the screen is laid out (inside Session.open),
+each further one from `runFinished`, the end of the one before; a line the container refuses
+(one that is not strict UTF-8) raises there: a failed open for the first, a crash for the others.
+Output goes through `dataAvail`, which decodes each read strictly as the receiver family does: an
+invalid byte, or a character split between two reads, is a crash.
+
 Mode "record" (the default): no process runs; each line completes with the scripted status and
-output (host.console.script), one line per loop round. Mode "run" (host.console_mode("run")):
-each line runs as a real child through an eConsoleAppContainer; standard output and standard
-error are appended to "text" as they arrive. Either way every line records `console.command`
-with its status; when the last one has ended, `finishedCallback()` runs, and with
-`closeOnSuccess` a run whose lines all gave 0 closes the console. EXIT while a line runs ends it
-(the child is killed), runs no further line and closes the console."""
-import codecs
+output (host.console.script, a str or bytes), one line per loop round. Mode "run"
+(host.console_mode("run")): each line runs as a real child through an eConsoleAppContainer;
+standard output and standard error reach `dataAvail` as they arrive. Either way every line records
+`console.command` with its status; when the last one has ended, `finishedCallback()` runs, and
+with `closeOnSuccess` a run whose lines all gave 0 closes the console. EXIT while a line runs
+ends it (the child is killed), runs no further line and closes the console."""
 import re
 
 from Components.ActionMap import ActionMap
 from Components.ScrollLabel import ScrollLabel
 from Screens.Screen import Screen
 from enigma import eConsoleAppContainer
+from enigma._console import check_command
 from hostsim import core
 
 SCRIPTS = []     # [compiled pattern, status, output]
@@ -67,79 +73,76 @@ class Console(Screen):
         self.errorOcurred = False
         self.statuses = []
         self.mode = MODE["mode"]
-        self.container = None
+        self._current = None
+        self.container = eConsoleAppContainer()
+        self.container.appClosed.append(self.runFinished)
+        self.container.dataAvail.append(self._keep)
+        self.container.dataAvail.append(self.dataAvail)
         self["text"] = ScrollLabel("")
         self["actions"] = ActionMap(["WizardActions", "DirectionActions"],
                                     {"ok": self.cancel, "back": self.cancel,
                                      "up": self["text"].pageUp, "down": self["text"].pageDown}, -1)
         self.setTitle(title)
-        self.onFirstExecBegin.append(self._start)
+        self.onLayoutFinish.append(self.startRun)
         self.onClose.append(self._closing)
 
-    def _start(self):
+    def startRun(self):
         if self.showStartStopText:
             self["text"].setText(_("Execution progress:") + "\n\n")
-        if self.mode == "run":
-            self.container = eConsoleAppContainer()
-            self.container.appClosed.append(self._line_ended)
-            self.container.dataAvail.append(self._output)
-            self._current = None
-            self._run_next()
+        if self.cmdlist:
+            self._execute()
         else:
-            core.LOOP.post(self._next, where="Console line")
+            core.LOOP.post(self._finish_unless_closed, where="Console line")
 
-    # ------------------------------------------------------------ record mode
-    def _next(self):
-        if self.__dict__.get("_hs_closed") or self.finished:
-            return
-        if self.run >= len(self.cmdlist):
-            self._finish()
-            return
+    def _execute(self):
         cmd = self.cmdlist[self.run]
-        self.run += 1
-        status, output = _outcome(cmd)
-        self.statuses.append(status)
-        if status:
-            self.errorOcurred = True
-        core.record("console.command", cmd=cmd, status=status, output=output)
-        if output:
-            self["text"].appendText(output)
-        if self.__dict__.get("_hs_stop"):
-            self._finish()
-            return
-        core.LOOP.post(self._next, where="Console line")
-
-    # ------------------------------------------------------------ run mode
-    def _run_next(self):
-        if self.run >= len(self.cmdlist):
-            self._finish()
-            return
-        cmd = self.cmdlist[self.run]
-        self.run += 1
         self._current = [cmd, []]
-        # a character split between two reads is shown whole
-        self._decoder = codecs.getincrementaldecoder("utf-8")("replace")
-        if self.container.execute(cmd):
-            self._line_ended(-1)
+        if self.mode == "run":
+            if self.container.execute(cmd):
+                self.runFinished(-1)
+        else:
+            check_command((cmd,))
+            core.LOOP.post(self._complete, where="Console line")
 
-    def _output(self, data):
-        self._current[1].append(data)
-        text = self._decoder.decode(data)
-        if text:
-            self["text"].appendText(text)
+    def _keep(self, data):
+        if self._current is not None:
+            self._current[1].append(data)
 
-    def _line_ended(self, status):
+    def dataAvail(self, data):
+        self["text"].appendText(data.decode())
+
+    def runFinished(self, retval):
         cmd, output = self._current
         self._current = None
-        self.statuses.append(status)
-        if status:
+        self.statuses.append(retval)
+        if retval:
             self.errorOcurred = True
-        core.record("console.command", cmd=cmd, status=status,
+        core.record("console.command", cmd=cmd, status=retval,
                     output=b"".join(output).decode("utf-8", "replace"))
-        self._run_next()
+        self.run += 1
+        if self.__dict__.get("_hs_stop") or self.run >= len(self.cmdlist):
+            self._finish()
+        else:
+            self._execute()
+
+    # ------------------------------------------------------------ record mode
+    def _complete(self):
+        """The scripted outcome of the current line."""
+        if self.__dict__.get("_hs_closed") or self.finished:
+            return
+        status, output = _outcome(self._current[0])
+        if output:
+            data = output.encode("utf-8") if isinstance(output, str) else output
+            for fn in list(self.container.dataAvail):
+                core.call_host(fn, data, where="dataAvail callback " + core._name_of(fn))
+        self.runFinished(status)
+
+    def _finish_unless_closed(self):
+        if not self.__dict__.get("_hs_closed") and not self.finished:
+            self._finish()
 
     def _closing(self):
-        if self.container is not None and self.container.running():
+        if self.container.running():
             self.container.kill()
 
     # ------------------------------------------------------------ both

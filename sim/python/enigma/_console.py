@@ -7,7 +7,9 @@ time (or `pipe_chunk(n)`): both through `dataAvail`, standard error also through
 When both pipes have ended and the child is reaped, `appClosed` gets its exit code (0 for a child
 ended by a signal). `kill()` sends SIGKILL to the group and closes the pipes at once: `running()`
 turns false and nothing more is reported. A container dropped while its child runs kills it the
-same way. The callback lists are plain lists.
+same way. The callback lists are plain lists. A command line is a str that encodes as strict
+UTF-8 (no lone surrogate, no NUL): anything else is refused with the host's TypeError, before
+anything starts.
 """
 import os
 import selectors
@@ -58,6 +60,20 @@ def pipe_chunk(n=None):
 def refuse_start(count=1):
     """The next `count` executions start nothing and give -3, as when the fork fails."""
     STATE["refuse"] = int(count)
+
+
+def check_command(args):
+    """Refuses the words `execute` takes as the host's binding does (its "s" conversion): a str
+    that is not strict UTF-8 or holds a NUL, or no str at all, is a TypeError."""
+    for pos, word in enumerate(args):
+        ok = isinstance(word, str) and "\0" not in word
+        if ok:
+            try:
+                word.encode("utf-8")
+            except UnicodeEncodeError:
+                ok = False
+        if not ok:
+            raise TypeError("arg %d is not a string" % pos if pos else "cmd is not a string!")
 
 
 class _Run:
@@ -142,10 +158,11 @@ class eConsoleAppContainer:
         core.check_thread("eConsoleAppContainer.execute")
         if not args:
             raise TypeError("execute() takes a command line, or a program and its arguments")
+        check_command(args)
         if self._run is not None:
             return -1
-        words = [a.decode("utf-8", "surrogateescape") if isinstance(a, bytes) else a for a in args]
-        cmd = words[0] if len(words) == 1 else list(words)
+        words = list(args)
+        cmd = words[0] if len(words) == 1 else words
         if STATE["refuse"]:
             STATE["refuse"] -= 1
             core.record("container.execute", cmd=cmd, pid=0, status=-3)

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "core/http/url.h"
@@ -30,17 +32,26 @@ struct Curl {
     decltype(&curl_slist_free_all) slist_free_all;
 };
 
-// The library, set up; null when it cannot be opened. Never closed: transfers of other threads
-// may run until the process ends.
-const Curl* curl_library() {
-    static const Curl* const loaded = []() -> const Curl* {
+// The library, set up; `lib` null when it cannot be opened, and `why` says why. Never closed:
+// transfers of other threads may run until the process ends.
+struct Loaded {
+    const Curl* lib = nullptr;
+    std::string why;
+};
+
+const Loaded& curl_library() {
+    static const Loaded loaded = [] {
+        Loaded out;
         void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (!lib) return nullptr;
+        if (!lib) {
+            const char* why = dlerror();
+            out.why = why ? why : "libcurl.so.4 cannot be opened";
+            return out;
+        }
         static Curl c;
-        bool found = true;
         auto take = [&](auto& fn, const char* name) {
             fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
-            found = found && fn;
+            if (!fn && out.why.empty()) out.why = std::string("libcurl.so.4 has no ") + name;
         };
         take(c.global_init, "curl_global_init");
         take(c.easy_init, "curl_easy_init");
@@ -52,8 +63,13 @@ const Curl* curl_library() {
         take(c.easy_strerror, "curl_easy_strerror");
         take(c.slist_append, "curl_slist_append");
         take(c.slist_free_all, "curl_slist_free_all");
-        if (!found || c.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
-        return &c;
+        if (!out.why.empty()) return out;
+        if (c.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            out.why = "curl_global_init failed";
+            return out;
+        }
+        out.lib = &c;
+        return out;
     }();
     return loaded;
 }
@@ -104,6 +120,18 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 // ends it.
 int on_progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return g_stop_all.load() ? 1 : 0; }
 
+// The host of an address ("" when it has none).
+std::string_view host_of(std::string_view url) {
+    const size_t sep = url.find("://");
+    if (sep == std::string_view::npos) return {};
+    url.remove_prefix(sep + 3);
+    url = url.substr(0, url.find_first_of("/?#"));
+    const size_t at = url.rfind('@');
+    if (at != std::string_view::npos) url.remove_prefix(at + 1);
+    if (url.substr(0, 1) == "[") return url.substr(1, url.find(']') - 1);
+    return url.substr(0, url.find(':'));
+}
+
 bool has_line_break(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
 Response fail(Failure kind, std::string text) {
@@ -116,7 +144,7 @@ Response fail(Failure kind, std::string text) {
 }  // namespace
 
 struct Session::Handle {
-    const Curl* lib = curl_library();
+    const Curl* lib = curl_library().lib;
     CURL* curl = lib ? lib->easy_init() : nullptr;
     ~Handle() {
         if (curl) lib->easy_cleanup(curl);
@@ -129,7 +157,10 @@ Session::Session(Session&&) noexcept = default;
 Session& Session::operator=(Session&&) noexcept = default;
 
 Response Session::get(const Request& request) {
-    if (!handle_ || !handle_->curl) return fail(Failure::other, "the HTTP client could not start");
+    if (!handle_ || !handle_->curl) {
+        const std::string& why = curl_library().why;
+        return fail(Failure::other, "the HTTP client could not start: " + (why.empty() ? "curl_easy_init failed" : why));
+    }
     if (g_stop_all) return fail(Failure::other, "stopped");
     for (const auto& [name, value] : request.headers)
         if (has_line_break(name) || has_line_break(value))
@@ -180,7 +211,13 @@ Response Session::get(const Request& request) {
         lib.easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
         return response;
     }
-    const std::string text = scrub(error_text[0] ? error_text : lib.easy_strerror(code));
+    // curl's own text of a failed connection names the server and its port; the log may not
+    const std::string_view said(error_text);
+    const std::string_view server = host_of(request.url);
+    const bool names_server = code == CURLE_COULDNT_RESOLVE_PROXY || code == CURLE_COULDNT_RESOLVE_HOST ||
+                              code == CURLE_COULDNT_CONNECT || said.find(" port ") != std::string_view::npos ||
+                              (!server.empty() && said.find(server) != std::string_view::npos);
+    const std::string text = scrub(error_text[0] && !names_server ? error_text : lib.easy_strerror(code));
     if (transfer.over_cap || code == CURLE_FILESIZE_EXCEEDED)
         return fail(Failure::too_large, "body larger than " + std::to_string(request.max_body) + " bytes");
     if (code == CURLE_ABORTED_BY_CALLBACK) return fail(Failure::other, "stopped");

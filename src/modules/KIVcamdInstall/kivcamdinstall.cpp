@@ -65,7 +65,7 @@ void finished_install(py::object self) { open_downloads(self); }
 void body(py::module_& m) {
     host::bind_from(m, "Screens.Screen", {"Screen"});
     host::bind_from(m, "Screens.MessageBox", {"MessageBox"});
-    host::bind_from(m, "Screens.Console", {"Console"});
+    host::bind_console(m);
     host::bind_from(m, "Tools.Directories", {"fileExists"});
     host::bind_from(m, py::module_::import(host::package_of(m).c_str()), {"_"});
     host::bind_all(m, py::module_::import("Screens.PluginBrowser"));

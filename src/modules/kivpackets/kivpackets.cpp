@@ -91,7 +91,7 @@ void cancel(py::object self) { self.attr("close")(py::none()); }
 void body(py::module_& m) {
     host::bind_from(m, "Screens.Screen", {"Screen"});
     host::bind_from(m, "Screens.MessageBox", {"MessageBox"});
-    host::bind_from(m, "Screens.Console", {"Console"});
+    host::bind_console(m);
     host::bind_from(m, "Components.ActionMap", {"ActionMap"});
     host::bind_from(m, "Components.MenuList", {"MenuList"});
 

@@ -63,7 +63,7 @@ void bind_names(py::module_& m) {
     bind_from(m, "threading", {"Thread"});
     bind_from(m, "math", {"log"});
     bind_from(m, "Plugins.SystemPlugins.NetworkBrowser.MountEdit", {"AutoMountEdit"});
-    bind_from(m, "Screens.Console", {"Console"});
+    host::bind_console(m);  // the host's Console, any output shown safely
     bind_from(m, "Tools.Directories", {"fileExists", "pathExists"});
     bind_from(m, "Screens.VirtualKeyBoard", {"VirtualKeyBoard"});
     bind_all(m, import("Components.config"));

@@ -101,6 +101,16 @@ void corvel(const py::object& self) {
     open(self, outside("CorvelSetup"));
 }
 
+// The host's Console with its output shown safely, made when a row asks for it (anew when the
+// host's class is another one than the last time).
+py::object console_screen() {
+    py::object base = outside("myConsole");
+    py::module_ m = host::this_module();
+    py::object made = py::getattr(m, "Console", py::none());
+    if (!made.is_none() && py::object(py::tuple(made.attr("__bases__"))[0]).is(base)) return made;
+    return host::bind_console(m, base);
+}
+
 void console(const py::object& self, const panel::Dispatch& d) {
     // the script's box path maps under KIV_ROOT, quoted like every name in a shell line
     const std::string script = host::box(host::fs_bytes(name("netinfo_script")));
@@ -108,9 +118,9 @@ void console(const py::object& self, const panel::Dispatch& d) {
     // the script may not wait for a keyboard
     lines.append(text(kiv::shell::without_input(host::quote(script) + " " + std::string(d.target))));
     if (d.no_scripts)
-        session_of(self).attr("open")(outside("myConsole"), tr(d.title), lines, py::arg("showScripts") = false);
+        session_of(self).attr("open")(console_screen(), tr(d.title), lines, py::arg("showScripts") = false);
     else
-        session_of(self).attr("open")(outside("myConsole"), tr(d.title), lines);
+        session_of(self).attr("open")(console_screen(), tr(d.title), lines);
 }
 
 void act(const py::object& self, const panel::Dispatch& d) {

@@ -1,20 +1,33 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "core/paths.h"
 #include "core/shell.h"
+#include "core/text.h"
 
 namespace {
 
-TEST(ShellQuote, SurvivesTheShell) {
-    // Each word must come back from the shell unchanged, whatever it holds.
-    const char* words[] = {"plain", "with blank", "it's", "$(reboot)", "`id`", "a\"b", "",
-                           "-rf", "new\nline", "*", "\\"};
-    for (const char* w : words) {
-        auto r = kiv::shell::run("printf %s " + kiv::shell::quote(w));
-        EXPECT_EQ(r.status, 0) << w;
-        EXPECT_EQ(r.out, w);
+TEST(ShellQuote, SurvivesEveryShell) {
+    // Each word must come back from the shell unchanged, whatever bytes it holds, while the line
+    // itself stays valid UTF-8 (the host's console refuses any other). The box's shell is busybox
+    // ash; /bin/sh here is dash.
+    using namespace std::string_literals;
+    const std::string words[] = {"plain", "with blank", "it's", "$(reboot)", "`id`", "a\"b", "", "-rf", "new\nline",
+                                 "*", "\\", "\\351", "%s%d", "caf\xe9.zip", "\xe9", "-\xe9x", "\xe9\n",
+                                 "x\xff\n\n", "\n\xe9\n", "it\xe9's \"\xe9\"", "$(\xe9)", "\xc3", "\xc3(",
+                                 "\xed\xa0\x80", "\xc0\xaf", "\xf4\x90\x80\x80", "\xe9\xe8\xe0'\xff",
+                                 "\xc3\xa9t\xc3\xa9", "\x80\xbf\xfe", "a\x01\x7f\xe9"s};
+    const char* shells[] = {"/bin/sh", "dash", "bash", "busybox sh"};
+    for (const std::string& w : words) {
+        const std::string line = "printf %s " + kiv::shell::quote(w);
+        EXPECT_TRUE(kiv::text::is_valid_utf8(line)) << line;
+        for (const char* sh : shells) {
+            auto r = kiv::shell::run(std::string(sh) + " -c " + kiv::shell::quote(line));
+            EXPECT_EQ(r.status, 0) << sh << ": " << line;
+            EXPECT_EQ(r.out, w) << sh << ": " << line;
+        }
     }
 }
 

@@ -1,6 +1,9 @@
 """The HTTP client (src/core/http) against loopback servers: what it sends, what it reports,
 and the bounds it keeps."""
+import os
 import socket
+import subprocess
+import sys
 import threading
 import time
 
@@ -61,11 +64,22 @@ def test_body_cap(server, announce):
     assert len(probe.get(server.url + "/fits", max_body=100_000)["body"]) == 100_000
 
 
-def test_failure_text_holds_no_query_and_no_credentials():
-    url = "http://user:s3cret@127.0.0.1:%d/path?api_key=abc123" % closed_port()
-    r = probe.get(url)
+@pytest.mark.parametrize("server", ["127.0.0.1", "localhost"])
+def test_failure_text_holds_no_query_no_credentials_and_no_server(server):
+    port = closed_port()
+    r = probe.get("http://user:s3cret@%s:%d/path?api_key=abc123" % (server, port))
     assert r["failure"] == "failed" and r["error"]
     assert "s3cret" not in r["error"] and "abc123" not in r["error"] and "user" not in r["error"]
+    assert server not in r["error"] and str(port) not in r["error"], r["error"]
+
+
+def test_a_libcurl_that_cannot_be_opened_is_named_with_the_reason(tmp_path):
+    # An empty file first on the library path: the loader finds it and refuses it.
+    (tmp_path / "libcurl.so.4").write_bytes(b"")
+    env = dict(os.environ, LD_LIBRARY_PATH=str(tmp_path), PYTHONPATH=os.pathsep.join(p for p in sys.path if p))
+    out = subprocess.run([sys.executable, "-c", "import online_probe; print(online_probe.get('http://127.0.0.1:9/')['error'])"],
+                         env=env, capture_output=True, text=True, check=True).stdout
+    assert out.startswith("the HTTP client could not start: ") and "libcurl.so.4" in out, out
 
 
 def test_a_header_with_a_line_break_is_refused(server):

@@ -111,6 +111,9 @@ def test_dispatch_table(host, panel, category, row_id, cls, args, kwargs, callba
     events = ok_on(host, panel, category, row_id)
     assert len(events) == 1
     ev = events[0]
+    if cls is Console:
+        assert issubclass(ev.cls, Console)          # the host's console, its output shown safely
+        cls = ev.cls
     assert (ev.cls, ev.args, ev.kwargs, ev.with_callback) == (cls, args, kwargs, callback is not None)
     if callback is not None:
         assert ev.screen.callback == getattr(panel, callback)

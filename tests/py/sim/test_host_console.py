@@ -1,6 +1,9 @@
-"""The host's console screen in "run" mode shows its output as it comes: a character split
-between two reads whole, and appended text broken into the rows a fresh text would give (kept up
-piece by piece, so long output stays linear)."""
+"""The host's console screen in "run" mode shows its output as it comes, decoding each read as
+strictly as the receiver's host does, and breaks appended text into the rows a fresh text would
+give (kept up piece by piece, so long output stays linear). Its lines are refused as the host's
+container refuses them."""
+import pytest
+
 from Screens.Console import Console
 
 
@@ -11,13 +14,28 @@ def open_console(host, lines, **kwargs):
     return console, done
 
 
-def test_a_character_split_between_reads_is_shown_whole(host):
-    host.pipe_chunk(1)
-    console, done = open_console(host, ["printf 'Čćž'"], showStartStopText=False)
-    host.run_until(lambda: done)
-    assert console["text"].getText() == "Čćž"
-    assert [e.output for e in host.events("console.command")] == ["Čćž"]
+@pytest.mark.parametrize("line, chunk", [("printf 'ok \\351'", None), ("printf 'Čćž'", 1)])
+def test_output_that_is_no_utf8_in_one_read_is_a_crash(host, line, chunk):
+    host.pipe_chunk(chunk)
+    with host.expect_crash() as crashes:
+        console, done = open_console(host, [line], showStartStopText=False)
+        host.run_until(lambda: done)
+    assert "UnicodeDecodeError" in crashes[0]
     host.press("OK")
+
+
+def test_a_line_that_is_no_utf8_fails_the_open_or_crashes_the_next_line(host):
+    bad = "ls /media/hdd/caf\udce9"
+    with pytest.raises(TypeError, match="cmd is not a string!"):
+        open_console(host, [bad])
+    assert host.session.frozen()
+    assert [e.kind for e in host.take_errors()] == ["failed-open"]
+    host.reset()
+    with host.expect_crash() as crashes:
+        console, done = open_console(host, ["true", bad])
+        host.run_until(lambda: console.run == 1)          # the first line's end starts the next
+    assert "TypeError: cmd is not a string!" in crashes[0] and not done
+    host.press("EXIT")
 
 
 def test_appended_text_breaks_into_the_rows_a_fresh_text_gives(host):

@@ -164,6 +164,19 @@ def test_reset_kills_running_children(host):
     until(lambda: group_alive(pgid) == [], "the end of the process group")
 
 
+@pytest.mark.parametrize("args, message", [
+    (("echo caf\udce9",), "cmd is not a string!"),          # a file name's surrogate escape
+    ((b"echo bytes",), "cmd is not a string!"),
+    (("echo a\0b",), "cmd is not a string!"),
+    (("/bin/echo", "caf\udce9"), "arg 1 is not a string"),
+])
+def test_a_line_that_is_no_strict_utf8_is_refused(host, args, message):
+    c = eConsoleAppContainer()
+    with pytest.raises(TypeError, match=message):
+        c.execute(*args)
+    assert not c.running() and host.events("container.execute") == []
+
+
 def test_callback_error_is_a_crash(host):
     c = eConsoleAppContainer()
     c.appClosed.append(lambda status: 1 / 0)

@@ -197,6 +197,16 @@ def test_a_plugins_keymap_file_adds_its_rows_until_removed(host, maps, tmp_path)
     keymapparser.readKeymap(str(tmp_path / "missing.xml"))       # reported, nothing read
 
 
+@pytest.mark.parametrize("key_id, error", [("KEY_FASTFORWRD", "is illegal"), ("\\q12", "neither hex nor dec")])
+def test_a_key_id_the_host_does_not_know_stops_the_keymap(host, tmp_path, key_id, error):
+    import keymapparser
+    path = tmp_path / "keymap.xml"
+    path.write_text('<keymap><map context="OwnSeekActions"><key id="%s" mapto="seekFwd" flags="b" /></map></keymap>'
+                    % key_id)
+    with pytest.raises(keymapparser.KeymapError, match=error):
+        keymapparser.readKeymap(str(path))
+
+
 def test_destroy_leaves_a_begun_map_bound(host, maps):
     log = []
     m = make(maps, log, "m", ["OkCancelActions"], {"ok": None})
