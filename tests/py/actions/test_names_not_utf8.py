@@ -53,6 +53,8 @@ def test_an_archive_and_its_members_named_in_latin1_extract_byte_for_byte(host, 
     host.join_threads("listArchive")
     host.run_until(lambda: host.events("console.command"))
     host.run_pending()
+    host.join_threads("placeUnpacked")      # the entries move in on a worker
+    host.run_pending()
     dest = os.fsencode(host.root.map(RIGHT)) + b"notes/"
     assert sorted(os.listdir(dest)) == sorted([LATIN1 + b".txt", "Čćž.txt".encode()])
     assert messages[-1][1:3] == ("Information", "Finished")
