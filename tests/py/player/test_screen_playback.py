@@ -331,6 +331,32 @@ def test_back_end_errors_inform_for_ten_seconds(host, kp, film, capfd, event, ke
     assert host.top() is p and not closed(p) and p.state == kp.InfoBarSeek.SEEK_STATE_PLAY
 
 
+def test_a_decode_error_at_start_keeps_the_keys_in_its_message(host, kp, film):
+    from Screens.MessageBox import MessageBox
+    from hostsim import keys
+    host.root.write(POINTS, '{"Film (2019)": {"last position": "9000000", "percent": "12.50"}}')
+    scripted(host, film, info_str={I.sUser + 10: "DTS"})
+    p = open_player(host, kp, film)
+    host.advance(600)                          # playing, the start check not yet through
+    assert p.cacheDialog.Shown
+    host.service.fire(E.evUser + 10)
+    host.run_pending()
+    box = host.top()
+    assert isinstance(box, MessageBox) and not p.cacheDialog.Shown
+    host.advance(2000)                         # the start check goes through under the message
+    assert p.state == kp.InfoBarSeek.SEEK_STATE_PLAY and p.question is None
+    assert not any(keys.is_bound(p[m]) for m in ("actions", "dialogactions", "dialog_popup_menu"))
+    for key in ("MENU", "GREEN", "BLUE", "STOP"):
+        host.press(key)
+    host.run_pending()
+    assert host.top() is box and not closed(p) and not p.cacheDialogPopUP.Shown and not p.cacheDialog.Shown
+    host.press("OK")                           # the message goes: the player has its keys again
+    host.run_pending()
+    assert host.top() is p and keys.is_bound(p["actions"])
+    host.advance(200)                          # and then the resume question has them
+    assert p.cacheDialog.Shown and p.question == "ResumePlay" and keys.is_bound(p["dialogactions"])
+
+
 @pytest.mark.parametrize("translated,shown", [
     ("Dekoder fehlt", "Dekoder fehlt"),
     ("100% kein %s hier, %s", "100% kein DTS hier, %s"),

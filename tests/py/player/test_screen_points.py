@@ -118,6 +118,32 @@ def test_a_failed_write_says_so(host, kp, film):
     assert p.cacheDialog.Shown and [e.pts for e in host.events("service.seek")] == [7200000]
 
 
+@pytest.mark.parametrize("played", ["to the middle", "to the end"])
+def test_a_point_that_cannot_be_stored_on_stop_is_said_before_the_player_closes(host, kp, film, played):
+    from Screens.MessageBox import MessageBox
+    from Tools.KIVplayer import stuff
+    scripted(host, film, length=200 * TICKS)
+    p = open_player(host, kp, film)
+    start(host, p)
+    host.advance(100 * 1000)
+    stuff.write_fail = "Read-only file system"
+    if played == "to the end":
+        p.seekTo(200 * TICKS)
+        host.service.fire("evEOF")
+    else:
+        host.press("STOP")
+    host.run_pending()
+    box = host.top()
+    assert isinstance(box, MessageBox) and box.type == MessageBox.TYPE_ERROR
+    assert box.text == "The position to resume from could not be stored.\nRead-only file system"
+    assert not closed(p) and not p.cacheDialog.Shown and host.events("nav.stop")
+    host.advance(60000)                        # it stays until it is read
+    assert host.top() is box
+    host.press("OK")
+    host.run_pending()
+    assert closed(p) and len(host.events("screen.close")) >= 1
+
+
 def test_back_to_the_start(host, kp, film):
     store(host, {"Film (2019)": {"last position": "9000000", "percent": "12.50", "bookmarks": [9000000]}})
     p = playing(host, kp, film)
