@@ -6,8 +6,8 @@ import os
 import pytest
 from enigma import iPlayableService as E, iServiceInformation as I
 
-from screen_support import (LONG, POINTS, TICKS, bar_visible, closed, film, film_source, no_stream_check,  # noqa: F401
-                            open_player, playing, position, scripted, start, workers_done)
+from screen_support import (LONG, POINTS, TICKS, bar_visible, closed, film, film_source, half_played,  # noqa: F401
+                            no_stream_check, open_player, playing, position, scripted, start, workers_done)
 
 SRT = "1\n00:00:00,000 --> 00:00:01,000\nHello\n"
 
@@ -227,10 +227,7 @@ def test_the_end_of_the_film_closes_once_and_forgets_its_resume_point(host, kp, 
 
 @pytest.mark.parametrize("way", ["stream broke off", "stop key with the list up"])
 def test_an_end_before_the_end_keeps_the_position(host, kp, film, way):
-    scripted(host, film, length=200 * TICKS)
-    p = open_player(host, kp, film)
-    start(host, p)
-    host.advance(100 * 1000)
+    p = half_played(host, kp, film)
     if way == "stream broke off":
         host.service.fire("evEOF")
     else:

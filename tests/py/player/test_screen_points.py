@@ -4,8 +4,8 @@ import json
 
 import pytest
 
-from screen_support import (LONG, POINTS, TICKS, bar_visible, closed, film, film_source, open_player,  # noqa: F401
-                            playing, scripted, start, workers_done)
+from screen_support import (LONG, POINTS, TICKS, bar_visible, closed, film, film_source, half_played,  # noqa: F401
+                            open_player, playing, scripted, start, workers_done)
 
 QUESTION = "Do you want to resume this playback?\nResume position at "
 
@@ -122,10 +122,7 @@ def test_a_failed_write_says_so(host, kp, film):
 def test_a_point_that_cannot_be_stored_on_stop_is_said_before_the_player_closes(host, kp, film, played):
     from Screens.MessageBox import MessageBox
     from Tools.KIVplayer import stuff
-    scripted(host, film, length=200 * TICKS)
-    p = open_player(host, kp, film)
-    start(host, p)
-    host.advance(100 * 1000)
+    p = half_played(host, kp, film)
     stuff.write_fail = "Read-only file system"
     if played == "to the end":
         p.seekTo(200 * TICKS)
