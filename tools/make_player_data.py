@@ -61,15 +61,26 @@ def button(glyph):
     return pixel
 
 
+def bookmark(u, v):
+    """A ribbon with a notch at its foot."""
+    return abs(u) < 0.3 and -0.45 < v < 0.45 - (0.3 - abs(u))
+
+
+# The button bar, in the order of the player's captions: button N shows the picture of caption N.
 BUTTONS = {
-    "play": lambda u, v: u > -0.3 and abs(v) < 0.45 - 0.45 * (u + 0.3) / 0.8,
-    "pause": lambda u, v: abs(v) < 0.4 and (0.1 < abs(u) < 0.3),
-    "stop": lambda u, v: abs(u) < 0.35 and abs(v) < 0.35,
-    "subtitles": lambda u, v: abs(u) < 0.5 and (abs(v - 0.1) < 0.06 or abs(v - 0.3) < 0.06),
-    "info": information,
-    "audio": lambda u, v: (abs(u + 0.25) < 0.12 and abs(v) < 0.2) or (0.2 < math.hypot(u, v) < 0.3 and u > 0),
-    "menu": lambda u, v: abs(u) < 0.45 and min(abs(v + 0.25), abs(v), abs(v - 0.25)) < 0.06,
+    "Play": lambda u, v: u > -0.3 and abs(v) < 0.45 - 0.45 * (u + 0.3) / 0.8,
+    "Pause": lambda u, v: abs(v) < 0.4 and (0.1 < abs(u) < 0.3),
+    "Stop": lambda u, v: abs(u) < 0.35 and abs(v) < 0.35,
+    "Information's": information,
+    "Bookmarks": bookmark,
+    "Subtitles/Audio": lambda u, v: abs(u) < 0.5 and (abs(v - 0.1) < 0.06 or abs(v - 0.3) < 0.06),
+    "Settings": lambda u, v: abs(u) < 0.45 and min(abs(v + 0.25), abs(v), abs(v - 0.25)) < 0.06,
 }
+
+
+def draw_buttons(buttons):
+    for i, glyph in enumerate(BUTTONS.values(), 1):
+        png(os.path.join(buttons, "button%d.png" % i), 64, 64, button(glyph))
 
 
 def clip(path):
@@ -98,8 +109,7 @@ def main():
     png(os.path.join(message, "background.png"), 64, 64, gradient(64, 64, (30, 40, 70), (10, 10, 20)))
     png(os.path.join(message, "red.png"), 8, 8, lambda x, y: (150, 20, 20, 230))
     png(os.path.join(message, "grey.png"), 8, 8, lambda x, y: (30, 30, 36, 230))
-    for i, (name, glyph) in enumerate(BUTTONS.items(), 1):
-        png(os.path.join(buttons, "button%d.png" % i), 64, 64, button(glyph))
+    draw_buttons(buttons)
     png(os.path.join(buttons, "marker.png"), 80, 80,
         lambda x, y: (235, 200, 60, 255) if x < 4 or y < 4 or x > 75 or y > 75 else (0, 0, 0, 0))
     png(os.path.join(CORVEL, "seekbar_cursor.png"), 6, 30, lambda x, y: (235, 200, 60, 255))

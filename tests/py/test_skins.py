@@ -2,11 +2,15 @@
 skin files under data/. An image of the receiver's family may ship no emergency skin and any box
 skin, and the host refuses a screen whose colour it cannot name; so colours are values, fonts are
 the host's own body font or ones our modules register from files we ship, and pictures are files
-of our own plugin folders that the image tree holds."""
+of our own plugin folders that the image tree holds. The host draws a widget's picture at the
+picture's own size unless the skin asks it to scale (scale="1"): every picture covers the area
+its skin gives it, or is scaled to it."""
 import importlib
 import os
 import re
 import xml.etree.ElementTree as ET
+
+from PIL import Image
 
 from buildtree import IMAGE_PY, REPO
 from fresh import run_fresh
@@ -21,6 +25,9 @@ HOST_FONTS = {"Regular"}
 PICTURE_ATTRIBUTES = {"pixmap", "pointer", "seek_pointer", "backgroundPixmap", "selectionPixmap",
                       "selectionPixmapLarge", "sliderPixmap", "scrollbarSliderPicture",
                       "scrollbarbackgroundPixmap", "scrollbarBackgroundPicture"}
+# the values both host families read as "scale" (skin.py); the receiver family's scaleFlags
+# is unknown to the other
+SCALING = {"1", "enabled", "on", "scale", "true", "yes"}
 COLOUR_VALUE = re.compile(r"#([0-9a-fA-F]{6}|[0-9a-fA-F]{8})$")
 TEMPLATE_FONT = re.compile(r"gFont\(\s*[\"']([^\"']+)[\"']")
 
@@ -42,6 +49,8 @@ def problems_of(where, text, fonts):
                     out.append(f"{where}: <{el.tag}> {attr}={value!r}: font {name!r} is not ours")
             elif attr in PICTURE_ATTRIBUTES:
                 out.extend(picture_problems(where, el.tag, attr, value))
+                if attr == "pixmap":
+                    out.extend(area_problems(where, el, value))
         if el.tag == "convert" and el.text:
             for name in TEMPLATE_FONT.findall(el.text):
                 if name not in fonts:
@@ -55,6 +64,24 @@ def picture_problems(where, tag, attr, value):
         return [f"{where}: <{tag}> {attr}={value!r} is not a picture of our plugin folders"]
     if not os.path.isfile(os.path.join(IMAGE_PY, path[len(BOX_PY):])):
         return [f"{where}: <{tag}> {attr}={value!r} is missing from the image tree"]
+    return []
+
+
+def area_problems(where, el, value):
+    """A picture drawn at its own size that leaves part of its area empty."""
+    scaled = el.get("scale", "").strip().lower() in SCALING
+    path = os.path.join(IMAGE_PY, value[len(BOX_PY):]) if value.startswith(BOX_PY) else ""
+    if scaled or not os.path.isfile(path):
+        return []
+    try:
+        area = tuple(int(v) for v in el.get("size", "").split(","))
+    except ValueError:
+        return []                            # a size the layout works out ("e-10"): not checked
+    with Image.open(path) as im:
+        size = im.size
+    if len(area) == 2 and (size[0] < area[0] or size[1] < area[1]):
+        return [f"{where}: <{el.tag}> pixmap={value!r} of {size[0]}x{size[1]} is drawn unscaled "
+                f"in an area of {area[0]}x{area[1]}"]
     return []
 
 
@@ -117,5 +144,11 @@ def test_the_check_sees_each_kind_of_borrowing():
             '{"fonts": [gFont("KIVRegular", 20)]}</convert></widget></screen>')
     found = problems_of("S", skin, HOST_FONTS)
     assert len(found) == 5, found
+    bar = BOX_PY + "Tools/KIVplayer/skin/corvel/images/seekbar_bar.png"
+    drawn = '<screen><ePixmap position="0,0" size="1916,10" pixmap="%s"%s/></screen>'
+    (unscaled,) = problems_of("S", drawn % (bar, ""), HOST_FONTS)
+    assert "of 8x8 is drawn unscaled in an area of 1916x10" in unscaled
+    assert problems_of("S", drawn % (bar, ' scale="1"'), HOST_FONTS) == []
+    assert problems_of("S", drawn.replace("1916,10", "8,8") % (bar, ""), HOST_FONTS) == []
     assert problems_of("S", '<screen backgroundColor="#20000000"><widget font="Regular; 22"/></screen>',
                        HOST_FONTS) == []

@@ -93,11 +93,27 @@ class ePicLoad:
         return self._data
 
 
+def _decoded(para, path):
+    """The file's picture for the decoder's set-up: fitted into its box (setPara's width and
+    height); without a set-up, or with an empty box, at the file's own size."""
+    if para is None:
+        return pictures.decode(path)
+    width, height, aspect, per, _cache, _resize, background = para
+    try:
+        width, height = int(width), int(height)
+        ratio = float(aspect) / float(per) if per else 0.0
+    except (TypeError, ValueError):
+        return pictures.decode(path)
+    if width <= 0 or height <= 0:
+        return pictures.decode(path)
+    return pictures.decode_into(path, width, height, ratio, background)
+
+
 def _picload_done(ref, path):
     dec = ref()
     if dec is None:
         return
-    pix = pictures.decode(path)
+    pix = _decoded(dec._para, path)
     dec._data = _PicturePointer(pix) if pix is not None else None
     core.record("picload.ready", path=path)
     emit(dec.PictureData.get(), path, where="PictureData callback")

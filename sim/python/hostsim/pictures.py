@@ -13,13 +13,17 @@ ANY = ("PNG", "JPEG", "MPO", "GIF", "BMP")
 
 
 class PicturePixmap:
-    """What LoadPixmap, loadPNG and the picture decoder hand out."""
+    """What LoadPixmap, loadPNG and the picture decoder hand out. A decoded pixmap has the size
+    the decoder was set up for: the file's picture fills `placed` (x, y, w, h) in it, the rest is
+    the decoder's `background` colour."""
 
-    def __init__(self, path, size, cached=False, fmt=None):
+    def __init__(self, path, size, cached=False, fmt=None, placed=None, background=None):
         self.path = path
         self.size = size
         self.cached = cached
         self.format = fmt
+        self.placed = placed if placed is not None else (0, 0) + tuple(size)
+        self.background = background
 
     def width(self):
         return self.size[0]
@@ -56,6 +60,31 @@ def decode(path, cached=False, formats=ANY):
     if found is None or found[0] not in formats:
         return None
     return PicturePixmap(path, found[1], cached, found[0])
+
+
+def fitted(width, height, box_width, box_height, aspect):
+    """(x, y, w, h) of a width x height picture in the decoder's box, as the receiver's decoder
+    places it: scaled up or down until it meets the box's edges, its shape kept (`aspect`, the
+    pixel shape sc0 / sc1 of its set-up, corrects the height), centred; an aspect near 0 fills the
+    box whatever the picture's shape."""
+    if -0.1 < aspect < 0.1:
+        return 0, 0, box_width, box_height
+    if aspect * height * box_width / width <= box_height:
+        w, h = box_width, int(aspect * height * box_width / width)
+    else:
+        w, h = int(width * box_height / (aspect * height)), box_height
+    return (box_width - w) // 2, (box_height - h) // 2, w, h
+
+
+def decode_into(path, box_width, box_height, aspect, background):
+    """The decoder's result: a box_width x box_height pixmap holding the file's picture fitted
+    into it, or None for a file it cannot read."""
+    found = identify(path)
+    if found is None:
+        return None
+    (w, h) = found[1]
+    placed = fitted(w, h, box_width, box_height, aspect)
+    return PicturePixmap(path, (box_width, box_height), False, found[0], placed, background)
 
 
 # ---------------------------------------------------------------- fixture writers for tests

@@ -178,8 +178,28 @@ def _picture(path):
         return None
 
 
-def _place_picture(layer, path, rect, alphatest, scale):
-    pic = _picture(path)
+def _pixmap_picture(source):
+    """The picture a pixmap holds: a file's (a path, or a pixmap of its own size), or a decoded
+    pixmap at the decoder's size with the file's picture at its place on the background."""
+    if isinstance(source, str):
+        return _picture(source)
+    pic = _picture(getattr(source, "path", None))
+    if pic is None:
+        return None
+    size = tuple(source.size)
+    x, y, w, h = getattr(source, "placed", (0, 0) + size)
+    if size == pic.size and (x, y, w, h) == (0, 0) + size:
+        return pic
+    canvas = Image.new("RGBA", size, colour(getattr(source, "background", None), "#ff000000"))
+    if w > 0 and h > 0:
+        _composite(canvas, pic.resize((w, h)), x, y)
+    return canvas
+
+
+def _place_picture(layer, source, rect, alphatest, scale):
+    """A pixmap in its widget as the receiver draws it: from the widget's top-left corner at its
+    own size, cut at the widget's edges; stretched to the widget only when the widget scales."""
+    pic = _pixmap_picture(source)
     if pic is None:
         return
     x, y, w, h = rect
@@ -188,11 +208,7 @@ def _place_picture(layer, path, rect, alphatest, scale):
     if scale:
         pic = pic.resize((w, h))
     elif pic.width > w or pic.height > h:
-        # a decoded picture comes at most as large as its widget, its shape kept
-        ratio = min(w / pic.width, h / pic.height)
-        pic = pic.resize((max(1, int(pic.width * ratio)), max(1, int(pic.height * ratio))))
-        x += (w - pic.width) // 2
-        y += (h - pic.height) // 2
+        pic = pic.crop((0, 0, min(w, pic.width), min(h, pic.height)))
     if not alphatest:
         pic.putalpha(255)
     elif str(alphatest).strip().lower() == "on":
@@ -307,7 +323,7 @@ def _draw_cells(sub, row, y, rh, fonts, default_font, fg):
             cell_fg = colour(c[8], None) if len(c) > 8 and c[8] is not None else fg
             _draw_text(sub, [view.drawn(c[7])], f, cell_fg or fg, (cx, y + cy, cw, ch), halign, valign)
         elif kind in (2, 3, 4) and len(c) > 5 and getattr(c[5], "path", None):
-            _place_picture(sub, c[5].path, (cx, y + cy, cw, ch), kind != 2, False)
+            _place_picture(sub, c[5], (cx, y + cy, cw, ch), kind != 2, False)
     return True
 
 
@@ -329,11 +345,11 @@ def _draw_item(layer, item):
     elif item.kind == "listbox":
         _draw_list(layer, item)
     elif item.kind in ("pixmap", "ePixmap"):
-        path = view.picture_path(item)
+        source = view.picture(item)
         if item.kind == "ePixmap" or item.attr("backgroundColor") is not None:
             _fill(layer, (item.x, item.y, item.w, item.h), _background(item))
-        if path:
-            _place_picture(layer, path, (item.x, item.y, item.w, item.h),
+        if source is not None:
+            _place_picture(layer, source, (item.x, item.y, item.w, item.h),
                            item.attr("alphatest"), _truthy(item.attr("scale")))
     elif item.kind == "slider":
         _draw_slider(layer, item)

@@ -249,6 +249,14 @@ def picture_path(item):
     return getattr(pix, "path", None)
 
 
+def picture(item):
+    """What a pixmap widget shows: its pixmap (a skin <ePixmap>: the file's path), or None."""
+    if item.kind == "ePixmap":
+        return picture_path(item)
+    pix = getattr(item.inst, "pixmap", None)
+    return pix if getattr(pix, "path", None) else None
+
+
 # ---------------------------------------------------------------- lists
 
 def list_content(item):

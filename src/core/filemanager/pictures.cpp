@@ -56,13 +56,14 @@ Loader loader_of(std::string_view format) {
     return Loader::None;
 }
 
+bool fits_screen(int width, int height) { return width <= kScreenWidth && height <= kScreenHeight; }
+
 Offset centred(int width, int height) {
-    constexpr int kWidth = 1920, kHeight = 1080;
     Offset o{0, 0};
-    if (width < kWidth) {
+    if (width < kScreenWidth) {
         // 960 - width / 2, and 540 - height / 2, with a half pixel dropped
-        o.x = (kWidth - width) / 2;
-        if (height < kHeight) o.y = (kHeight - height) / 2;
+        o.x = (kScreenWidth - width) / 2;
+        if (height < kScreenHeight) o.y = (kScreenHeight - height) / 2;
     }
     return o;
 }

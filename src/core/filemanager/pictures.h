@@ -28,6 +28,13 @@ Road road_of(std::string_view filename, bool stretch);
 enum class Loader { Png, Jpeg, Decoder, None };
 Loader loader_of(std::string_view format);
 
+// The viewer's screen: the picture widget's place in the skin.
+constexpr int kScreenWidth = 1920, kScreenHeight = 1080;
+
+// A picture shown at its own size is seen whole only when it fits the screen; a larger one goes
+// to the decoder, which scales it to the screen keeping its shape.
+bool fits_screen(int width, int height);
+
 // Top-left corner of a picture of its own size on a 1920 x 1080 screen: centred while it is
 // narrower than the screen (vertically too, when it is also lower); halves are dropped.
 struct Offset {

@@ -76,14 +76,20 @@ std::string uninstall_description(std::string_view name) {
     return "Press OK to uninstall " + std::string(name) + ".";
 }
 
-bool is_protected(Kind kind, std::string_view name) {
-    if (kind == Kind::skin) return name == "Corvel";
+std::string skin_in_use(std::string_view primary_skin) {
+    const size_t slash = primary_skin.find('/');
+    return slash == std::string_view::npos ? std::string() : std::string(primary_skin.substr(0, slash));
+}
+
+bool is_protected(Kind kind, std::string_view name, std::string_view in_use) {
+    if (kind == Kind::skin) return name == "Corvel" || (!in_use.empty() && name == in_use);
     return name == "tManager" || name == "CorvelConfig";
 }
 
 std::string refusal_text(Kind kind, std::string_view name) {
     if (kind == Kind::skin)
-        return "Sorry but you can not remove Corvel, because Corvel is default skin. Choose another one.";
+        return "Sorry but you can not remove " + std::string(name) + ", because " + std::string(name) +
+               " is default skin. Choose another one.";
     return "Sorry but you can not remove " + std::string(name) + ". Choose another one.";
 }
 

@@ -30,7 +30,11 @@ std::vector<std::string> removable_names(const std::string& folder, Kind kind);
 
 // Texts, before translation (each composed first, then translated as a whole).
 std::string uninstall_description(std::string_view name);
-bool is_protected(Kind kind, std::string_view name);
+// The skin folder in use, from the host's config.skin.primary_skin ("MySkin/skin.xml"): the part
+// before its first "/"; empty for a skin file of the skin folder itself.
+std::string skin_in_use(std::string_view primary_skin);
+// Corvel, tManager and CorvelConfig, and the skin in use, are never removed.
+bool is_protected(Kind kind, std::string_view name, std::string_view in_use = {});
 std::string refusal_text(Kind kind, std::string_view name);
 std::string question_text(Kind kind, std::string_view name);
 std::string_view question_title(Kind kind);

@@ -60,6 +60,11 @@ void forget_resume_point(const py::object& self);
 // The log line of a start that failed, naming the source.
 void log_start_failure(const py::object& self, const char* method, const std::string& reason);
 
+// The start's "Loading" notice, which holds the keys until the film plays: started by the
+// construction; up while the message dialog still shows it (no other message took its place).
+void start_loading_notice(const py::object& self, const py::object& text);
+bool loading_notice_up(const py::object& self);
+
 // The message dialog through KIVdialogStart: no countdown (-1), no background picture, and the
 // icon, red, yes/no and OK choices given.
 void dialog(const py::object& self, const py::object& title, const py::object& text, const char* icon,

@@ -152,9 +152,7 @@ void construct(py::object self, py::object session, py::object service, py::obje
 
     const bool remote = py::isinstance<py::str>(service) && is_remote_source(host::fs_bytes(service));
     py::object note = remote ? py::object(tr("loading remote stream")) : py::object(py::str(""));
-    self.attr("KIVdialogStart")(-1, tr("Loading"), tr("Please wait...") + note, py::arg("ikona") = "animation",
-                                py::arg("red") = false, py::arg("YesNo") = false, py::arg("OK") = false,
-                                py::arg("useBackIMG") = false);
+    start_loading_notice(self, tr("Please wait...") + note);
 
     if (truthy(dynamic_title2)) {
         self.attr("dynamic_title2_refreshing") = refresh_seconds * py::int_(1000);

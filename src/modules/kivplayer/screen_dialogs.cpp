@@ -6,14 +6,20 @@
 namespace kiv::player {
 namespace {
 
+constexpr host::Private own{"KIVplayer"};
+
+void set_loading_notice(const py::object& self, bool up) { self.attr(own("__loadingNotice")) = py::bool_(up); }
+
 void dialog_start(py::object self, py::object duration, py::object title, py::object message, py::object icon,
                   py::object red, py::object yes_no, py::object ok, py::object back_image, py::object width_offset) {
+    set_loading_notice(self, false);
     py::object box = self.attr("cacheDialog");
     host::keys_to_dialog(self, "dialogactions", box);
     box.attr("start")(duration, title, message, icon, red, yes_no, ok, back_image, width_offset);
 }
 
 void dialog_stop(py::object self) {
+    set_loading_notice(self, false);
     py::object box = self.attr("cacheDialog");
     host::keys_back(self, "dialogactions", box);
     box.attr("stop")();
@@ -64,6 +70,17 @@ void dialog_response(py::object self) {
 }
 
 }  // namespace
+
+void start_loading_notice(const py::object& self, const py::object& text) {
+    self.attr("KIVdialogStart")(-1, tr("Loading"), text, py::arg("ikona") = "animation", py::arg("red") = false,
+                                py::arg("YesNo") = false, py::arg("OK") = false, py::arg("useBackIMG") = false);
+    set_loading_notice(self, true);
+}
+
+bool loading_notice_up(const py::object& self) {
+    return truthy(py::getattr(self, own("__loadingNotice"), py::bool_(false))) &&
+           truthy(self.attr("cacheDialog").attr("Shown"));
+}
 
 void add_player_dialogs(ClassBuilder& c) {
     c.def("KIVdialogStart", &dialog_start, py::arg("duration"), py::arg("title"), py::arg("message"),

@@ -230,7 +230,8 @@ void check_started(py::object self) {
         self.attr("state") = seek_state_play();
         self.attr(own("__seekableStatusChanged"))();
         entry(self, "endsat").attr("instance").attr("show")();
-        self.attr("KIVdialogStop")();
+        // the keys come back from the notice only: a message that took its place keeps them
+        if (loading_notice_up(self)) self.attr("KIVdialogStop")();
         self.attr("checkIsServiceStartedForReal_timer").attr("stop")();
         if (plays_broadcast_clip(self)) return;
         if (truthy(self.attr("checkIsWatchedConfig"))) self.attr("checkIsWatched_timer").attr("start")(200, false);
@@ -293,6 +294,40 @@ void ask_to_exit(py::object self) {
     self.attr("question") = "EndProgram";
 }
 
+// The end of the way out: the reload with another back-end when one is asked for, and the close.
+void leave(const py::object& self, const py::object& reload_with) {
+    const std::string at = where("stopService");
+    if (!reload_with.equal(py::int_(0))) {
+        host::guarded(at, [&] {
+            py::object reload = host::import_relative(host::this_module(), ".reload").attr("ReloadPlayer");
+            self.attr("player") = reload_with;
+            self.attr("session").attr("open")(reload, self.attr("service"), self.attr("title"), self.attr("player"),
+                                              self.attr("subsPath"), self.attr("imdbID"), self.attr("cover"),
+                                              self.attr("spoiler"), self.attr("title2"), self.attr("usePTN"));
+        });
+        host::fallback(at, "subtitles that fail to stop do not keep the player open", [&] {
+            if (subtitles_loaded(self)) self.attr("exitSubs")();
+        });
+    }
+    host::guarded(at, [&] { self.attr("close")(); });
+}
+
+// A resume point that could not be stored is said over the player, which leaves when the user
+// has read it; false when the box could not be opened.
+bool say_unstored(const py::object& self, const py::object& reason, const py::object& reload_with) {
+    bool opened = false;
+    host::guarded(where("stopService"), [&] {
+        py::object box = global("MessageBox");
+        py::object text = tr("The position to resume from could not be stored.") + py::str("\n") + reason;
+        py::object then = py::cpp_function([self, reload_with](py::args) {
+            host::guarded(where("stopService"), [&] { leave(self, reload_with); });
+        });
+        self.attr("session").attr("openWithCallback")(then, box, text, py::arg("type") = box.attr("TYPE_ERROR"));
+        opened = true;
+    });
+    return opened;
+}
+
 // The one way out. It runs once; each step that fails is logged and the next still runs, so the
 // previous service plays again and the screen closes whatever went wrong on the way.
 void stop_service(py::object self, py::object reload_with) {
@@ -312,19 +347,9 @@ void stop_service(py::object self, py::object reload_with) {
     host::guarded(at, [&] { nav.attr("stopService")(); });
     host::guarded(at, [&] { nav.attr("playService")(self.attr("old_service")); });
     host::guarded(at, [&] { self.attr("closeAllKIVdialogs")(); });
-    if (!reload_with.equal(py::int_(0))) {
-        host::guarded(at, [&] {
-            py::object reload = host::import_relative(host::this_module(), ".reload").attr("ReloadPlayer");
-            self.attr("player") = reload_with;
-            self.attr("session").attr("open")(reload, self.attr("service"), self.attr("title"), self.attr("player"),
-                                              self.attr("subsPath"), self.attr("imdbID"), self.attr("cover"),
-                                              self.attr("spoiler"), self.attr("title2"), self.attr("usePTN"));
-        });
-        host::fallback(at, "subtitles that fail to stop do not keep the player open", [&] {
-            if (subtitles_loaded(self)) self.attr("exitSubs")();
-        });
-    }
-    host::guarded(at, [&] { self.attr("close")(); });
+    py::object unstored = py::getattr(self, own("__unstored"), py::none());
+    if (!unstored.is_none() && say_unstored(self, unstored, reload_with)) return;
+    leave(self, reload_with);
 }
 
 void seekable_status_changed(py::object self) {

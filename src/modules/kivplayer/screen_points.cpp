@@ -18,13 +18,27 @@ py::object write_record(const py::object& self, py::object last, py::object perc
 
 bool written(const py::object& result) { return result.is(py::bool_(true)); }
 
+constexpr host::Private own{"KIVplayer"};
+
+// A failed write is shown in the message dialog; while the player stops, the dialog goes with it,
+// so the stop keeps the reason and says it before the player closes.
 void show_write_error(const py::object& self, const py::object& result) {
-    dialog(self, tr("Error"), py::str(result), "error", true);
+    if (py::hasattr(self, own("__stopped")))
+        self.attr(own("__unstored")) = py::str(result);
+    else
+        dialog(self, tr("Error"), py::str(result), "error", true);
 }
 
 long long second_of(const py::object& pair) { return to_int(py::tuple(pair)[1]).cast<long long>(); }
 
+bool on_top(const py::object& self) {
+    return py::getattr(self.attr("session"), "current_dialog", py::none()).is(self);
+}
+
 void check_watched(py::object self) {
+    // under a message of its own (a decode error at the start) the question would take the keys
+    // from it: the repeating timer asks again until the player is on top
+    if (!on_top(self)) return;
     self.attr("checkIsWatched_timer").attr("stop")();
     if (is_trailer_title(self)) return;
     host::fallback("KIVplayer.checkIsWatched", "a resume point that cannot be read is no question to ask", [&] {

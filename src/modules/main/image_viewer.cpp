@@ -83,19 +83,34 @@ void start_decode(const py::object& self, const py::object& filename) {
     self.attr("picload").attr("startDecode")(filename);
 }
 
+// The decoder scales the picture to the whole screen, keeping its shape: the widget takes the
+// screen again first, whatever size and place a picture before it gave it, and stays hidden until
+// the decoded picture is in it (the one before would show in the screen's corner meanwhile).
+void decode_on_screen(const py::object& self, const py::object& filename) {
+    host::hide(backdrop(self));
+    host::resize(backdrop(self), pics::kScreenWidth, pics::kScreenHeight);
+    host::move(backdrop(self), 0, 0);
+    start_decode(self, filename);
+}
+
 void process_image(py::object self, py::object filename, py::object stretch) {
     const std::string name = host::fs_bytes(filename);
     if (pics::road_of(name, truthy(stretch)) == pics::Road::Decoder) {
-        start_decode(self, filename);
+        decode_on_screen(self, filename);
         return;
     }
     const Facts facts = picture_facts(filename);
-    host::resize(backdrop(self), facts.width, facts.height);
-    const pics::Offset at = pics::centred(facts.width, facts.height);
-    host::move(backdrop(self), at.x, at.y);
     // The loader by the file's kind: LoadPixmap would go by the name and refuse "DSC_0001.JPG".
     // The cache stays off.
     const pics::Loader loader = pics::loader_of(facts.format);
+    // a camera's photo is larger than the screen: at its own size only its corner would show
+    if (loader != pics::Loader::None && !pics::fits_screen(facts.width, facts.height)) {
+        decode_on_screen(self, filename);
+        return;
+    }
+    host::resize(backdrop(self), facts.width, facts.height);
+    const pics::Offset at = pics::centred(facts.width, facts.height);
+    host::move(backdrop(self), at.x, at.y);
     if (loader == pics::Loader::Decoder) {
         start_decode(self, filename);
         return;
@@ -109,6 +124,7 @@ void process_image(py::object self, py::object filename, py::object stretch) {
     // raises: the blank picture stands in
     if (picture.is_none()) picture = load_pixmap(plugin_file("/skin/images/blank.png"));
     host::set_pixmap(backdrop(self), picture);
+    host::show(backdrop(self));
 }
 
 void show_pic(py::object self, py::object /*picInfo*/) {

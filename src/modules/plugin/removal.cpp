@@ -38,15 +38,29 @@ std::string reasons(const panel::RemovalReport& report) {
     return out;
 }
 
+// The skin folder the host uses now (config.skin.primary_skin); none when the host has no such
+// setting.
+std::string skin_in_use() {
+    std::string primary;
+    host::fallback("tManager.skinInUse", "a host without the setting names no skin in use", [&] {
+        primary = bytes_of(name("config").attr("skin").attr("primary_skin").attr("value"));
+    });
+    return panel::skin_in_use(primary);
+}
+
+std::string in_use_of(panel::Kind kind) { return kind == panel::Kind::skin ? skin_in_use() : std::string(); }
+
 }  // namespace
 
 void append_removable_rows(py::object self, panel::Kind kind) {
     py::list rows = self.attr("extraList");
     py::object make = self.attr("buildListEntry");
+    const std::string in_use = in_use_of(kind);
     // every removable row shows the same picture: the first row tests and loads it, the others
     // take the same (cached) picture, so thousands of plugin folders cost one test
     py::object picture;
     for (const auto& folder_name : panel::removable_names(host::box(panel::folder_of(kind)), kind)) {
+        if (!in_use.empty() && folder_name == in_use) continue;  // never offered
         py::object title = text(folder_name), description = tr(panel::uninstall_description(folder_name)),
                    id = text(panel::row_id(kind, folder_name));
         if (!picture) {
@@ -72,7 +86,8 @@ void choose(py::object self, panel::Kind kind) {
     py::object title = py::str(widget(self, "extraList").attr("getCurrent")()[py::int_(1)]);
     self.attr(chosen_of(kind)) = title;
     const std::string chosen = host::fs_bytes(title);
-    if (panel::is_protected(kind, chosen)) {
+    // the skin in use may have changed since the rows were made
+    if (panel::is_protected(kind, chosen, in_use_of(kind))) {
         describe(self, tr(panel::refusal_text(kind, chosen)));
         return;
     }

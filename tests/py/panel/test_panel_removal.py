@@ -6,6 +6,7 @@ import subprocess
 
 import pytest
 
+from Components.config import config
 from Screens.MessageBox import MessageBox
 from panelfix import EXTENSIONS, SKINS, YELLOW, current_id, ids, rows, titles, to_row
 
@@ -18,6 +19,10 @@ def skin(root, name):
 def plugin(root, name, entry="plugin.py"):
     root.write(EXTENSIONS + name + "/" + entry, "")
     root.write(EXTENSIONS + name + "/data/x.txt", "x")
+
+
+def use_skin(name):
+    config.skin.primary_skin.value = name + "/skin.xml"
 
 
 def listed_order(root, folder, names):
@@ -42,6 +47,7 @@ def choose(host, panel, name):
 
 
 def test_skin_rows(host, panel, root):
+    use_skin("Other")
     for name in ("Corvel", "MySkin"):
         skin(root, name)
     root.mkdir(SKINS + "fonts")
@@ -98,12 +104,26 @@ def test_expanding_again_drops_the_old_rows(host, panel, root):
     assert sorted(ids(panel)[5:]) == ["PLG_A", "PLG_B"]
 
 
+def test_the_skin_in_use_is_never_offered(host, panel, root):
+    for name in ("Corvel", "MySkin", "Other"):
+        skin(root, name)
+    use_skin("MySkin")
+    expand_skins(host, panel)
+    assert sorted(titles(panel)[9:]) == ["Corvel", "Other"]
+    use_skin("Other")                                    # changed while the rows stand
+    choose(host, panel, "Other")
+    assert panel["description"].getText() == \
+        "Sorry but you can not remove Other, because Other is default skin. Choose another one."
+    assert host.top() is panel and root.exists(SKINS + "Other/skin.xml")
+
+
 @pytest.mark.parametrize("kind,name,text", [
     ("skin", "Corvel", "Sorry but you can not remove Corvel, because Corvel is default skin. Choose another one."),
     ("plugin", "tManager", "Sorry but you can not remove tManager. Choose another one."),
     ("plugin", "CorvelConfig", "Sorry but you can not remove CorvelConfig. Choose another one."),
 ])
 def test_protected_names_are_refused(host, panel, root, kind, name, text):
+    use_skin("Other")                                    # Corvel is refused even when not in use
     (skin if kind == "skin" else plugin)(root, name)
     (expand_skins if kind == "skin" else expand_plugins)(host, panel)
     choose(host, panel, name)

@@ -56,6 +56,15 @@ def playing(host, kp, film, title="Film (2019)", *args, **kwargs):
     return p
 
 
+def half_played(host, kp, film):
+    """A player 100 s into a film of 200 s."""
+    scripted(host, film, length=200 * TICKS)
+    p = open_player(host, kp, film)
+    start(host, p)
+    host.advance(100 * 1000)
+    return p
+
+
 def position(host):
     return host.service.current().seek().getPlayPosition()[1]
 

@@ -1,6 +1,13 @@
 """The player screen's own keys: the infobar and its button bar (marker, captions, OK by button,
 state and overlay, the direction keys), pause and resume, and the seek-bar cycle."""
+import os
+import sys
+
 import pytest
+from PIL import Image
+
+from buildtree import REPO
+from hostsim import pixmap_of
 
 from screen_support import (LONG, TICKS, bar_visible, closed, film, film_source, reached,  # noqa: F401
                             open_player, playing, position, scripted, start, workers_done)
@@ -23,6 +30,22 @@ def test_left_and_right_move_the_mark_around_the_bar(host, kp, film):
         assert marker_on(p, index) and p["msg"].getText() == caption, key
     host.advance(10000)                        # a side key cancelled the bar's auto-hide
     assert bar_visible(p)
+
+
+def test_each_button_shows_the_picture_of_its_caption(host, kp, film):
+    sys.path.insert(0, os.path.join(REPO, "tools"))
+    import make_player_data as drawing
+    p = playing(host, kp, film)
+    captions = []
+    for _ in range(7):
+        host.press("RIGHT")
+        caption = p["msg"].getText()
+        glyph = drawing.button(drawing.BUTTONS[caption])
+        with Image.open(pixmap_of(p["button%d" % p.button_index])) as shown:
+            assert list(shown.convert("RGBA").getdata()) == \
+                [glyph(x, y) for y in range(64) for x in range(64)], caption
+        captions.append(caption)
+    assert captions == ["Pause", "Stop", "Information's", "Bookmarks", "Subtitles/Audio", "Settings", "Play"]
 
 
 def test_before_playback_the_sides_leave_the_mark(host, kp, film, reached):

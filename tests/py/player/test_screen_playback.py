@@ -6,8 +6,8 @@ import os
 import pytest
 from enigma import iPlayableService as E, iServiceInformation as I
 
-from screen_support import (LONG, POINTS, TICKS, bar_visible, closed, film, film_source, no_stream_check,  # noqa: F401
-                            open_player, playing, position, scripted, start, workers_done)
+from screen_support import (LONG, POINTS, TICKS, bar_visible, closed, film, film_source, half_played,  # noqa: F401
+                            no_stream_check, open_player, playing, position, scripted, start, workers_done)
 
 SRT = "1\n00:00:00,000 --> 00:00:01,000\nHello\n"
 
@@ -227,10 +227,7 @@ def test_the_end_of_the_film_closes_once_and_forgets_its_resume_point(host, kp, 
 
 @pytest.mark.parametrize("way", ["stream broke off", "stop key with the list up"])
 def test_an_end_before_the_end_keeps_the_position(host, kp, film, way):
-    scripted(host, film, length=200 * TICKS)
-    p = open_player(host, kp, film)
-    start(host, p)
-    host.advance(100 * 1000)
+    p = half_played(host, kp, film)
     if way == "stream broke off":
         host.service.fire("evEOF")
     else:
@@ -329,6 +326,32 @@ def test_back_end_errors_inform_for_ten_seconds(host, kp, film, capfd, event, ke
     assert logged in capfd.readouterr().out
     host.advance(10000)
     assert host.top() is p and not closed(p) and p.state == kp.InfoBarSeek.SEEK_STATE_PLAY
+
+
+def test_a_decode_error_at_start_keeps_the_keys_in_its_message(host, kp, film):
+    from Screens.MessageBox import MessageBox
+    from hostsim import keys
+    host.root.write(POINTS, '{"Film (2019)": {"last position": "9000000", "percent": "12.50"}}')
+    scripted(host, film, info_str={I.sUser + 10: "DTS"})
+    p = open_player(host, kp, film)
+    host.advance(600)                          # playing, the start check not yet through
+    assert p.cacheDialog.Shown
+    host.service.fire(E.evUser + 10)
+    host.run_pending()
+    box = host.top()
+    assert isinstance(box, MessageBox) and not p.cacheDialog.Shown
+    host.advance(2000)                         # the start check goes through under the message
+    assert p.state == kp.InfoBarSeek.SEEK_STATE_PLAY and p.question is None
+    assert not any(keys.is_bound(p[m]) for m in ("actions", "dialogactions", "dialog_popup_menu"))
+    for key in ("MENU", "GREEN", "BLUE", "STOP"):
+        host.press(key)
+    host.run_pending()
+    assert host.top() is box and not closed(p) and not p.cacheDialogPopUP.Shown and not p.cacheDialog.Shown
+    host.press("OK")                           # the message goes: the player has its keys again
+    host.run_pending()
+    assert host.top() is p and keys.is_bound(p["actions"])
+    host.advance(200)                          # and then the resume question has them
+    assert p.cacheDialog.Shown and p.question == "ResumePlay" and keys.is_bound(p["dialogactions"])
 
 
 @pytest.mark.parametrize("translated,shown", [

@@ -4,8 +4,8 @@ import json
 
 import pytest
 
-from screen_support import (LONG, POINTS, TICKS, bar_visible, closed, film, film_source, open_player,  # noqa: F401
-                            playing, scripted, start, workers_done)
+from screen_support import (LONG, POINTS, TICKS, bar_visible, closed, film, film_source, half_played,  # noqa: F401
+                            open_player, playing, scripted, start, workers_done)
 
 QUESTION = "Do you want to resume this playback?\nResume position at "
 
@@ -116,6 +116,29 @@ def test_a_failed_write_says_so(host, kp, film):
     assert not p.cacheDialog.Shown
     p.clearLastPlayedPosition()
     assert p.cacheDialog.Shown and [e.pts for e in host.events("service.seek")] == [7200000]
+
+
+@pytest.mark.parametrize("played", ["to the middle", "to the end"])
+def test_a_point_that_cannot_be_stored_on_stop_is_said_before_the_player_closes(host, kp, film, played):
+    from Screens.MessageBox import MessageBox
+    from Tools.KIVplayer import stuff
+    p = half_played(host, kp, film)
+    stuff.write_fail = "Read-only file system"
+    if played == "to the end":
+        p.seekTo(200 * TICKS)
+        host.service.fire("evEOF")
+    else:
+        host.press("STOP")
+    host.run_pending()
+    box = host.top()
+    assert isinstance(box, MessageBox) and box.type == MessageBox.TYPE_ERROR
+    assert box.text == "The position to resume from could not be stored.\nRead-only file system"
+    assert not closed(p) and not p.cacheDialog.Shown and host.events("nav.stop")
+    host.advance(60000)                        # it stays until it is read
+    assert host.top() is box
+    host.press("OK")
+    host.run_pending()
+    assert closed(p) and len(host.events("screen.close")) >= 1
 
 
 def test_back_to_the_start(host, kp, film):

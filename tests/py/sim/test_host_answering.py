@@ -147,10 +147,18 @@ def test_picture_decoder(host, tmp_path):
     assert dec.startDecode(str(tmp_path / "none.png")) == 1
     assert dec.startDecode(p) == 0 and got == []
     host.run_pending()
-    assert got == [p] and dec.getData().__deref__().size == (5, 6)
+    # as the receiver's decoder: a pixmap of the set-up's size, the picture in it scaled to meet
+    # its edges, its shape kept and centred; an aspect of 0 fills the box
+    pixmap = dec.getData().__deref__()
+    assert got == [p] and pixmap.size == (1920, 1080) and pixmap.placed == (510, 0, 900, 1080)
+    dec.setPara((300, 200, 0, 0, False, 1, "#ff000000"))
+    dec.startDecode(p)
+    host.run_pending()
+    assert dec.getData().__deref__().placed == (0, 0, 300, 200)
+    del got[:]
     gone = enigma.ePicLoad()
     gone.PictureData.get().append(lambda path: got.append("dropped"))
     gone.startDecode(p)
     del gone
     host.run_pending()
-    assert got == [p]
+    assert got == []

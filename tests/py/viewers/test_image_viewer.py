@@ -132,8 +132,8 @@ def test_a_file_that_has_gone_shows_nothing(host, folder):
 @pytest.mark.parametrize("name,size,fmt,at", [
     ("a.jpg", (800, 600), "JPEG", (560, 240)),
     ("b.png", (801, 601), "PNG", (559, 239)),         # halves dropped
-    ("c.png", (2000, 500), "PNG", (0, 0)),
-    ("d.jpg", (1000, 1200), "JPEG", (460, 0)),
+    ("c.png", (1920, 500), "PNG", (0, 0)),
+    ("d.jpg", (1000, 1080), "JPEG", (460, 0)),
 ])
 def test_the_direct_road_shows_the_picture_at_its_size(host, folder, name, size, fmt, at):
     FM.stretchImages.value = False
@@ -208,15 +208,65 @@ def test_with_stretching_every_picture_is_decoded_for_the_current_size(host, fol
     assert geometry(screen) == ((1920, 1080), (0, 0)) and shown(screen) == "a.jpg"
 
 
-def test_after_a_direct_picture_a_gif_is_decoded_for_its_size_and_place(host, folder):
+RED, BLUE = (230, 20, 20), (20, 20, 230)
+
+
+
+def framed(path, size, fmt):
+    """A blue picture in a red frame: its edges show whether it is seen whole."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    im = Image.new("RGB", size, RED)
+    edge = max(4, min(size) // 20)
+    im.paste(BLUE, (edge, edge, size[0] - edge, size[1] - edge))
+    im.save(path, fmt)
+    return path
+
+
+def seen(host, x, y, w, h):
+    """Whether the screen shows the framed picture whole in (x, y, w, h) and nothing of it
+    beyond: red at its four corners, blue in its middle, black around it (the labels' bar at the
+    bottom darkens what lies under it)."""
+    from hostsim import snapshot
+    picture = snapshot.draw(host).convert("RGB")
+
+    def kind(p):
+        r, g, b = picture.getpixel(p)
+        return "red" if r > 2 * max(g, b) + 20 else "blue" if b > 2 * max(r, g) + 20 else \
+            "black" if max(r, g, b) < 30 else "other"
+    corners = [(x + 2, y + 2), (x + w - 3, y + 2), (x + 2, y + h - 3), (x + w - 3, y + h - 3)]
+    around = [(px, py) for px, py in [(x - 3, y + h // 2), (x + w + 2, y + h // 2), (x + w // 2, y - 3),
+                                      (x + w // 2, y + h + 2)] if 0 <= px < 1920 and 0 <= py < 1010]
+    return ([kind(p) for p in corners] == ["red"] * 4 and kind((x + w // 2, y + h // 2)) == "blue"
+            and all(kind(p) == "black" for p in around))
+
+
+# A picture larger than the screen is scaled to it, its shape kept; one that fits keeps its size.
+@pytest.mark.parametrize("name,size,fmt,placed", [
+    ("DSC_0001.JPG", (4000, 3000), "JPEG", (240, 0, 1440, 1080)),
+    ("wide.png", (3840, 1000), "PNG", (0, 290, 1920, 500)),
+    ("tall.jpg", (1000, 1200), "JPEG", (510, 0, 900, 1080)),
+    ("pano.gif", (4000, 1000), "GIF", (0, 300, 1920, 480)),
+    ("small.jpg", (640, 480), "JPEG", (640, 300, 640, 480)),
+])
+def test_a_picture_is_seen_whole(host, folder, name, size, fmt, placed):
     FM.stretchImages.value = False
-    jpg = draw(os.path.join(folder, "1.jpg"), (800, 600), "JPEG")
-    gif = draw(os.path.join(folder, "2.gif"), (64, 48), "GIF")
-    screen = host.open(main.KIVPreviewImageFile, jpg)
-    assert sorted(screen.list) == [jpg, gif]
+    screen = host.open(main.KIVPreviewImageFile, framed(os.path.join(folder, name), size, fmt))
+    assert shown(screen) == name and seen(host, *placed)
+
+
+def test_after_a_small_picture_a_large_one_is_decoded_for_the_whole_screen(host, folder):
+    FM.stretchImages.value = False
+    small = framed(os.path.join(folder, "1.jpg"), (800, 600), "JPEG")
+    large = framed(os.path.join(folder, "2.gif"), (3000, 2000), "GIF")
+    screen = host.open(main.KIVPreviewImageFile, small)
+    assert sorted(screen.list) == [small, large]
+    assert geometry(screen) == ((800, 600), (560, 240))
     host.press("RIGHT")                      # of two pictures, the other one
-    assert [e.get("values")[:2] for e in host.events("picload.para")] == [(800, 600)]
-    assert geometry(screen) == ((800, 600), (560, 240)) and shown(screen) == "2.gif"
+    assert [e.get("values")[:2] for e in host.events("picload.para")] == [(1920, 1080)]
+    assert geometry(screen) == ((1920, 1080), (0, 0)) and shown(screen) == "2.gif"
+    assert seen(host, 150, 0, 1620, 1080)
+    host.press("RIGHT")                      # back to the small one, at its own size again
+    assert geometry(screen) == ((800, 600), (560, 240)) and seen(host, 560, 240, 800, 600)
 
 
 def test_the_stretch_setting_unreadable_means_off(host, folder, monkeypatch):

@@ -69,6 +69,20 @@ TEST(PanelRemoval, ProtectedNames) {
               "Sorry but you can not remove Corvel, because Corvel is default skin. Choose another one.");
 }
 
+TEST(PanelRemoval, TheSkinInUse) {
+    EXPECT_EQ(p::skin_in_use("MySkin/skin.xml"), "MySkin");
+    EXPECT_EQ(p::skin_in_use("My Skin/sub/skin.xml"), "My Skin");
+    EXPECT_EQ(p::skin_in_use("skin.xml"), "");
+    EXPECT_EQ(p::skin_in_use(""), "");
+    EXPECT_TRUE(p::is_protected(p::Kind::skin, "MySkin", "MySkin"));
+    EXPECT_TRUE(p::is_protected(p::Kind::skin, "Corvel", "MySkin"));
+    EXPECT_FALSE(p::is_protected(p::Kind::skin, "Other", "MySkin"));
+    EXPECT_FALSE(p::is_protected(p::Kind::skin, "", ""));
+    EXPECT_FALSE(p::is_protected(p::Kind::plugin, "MySkin", "MySkin"));
+    EXPECT_EQ(p::refusal_text(p::Kind::skin, "MySkin"),
+              "Sorry but you can not remove MySkin, because MySkin is default skin. Choose another one.");
+}
+
 TEST_F(PanelFolder, OfferedFoldersByTheirMarkerFile) {
     file(place + "Corvel/skin.xml");
     file(place + "MySkin/skin.xml");
