@@ -111,16 +111,28 @@ py::object console_screen() {
     return host::bind_console(m, base);
 }
 
+// Not every image's Console takes showScripts (the public OE-A and OpenPLi trees do not): there
+// the keyword would fail the open, so the console opens with its own default.
+bool takes_keyword(const py::object& cls, const char* keyword) {
+    py::object params = py::module_::import("inspect").attr("signature")(cls.attr("__init__")).attr("parameters");
+    if (params.contains(keyword)) return true;
+    const py::object var_keyword = py::module_::import("inspect").attr("Parameter").attr("VAR_KEYWORD");
+    for (py::handle p : params.attr("values")())
+        if (py::object(p.attr("kind")).equal(var_keyword)) return true;
+    return false;
+}
+
 void console(const py::object& self, const panel::Dispatch& d) {
     // the script's box path maps under KIV_ROOT, quoted like every name in a shell line
     const std::string script = host::box(host::fs_bytes(name("netinfo_script")));
     py::list lines;
     // the script may not wait for a keyboard
     lines.append(text(kiv::shell::without_input(host::quote(script) + " " + std::string(d.target))));
-    if (d.no_scripts)
-        session_of(self).attr("open")(console_screen(), tr(d.title), lines, py::arg("showScripts") = false);
+    py::object screen = console_screen();
+    if (d.no_scripts && takes_keyword(screen, "showScripts"))
+        session_of(self).attr("open")(screen, tr(d.title), lines, py::arg("showScripts") = false);
     else
-        session_of(self).attr("open")(console_screen(), tr(d.title), lines);
+        session_of(self).attr("open")(screen, tr(d.title), lines);
 }
 
 void act(const py::object& self, const panel::Dispatch& d) {

@@ -120,6 +120,20 @@ def test_dispatch_table(host, panel, category, row_id, cls, args, kwargs, callba
     host.take_errors()
 
 
+def test_a_console_without_show_scripts_opens_with_its_own_default(host, panel, monkeypatch, capsys):
+    # the public host trees' Console has no showScripts: the keyword would fail the open
+    import Screens.Console as screens_console
+
+    def init(self, session, title="Console", cmdlist=None, finishedCallback=None, closeOnSuccess=False):
+        Console.__init__(self, session, title, cmdlist, finishedCallback, closeOnSuccess)
+    narrow = type("Console", (Console,), {"__init__": init})
+    monkeypatch.setattr(screens_console, "Console", narrow)
+    (ev,) = ok_on(host, panel, "ID_network", "ID_networkinfogeneral")
+    assert issubclass(ev.cls, narrow) and ev.kwargs == {} and ev.args[0] == "General Network Info"
+    assert host.top() is ev.screen and not host.take_errors()
+    assert "Error" not in capsys.readouterr().out
+
+
 def test_lcd_skin_opens_the_skin_chooser(host, panel):
     host.system_info["LCDSKINSetup"] = True
     (ev,) = ok_on(host, panel, "ID_osdgui", "ID_lcdskin")

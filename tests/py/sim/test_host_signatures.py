@@ -112,7 +112,8 @@ DIFFERENCES = {
     "Screens.Console:Console.__init__": (
         "(self, session, title=, cmdlist=, finishedCallback=, closeOnSuccess=, showStartStopText=, skin=)",
         "(self, session, title=, cmdlist=, finishedCallback=, closeOnSuccess=, showStartStopText=, skin=, "
-        "showScripts=)", OE_A, "the panel passes showScripts=False, which OE-A's Console takes"),
+        "showScripts=)", OE_A, "the box's image takes showScripts, which the panel passes where the Console "
+        "has it (the public trees' has not: the panel leaves it out there)"),
     "Screens.VirtualKeyBoard:VirtualKeyBoard.__init__": (
         "(self, session, title=, text=, maxSize=, visible_width=, type=, currPos=, allMarked=, style=)",
         "(self, session, title=, text=, maxSize=, visible_width=, type=, currPos=, allMarked=)", FEWER,
