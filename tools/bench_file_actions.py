@@ -100,7 +100,9 @@ def measure_extraction(host, screen):
     from Screens.Console import Console
 
     def run():
+        host.join_threads("placeUnpacked")
         host.join_threads("discardUnpacked")
+        host.run_pending()
         start = time.perf_counter()
         host.press("OK")
         keys = [row[1] for row in screen.cacheDialogPopUP.text_in_rows]

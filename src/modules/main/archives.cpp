@@ -357,28 +357,32 @@ void finish_unpacking(const py::object& self, bool failed) {
     discard_later({unpacking});
 }
 
-// The tool succeeded: a worker moves the entries in and deletes what stayed in the unpacking
-// folders, so that the refreshed panes never list them; the main loop only shows the outcome.
+// The tool succeeded: a worker moves the entries in, the main loop shows the outcome, and then
+// the worker deletes what stayed in the unpacking folders (the files that were replaced) before
+// the panes are refreshed, so that they never list them.
 void place_later(const py::object& self, const py::object& console, const std::string& unpacking,
                  const std::string& folder) {
     end_watch(unpacking);
     host::start_thread("placeUnpacked", [self, console, unpacking, folder] {
         auto placed = std::make_shared<rules::Placement>();
-        std::vector<std::string> failures;
         {
             host::Unlocked unlocked;
             *placed = rules::place_unpacked(unpacking, folder, host::box("/etc/enigma2/.kiv-archive-links"));
-            failures = discard_now(placed->leftovers);
-            rules::release_unpacking(unpacking);
         }
-        for (const std::string& failure : failures) host::log_error("KIVmain.extract", failure);
         host::post_to(self, [self, console, placed, folder] {
             host::guarded("KIVmain.run_after", [&] {
                 py::object notes = outcome_notes(folder, *placed);
                 show_when_uncovered(self, console, false, !placed->kept.empty() || !placed->failures.empty(), notes);
-                self.attr("doRefresh")();
             });
         });
+        std::vector<std::string> failures;
+        {
+            host::Unlocked unlocked;
+            failures = discard_now(placed->leftovers);
+            rules::release_unpacking(unpacking);
+        }
+        for (const std::string& failure : failures) host::log_error("KIVmain.extract", failure);
+        host::post_to(self, [self] { host::guarded("KIVmain.run_after", [&] { self.attr("doRefresh")(); }); });
     });
 }
 
