@@ -244,9 +244,7 @@ std::optional<std::vector<Member>> listed_members(ArchiveTool tool, std::string_
 bool compressed_tar(std::string_view archive) {
     const size_t dot = archive.rfind('.');
     if (dot == std::string_view::npos) return false;
-    std::string ext(archive.substr(dot + 1));
-    for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return ext != "tar";
+    return kiv::text::ascii_lower(archive.substr(dot + 1)) != "tar";
 }
 
 std::string first_lines(std::string_view line, size_t count) {
