@@ -15,6 +15,10 @@ class ScrollLabel(GUIComponent):
         self.offset = 0       # first shown row
 
     def postWidgetCreate(self, instance):
+        # Both host families trim the widget to whole lines of its font (and a sixth of a line
+        # below them), so no line of a page is cut.
+        height = metrics.line_height(instance._font_size)
+        instance._size = (instance._size[0], instance._size[1] // height * height + height // 6)
         instance.setText(self.message or "")
 
     def _measure(self):

@@ -1,5 +1,6 @@
 """The host's message box. Yes/no: OK answers the selected row, EXIT answers False. Other types:
-OK answers True, EXIT False. A time-out answers what OK would."""
+OK answers True, EXIT False. A time-out answers what OK would. Its title is the window's, in the
+title bar above the text, as both host families draw it."""
 import enigma
 import skin
 from Components.ActionMap import ActionMap
@@ -106,5 +107,4 @@ skin.dom_screens["MessageBox"] = skin._screens_of("""
 <screen name="MessageBox" position="center,center" size="800,300" title="Message">
     <widget name="text" position="20,20" size="760,180" font="Regular;22"/>
     <widget name="list" position="20,210" size="760,80" itemHeight="40"/>
-    <widget source="Title" render="Label" position="0,0" size="800,40"/>
 </screen>""")[0]

@@ -16,7 +16,7 @@
     with host.expect_crash() as crashes: ...   # a test that means to show a crash
     host.root                         # KIV_ROOT: write(), read(), mkdir(), map(), mark(), changes()
     host.tools.script(tool, rules), host.console.script(pattern, status, output)
-    host.translation("mark"), host.config_store[path] = text, host.config_policy(...)
+    host.translation("mark"), host.translated(), host.config_store[path] = text, host.config_policy(...)
     host.load_plugin(module), host.menu_entries(menu_id), host.pick(entry)   # plugin loading
     host.console_mode("run"), host.pipe_chunk(n), host.refuse_container_start(count)
     host.system_info, host.box_info   # SystemInfo's capabilities, BoxInfo's items

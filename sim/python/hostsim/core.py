@@ -274,16 +274,22 @@ def check_thread(call):
 # ---------------------------------------------------------------- translation
 
 TRANSLATION = {"mode": "identity"}
+# Every text asked for in translation since the reset, as translated: the fixed texts of the
+# screens (captions, labels), told apart from what they show of the box or the user's files.
+TRANSLATED = set()
 
 
 @on_reset
 def _reset_translation():
     TRANSLATION["mode"] = "identity"
+    TRANSLATED.clear()
 
 
 def translate(text):
     if TRANSLATION["mode"] == "mark" and isinstance(text, str) and text:
-        return "\u00ab" + text + "\u00bb"
+        text = "\u00ab" + text + "\u00bb"
+    if isinstance(text, str) and text:
+        TRANSLATED.add(text)
     return text
 
 

@@ -413,6 +413,10 @@ class Host:
             raise ValueError("translation mode is 'identity' or 'mark'")
         core.TRANSLATION["mode"] = mode
 
+    def translated(self):
+        """The texts translated since the reset (the fixed texts of the screens opened)."""
+        return frozenset(core.TRANSLATED)
+
     @property
     def config_store(self):
         from Components.config import STORE

@@ -7,12 +7,16 @@ While a service plays, the video plane behind the windows is a plain panel that 
 
     image = snapshot.draw(host)              # a PIL image of the desktop
     snapshot.save(host, "screen.png")
-    snapshot.findings(host)                  # widgets cut by their window, texts wider than their widget
+    snapshot.findings(host)                  # widgets cut by their window, texts their widget cuts
+    snapshot.text_findings(item, fixed)      # the same for one item's texts (view.items)
+    snapshot.line_boxes(item), snapshot.drawn_box(item)      # where a label's text lies
 
 Colours are the skin's "#AARRGGBB" (AA 00 opaque, FF transparent), "#RRGGBB" or a named colour.
-The skin's font faces map to fonts of this machine: "Regular" (and any other face) to Roboto,
-bold faces to Roboto Bold, "Console"/"Fixed" to DejaVu Sans Mono; DejaVu Sans stands in where
-Roboto is missing."""
+A font a module registered with the host (`addFont`) is drawn from its file; the host skin's font
+faces map to fonts of this machine: "Regular" (and any other face) to Roboto, bold faces to Roboto
+Bold, "Console"/"Fixed" to DejaVu Sans Mono; DejaVu Sans stands in where Roboto is missing. Texts
+are laid out as the host lays them out: lines a font's height apart, a text centred only when it
+fits its widget, and a scrolling label showing the whole lines of its page."""
 import os
 
 from PIL import Image, ImageDraw, ImageFont
@@ -38,6 +42,9 @@ _FONT_CACHE = {}
 
 
 def font_file(face):
+    registered = _registered_font(face)
+    if registered is not None:
+        return registered
     key = face.lower()
     kind = ("console" if key in ("console", "fixed", "mono") or "mono" in key
             else "bold" if "bold" in key or key in ("semibold", "title") else "regular")
@@ -49,10 +56,20 @@ def font_file(face):
     return None
 
 
+def _registered_font(face):
+    """The file a module registered for the face with the host's addFont, or None."""
+    try:
+        from enigma import _player
+    except ImportError:
+        return None
+    path = _player.FONTS.get(face)
+    return path if path and os.path.exists(path) else None
+
+
 def font(face, size):
-    key = (face, int(size))
+    path = font_file(face)
+    key = (path, int(size))
     if key not in _FONT_CACHE:
-        path = font_file(face)
         _FONT_CACHE[key] = (ImageFont.truetype(path, max(1, int(size))) if path
                             else ImageFont.load_default())
     return _FONT_CACHE[key]
@@ -103,6 +120,10 @@ def text_width(f, text):
 
 
 def line_height(f):
+    """The distance of two lines: the font's own line height, as the host's text renderer steps."""
+    height = getattr(getattr(f, "font", None), "height", None)
+    if isinstance(height, int) and height > 0:
+        return height
     ascent, descent = f.getmetrics()
     return ascent + descent
 
@@ -144,22 +165,31 @@ def _align(value, names):
     return {"centre": "center", "block": names[0]}.get(text, text)
 
 
-def _draw_text(layer, lines, f, fg, rect, halign="left", valign="top", pad=0):
-    """The display lines of one text; a colour code's colour holds to the end of the text."""
+def _line_boxes(lines, f, rect, halign="left", valign="top", pad=0):
+    """(left, top, width, height) of each display line of a text laid out in `rect`."""
     x, y, w, h = rect
-    d = ImageDraw.Draw(layer)
     lh = line_height(f)
     total = lh * len(lines)
-    top = y if valign == "top" else (y + h - total if valign == "bottom" else y + (h - total) // 2)
-    current = None
+    # centred only when it fits: the host pushes no text out at the top
+    top = y if valign == "top" else (y + h - total if valign == "bottom" else y + max(0, (h - total) // 2))
+    out = []
     for i, line in enumerate(lines):
         lw = text_width(f, line)
         left = x + pad if halign == "left" else (x + w - lw - pad if halign == "right"
                                                  else x + (w - lw) // 2)
+        out.append((left, top + i * lh, lw, lh))
+    return out
+
+
+def _draw_text(layer, lines, f, fg, rect, halign="left", valign="top", pad=0):
+    """The display lines of one text; a colour code's colour holds to the end of the text."""
+    d = ImageDraw.Draw(layer)
+    current = None
+    for line, (left, top, _, _) in zip(lines, _line_boxes(lines, f, rect, halign, valign, pad)):
         for piece, argb in rendering.runs(line, current):
             current = argb
             if piece:
-                d.text((left, top + i * lh), piece, font=f, fill=fg if argb is None else _code_colour(argb))
+                d.text((left, top), piece, font=f, fill=fg if argb is None else _code_colour(argb))
                 left += f.getlength(piece)
 
 
@@ -243,20 +273,37 @@ def _background(item):
     return colour(item.attr("backgroundColor"))
 
 
+def _nowrap(item):
+    return (getattr(item.inst, "_nowrap", False) or _truthy(item.attr("noWrap"))
+            or _truthy(item.attr("nowrap")))
+
+
+def _scrolls(item):
+    """A label that pages through its text (the host's ScrollLabel)."""
+    return item.comp is not None and isinstance(getattr(item.comp, "offset", None), int)
+
+
+def text_lines(item):
+    """(font, display lines) of a label as it shows them: its text wrapped at its width unless it
+    keeps to one line; a scrolling label's lines from its first shown row, as many as its height
+    holds whole (both host families trim such a label to whole lines)."""
+    face, size = view.font_of(item)
+    f = font(face, size)
+    text = view.label_text(item)
+    if not text:
+        return f, []
+    lines = rendering.carry(wrap(f, text, item.w, not _nowrap(item)))   # a page starts in the colour before it
+    if _scrolls(item):
+        lines = lines[max(0, item.comp.offset):][:max(0, item.h // line_height(f))]
+    return f, lines
+
+
 def _draw_label(layer, item):
     rect = (item.x, item.y, item.w, item.h)
     _fill(layer, rect, _background(item))
-    text = view.label_text(item)
-    if not text:
+    f, lines = text_lines(item)
+    if not lines:
         return
-    face, size = view.font_of(item)
-    f = font(face, size)
-    wrapping = not (getattr(item.inst, "_nowrap", False) or _truthy(item.attr("noWrap"))
-                    or _truthy(item.attr("nowrap")))
-    lines = rendering.carry(wrap(f, text, item.w, wrapping))     # a page starts in the colour before it
-    offset = getattr(item.comp, "offset", 0) if item.comp is not None else 0
-    if isinstance(offset, int) and offset > 0:
-        lines = lines[offset:]
     fg = colour(item.attr("foregroundColor"), FOREGROUND)
     sub = Image.new("RGBA", (max(1, item.w), max(1, item.h)), (0, 0, 0, 0))
     _draw_text(sub, lines, f, fg, (0, 0, item.w, item.h),
@@ -422,7 +469,7 @@ def findings(host, screen=None):
     screen, a widget that shows something and that its window cuts or loses (not one parked
     beyond the window's top or left edge, the host's way of putting a widget away, and not a
     background that covers the whole window), and a label whose text is wider than the label (a
-    no-wrap line, or a word no wrap can split)."""
+    no-wrap line, or a word no wrap can split) or higher (not a scrolling label, which pages)."""
     import enigma
     desk = enigma.getDesktop(0).size()
     dw, dh = desk.width(), desk.height()
@@ -437,14 +484,40 @@ def findings(host, screen=None):
                        % (name, wx, wy, ww, wh, dw, dh))
         for item in view.items(scr, decorations=True):
             parked = item.x + item.w <= 0 or item.y + item.h <= 0
-            inside = item.x >= 0 and item.y >= 0 and item.x + item.w <= ww and item.y + item.h <= wh
+            x, y, w, h = drawn_box(item)
+            inside = x >= 0 and y >= 0 and x + w <= ww and y + h <= wh
             covers = item.x <= 0 and item.y <= 0 and item.x + item.w >= ww and item.y + item.h >= wh
             if not (inside or parked or covers) and _shows_something(item):
                 out.append("%s.%s at %d,%d size %dx%d is cut by its window of %dx%d"
                            % (name, item.name, item.x, item.y, item.w, item.h, ww, wh))
             if item.kind in ("label", "eLabel") and not parked:
-                out.extend("%s.%s: %s" % (name, item.name, f) for f in _text_findings(item))
+                out.extend("%s.%s: %s" % (name, item.name, f) for f in text_findings(item))
     return out
+
+
+def line_boxes(item):
+    """[(line, (x, y, width, height))] of a label's display lines in its window, where the text
+    lays them out (the widget shows only what of them lies inside it)."""
+    f, lines = text_lines(item)
+    boxes = _line_boxes(lines, f, (item.x, item.y, item.w, item.h),
+                        _align(item.attr("halign"), ("left", "center", "right")),
+                        _align(item.attr("valign"), ("top", "center", "bottom")))
+    return [(rendering.plain(line), box) for line, box in zip(lines, boxes)]
+
+
+def drawn_box(item):
+    """(x, y, width, height) in its window of what an item draws: the widget's area, or for a label
+    without a background its text, as far as the widget shows it."""
+    if item.kind not in ("label", "eLabel") or _background(item) is not None:
+        return item.x, item.y, item.w, item.h
+    boxes = [(max(item.x, l), max(item.y, t), min(item.x + item.w, l + w) - max(item.x, l),
+              min(item.y + item.h, t + h) - max(item.y, t))
+             for line, (l, t, w, h) in line_boxes(item) if line.strip()]
+    boxes = [b for b in boxes if b[2] > 0 and b[3] > 0]
+    if not boxes:
+        return item.x, item.y, 0, 0
+    left, top = min(b[0] for b in boxes), min(b[1] for b in boxes)
+    return (left, top, max(b[0] + b[2] for b in boxes) - left, max(b[1] + b[3] for b in boxes) - top)
 
 
 def _shows_something(item):
@@ -460,14 +533,22 @@ def _shows_something(item):
     return True
 
 
-def _text_findings(item):
+def text_findings(item, fixed=None):
+    """What of an item's texts its widget cuts: for a label, a line wider than the widget (a no-wrap
+    line, or a word no wrap can split) or lines that need more height than the widget has (not a
+    scrolling label, which pages); for a list, a row's text wider or higher than its place in the
+    row. With `fixed` (a text -> bool), only the texts it accepts (a list's rows one by one)."""
+    if item.kind == "listbox":
+        return _row_findings(item, fixed)
     text = view.label_text(item)
-    if not text:
+    if not text or (fixed is not None and not fixed(rendering.plain(text))):
         return []
-    face, size = view.font_of(item)
-    f = font(face, size)
-    nowrap = (getattr(item.inst, "_nowrap", False) or _truthy(item.attr("noWrap"))
-              or _truthy(item.attr("nowrap")))
+    return _label_findings(item, text)
+
+
+def _label_findings(item, text):
+    f, lines = text_lines(item)
+    nowrap = _nowrap(item)
     out = []
     for line in rendering.plain(text).split("\n"):
         pieces = [line] if nowrap else line.split(" ")
@@ -475,4 +556,57 @@ def _text_findings(item):
             wide = text_width(f, piece)
             if wide > item.w:
                 out.append("text %r is %d px wide, its widget %d px" % (piece, wide, item.w))
+    while lines and not rendering.plain(lines[-1]).strip():
+        lines.pop()                      # a closing line end takes no room
+    high = len(lines) * line_height(f)
+    if not _scrolls(item) and high > item.h:
+        out.append("text %r needs %d px in height, its widget %d px" % (_short(text), high, item.h))
+    return out
+
+
+def _short(text):
+    text = rendering.plain(text).strip()
+    return text if len(text) <= 40 else text[:37] + "..."
+
+
+def _row_places(item):
+    """(text, font, width, height) of every text of every row of a list, in its place as drawn:
+    a multi-content cell's box, a setting's name beside its value, a text row less its margins."""
+    content = view.list_content(item)
+    if content is None:
+        return
+    face, size = view.font_of(item)
+    fonts = getattr(content, "_fonts", {}) or {}
+    if 0 in fonts and item.elem is not None and not item.elem.get("font"):
+        size = getattr(fonts[0], "pointSize", size)
+    f = font(face, size)
+    rh = max(1, view.row_height(item))
+    for i, row in enumerate(content._list or []):
+        cells = ([c for c in row if isinstance(c, tuple) and len(c) > 7 and c[0] == 0
+                  and all(isinstance(v, int) for v in c[1:5])] if isinstance(row, (tuple, list)) else [])
+        if cells:
+            for c in cells:
+                gf = fonts.get(c[5]) if isinstance(c[5], int) else None
+                cf = font(getattr(gf, "family", "Regular"), gf.pointSize) if gf is not None else f
+                yield view.drawn(c[7]), cf, c[3], c[4]
+        elif isinstance(row, (tuple, list)) and len(row) > 1 and hasattr(row[1], "getText"):
+            # a setting's name, left of its value at the row's right end
+            name = view.drawn(row[0])
+            value = view.row_text(row)[len(name) + 2:]
+            yield name, f, item.w - 20 - text_width(f, value) - (20 if value else 0), rh
+        else:
+            yield view.row_text(row), f, item.w - 20, rh
+
+
+def _row_findings(item, fixed):
+    out = []
+    for text, f, width, height in _row_places(item):
+        shown = rendering.plain(text)
+        if not shown.strip() or (fixed is not None and not fixed(shown)):
+            continue
+        wide = text_width(f, shown)
+        if wide > width:
+            out.append("row %r is %d px wide, its place %d px" % (_short(shown), wide, width))
+        if line_height(f) > height:
+            out.append("row %r needs %d px in height, its place %d px" % (_short(shown), line_height(f), height))
     return out

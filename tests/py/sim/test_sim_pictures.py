@@ -11,9 +11,11 @@ from Components.ActionMap import ActionMap
 from Components.config import config
 from Components.Label import Label
 from Screens.Screen import Screen
-from hostsim import snapshot
+from hostsim import snapshot, view
 from Plugins.SystemPlugins.FileManagerKIV import main
 from Plugins.SystemPlugins.FileManagerKIV.KIVMessage import KIVMessage
+
+import screen_openers as openers
 
 FM = config.plugins.filemanagerkiv
 SKINS = os.path.join(os.path.dirname(main.__file__), "skin")
@@ -95,25 +97,46 @@ class Faulty(Screen):
     skin = """<screen name="Faulty" position="100,100" size="600,300" title="Faulty">
         <widget name="inside" position="10,10" size="400,40" font="Regular;30" noWrap="1"/>
         <widget name="cut" position="500,200" size="200,40" font="Regular;30"/>
-        <widget name="word" position="10,100" size="120,100" font="Regular;30"/>
+        <widget name="word" position="10,60" size="120,230" font="Regular;30"/>
+        <widget name="tall" position="150,60" size="400,40" font="Regular;30" valign="center"/>
+        <widget name="roomy" position="150,110" size="400,40" font="Regular;30" halign="center"/>
         <widget name="parked" position="-500,-500" size="100,40" font="Regular;30"/>
     </screen>"""
 
     def __init__(self, session):
         Screen.__init__(self, session)
         self["inside"] = Label("a line far too long for this narrow label")
-        self["cut"] = Label("cut")
+        self["cut"] = Label("cut at the edge")
         self["word"] = Label("a Donaudampfschifffahrt word")
+        self["tall"] = Label("two lines\nin the height of one")
+        self["roomy"] = Label("fits")
         self["parked"] = Label("away")
         self["actions"] = ActionMap(["OkCancelActions"], {"cancel": self.close})
 
 
-def test_findings_name_a_cut_widget_and_text_wider_than_its_widget(host):
+def test_findings_name_a_cut_widget_and_text_wider_or_higher_than_its_widget(host):
     host.open(Faulty)
     found = snapshot.findings(host)
-    assert [f.split(":")[0].split(" ")[0] for f in found] == ["Faulty.inside", "Faulty.cut", "Faulty.word"]
+    assert [f.split(":")[0].split(" ")[0] for f in found] == ["Faulty.inside", "Faulty.cut", "Faulty.word",
+                                                             "Faulty.tall"]
     assert "is cut by its window of 600x300" in found[1]
     assert "'Donaudampfschifffahrt'" in found[2]
+    assert "'two lines in the height of one' needs" in found[3].replace("\\n", " ").replace("\n", " ")
+    # a text too high for its widget is not centred out of it at the top: its first line shows
+    tall = [i for i in view.items(host.top()) if i.name == "tall"][0]
+    assert snapshot.line_boxes(tall)[0][1][1] == tall.y
+    host.answer(None, Faulty)
+
+
+def test_a_label_cut_only_in_its_empty_part_is_not_cut(host):
+    """What a label draws counts, not its whole area: "roomy" reaches past the window's right
+    edge once moved there, its centred word does not until the word itself goes beyond it."""
+    from enigma import ePoint
+    screen = host.open(Faulty)
+    roomy = screen["roomy"].instance
+    for x, cut in ((350, False), (450, True)):
+        roomy.move(ePoint(x, 110))
+        assert any(f.startswith("Faulty.roomy at") for f in snapshot.findings(host)) is cut, x
     host.answer(None, Faulty)
 
 
@@ -125,6 +148,57 @@ class Wandering(Screen):
     def __init__(self, session):
         Screen.__init__(self, session)
         self["text"] = Label("here")
+
+
+def ink_rows(picture, box, background):
+    """The rows of a box of the picture that hold a pixel other than the background."""
+    x, y, w, h = box
+    crop = picture.crop((x, y, x + w, y + h))
+    return [r for r in range(h) if any(not close_to(crop.getpixel((c, r)), background, 24) for c in range(w))]
+
+
+def test_a_message_box_shows_its_title_in_its_title_bar_above_its_text(host):
+    from Screens.MessageBox import MessageBox
+    box = host.open(MessageBox, "Is the stand-in host running?", MessageBox.TYPE_YESNO, title="Stand-in host")
+    picture = snapshot.draw(host)
+    x, y, w, h = box.instance.position().x(), box.instance.position().y(), box.instance.size().width(), \
+        box.instance.size().height()
+    window = picture.getpixel((x + w - 3, y + 3))
+    text = box["text"].instance.position().y()
+    assert ink_rows(picture, (x, y, w, text), window) == []           # nothing over the window's top
+    bar = picture.getpixel((x + w - 3, y - 3))
+    assert ink_rows(picture, (x, y - snapshot.TITLE_HEIGHT, w, snapshot.TITLE_HEIGHT), bar)
+    assert box.getTitle() == "Stand-in host"
+    host.answer(False, MessageBox)
+
+
+class Report(Screen):
+    skin = """<screen name="Report" position="100,100" size="900,500" title="Report">
+        <widget name="text" position="20,20" size="860,300" font="Regular;26"/>
+    </screen>"""
+
+    def __init__(self, session):
+        from Components.ScrollLabel import ScrollLabel
+        Screen.__init__(self, session)
+        self["text"] = ScrollLabel("".join("line %d of a long report\n" % i for i in range(60)))
+
+
+def test_a_scroll_label_shows_whole_lines_only(host):
+    """Both host families trim a scrolling label to whole lines: the widget gets shorter and the
+    picture of its page ends with a whole line, on every page."""
+    screen = host.open(Report)
+    label = screen["text"]
+    assert label.instance.size().height() < 300
+    item = [i for i in view.items(screen) if i.name == "text"][0]
+    for _ in range(3):
+        picture = snapshot.draw(host)
+        left, top = 100 + item.x, 100 + item.y
+        rows = ink_rows(picture, (left, top, item.w, item.h), picture.getpixel((left + item.w - 2, top + 1)))
+        boxes = [b for line, b in snapshot.line_boxes(item)]
+        assert rows and boxes and all(t + bh <= item.y + item.h for _, t, _, bh in boxes)
+        assert max(rows) < boxes[-1][1] + boxes[-1][3] - item.y      # the last ink is the last line's
+        label.pageDown()
+    host.answer(None, Report)
 
 
 def test_a_window_that_leaves_the_screen_is_named(host):
@@ -182,61 +256,9 @@ def test_the_active_pane_shows_its_selection_bar(host, fm):
 
 # ---------------------------------------------------------------- one picture per landed module
 
-def open_clockentry(host):
-    from Plugins.Extensions.tManager.clockentry import JBClockentry
-    return host.open(JBClockentry)
-
-
-def open_clockentry2(host):
-    from Plugins.Extensions.tManager.clockentry2 import JBClockentry
-    return host.open(JBClockentry)
-
-
-def open_text_viewer(host):
-    path = host.root.map("/notes.txt")
-    with open(path, "w") as f:
-        f.write("".join("line %d of a text with some words in it\n" % i for i in range(40)))
-    return host.open(main.KIVPreviewTextFile, path)
-
-
-def open_image_viewer(host):
-    from hostsim import write_png
-    folder = host.root.map("/pictures")
-    for i in range(3):
-        write_png(os.path.join(folder, "picture%d.png" % i), 1280, 720)
-    return host.open(main.KIVPreviewImageFile, os.path.join(folder, "picture1.png"))
-
-
-def open_media_info(host):
-    path = host.root.map("/film.mkv")
-    open(path, "wb").close()
-    return host.open(main.KIVMediaInfo, path)
-
-
-def open_system_information(host):
-    from Plugins.Extensions.tManager.KIVinfo import KIVinfo
-    return host.open(KIVinfo)
-
-
-def open_similar_titles(host):
-    from loopback import Loopback, Reply
-    from Plugins.Extensions.IMDbKIV import filmextra
-    fixtures = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "online", "fixtures")
-    with Loopback() as server:
-        server.route("/3/movie/550/similar", Reply.file(os.path.join(fixtures, "similar_movie.json")))
-        base, filmextra.TMDB_URL_BASE = filmextra.TMDB_URL_BASE, server.url + "/3/"
-        try:
-            screen = host.open(filmextra.KIVimdbFilmextra, 550, "Fight Club")
-            host.advance(50)
-            host.join_threads("TMDB-similar")
-        finally:
-            filmextra.TMDB_URL_BASE = base
-    return screen
-
-
-@pytest.mark.parametrize("opener", [open_clockentry, open_clockentry2, open_text_viewer,
-                                    open_image_viewer, open_media_info, open_system_information,
-                                    open_similar_titles])
+@pytest.mark.parametrize("opener", [openers.time_input, openers.time_input_twin, openers.text_viewer,
+                                    openers.image_viewer, openers.media_information,
+                                    openers.system_information, openers.similar_titles])
 def test_no_widget_is_cut_and_no_text_is_wider_than_its_widget(host, opener):
     screen = opener(host)
     host.advance(1000)
@@ -255,7 +277,7 @@ def test_no_finding_in_the_file_manager(host, fm):
 
 
 def test_no_finding_on_any_page_of_the_system_information(host):
-    screen = open_system_information(host)
+    screen = openers.system_information(host)
     for page in range(len(screen["list"].list)):
         assert snapshot.findings(host) == [], page
         host.press("DOWN")
