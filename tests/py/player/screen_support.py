@@ -5,6 +5,7 @@ service reports a position 500 ms later, the start check sees it at 1200 ms (sta
 closed), the resume check runs at 1400 ms, the infobar hides itself at 6200 ms.
 """
 import os
+import xml.etree.ElementTree as ET
 
 import pytest
 
@@ -67,6 +68,29 @@ def half_played(host, kp, film):
 
 def position(host):
     return host.service.current().seek().getPlayPosition()[1]
+
+
+def mark(p, index):
+    """Marks a button of the bar as the player's own callers do, with the skin's marker offsets."""
+    p.setIndex(index, p.internalSkin_button_x_offset, p.internalSkin_button_y_offset)
+
+
+def skin_places(kp):
+    """{widget name: (x, y, width, height)} of the player's skin as the skin file gives them."""
+    out = {}
+    for w in ET.fromstring(kp.KIVplayer.skin).iter("widget"):
+        if w.get("position") and w.get("size"):
+            out[w.get("name")] = tuple(int(v) for v in (w.get("position") + "," + w.get("size")).split(","))
+    return out
+
+
+def marker_on(kp, p, index):
+    """Button `index` is marked and the marker stands on it as the skin draws it on the first."""
+    places = skin_places(kp)
+    dx, dy = places["marker"][0] - places["button1"][0], places["marker"][1] - places["button1"][1]
+    b = p["button%d" % index].instance.position()
+    m = p["marker"].instance.position()
+    return p.button_index == index and (m.x(), m.y()) == (b.x() + dx, b.y() + dy)
 
 
 def bar_visible(p):

@@ -7,7 +7,7 @@ import pytest
 
 from hostsim import snapshot
 from menus_support import store_points
-from screen_support import TICKS, film, film_source, playing  # noqa: F401
+from screen_support import TICKS, film, film_source, mark, playing  # noqa: F401
 
 
 def shipped_settings(kp):
@@ -33,11 +33,11 @@ def test_every_menu_opens_on_the_screen(host, kp, film, opening, bookmarks):
         host.press("MENU")
     elif opening == "frame rates":                     # the subtitles menu's "Change FPS" row
         p.showME()
-        p.setIndex(6, 8, 8)
+        mark(p, 6)
         p.napuniPrikaziPopUpListu("subtitleChangeFPSmenu")
     else:
         p.showME()
-        p.setIndex(int(opening[-1]), 8, 8)
+        mark(p, int(opening[-1]))
         host.press("OK")
     popup = p.cacheDialogPopUP
     assert popup.Shown and popup.count_rows > 1
@@ -58,7 +58,7 @@ def test_a_long_bookmark_list_fits_the_screen_with_all_its_rows(host, kp, film):
                                   "bookmarks": [(60 + 10 * i) * TICKS for i in range(30)]}})
     p = playing(host, kp, film)
     p.showME()
-    p.setIndex(5, 8, 8)
+    mark(p, 5)
     host.press("OK")
     popup = p.cacheDialogPopUP
     assert popup.count_rows == 25 and popup.instance.size().height() <= 1080

@@ -4,7 +4,7 @@ import pytest
 
 from hostsim.fixtures import write_video_enhancement
 from menus_support import messages, play, popups, rows_of, store_points, with_subtitles  # noqa: F401
-from screen_support import TICKS, film, film_source, playing, scripted, workers_done  # noqa: F401
+from screen_support import TICKS, film, film_source, mark, playing, scripted, workers_done  # noqa: F401
 
 
 def shown(popups):
@@ -150,7 +150,7 @@ def test_placement(host, kp, film, popups, left, top, menu, edges):
     p = playing(host, kp, film)
     p.internalSkin_context_menu_left, p.internalSkin_context_menu_top = left, top
     p.internalSkin_context_menu_x_offset, p.internalSkin_context_menu_y_offset = 10, 20
-    p.setIndex(6, 8, 8)
+    mark(p, 6)
     b = p["button6"].instance
     x, y, w = b.position().x(), b.position().y(), b.size().width()
     p.napuniPrikaziPopUpListu(menu)

@@ -62,3 +62,19 @@ def test_a_text_that_is_no_status_is_refused(panel):
     with pytest.raises(ValueError):
         panel.setStatus("Delayed by")
     assert panel.Shown is False
+
+
+def test_the_marker_runs_on_a_track_across_the_panel(host, panel):
+    """As drawn: the marker's row holds a track to both sides of it, over most of the panel."""
+    from hostsim import snapshot
+    panel.setStatus("Delayed by: 200:neg")
+    picture = snapshot.draw(host)
+    wx, wy = panel.instance.position().x(), panel.instance.position().y()
+    width = panel.instance.size().width()
+    slider = panel["slider"].instance
+    x, y = wx + slider.position().x(), wy + slider.position().y() + slider.size().height() // 2
+    window = picture.getpixel((wx + 2, wy + 2))
+    track = [c for c in range(wx, wx + width) if picture.getpixel((c, y)) != window]
+    left = [c for c in track if c < x]
+    right = [c for c in track if c >= x + slider.size().width()]
+    assert len(left) > width // 3 and len(right) > width // 3, (len(left), len(right))

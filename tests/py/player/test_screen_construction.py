@@ -7,7 +7,7 @@ import os
 import pytest
 
 from fresh import run_fresh
-from screen_support import (LONG, film, film_source, no_stream_check, open_player, start,  # noqa: F401
+from screen_support import (LONG, film, film_source, marker_on, no_stream_check, open_player, start,  # noqa: F401
                             workers_done)
 
 STATUS = "/tmp/kivplayer.status"
@@ -42,9 +42,7 @@ def test_construction(host, kp, film):
     assert p.subsSupportStatusInit == (False,)
     assert p.subsSupportInit == {"embeddedSupport": True, "searchSupport": True, "useSubclassKeymap": False}
     # the first execution read the settings: marker on "Play" with the skin's offsets, no end time yet
-    b1 = p["button1"].instance.position()
-    m = p["marker"].instance.position()
-    assert (m.x(), m.y()) == (b1.x() + 8, b1.y() + 8) and p.button_index == 1
+    assert marker_on(kp, p, 1)
     assert not p["endsat"].instance.isVisible() and p["msg"].getText() == "Loading..."
     assert (p.question, p.resumePoint, p.timerInfobar, p.localName, p.shown) == (None, None, None, "", True)
     assert p.playTimer.isActive() and not p.checkIsServiceStartedForReal_timer.isActive()
@@ -187,7 +185,7 @@ def test_a_setting_the_image_lacks_gives_every_player_setting_its_fallback(host,
     monkeypatch.setattr(s, "TMDbTimeout", ConfigText("soon"))
     p = open_player(host, kp, "/m/a.mkv")
     assert player_settings(p) == (True, True, True, "original", 5, True, 3, True)
-    assert skin_values(p)[:2] == (8, 8)
+    assert marker_on(kp, p, 1)                   # the skin's own values stay
 
 
 # ---------------------------------------------------------------- subtitle plugin variants

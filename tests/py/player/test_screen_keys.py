@@ -9,16 +9,10 @@ from PIL import Image
 from buildtree import REPO
 from hostsim import pixmap_of
 
-from screen_support import (LONG, TICKS, bar_visible, closed, film, film_source, reached,  # noqa: F401
-                            open_player, playing, position, scripted, start, workers_done)
+from screen_support import (LONG, TICKS, bar_visible, closed, film, film_source, mark, marker_on,  # noqa: F401
+                            reached, open_player, playing, position, scripted, start, workers_done)
 
 SRT = "1\n00:00:00,000 --> 00:00:01,000\nHello\n"
-
-
-def marker_on(p, index):
-    b = p["button%d" % index].instance.position()
-    m = p["marker"].instance.position()
-    return p.button_index == index and (m.x(), m.y()) == (b.x() + 8, b.y() + 8)
 
 
 def test_left_and_right_move_the_mark_around_the_bar(host, kp, film):
@@ -27,7 +21,7 @@ def test_left_and_right_move_the_mark_around_the_bar(host, kp, film):
              ("LEFT", 2, "Pause")]
     for key, index, caption in steps:
         host.press(key)
-        assert marker_on(p, index) and p["msg"].getText() == caption, key
+        assert marker_on(kp, p, index) and p["msg"].getText() == caption, key
     host.advance(10000)                        # a side key cancelled the bar's auto-hide
     assert bar_visible(p)
 
@@ -54,7 +48,7 @@ def test_before_playback_the_sides_leave_the_mark(host, kp, film, reached):
     host.advance(300)
     host.press("EXIT")                         # the notice goes
     host.press("RIGHT")
-    assert marker_on(p, 1) and p.shown
+    assert marker_on(kp, p, 1) and p.shown
     # the overlays were asked to go all the same
     assert reached.take() == ["KIVdialogSpoilerInfoStop"]
 
@@ -65,7 +59,7 @@ def test_ok_with_the_bar_down_only_brings_it_up(host, kp, film):
     host.press("RIGHT")                        # "Stop"
     p.showME(show=False)
     host.press("OK")
-    assert bar_visible(p) and not closed(p) and marker_on(p, 3)
+    assert bar_visible(p) and not closed(p) and marker_on(kp, p, 3)
     host.press("OK")
     host.run_pending()
     assert closed(p)
@@ -78,7 +72,7 @@ def test_ok_on_play_and_pause(host, kp, film, index, paused, acts):
     p = playing(host, kp, film)
     if paused:
         host.press("PAUSE")
-    p.setIndex(index, 8, 8)
+    mark(p, index)
     resumes = len(host.events("service.unpause"))      # the service's start resumed it once
     host.press("OK")
     state = {None: p.state, "pause": kp.InfoBarSeek.SEEK_STATE_PAUSE, "resume": kp.InfoBarSeek.SEEK_STATE_PLAY}[acts]
@@ -97,7 +91,7 @@ def test_ok_on_the_menu_buttons(host, kp, film, reached, index, method, cancels)
     p = open_player(host, kp, film)
     start(host, p)
     p.subsPath = "given.srt"
-    p.setIndex(index, 8, 8)
+    mark(p, index)
     reached.clear()
     host.press("OK")
     assert reached.take() == [method]
@@ -119,10 +113,10 @@ def test_menu_buttons_wait_for_the_film(host, kp, case, reached):
         host.press("EXIT")
     reached.clear()
     for index in (4, 5, 6, 7):
-        p.setIndex(index, 8, 8)
+        mark(p, index)
         host.press("OK")
     assert reached.take() == []
-    p.setIndex(2, 8, 8)
+    mark(p, 2)
     host.press("OK")                           # "Pause" still acts
     assert p["msg"].getText() == "Pause"
 
@@ -173,32 +167,32 @@ def test_play_pause_brings_the_whole_bar_up_and_down(host, kp, film):
     p.showME(show=False)
     host.press("PLAYPAUSE")
     assert p.state == kp.InfoBarSeek.SEEK_STATE_PAUSE and host.events("service.pause")
-    assert bar_visible(p) and marker_on(p, 2) and p["msg"].getText() == "Pause"
+    assert bar_visible(p) and marker_on(kp, p, 2) and p["msg"].getText() == "Pause"
     at = position(host)
     host.advance(5000)
     assert position(host) == at
     host.press("PLAYPAUSE")
     assert p.state == kp.InfoBarSeek.SEEK_STATE_PLAY and not p.instance.isVisible() and not p.shown
-    assert marker_on(p, 1) and p["msg"].getText() == "Play"
+    assert marker_on(kp, p, 1) and p["msg"].getText() == "Play"
     host.advance(1000)
     assert position(host) == at + TICKS
 
 
 def test_pause_and_resume_keys(host, kp, film):
     p = playing(host, kp, film)
-    p.setIndex(5, 8, 8)
+    mark(p, 5)
     p.setMsgText(5)
     resumes = len(host.events("service.unpause"))
     # OK gives it in the receiver's keymap, after "ok" in the player's own map
     host.send("unPauseService", context="InfobarSeekActions")          # playing: nothing
     assert len(host.events("service.unpause")) == resumes
     host.press("PAUSE")
-    assert p.state == kp.InfoBarSeek.SEEK_STATE_PAUSE and marker_on(p, 2)
+    assert p.state == kp.InfoBarSeek.SEEK_STATE_PAUSE and marker_on(kp, p, 2)
     assert p["msg"].getText() == "Bookmarks"    # the caption stays
     host.press("PAUSE")
     assert len(host.events("service.pause")) == 1
     host.send("unPauseService", context="InfobarSeekActions")
-    assert p.state == kp.InfoBarSeek.SEEK_STATE_PLAY and marker_on(p, 1) and not p.shown
+    assert p.state == kp.InfoBarSeek.SEEK_STATE_PLAY and marker_on(kp, p, 1) and not p.shown
     host.press("PLAY")                          # the receiver's PLAY toggles
     assert p.state == kp.InfoBarSeek.SEEK_STATE_PAUSE and p["msg"].getText() == "Pause"
 
@@ -279,7 +273,7 @@ def with_question(host, p):
 
 def with_list(host, p):
     p.showME()
-    p.setIndex(6, 8, 8)
+    mark(p, 6)
     host.press("OK")
     assert p.cacheDialogPopUP.Shown
 
@@ -289,12 +283,12 @@ def with_offset(host, p):
 
 
 @pytest.mark.parametrize("setup,key,done", [
-    (with_bar, "RIGHT", lambda p: marker_on(p, 2)),
-    (with_bar, "LEFT", lambda p: marker_on(p, 7)),
-    (with_question, "LEFT", lambda p: p.cacheDialog.Shown and p.cacheDialog.response() == "Yes"),
-    (with_question, "RIGHT", lambda p: p.cacheDialog.Shown and p.cacheDialog.response() == "No"),
-    (with_list, "LEFT", lambda p: not p.cacheDialogPopUP.Shown and marker_on(p, 5)),
-    (with_offset, "RIGHT", lambda p: p.getSubsDelay() == -200),
+    (with_bar, "RIGHT", lambda kp, p: marker_on(kp, p, 2)),
+    (with_bar, "LEFT", lambda kp, p: marker_on(kp, p, 7)),
+    (with_question, "LEFT", lambda kp, p: p.cacheDialog.Shown and p.cacheDialog.response() == "Yes"),
+    (with_question, "RIGHT", lambda kp, p: p.cacheDialog.Shown and p.cacheDialog.response() == "No"),
+    (with_list, "LEFT", lambda kp, p: not p.cacheDialogPopUP.Shown and marker_on(kp, p, 5)),
+    (with_offset, "RIGHT", lambda kp, p: p.getSubsDelay() == -200),
 ], ids=["bar-RIGHT", "bar-LEFT", "question-LEFT", "question-RIGHT", "list-LEFT", "offset-RIGHT"])
 def test_a_side_key_does_the_players_one_thing_and_never_seeks(host, kp, film, setup, key, done):
     with open(film[:-4] + ".srt", "w") as f:
@@ -302,7 +296,7 @@ def test_a_side_key_does_the_players_one_thing_and_never_seeks(host, kp, film, s
     p = playing(host, kp, film)
     setup(host, p)
     host.press(key)                            # its release is the seek context's on the receiver
-    assert done(p) and host.top() is p and seeks(host) == 0
+    assert done(kp, p) and host.top() is p and seeks(host) == 0
     host.hold(key)                             # and its long press the manual seek
     assert host.top() is p and seeks(host) == 0
 

@@ -6,7 +6,7 @@ import os
 import pytest
 from enigma import iPlayableService as E, iServiceInformation as I
 
-from screen_support import (LONG, POINTS, TICKS, bar_visible, closed, film, film_source, half_played,  # noqa: F401
+from screen_support import (LONG, POINTS, TICKS, bar_visible, closed, film, film_source, half_played, mark,  # noqa: F401
                             no_stream_check, open_player, playing, position, scripted, start, workers_done)
 
 SRT = "1\n00:00:00,000 --> 00:00:01,000\nHello\n"
@@ -232,7 +232,7 @@ def test_an_end_before_the_end_keeps_the_position(host, kp, film, way):
         host.service.fire("evEOF")
     else:
         p.showME()
-        p.setIndex(6, 8, 8)
+        mark(p, 6)
         host.press("OK")                                  # the subtitles menu
         assert p.cacheDialogPopUP.Shown
         host.press("STOP")
