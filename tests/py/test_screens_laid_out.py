@@ -7,9 +7,12 @@ import importlib
 
 import pytest
 
+from Components.Label import Label
+from Components.MenuList import MenuList
+from Screens.Screen import Screen
 from fresh import run_fresh
 from hostsim import rendering, snapshot, view
-from screen_openers import OPENERS
+from screen_openers import OPENERS, _
 from test_skins import our_modules
 
 # Screens whose other states show other fixed texts: the key that goes on, and how often.
@@ -75,6 +78,29 @@ def screen_classes():
                     and (cls.__dict__.get("skin") or cls_name == "JBNetrestart")):
                 out.add("%s.%s" % (name.rsplit(".", 1)[-1], cls_name))
     return out
+
+
+class Probe(Screen):
+    skin = """<screen name="LayoutProbe" position="center,center" size="600,200" title="Probe">
+        <widget name="caption" position="10,10" size="120,40" font="Regular;30" noWrap="1"/>
+        <widget name="value" position="10,60" size="120,40" font="Regular;30" noWrap="1"/>
+        <eLabel text="A caption of the skin itself" position="10,110" size="120,40" font="Regular;30"/>
+        <widget name="menu" position="200,10" size="150,120" itemHeight="40"/>
+    </screen>"""
+
+    def __init__(self, session, menu):
+        Screen.__init__(self, session)
+        self["caption"] = Label(_("A fixed caption"))
+        self["value"] = Label("a long figure of the box")
+        self["menu"] = MenuList(menu)
+
+
+def test_the_check_tells_fixed_texts_from_the_boxs_own(host):
+    screen = host.open(Probe, [_("A menu row far too long for its list"), "a file name far too long for it"])
+    found = problems(host, screen)
+    assert [f.split(":")[0] for f in found] == ["Probe.caption", "Probe.eLabel", "Probe.menu"]
+    assert "A menu row" in found[-1]
+    host.answer(None, Probe)
 
 
 def test_every_screen_of_ours_is_laid_out(host):
