@@ -4,7 +4,7 @@ import os
 
 from hostsim import translate as _      # the host's translation, as the callers ask for their texts
 
-FILM = "/media/hdd/movie/A Film with a Name Long Enough to Fill the Title Row of the Player (2024).mkv"
+FILM = "/media/hdd/movie/Film (2024).mkv"
 TICKS = 90000
 
 

@@ -21,6 +21,16 @@ STATES = {"plugin.tManager": ("DOWN", 7), "KIVinfo.KIVinfo": ("DOWN", 6)}
 AT_720 = ["KIVinfo.KIVinfo", "plugin.tManager"]
 
 
+@pytest.fixture(autouse=True)
+def player_globals():
+    """The player module's globals as they were: its screens and overlays set them."""
+    import Tools.KIVplayer.kivplayer as kp
+    saved = {n: getattr(kp, n) for n in ("global_movie_path", "SUBTITLES_NEED_REFRESH", "IS_SEEKED")}
+    yield
+    for n, v in saved.items():
+        setattr(kp, n, v)
+
+
 # ---------------------------------------------------------------- the check
 
 def fixed_text(host):
@@ -34,7 +44,7 @@ def problems(host, screen):
     cuts, in the screen and in the dialogs it shows."""
     out = [f for f in snapshot.findings(host) if "leaves the screen" in f or "is cut by its window" in f]
     fixed = fixed_text(host)
-    for shown, _ in view.screens(host):
+    for shown, _kind in view.screens(host):
         for item in view.items(shown, decorations=True):
             if item.x + item.w <= 0 or item.y + item.h <= 0:
                 continue                            # parked beyond the window: not seen
@@ -69,7 +79,6 @@ def lay_out(host, name):
 def screen_classes():
     """"module.Class" of every screen of ours with a skin of its own (the netrestart screen sets
     its skin on the instance)."""
-    from Screens.Screen import Screen
     out = set()
     for name in our_modules():
         module = importlib.import_module(name)
@@ -119,9 +128,6 @@ def _at_720():
     for name in AT_720:
         host.reset()
         assert lay_out(host, name) == [], name
-        while host.stack():
-            host.top().close()
-            host.run_pending()
     host.take_warnings()
 
 

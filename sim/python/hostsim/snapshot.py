@@ -581,8 +581,8 @@ def _row_places(item):
         size = getattr(fonts[0], "pointSize", size)
     f = font(face, size)
     rh = max(1, view.row_height(item))
-    for i, row in enumerate(content._list or []):
-        cells = ([c for c in row if isinstance(c, tuple) and len(c) > 7 and c[0] == 0
+    for row in content._list or []:
+        cells = ([c for c in row if isinstance(c, tuple) and len(c) > 7 and c[0] == 0 and isinstance(c[7], str)
                   and all(isinstance(v, int) for v in c[1:5])] if isinstance(row, (tuple, list)) else [])
         if cells:
             for c in cells:
