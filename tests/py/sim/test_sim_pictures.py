@@ -106,7 +106,7 @@ class Faulty(Screen):
     def __init__(self, session):
         Screen.__init__(self, session)
         self["inside"] = Label("a line far too long for this narrow label")
-        self["cut"] = Label("cut at the edge")
+        self["cut"] = Label("cut at edge")
         self["word"] = Label("a Donaudampfschifffahrt word")
         self["tall"] = Label("two lines\nin the height of one")
         self["roomy"] = Label("fits")
