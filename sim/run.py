@@ -806,12 +806,15 @@ def _size(text):
 def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__.split("\n\nUsage:")[0],
                                  formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("--demo", default=DEFAULT_SCENARIO, help="starting scenario (see --list)")
+    ap.add_argument("--demo", default=DEFAULT_SCENARIO,
+                    help="starting scenario (default %s; see --list)" % DEFAULT_SCENARIO)
     ap.add_argument("--list", action="store_true", help="list the scenarios")
     ap.add_argument("--root", help="folder that stands for the receiver's / (default: the sandbox "
                                    "build/sim/root); a folder of this machine is used as it is")
-    ap.add_argument("--fresh", action="store_true", help="make the sandbox anew")
-    ap.add_argument("--file", help="file a scenario opens (the viewers), instead of its sample")
+    ap.add_argument("--fresh", action="store_true",
+                    help="make the sandbox anew (only a folder the simulator made)")
+    ap.add_argument("--file", help="file a scenario opens instead of its sample (the viewers' file, "
+                                   "the player's film)")
     ap.add_argument("path", nargs="?", help="the same as --file")
     ap.add_argument("--tmdb-sample", action="store_true",
                     help="the player's movie lookup answered by a loopback server with a sample film")
