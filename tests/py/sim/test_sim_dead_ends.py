@@ -134,3 +134,39 @@ def test_the_panels_cron_installs_the_daemon_and_network_restart_shows_its_windo
     finally:
         rc, out = term.finish()
     assert rc == 0 and "Traceback" not in out
+
+
+def test_the_panel_from_the_plugin_menu_has_what_its_demo_has(root):
+    """The default scenario's sandbox: Cron finds a cam to restart, the general network
+    information runs its script and the disk check reads the partition table."""
+    term = SimTerminal(root, 120, 40)
+    try:
+        term.wait_for("== KIVmain - FileManagerKIV (top)")
+        term.type(ESC)
+        term.wait_for("m (MENU) lists the plugins")
+        term.type("m")
+        term.wait_for("== PluginMenu")
+        select(term, "tManager")
+        term.type("\r")
+        term.wait_for("> Cam Manager")
+        term.type(RIGHT, settle=0)
+        term.wait_for("> Run CAM Manger")
+        select(term, "Cron")
+        term.type("\r")
+        term.wait_for("== JBCamcycle")
+        term.type(ESC)
+        term.wait_until(lambda now: not shown(now, "JBCamcycle"), "the scheduler gone")
+        term.type(LEFT, settle=0)
+        term.wait_for("> Cam Manager")
+        select(term, "Network")
+        term.type(RIGHT, settle=0)
+        term.wait_for("> Network Interface")
+        select(term, "General Network Info")
+        term.type("\r")
+        lines = term.wait_for("Execution finished")
+        assert shown(lines, "general") and not shown(lines, "not found"), "\n".join(lines)
+        assert not shown(lines, "There is no cam") and not shown(lines, "partitions")
+        term.type("q")
+    finally:
+        rc, out = term.finish()
+    assert rc == 0 and "Traceback" not in out
