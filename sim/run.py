@@ -29,6 +29,7 @@ opens the first screen.
 import argparse
 import collections
 import os
+import re
 import select
 import signal
 import sys
@@ -172,6 +173,21 @@ def clip(text, width):
     return "".join(out) + "…" + end
 
 
+def around(text, width, pos):
+    """A one-line text in `width` cells with the character at `pos` (a cursor) in view: cut at
+    the end as `clip` cuts it while the cursor stands in the first cells, else shown from as far
+    left as fits, "…" marking each cut."""
+    if width is None or width_of(text) <= width or width_of(text[:pos + 1]) <= width - 1:
+        return clip(text, width)
+    end = min(len(text), pos + 1)
+    budget = width - (1 if end == len(text) else 2)
+    start, used = end, 0
+    while start > 0 and used + cell_width(text[start - 1]) <= budget:
+        start -= 1
+        used += cell_width(text[start])
+    return "…" + text[start:end] + ("" if end == len(text) else "…")
+
+
 def pad(text, width):
     text = clip(text, width)
     return text + " " * (width - width_of(text))
@@ -224,9 +240,12 @@ class Line:
 class Text:
     """A label: "name: first line" and the further lines beneath, indented."""
 
-    def __init__(self, name, lines, indent, mark="", wraps=True):
+    def __init__(self, name, lines, indent, mark="", wraps=True, cursor=None):
+        """`cursor`: where the cursor stands in a one-line text that does not wrap (an input
+        field): a text too wide for the frame is shown around it."""
         self.name, self.lines, self.indent, self.mark = name, lines or [""], indent, mark
         self.wraps = wraps
+        self.cursor = cursor
 
     def _all(self, width):
         head = "%s%s: " % (" " * self.indent, self.name) if self.name else " " * self.indent
@@ -236,6 +255,9 @@ class Text:
             prefix = head if i == 0 else body
             if i == 0 and self.mark:
                 line = line + self.mark
+            if self.cursor is not None and not self.wraps and width is not None and len(self.lines) == 1 \
+                    and rendering.plain(line) == line:
+                line = around(line, max(8, width - len(prefix)), self.cursor)
             avail = None if width is None or not self.wraps else max(8, width - len(prefix))
             for j, part in enumerate(wrap(line, avail)):
                 prefixes.append(prefix if j == 0 else body)
@@ -407,25 +429,35 @@ def _widget_block(item, indent, lists_on_screen):
             lines = [MORE_UP % offset] + lines
     else:
         lines = text.split("\n")
-    return Text(item.name, lines, indent, wraps=not getattr(item.inst, "_nowrap", False))
+    cursor = getattr(comp, "currPos", None) if comp is not None else None
+    return Text(item.name, lines, indent, wraps=not getattr(item.inst, "_nowrap", False),
+                cursor=cursor if isinstance(cursor, int) else None)
 
 
 def _visible_items(screen):
     """Widgets a viewer sees on the screen, top to bottom and left to right: not those parked
-    beyond the window, nor the window's background picture."""
+    beyond the window, nor the window's background picture. Returns (pictures that fill the
+    window, which a module shows behind the rest, such as a photo; the other widgets)."""
     from hostsim import view
     ww, wh = view.window(screen)[2:]
-    out = []
+    behind, out = [], []
     for item in view.items(screen):
         if item.name == "Title" and item.source is not None:
             continue                           # the title is the screen's header
         if item.x + item.w <= 0 or item.y + item.h <= 0 or item.x >= ww or item.y >= wh:
             continue                           # parked beyond the window: not seen
-        if item.kind == "pixmap" and item.w * item.h >= 0.9 * ww * wh:
-            continue                           # the window's background picture
+        if item.kind in ("pixmap", "ePixmap") and item.w * item.h >= 0.9 * ww * wh:
+            if not _from_skin(item) and view.picture_path(item):
+                behind.append(item)
+            continue                           # else the window's background picture
         out.append(item)
     out.sort(key=lambda it: (it.y, it.x, it.order))
-    return out
+    return behind, out
+
+
+def _from_skin(item):
+    """True for a picture the skin gives (not one a module shows, such as a photo)."""
+    return item.kind == "ePixmap" or (item.elem is not None and bool(item.elem.get("pixmap")))
 
 
 def _bands(items):
@@ -457,11 +489,11 @@ def screen_block(screen, kind, width):
     tag = {"top": " (top)", "dialog": " (hosted dialog)"}.get(kind, "")
     title = " - " + rendering.ended(view.drawn(title)) if title else ""
     head = Line("== %s%s%s" % (type(screen).__name__, title, tag))
-    items = _visible_items(screen)
+    behind, items = _visible_items(screen)
     lists = sum(1 for it in items if it.kind == "listbox")
     if width is None:
-        return Stack([head] + [_widget_block(it, 2, lists) for it in items])
-    blocks = [head]
+        return Stack([head] + [_widget_block(it, 2, lists) for it in behind + items])
+    blocks = [head] + [_widget_block(it, 2, lists) for it in behind]
     for columns in _bands(items):
         if len(columns) > 1 and width >= len(columns) * (MIN_COLUMN + len(Columns.GAP)):
             cells = [Stack([_widget_block(it, 0, lists) for it in col]) for col in columns]
@@ -567,8 +599,9 @@ def frame(host, cols=None, rows=None, log=(), notice=""):
 # ---------------------------------------------------------------- output of the modules
 
 class Capture:
-    """The modules' prints and the stand-in's messages (file descriptors 1 and 2) go to the log
-    strip and to build/sim/run.log instead of over the frame; the frame goes to the terminal."""
+    """The modules' prints and the stand-in's messages (file descriptors 1 and 2) go to
+    build/sim/run.log, all of them, instead of over the frame; the log strip gets what `LogSorter`
+    keeps of them. The frame goes to the terminal."""
 
     def __init__(self, log_path):
         sys.stdout.flush()
@@ -581,14 +614,14 @@ class Capture:
         os.makedirs(os.path.dirname(log_path), exist_ok=True)
         self.file = open(log_path, "a", encoding="utf-8", errors="replace")
         self.file.write("---- %s\n" % time.strftime("%Y-%m-%d %H:%M:%S"))
-        for fd, marked in ((1, False), (2, True)):
+        for fd in (1, 2):
             r, w = os.pipe()
             os.dup2(w, fd)
             os.close(w)
-            threading.Thread(target=self._pump, args=(r, marked), daemon=True,
+            threading.Thread(target=self._pump, args=(r, LogSorter(errors_stream=fd == 2)), daemon=True,
                              name="simulator output").start()
 
-    def _pump(self, fd, marked):
+    def _pump(self, fd, sorter):
         pending = b""
         while True:
             try:
@@ -600,16 +633,21 @@ class Capture:
             pending += chunk
             *done, pending = pending.split(b"\n")
             for raw in done:
-                self.add(raw.decode("utf-8", "replace").rstrip("\r"), marked)
+                text = raw.decode("utf-8", "replace").rstrip("\r")
+                self._put(text, sorter.sort(text))
 
     def add(self, text, marked=False):
+        """A line of the simulator's own: always in the strip, marked "!" when it tells an error."""
+        self._put(text, "!" if marked else " ")
+
+    def _put(self, text, mark):
         with self.lock:
             if not self.file.closed:         # a late line after the end goes nowhere
                 self.file.write(text + "\n")
                 self.file.flush()
-            if _traceback_body(text):
-                return                                   # the whole text is in the log file
-            self.lines.append(("! " if marked else "  ") + text)
+            if mark is None:
+                return                                   # in the log file only
+            self.lines.append(mark + " " + text)
             self.changed = True
 
     def take(self):
@@ -626,10 +664,55 @@ class Capture:
             self.file.close()
 
 
+# The lines our modules log as errors: "<module> - <where>: ..." (the form of every error the
+# module layer logs), the file manager's "<module> --main--<class>--<method>: ..." and lines that
+# say so in words ("tManager Error: ", "[Swap] Error ...", "[ERROR] ...", "... failed ...").
+ERROR_LINE = re.compile(r"^\S+ - [A-Za-z_][\w.]*: |^\S+ --\w+--\w+(--\w+)?: "
+                        r"|\b(Error|ERROR|Errno)\b|\bfailed\b|\bcannot\b")
+# The other lines of the host's log that the strip keeps: a module's line that names it
+# ("FileManagerKIV - skin 1080p... ok") and the commands the host's console runs.
+KEPT_LINE = re.compile(r"^\S+ - |^\[Console\] command: ")
+# The stand-in's own reports, which the strip shows from its records ("! warning: ..."): here
+# they would come twice.
+RECORDED = ("[hostsim] WARNING:", "[hostsim] exception in ")
+
+
+class LogSorter:
+    """Sorts the lines of one stream of the host's log for the strip: `sort(line)` gives "!" for
+    an error, " " for a line the strip keeps unmarked, and None for one that stays in run.log
+    alone: the host's debug lines (the key maps' "Undefined action(s)", the player's "do
+    self.STATE_HIDDEN", the output of the console's commands) and the body of a traceback, whose
+    last line, the error, is kept. On the error stream (`errors_stream`) the lines that are not
+    tracebacks are kept: what a tool or the interpreter says there."""
+
+    def __init__(self, errors_stream=False):
+        self.errors_stream = errors_stream
+        self.traceback = False
+        self.recorded = False
+
+    def sort(self, text):
+        if text.startswith(RECORDED):
+            self.recorded = text.startswith(RECORDED[1])
+            return None
+        if text.startswith("Traceback (most recent call last)"):
+            self.traceback = True
+            return None
+        if _traceback_body(text):
+            return None
+        if self.traceback or self.recorded:  # the error that ends a traceback
+            recorded, self.traceback, self.recorded = self.recorded, False, False
+            return None if recorded else "!"
+        if ERROR_LINE.search(text):
+            return "!"
+        if self.errors_stream or KEPT_LINE.search(text):
+            return " "
+        return None
+
+
 def _traceback_body(text):
-    """Lines of a traceback past its first: the log strip keeps the error's own line."""
-    return text.startswith(("  ", "Traceback (most recent call last)", "During handling",
-                            "The above exception", "    ")) or set(text.strip()) <= set("^~ ")
+    """Lines of a traceback past its first, blank lines and the lines between chained ones."""
+    return text.startswith(("  ", "During handling", "The above exception", "    ")) \
+        or set(text.strip()) <= set("^~ ")
 
 
 # ---------------------------------------------------------------- terminal
@@ -723,12 +806,15 @@ def _size(text):
 def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__.split("\n\nUsage:")[0],
                                  formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("--demo", default=DEFAULT_SCENARIO, help="starting scenario (see --list)")
+    ap.add_argument("--demo", default=DEFAULT_SCENARIO,
+                    help="starting scenario (default %s; see --list)" % DEFAULT_SCENARIO)
     ap.add_argument("--list", action="store_true", help="list the scenarios")
     ap.add_argument("--root", help="folder that stands for the receiver's / (default: the sandbox "
                                    "build/sim/root); a folder of this machine is used as it is")
-    ap.add_argument("--fresh", action="store_true", help="make the sandbox anew")
-    ap.add_argument("--file", help="file a scenario opens (the viewers), instead of its sample")
+    ap.add_argument("--fresh", action="store_true",
+                    help="make the sandbox anew (only a folder the simulator made)")
+    ap.add_argument("--file", help="file a scenario opens instead of its sample (the viewers' file, "
+                                   "the player's film)")
     ap.add_argument("path", nargs="?", help="the same as --file")
     ap.add_argument("--tmdb-sample", action="store_true",
                     help="the player's movie lookup answered by a loopback server with a sample film")
@@ -768,9 +854,10 @@ def main(argv=None):
         return 2
 
 
-def _interpreter_note(capture):
+def _interpreter_note(say):
     """The modules' warning that they are built for the receiver's Python 3.13 comes once per
-    module; the log strip gets it once, in a line that says why."""
+    module; `say` gets it once, in a line that says why (the log strip, or the standard error of
+    a snapshot)."""
     import warnings
     shown = warnings.showwarning
     said = []
@@ -779,7 +866,7 @@ def _interpreter_note(capture):
         if category is RuntimeWarning and "is built for Python" in str(message):
             if not said:
                 said.append(True)
-                capture.add("note: the modules are built for the receiver's Python; this one "
+                say("note: the modules are built for the receiver's Python; this one "
                             "(%d.%d) only warns (README: Two interpreters)" % sys.version_info[:2])
             return
         shown(message, category, filename, lineno, file, line)
@@ -861,6 +948,7 @@ class Moment:
 def snapshot(args):
     import contextlib
     # what the modules and the stand-in print goes to stderr: stdout is the frame or the file name
+    _interpreter_note(lambda text: print(text, file=sys.stderr))
     with contextlib.redirect_stdout(sys.stderr):
         moment = Moment()
         host = moment.host = _start(args)
@@ -898,7 +986,7 @@ def interactive(args):
     for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
         signal.signal(sig, stop)
     capture = Capture(LOG_FILE)
-    _interpreter_note(capture)
+    _interpreter_note(capture.add)
     term = Terminal(capture.terminal)
     try:
         host = _start(args)
@@ -954,7 +1042,7 @@ def take_picture(host, capture):
         shown = os.path.relpath(path, REPO)
         capture.add("picture of the screens: %s" % (path if shown.startswith("..") else shown))
         for f in pictures.findings(host):
-            capture.add("note: " + f, marked=True)
+            capture.add("note: " + f)
     except Exception as e:
         capture.add("no picture: %s: %s" % (type(e).__name__, e), marked=True)
 

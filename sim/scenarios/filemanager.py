@@ -10,7 +10,7 @@ import subprocess
 import tempfile
 import threading
 
-from scenarios import MARKER, making, ours, scenario
+from scenarios import MARKER, making, ours, panel, scenario
 
 FOLDERS = ["etc/enigma2", "home/root", "media/hdd/movie", "media/hdd/music", "media/usb/Photos",
            "tmp", "usr/bin"]
@@ -258,6 +258,7 @@ def sandbox(root):
     link_mediainfo(root)
     _mounts(root)
     _video_driver(root)
+    panel.sandbox(root)          # the control panel from the plugin menu works as in its demo
     for rel, text in SAMPLES.items():
         path = _missing(root, rel)
         if path:

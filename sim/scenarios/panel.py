@@ -2,6 +2,7 @@
 picked. The sandbox root holds a running softcam, a partition table with a disk, skin and plugin
 folders to remove (put back at every start), a settings backup and a softcam script."""
 import os
+import shutil
 
 from scenarios import ours, scenario
 
@@ -27,13 +28,12 @@ def write_if_missing(path, text):
             f.write(text)
 
 
-def link(path, target):
-    if os.path.islink(path) and os.readlink(path) == target:
-        return
+def copy_folder(path, source):
+    """A copy of the image's folder: a link would let a deletion in the sandbox reach the image."""
     if os.path.lexists(path):
         return                        # something of the sandbox's own stands there
     os.makedirs(os.path.dirname(path), exist_ok=True)
-    os.symlink(target, path)
+    shutil.copytree(source, path)
 
 
 def sandbox(root):
@@ -42,7 +42,7 @@ def sandbox(root):
     import Plugins
     image_package = os.path.join(os.path.dirname(os.path.abspath(Plugins.__file__)), "Extensions", "tManager")
     for sub in ("pics", "script"):
-        link(root + PACKAGE + sub, os.path.join(image_package, sub))
+        copy_folder(root + PACKAGE + sub, os.path.join(image_package, sub))
     write_if_missing(root + "/etc/clist.list", "oscam")
     write_if_missing(root + "/proc/partitions", PARTITIONS)
     write_if_missing(root + "/usr/script/cam/oscam.sh", "#!/bin/sh\n")

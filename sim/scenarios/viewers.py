@@ -7,8 +7,9 @@ import subprocess
 from scenarios import making, ours, sample, scenario
 
 SAMPLE_TEXT = """# A sample file of the simulated receiver.
-# DOWN/UP select a line; GREEN or OK edits it (digits type, RED takes a character back,
-# OK confirms); RED deletes a line; YELLOW and BLUE insert before and after.
+# DOWN/UP select a line; GREEN or OK edits it on the virtual keyboard (the terminal's keys
+# type, Backspace takes a character back, GREEN keeps the text, RED or EXIT cancels);
+# RED deletes a line; YELLOW and BLUE insert before and after.
 # EXIT asks whether to save when something changed.
 first line
 second line

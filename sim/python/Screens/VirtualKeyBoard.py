@@ -27,6 +27,15 @@ PHONE = {"1": ".,?!'-1", "2": "abc2", "3": "def3", "4": "ghi4", "5": "jkl5", "6"
 PHONE_MS = 1000
 
 
+class TextField(Label):
+    """The typed text, and where its cursor stands (`currPos`, as the host's input field keeps
+    it): a text wider than the field is shown around its cursor."""
+
+    def __init__(self, text="", currPos=0):
+        Label.__init__(self, text)
+        self.currPos = currPos
+
+
 class VirtualKeyBoard(Screen):
     skin = """<screen name="VirtualKeyBoard" position="center,center" size="1000,460" title="Virtual keyboard">
         <widget name="header" position="10,10" size="980,40" font="Regular;24"/>
@@ -50,7 +59,7 @@ class VirtualKeyBoard(Screen):
         self.phoneTimer = eTimer()
         self.phoneTimer.callback.append(self.phoneTyped)
         self["header"] = Label(title)
-        self["text"] = Label(text)
+        self["text"] = TextField(text, self.currPos)
         self["Text"] = StaticText(text)
         self["list"] = Label("")
         self["actions"] = NumberActionMap(
@@ -142,6 +151,7 @@ class VirtualKeyBoard(Screen):
 
     # ------------------------------------------------------------ the text
     def showText(self):
+        self["text"].currPos = self.currPos
         self["text"].setText(self.text)
         self["Text"].setText(self.text)
 
@@ -170,10 +180,12 @@ class VirtualKeyBoard(Screen):
     def cursorLeft(self):
         self.phoneDone()
         self.currPos = max(0, self.currPos - 1)
+        self.showText()
 
     def cursorRight(self):
         self.phoneDone()
         self.currPos = min(len(self.text), self.currPos + 1)
+        self.showText()
 
     # ------------------------------------------------------------ a keyboard, and the digits
     def keyGotAscii(self):

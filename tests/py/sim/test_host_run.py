@@ -91,6 +91,8 @@ def test_every_scenario_fits_80_by_24_with_its_keys(shared_root, demo):
     assert len(frame) == 24 and all(run.width_of(x) <= 80 for x in frame), "\n".join(frame)
     assert "(top)" in frame[0] and any(x.startswith("keys: ") for x in frame)
     assert frame[-1].endswith("q quit")
+    # the modules' warning about the interpreter, said once for all of them
+    assert "RuntimeWarning" not in r.stderr and r.stderr.count("only warns") <= 1, r.stderr
 
 
 def test_a_picture_from_the_command_line(tmp_path):

@@ -44,6 +44,17 @@ def shown(lines, needle):
     return any(needle in x for x in lines)
 
 
+def panel_row(term, group, first, row):
+    """OK on the control panel's detail row `row` of `group`, whose first detail row is `first`."""
+    term.type(LEFT, settle=0)
+    term.wait_for("> Cam Manager")
+    select(term, group)
+    term.type(RIGHT, settle=0)
+    term.wait_for("> " + first)
+    select(term, row)
+    term.type("\r")
+
+
 def test_a_film_from_the_file_manager_winds_seeks_and_shows_its_information(root):
     term = SimTerminal(root, 120, 40)
     try:                                                 # the sandbox is made by this first start
@@ -102,10 +113,7 @@ def test_the_panels_cron_installs_the_daemon_and_network_restart_shows_its_windo
     term = SimTerminal(root, 120, 40, ["--demo", "panel"])
     try:
         term.wait_for("> Cam Manager")
-        term.type(RIGHT, settle=0)
-        term.wait_for("> Run CAM Manger")
-        select(term, "Cron")
-        term.type("\r")
+        panel_row(term, "Cam Manager", "Run CAM Manger", "Cron")
         term.wait_for("== JBCamcycle")
         term.type("\r")
         term.wait_for("cronie is missing - installing it now")
@@ -118,18 +126,39 @@ def test_the_panels_cron_installs_the_daemon_and_network_restart_shows_its_windo
         term.wait_until(lambda now: not shown(now, "camcycledialog"), "the question gone")
         term.type(ESC)
         term.wait_until(lambda now: not shown(now, "JBCamcycle"), "the scheduler gone")
-        term.type(LEFT, settle=0)
-        term.wait_for("> Cam Manager")
-        select(term, "Network")
-        term.type(RIGHT, settle=0)
-        term.wait_for("> Network Interface")
-        select(term, "Network Restart")
-        term.type("\r")
+        panel_row(term, "Network", "Network Interface", "Network Restart")
         term.wait_for("Please wait while your network is restarting...")
         term.wait_for("/etc/init.d/networking start")     # its lines in the log strip
         gate.open()
         lines = term.wait_until(lambda now: not shown(now, "JBNetrestart"), "the restart's end")
         assert shown(lines, "== tManager")
+        term.type("q")
+    finally:
+        rc, out = term.finish()
+    assert rc == 0 and "Traceback" not in out
+
+
+def test_the_panel_from_the_plugin_menu_has_what_its_demo_has(root):
+    """The default scenario's sandbox: Cron finds a cam to restart, the general network
+    information runs its script and the disk check reads the partition table."""
+    term = SimTerminal(root, 120, 40)
+    try:
+        term.wait_for("== KIVmain - FileManagerKIV (top)")
+        term.type(ESC)
+        term.wait_for("m (MENU) lists the plugins")
+        term.type("m")
+        term.wait_for("== PluginMenu")
+        select(term, "tManager")
+        term.type("\r")
+        term.wait_for("> Cam Manager")
+        panel_row(term, "Cam Manager", "Run CAM Manger", "Cron")
+        term.wait_for("== JBCamcycle")
+        term.type(ESC)
+        term.wait_until(lambda now: not shown(now, "JBCamcycle"), "the scheduler gone")
+        panel_row(term, "Network", "Network Interface", "General Network Info")
+        lines = term.wait_for("Execution finished")
+        assert shown(lines, "general") and not shown(lines, "not found"), "\n".join(lines)
+        assert not shown(lines, "There is no cam") and not shown(lines, "partitions")
         term.type("q")
     finally:
         rc, out = term.finish()

@@ -205,3 +205,75 @@ def test_a_hidden_window_is_named_with_what_plays_and_its_picture_shows_the_vide
     host.session.nav.stopService()
     lines = run.frame(host, 80, 24)
     assert lines[0] == "== InfoBar (top)" and "Playing" not in "\n".join(lines)
+
+
+class Photo(Screen):
+    skin = """<screen name="Photo" position="0,0" size="1920,1080" title="Photo">
+        <widget name="backdrop" position="0,0" size="1920,1080" pixmap="%s"/>
+        <widget name="photo" position="0,0" size="1920,1080"/>
+        <widget name="left" position="20,500" size="60,80"/>
+        <widget name="name" position="100,500" size="800,50"/>
+    </screen>"""
+
+    def __init__(self, session):
+        from Components.Pixmap import Pixmap
+        Screen.__init__(self, session)
+        self["backdrop"], self["photo"], self["left"] = Pixmap(), Pixmap(), Pixmap()
+        self["name"] = Label("photo.png")
+
+
+def test_a_photo_that_fills_the_window_is_listed_and_the_skins_backdrop_is_not(host, tmp_path):
+    from PIL import Image
+    backdrop, photo = str(tmp_path / "backdrop.png"), str(tmp_path / "photo.png")
+    for path in (backdrop, photo):
+        Image.new("RGB", (64, 36), (30, 110, 90)).save(path)
+    Photo.skin = Photo.skin % backdrop
+    screen = host.open(Photo)
+    assert "photo:" not in "\n".join(run.frame(host, 80, 24))     # nothing loaded yet
+    screen["photo"].instance.setPixmapFromFile(photo)
+    screen["left"].instance.setPixmapFromFile(photo)
+    lines = run.frame(host, 80, 24)
+    fits(lines, 80, 24)
+    assert lines[1] == "  photo: <photo.png>" and "backdrop" not in "\n".join(lines)
+    assert any("left: <photo.png>" in x and "name: photo.png" in x for x in lines)   # still side by side
+    host.answer(None, Photo)
+
+
+@pytest.mark.parametrize("cursor_moves,shown", [
+    (0, "…d the end of a long line typed on the keyboard, where the cursor stands"),     # typing: the end
+    (78, "a line typed into the box: the start, the middle and the end of a long …"),
+    (40, "…into the box: the start, the middle and the end of a long line typed o…"),  # the cursor on "o"
+])
+def test_the_keyboards_text_is_shown_around_its_cursor(host, cursor_moves, shown):
+    from Screens.VirtualKeyBoard import VirtualKeyBoard
+    text = "a line typed into the box: the start, the middle and the end of a long line typed on the keyboard, where the cursor stands"
+    host.open(VirtualKeyBoard, title="Edit Line", text=text)
+    for _ in range(cursor_moves):
+        host.press("REW")                          # the cursor one to the left
+    lines = run.frame(host, 80, 24)
+    fits(lines, 80, 24)
+    assert "  text: " + shown in lines, "\n".join(lines)
+    host.press("EXIT")
+
+
+# (stream, lines, what the strip shows of them: "!" an error, " " kept, None only in run.log)
+@pytest.mark.parametrize("errors_stream,lines,marks", [
+    (False, ["FileManagerKIV - skin 1080p... ok", "FileManagerKIV - KIVmain.extract: stopped",
+             "KIVplayer - KIVplayer.downloadTMDBinfo: TMDb lookup: no TMDb key set"], [" ", "!", "!"]),
+    (False, ["FileManagerKIV --main--KIVPreviewTextFile--save: [Errno 28] No space left on device",
+             "('tManager Error: ', 'x')", "[Swap] Error checking free space: x", "[ERROR] failed to open file x",
+             "[Swap] cannot remove /media/hdd/swapfile: busy"], ["!"] * 5),
+    (False, ["do self.STATE_HIDDEN", "self.STATE_HIDDEN", "[menu] cancel",
+             "[ActionMap] Keymap(s) 'OkCancelActions' -> Undefined action(s) 'red'.",
+             "[Console][eBatch] retval=0, cmds=ifdown eth0 cmds left=2, data:", "done.",
+             "[Console] command: /etc/init.d/networking start"], [None] * 6 + [" "]),
+    (True, ["Traceback (most recent call last):", '  File "x.py", line 1, in <module>', "    f()",
+            "    ^^^", "ValueError: bad", "", "sh: 1: /media/x.sh: not found", "note: a text is 1453 px wide"],
+     [None] * 4 + ["!", None, " ", " "]),
+    (True, ["[hostsim] exception in timer callback:", "Traceback (most recent call last):",
+            '  File "x.py", line 1, in <module>', "KeyError: 'x'", "[hostsim] WARNING: plugin x not loaded",
+            "a tool's own complaint"], [None] * 5 + [" "]),
+])
+def test_the_log_strip_marks_errors_and_leaves_the_debug_lines_in_the_log(errors_stream, lines, marks):
+    sorter = run.LogSorter(errors_stream=errors_stream)
+    assert [sorter.sort(x) for x in lines] == marks
