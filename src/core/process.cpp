@@ -54,6 +54,9 @@ int spawn_listed(pid_t* pid, const char* file, const posix_spawn_file_actions_t*
     std::lock_guard<std::mutex> lock(r.mu);
     if (g_stop_all) return ECANCELED;
     const int rc = posix_spawnp(pid, file, fa, attr, argv, environ);
+    // Where spawn is a plain fork (qemu-user) the child may not have made its group yet: making it
+    // from here too means a kill of the group never misses the child.
+    if (rc == 0) setpgid(*pid, *pid);
     if (rc == 0 && listed) r.groups.insert(*pid);
     return rc;
 }
