@@ -273,17 +273,20 @@ def check_thread(call):
 
 # ---------------------------------------------------------------- translation
 
-TRANSLATION = {"mode": "identity"}
+TRANSLATION = {"mode": "identity", "words": {}}
 
 
 @on_reset
 def _reset_translation():
     TRANSLATION["mode"] = "identity"
+    TRANSLATION["words"] = {}
 
 
 def translate(text):
     if TRANSLATION["mode"] == "mark" and isinstance(text, str) and text:
         return "\u00ab" + text + "\u00bb"
+    if TRANSLATION["mode"] == "words" and isinstance(text, str):
+        return TRANSLATION["words"].get(text, text)
     return text
 
 

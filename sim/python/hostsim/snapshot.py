@@ -13,6 +13,7 @@ Colours are the skin's "#AARRGGBB" (AA 00 opaque, FF transparent), "#RRGGBB" or 
 The skin's font faces map to fonts of this machine: "Regular" (and any other face) to Roboto,
 bold faces to Roboto Bold, "Console"/"Fixed" to DejaVu Sans Mono; DejaVu Sans stands in where
 Roboto is missing."""
+import io
 import os
 
 from PIL import Image, ImageDraw, ImageFont
@@ -183,7 +184,8 @@ def _pixmap_picture(source):
     pixmap at the decoder's size with the file's picture at its place on the background."""
     if isinstance(source, str):
         return _picture(source)
-    pic = _picture(getattr(source, "path", None))
+    data = getattr(source, "data", None)
+    pic = _picture(io.BytesIO(data) if data is not None else getattr(source, "path", None))
     if pic is None:
         return None
     size = tuple(source.size)
