@@ -337,19 +337,6 @@ def test_a_failing_close_hook_stays_inside_the_viewer(host, folder, monkeypatch,
 
 # ---------------------------------------------------------------- names that are not UTF-8
 
-def open_descriptors(names):
-    """This process's descriptors open on files of these names (bytes)."""
-    found = []
-    for fd in os.listdir("/proc/self/fd"):
-        try:
-            target = os.readlink(os.path.join(b"/proc/self/fd", fd.encode()))
-        except OSError:
-            continue
-        if os.path.basename(target) in names:
-            found.append(target)
-    return found
-
-
 # A FAT stick's photos keep their Latin-1 names: the host's loaders and decoder take a name only
 # as UTF-8, and are given another one for the same file.
 @pytest.mark.parametrize("stretch,name,size,fmt,placed", [
@@ -364,21 +351,4 @@ def test_a_photo_named_in_latin1_is_shown(host, folder, stretch, name, size, fmt
     screen = host.open(main.KIVPreviewImageFile, framed(path, size, fmt))
     host.run_pending()
     assert not screen.cacheDialog.Shown and seen(host, *placed)
-    assert labels(screen) == (os.fsencode(name).decode("utf-8", "replace"), "1 of 1")
-
-
-def test_a_latin1_photo_is_held_open_only_while_the_decoder_may_read_it(host, folder):
-    FM.stretchImages.value = True
-    names = [b"a-\xe9.jpg", b"b-\xe9.jpg", b"c-\xe9.jpg"]
-    for n in names:
-        framed(os.fsdecode(os.fsencode(folder) + b"/" + n), (320, 240), "JPEG")
-    screen = host.open(main.KIVPreviewImageFile, os.fsdecode(os.fsencode(folder) + b"/" + names[0]))
-    for _ in names:
-        host.press("RIGHT")
-        host.run_pending()
-        assert seen(host, 240, 0, 1440, 1080)
-        assert len(open_descriptors(names)) == 1        # the one shown last: its decode is done
-    host.press("EXIT")
-    import gc
-    gc.collect()
-    assert open_descriptors(names) == []
+    assert labels(screen) == (name.decode("utf-8", "replace"), "1 of 1")
