@@ -11,6 +11,7 @@
 #include "pyhost/console.h"   // the host's Console, any output shown safely
 #include "pyhost/module.h"    // KIV_MODULE, imports, module globals, translation, config
 #include "pyhost/path.h"      // Path: file names as bytes
+#include "pyhost/pictures.h"  // picture files handed to the host's loaders and decoder
 #include "pyhost/screen.h"    // entries, key maps, timers, widget calls
 #include "pyhost/session.h"   // a screen open that failed half-way: the keys given back
 #include "pyhost/threads.h"   // threads and posting to the main loop

@@ -252,6 +252,49 @@ def test_the_console_shows_whatever_bytes_its_tools_print(host, mode):
     host.press("OK")
 
 
+class Decoder:
+    """The host's picture decoder as far as a name's life goes: its callback list, and
+    startDecode's scripted answers (0 took the file, 1 refused it: busy with the last one)."""
+
+    def __init__(self, *answers):
+        self.answers, self.names, self.callbacks = list(answers), [], []
+        self.PictureData = types.SimpleNamespace(get=lambda: self.callbacks)
+
+    def startDecode(self, name):
+        self.names.append(name)
+        return self.answers.pop(0)
+
+
+def test_a_picture_name_that_is_not_utf8_stays_valid_while_the_decoder_may_read_it(tmp_path):
+    import gc
+    names = [b"a-caf\xe9.jpg", b"b-caf\xe9.jpg", b"c-caf\xe9.jpg"]
+    for n in names:
+        with open(os.fsencode(tmp_path) + b"/" + n, "wb") as f:
+            f.write(n)
+
+    def held():
+        return sorted(n for n in names if any(
+            os.readlink(b"/proc/self/fd/" + fd.encode()).endswith(n) for fd in os.listdir("/proc/self/fd")
+            if os.path.islink("/proc/self/fd/" + fd)))
+    decoder = Decoder(0, 1, 0)
+    for n in names:
+        probe.start_decode(decoder, os.fsdecode(os.fsencode(tmp_path) + b"/" + n))
+        if n == names[0]:
+            with open(decoder.names[0], "rb") as f:       # a name the host takes, for the same file
+                assert f.read() == n
+        # a file the decoder refused is not kept; the one it took stays open until it took another
+        assert held() == {names[0]: [names[0]], names[1]: [names[0]], names[2]: [names[2]]}[n]
+    assert all(name.startswith("/proc/self/fd/") for name in decoder.names)
+    status, listing, _, _ = probe.run("ls -l /proc/$$/fd/")
+    assert status == 0 and "c-caf" not in listing             # no tool of ours keeps it open
+    del decoder
+    gc.collect()
+    assert held() == []                                     # gone with the decoder
+    utf8, plain = str(tmp_path / "d.jpg"), Decoder(0)
+    probe.start_decode(plain, utf8)
+    assert plain.names == [utf8] and plain.callbacks == []
+
+
 def test_code_that_catches_a_failed_open_restores_before_it_opens_a_message(host, capsys):
     opener_cls, broken, message = _opener_classes()
     opener = host.open(opener_cls, broken)

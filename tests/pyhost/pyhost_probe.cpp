@@ -29,6 +29,7 @@ void body(py::module_& m) {
         return host::start_thread("probe", [screen, callback]() { host::post_to(screen, [callback]() { callback(); }); });
     });
     // File names through the Path type, both ways, and a C++ file error on the way out.
+    m.def("start_decode", [](py::object decoder, host::Path p) { return host::start_decode(decoder, p.bytes); });
     m.def("path_round_trip", [](host::Path p) { return py::make_tuple(py::bytes(p.bytes), p); });
     m.def("read_file", [](host::Path p) { return py::bytes(kiv::files::read_file(p.bytes)); });
     m.def("make_class", [](py::module_ mod, const char* name, py::tuple bases) {

@@ -1,11 +1,12 @@
 """The host's plugin browser and its package action screen (download, remove, ... by mode).
 Stand-ins: they show a line and close with no value on EXIT. The module has no export list and
-binds the host's `getDesktop`, `config`, `Screen`, `MessageBox` and `fileExists` itself, so a
-wildcard import gets those same objects."""
+binds the host's `getDesktop`, `config`, `Screen`, `MessageBox` and `fileExists` itself, and its
+`Console` as both host families' modules do, so a wildcard import gets those same objects."""
 from enigma import getDesktop                      # noqa: F401
 from Components.ActionMap import ActionMap
 from Components.Label import Label
 from Components.config import config               # noqa: F401
+from Screens.Console import Console                # noqa: F401
 from Screens.MessageBox import MessageBox          # noqa: F401
 from Screens.Screen import Screen
 from Tools.Directories import fileExists           # noqa: F401

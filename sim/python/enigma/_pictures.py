@@ -1,6 +1,7 @@
 """Picture loaders and the picture decoder. The loaders read a file by its content, whatever its
 name, and give None for a file they cannot read; with `cached` a loaded picture stays in the
-host's picture cache, keyed by its path, until the host's reset."""
+host's picture cache, keyed by its path, until the host's reset. Every path goes through SWIG
+as a C string: a name that is not strict UTF-8 is a TypeError (enigma._swig)."""
 import os
 import weakref
 
@@ -8,6 +9,7 @@ from hostsim import core
 from hostsim import pictures
 
 from enigma._signals import Signal, emit
+from enigma._swig import c_string
 
 # path -> pixmap: the host's picture cache
 CACHE = {}
@@ -30,13 +32,14 @@ def _load(path, formats, cached):
 
 
 def loadPNG(path, accel=0, cached=1):
-    """A PNG file as a pixmap, or None (missing or not a PNG); never raises."""
-    return _load(path, pictures.PNG, cached)
+    """A PNG file as a pixmap, or None (missing or not a PNG)."""
+    return _load(c_string(path, "loadPNG", 2), pictures.PNG, cached)
 
 
 def loadJPG(path, *args):
-    """A JPEG file as a pixmap, or None; never raises. The host has two forms: (path, cached=0)
-    and (path, alpha, cached=0), where alpha is the pixmap of a separate alpha channel."""
+    """A JPEG file as a pixmap, or None. The host has two forms: (path, cached=0) and (path,
+    alpha, cached=0), where alpha is the pixmap of a separate alpha channel."""
+    c_string(path, "loadJPG", 2)
     if len(args) > 2:
         raise TypeError("loadJPG takes (path, cached=0) or (path, alpha, cached=0)")
     if len(args) == 2 or (args and not isinstance(args[0], int)):
@@ -48,6 +51,7 @@ def loadJPG(path, *args):
 
 def loadSVG(path, cached=1, width=0, height=0, scale=0, scaletoFit=0, align=0):
     """An SVG file as a pixmap of the asked size, or None when the file holds no SVG."""
+    c_string(path, "loadSVG", 2)
     try:
         with open(path, "rb") as f:
             head = f.read(4096)
@@ -82,6 +86,7 @@ class ePicLoad:
         core.record("picload.para", values=self._para)
 
     def startDecode(self, path, *args):
+        c_string(path, "ePicLoad_startDecode", 2)
         core.record("picload.decode", path=path)
         if not os.path.exists(path):
             return 1

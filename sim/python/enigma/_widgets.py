@@ -4,6 +4,7 @@ from hostsim import metrics
 from hostsim import pictures
 
 from enigma._geometry import eSize, ePoint
+from enigma._swig import c_string
 
 
 class eWidget:
@@ -136,7 +137,7 @@ class ePixmap(eWidget):
         self.pixmap = pixmap
 
     def setPixmapFromFile(self, path):
-        pix = pictures.decode(path)
+        pix = pictures.decode(c_string(path, "ePixmap_setPixmapFromFile", 2))
         core.record("pixmap.load", path=path, cached=False, ok=pix is not None)
         if pix is not None:
             self.pixmap = pix

@@ -273,7 +273,7 @@ def check_thread(call):
 
 # ---------------------------------------------------------------- translation
 
-TRANSLATION = {"mode": "identity"}
+TRANSLATION = {"mode": "identity", "words": {}}
 # Every text asked for in translation since the reset, as translated: the fixed texts of the
 # screens (captions, labels), told apart from what they show of the box or the user's files.
 TRANSLATED = set()
@@ -282,12 +282,15 @@ TRANSLATED = set()
 @on_reset
 def _reset_translation():
     TRANSLATION["mode"] = "identity"
+    TRANSLATION["words"] = {}
     TRANSLATED.clear()
 
 
 def translate(text):
     if TRANSLATION["mode"] == "mark" and isinstance(text, str) and text:
         text = "\u00ab" + text + "\u00bb"
+    elif TRANSLATION["mode"] == "words" and isinstance(text, str):
+        text = TRANSLATION["words"].get(text, text)
     if isinstance(text, str) and text:
         TRANSLATED.add(text)
     return text

@@ -409,8 +409,13 @@ class Host:
 
     # ------------------------------------------------------------ settings
     def translation(self, mode):
+        """"identity", "mark" (every text between guillemets), or a mapping of texts to the
+        language's words (the rest as they are)."""
+        if isinstance(mode, dict):
+            core.TRANSLATION["mode"], core.TRANSLATION["words"] = "words", dict(mode)
+            return
         if mode not in ("identity", "mark"):
-            raise ValueError("translation mode is 'identity' or 'mark'")
+            raise ValueError("translation mode is 'identity', 'mark' or a mapping of texts")
         core.TRANSLATION["mode"] = mode
 
     def translated(self):

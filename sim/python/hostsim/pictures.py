@@ -1,6 +1,7 @@
 """Pictures: a stand-in pixmap knows its file's path, format and pixel size. Files are read
 with the real image library (Debian's python3-pil), as the receiver's decoders would read them.
 """
+import io
 import os
 
 from PIL import Image, UnidentifiedImageError
@@ -15,15 +16,18 @@ ANY = ("PNG", "JPEG", "MPO", "GIF", "BMP")
 class PicturePixmap:
     """What LoadPixmap, loadPNG and the picture decoder hand out. A decoded pixmap has the size
     the decoder was set up for: the file's picture fills `placed` (x, y, w, h) in it, the rest is
-    the decoder's `background` colour."""
+    the decoder's `background` colour. As on the receiver, a pixmap holds its picture once loaded
+    (`data`, the file's bytes then): the file may change or go, or its name (an fd path) stand
+    for another file later."""
 
-    def __init__(self, path, size, cached=False, fmt=None, placed=None, background=None):
+    def __init__(self, path, size, cached=False, fmt=None, placed=None, background=None, data=None):
         self.path = path
         self.size = size
         self.cached = cached
         self.format = fmt
         self.placed = placed if placed is not None else (0, 0) + tuple(size)
         self.background = background
+        self.data = data
 
     def width(self):
         return self.size[0]
@@ -38,16 +42,25 @@ class PicturePixmap:
         return f"<pixmap {os.path.basename(self.path)} {self.size[0]}x{self.size[1]}>"
 
 
-def identify(path):
-    """(format, (width, height)) of a picture file, or None when it is missing or unreadable."""
+def _read(path):
+    """(format, (width, height), bytes) of a picture file, or None when it is missing or
+    unreadable."""
     if not isinstance(path, str):
         return None
     try:
-        with Image.open(path) as im:
+        with open(path, "rb") as f:
+            data = f.read()
+        with Image.open(io.BytesIO(data)) as im:
             im.verify()
-            return im.format, tuple(im.size)
+            return im.format, tuple(im.size), data
     except (OSError, UnidentifiedImageError, SyntaxError, ValueError):
         return None
+
+
+def identify(path):
+    """(format, (width, height)) of a picture file, or None when it is missing or unreadable."""
+    found = _read(path)
+    return found[:2] if found else None
 
 
 def picture_size(path):
@@ -56,10 +69,10 @@ def picture_size(path):
 
 
 def decode(path, cached=False, formats=ANY):
-    found = identify(path)
+    found = _read(path)
     if found is None or found[0] not in formats:
         return None
-    return PicturePixmap(path, found[1], cached, found[0])
+    return PicturePixmap(path, found[1], cached, found[0], data=found[2])
 
 
 def fitted(width, height, box_width, box_height, aspect):
@@ -79,12 +92,12 @@ def fitted(width, height, box_width, box_height, aspect):
 def decode_into(path, box_width, box_height, aspect, background):
     """The decoder's result: a box_width x box_height pixmap holding the file's picture fitted
     into it, or None for a file it cannot read."""
-    found = identify(path)
+    found = _read(path)
     if found is None:
         return None
     (w, h) = found[1]
     placed = fitted(w, h, box_width, box_height, aspect)
-    return PicturePixmap(path, (box_width, box_height), False, found[0], placed, background)
+    return PicturePixmap(path, (box_width, box_height), False, found[0], placed, background, found[2])
 
 
 # ---------------------------------------------------------------- fixture writers for tests

@@ -17,6 +17,7 @@ faces map to fonts of this machine: "Regular" (and any other face) to Roboto, bo
 Bold, "Console"/"Fixed" to DejaVu Sans Mono; DejaVu Sans stands in where Roboto is missing. Texts
 are laid out as the host lays them out: lines a font's height apart, a text centred only when it
 fits its widget, and a scrolling label showing the whole lines of its page."""
+import io
 import os
 
 from PIL import Image, ImageDraw, ImageFont
@@ -213,7 +214,8 @@ def _pixmap_picture(source):
     pixmap at the decoder's size with the file's picture at its place on the background."""
     if isinstance(source, str):
         return _picture(source)
-    pic = _picture(getattr(source, "path", None))
+    data = getattr(source, "data", None)
+    pic = _picture(io.BytesIO(data) if data is not None else getattr(source, "path", None))
     if pic is None:
         return None
     size = tuple(source.size)

@@ -65,10 +65,11 @@ void finished_install(py::object self) { open_downloads(self); }
 void body(py::module_& m) {
     host::bind_from(m, "Screens.Screen", {"Screen"});
     host::bind_from(m, "Screens.MessageBox", {"MessageBox"});
-    host::bind_console(m);
     host::bind_from(m, "Tools.Directories", {"fileExists"});
     host::bind_from(m, py::module_::import(host::package_of(m).c_str()), {"_"});
     host::bind_all(m, py::module_::import("Screens.PluginBrowser"));
+    // after the package browser's names, which bring the host's own Console with them
+    host::bind_console(m);
 
     host::ClassBuilder c(m, "KIVcamdInstall", {host::global("Screen")});
     c.def("__init__", &construct, py::arg("session"))

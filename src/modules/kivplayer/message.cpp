@@ -229,11 +229,10 @@ void process_image(py::object self, const Path& file, py::object stretch) {
                              py::object(py::str("#00000000"))})
             para.append(v);
         self.attr("picload").attr("setPara")(para);
-        self.attr("picload").attr("startDecode")(host::fs_str(file.bytes));
+        host::start_decode(self.attr("picload"), file.bytes);
         return;
     }
-    host::set_pixmap(entry(self, "screen_background"),
-                     global("LoadPixmap")(py::arg("cached") = false, py::arg("path") = host::fs_str(file.bytes)));
+    host::set_pixmap(entry(self, "screen_background"), host::load_picture(file.bytes));
 }
 
 }  // namespace

@@ -312,20 +312,22 @@ void leave(const py::object& self, const py::object& reload_with) {
     host::guarded(at, [&] { self.attr("close")(); });
 }
 
-// A resume point that could not be stored is said over the player, which leaves when the user
-// has read it; false when the box could not be opened.
-bool say_unstored(const py::object& self, const py::object& reason, const py::object& reload_with) {
-    bool opened = false;
+// A resume point that could not be stored is said once the player has closed, from the screen
+// below it: the player goes first, as at every stop, so nothing of the service that plays again
+// reaches it while the user reads. The opener still hears of the close.
+void say_unstored_when_closed(const py::object& self, const py::object& reason) {
     host::guarded(where("stopService"), [&] {
-        py::object box = global("MessageBox");
+        py::object session = self.attr("session");
         py::object text = tr("The position to resume from could not be stored.") + py::str("\n") + reason;
-        py::object then = py::cpp_function([self, reload_with](py::args) {
-            host::guarded(where("stopService"), [&] { leave(self, reload_with); });
+        py::object opener = py::getattr(self, "callback", py::none());
+        self.attr("callback") = py::cpp_function([session, text, opener](const py::args& values) {
+            host::guarded(where("stopService"), [&] {
+                py::object box = global("MessageBox");
+                session.attr("open")(box, text, py::arg("type") = box.attr("TYPE_ERROR"));
+            });
+            if (!opener.is_none()) opener(*values);
         });
-        self.attr("session").attr("openWithCallback")(then, box, text, py::arg("type") = box.attr("TYPE_ERROR"));
-        opened = true;
     });
-    return opened;
 }
 
 // The one way out. It runs once; each step that fails is logged and the next still runs, so the
@@ -348,7 +350,7 @@ void stop_service(py::object self, py::object reload_with) {
     host::guarded(at, [&] { nav.attr("playService")(self.attr("old_service")); });
     host::guarded(at, [&] { self.attr("closeAllKIVdialogs")(); });
     py::object unstored = py::getattr(self, own("__unstored"), py::none());
-    if (!unstored.is_none() && say_unstored(self, unstored, reload_with)) return;
+    if (!unstored.is_none()) say_unstored_when_closed(self, unstored);
     leave(self, reload_with);
 }
 

@@ -21,7 +21,7 @@ bool written(const py::object& result) { return result.is(py::bool_(true)); }
 constexpr host::Private own{"KIVplayer"};
 
 // A failed write is shown in the message dialog; while the player stops, the dialog goes with it,
-// so the stop keeps the reason and says it before the player closes.
+// so the stop keeps the reason and says it once the player has closed.
 void show_write_error(const py::object& self, const py::object& result) {
     if (py::hasattr(self, own("__stopped")))
         self.attr(own("__unstored")) = py::str(result);

@@ -75,9 +75,6 @@ void do_nothing(py::object) {}
 // The poster, or the no-cover picture when there is none or it is no picture.
 py::object poster(const py::object& cover) {
     const std::string nocover = host::fs_bytes(global("_PLUGIN_PATH")) + "/skin/nocover.png";
-    auto load = [](const std::string& path) {
-        return global("LoadPixmap")(py::arg("cached") = false, py::arg("path") = host::fs_str(path));
-    };
     std::string chosen = nocover;
     if (py::isinstance<py::str>(cover) || py::isinstance<py::bytes>(cover)) {
         const std::string path = host::fs_bytes(cover);
@@ -86,10 +83,10 @@ py::object poster(const py::object& cover) {
     if (chosen != nocover) {
         py::object pixmap = py::none();
         host::fallback<py::error_already_set>("KIVplayer.spoiler", "a cover the host cannot load is shown as none",
-                                              [&] { pixmap = load(chosen); });
+                                              [&] { pixmap = host::load_picture(chosen); });
         if (!pixmap.is_none()) return pixmap;
     }
-    return load(nocover);
+    return host::load_picture(nocover);
 }
 
 void start(py::object self, py::object cover, py::object spoiler, py::object localname) {

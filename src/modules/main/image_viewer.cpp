@@ -80,7 +80,7 @@ void start_decode(const py::object& self, const py::object& filename) {
     const host::Size box = host::size_of(backdrop(self));
     self.attr("picload").attr("setPara")(
         py::make_tuple(box.width, box.height, scale[0], scale[1], true, 1, "#00000000"));
-    self.attr("picload").attr("startDecode")(filename);
+    host::start_decode(self.attr("picload"), host::fs_bytes(filename));
 }
 
 // The decoder scales the picture to the whole screen, keeping its shape: the widget takes the
@@ -117,8 +117,9 @@ void process_image(py::object self, py::object filename, py::object stretch) {
     }
     py::object picture = py::none();
     host::fallback<py::error_already_set>("KIVPreviewImageFile.showPic", "a picture the host loader fails on is shown as none", [&] {
-        if (loader == pics::Loader::Png) picture = global("loadPNG")(host::fs_str(name), 0, 0);
-        if (loader == pics::Loader::Jpeg) picture = global("loadJPG")(host::fs_str(name), 0);
+        const host::PictureName given(name);
+        if (loader == pics::Loader::Png) picture = global("loadPNG")(given.str(), 0, 0);
+        if (loader == pics::Loader::Jpeg) picture = global("loadJPG")(given.str(), 0);
     });
     // a kind no host loader reads, a file the loader cannot read (nothing) or a loader that
     // raises: the blank picture stands in

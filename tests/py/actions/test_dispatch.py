@@ -124,6 +124,18 @@ def test_no_starts_nothing_and_keeps_the_pending_key(host, fm, messages):
     assert (fm.ACTIVE_LIST.getFilename(), len(messages)) == ("x.txt", 1)
 
 
+# The buttons speak the user's language; the answer is the button, whatever it reads.
+@pytest.mark.parametrize("yes", [True, False])
+def test_a_question_is_answered_by_its_button_in_any_language(host, fm, yes):
+    host.translation({"Yes": "Da", "No": "Ne"})
+    select(fm, "x.txt")
+    from_menu(host, fm, "delete")
+    assert (fm.cacheDialog["button0"].getText(), fm.cacheDialog["button1"].getText()) == ("Da", "Ne")
+    answer(host, yes)
+    host.join_threads("refresh")
+    assert os.path.exists(host.root.map(LEFT + "x.txt")) is not yes
+
+
 @pytest.mark.parametrize("pending", ["copy", "delete", "remove_source", "install_ipk"])
 def test_ok_on_a_notice_runs_no_action(host, fm, pending):
     fm.popup_response1 = pending

@@ -177,3 +177,13 @@ def test_timers_stop_with_the_dialog(host, kp):
     host.session.deleteDialog(d)
     assert not any(t.isActive() for t in timers)
     host.advance(10000)
+
+
+@pytest.mark.parametrize("stretch", [False, True])
+def test_a_picture_named_in_latin1_is_shown(host, dlg, tmp_path, stretch):
+    pic = hostsim.write_png(os.fsdecode(os.fsencode(tmp_path) + b"/pozadina-\xe8.png"), 4, 4)
+    dlg.start(-1, "Info", "one", "information")
+    dlg.doProcessImage(pic, stretch)
+    host.run_pending()
+    shown = dlg["screen_background"].instance.pixmap
+    assert shown is not None and shown.data == open(pic, "rb").read()

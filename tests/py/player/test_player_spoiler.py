@@ -87,6 +87,16 @@ def test_start_shows_texts_and_poster(host, overlay, tmp_path):
     assert d.Shown is False and not d.instance.isVisible() and d["name"].getText() == "Film"
 
 
+# A poster beside a film on a FAT stick keeps its Latin-1 name: the host's loader is given another
+# name for the same file.
+@pytest.mark.parametrize("name,write", [(b"plak\xe1t.png", hostsim.write_png), (b"caf\xe9.jpg", hostsim.write_jpeg)])
+def test_a_poster_named_in_latin1_is_shown(host, overlay, tmp_path, name, write):
+    poster = write(os.fsdecode(os.fsencode(tmp_path) + b"/" + name), 20, 30)
+    d = overlay()
+    d.start(poster, "A film.", "Film")
+    assert d["cover"].instance.pixmap.size == (20, 30)
+
+
 @pytest.mark.parametrize("cover", ["", "/nowhere/temp.jpg", "not a picture"])
 def test_no_usable_poster_shows_the_no_cover_picture(overlay, tmp_path, cover):
     if cover == "not a picture":

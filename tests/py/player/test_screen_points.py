@@ -4,7 +4,7 @@ import json
 
 import pytest
 
-from screen_support import (LONG, POINTS, TICKS, bar_visible, closed, film, film_source, half_played,  # noqa: F401
+from screen_support import (LONG, POINTS, TICKS, bar_visible, closed, film, film_source,  # noqa: F401
                             open_player, playing, scripted, start, workers_done)
 
 QUESTION = "Do you want to resume this playback?\nResume position at "
@@ -118,11 +118,20 @@ def test_a_failed_write_says_so(host, kp, film):
     assert p.cacheDialog.Shown and [e.pts for e in host.events("service.seek")] == [7200000]
 
 
-@pytest.mark.parametrize("played", ["to the middle", "to the end"])
-def test_a_point_that_cannot_be_stored_on_stop_is_said_before_the_player_closes(host, kp, film, played):
+@pytest.mark.parametrize("played,opener_waits", [("to the middle", False), ("to the end", True)])
+def test_a_point_that_cannot_be_stored_on_stop_is_said_once_the_player_has_closed(host, kp, film, played,
+                                                                                  opener_waits):
     from Screens.MessageBox import MessageBox
     from Tools.KIVplayer import stuff
-    p = half_played(host, kp, film)
+    below = host.top()
+    returned = []
+    scripted(host, film, length=200 * TICKS)
+    if opener_waits:
+        p = host.open_with_callback(lambda *values: returned.append(values), kp.KIVplayer, film, "Film (2019)")
+    else:
+        p = open_player(host, kp, film)
+    start(host, p)
+    host.advance(100 * 1000)
     stuff.write_fail = "Read-only file system"
     if played == "to the end":
         p.seekTo(200 * TICKS)
@@ -133,12 +142,18 @@ def test_a_point_that_cannot_be_stored_on_stop_is_said_before_the_player_closes(
     box = host.top()
     assert isinstance(box, MessageBox) and box.type == MessageBox.TYPE_ERROR
     assert box.text == "The position to resume from could not be stored.\nRead-only file system"
-    assert not closed(p) and not p.cacheDialog.Shown and host.events("nav.stop")
-    host.advance(60000)                        # it stays until it is read
-    assert host.top() is box
+    # the player went first, as at every stop: the box is the screen below's
+    assert closed(p) and host.stack()[-2] is below and host.events("nav.stop")
+    assert returned == ([()] if opener_waits else [])       # the opener hears of the close as ever
+    # the service that plays again speaks to nobody of the player's
+    before = len(host.events("service.unpause"))
+    for event in ("evSeekableStatusChanged", "evEOF", "evUpdatedInfo"):
+        host.service.fire(event)
+    host.advance(60000)                        # the box stays until it is read
+    assert host.top() is box and len(host.events("service.unpause")) == before
     host.press("OK")
     host.run_pending()
-    assert closed(p) and len(host.events("screen.close")) >= 1
+    assert host.top() is below
 
 
 def test_back_to_the_start(host, kp, film):

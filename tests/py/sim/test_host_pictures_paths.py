@@ -61,6 +61,24 @@ def test_the_loaders_read_by_content_whatever_the_name(host, tmp_path):
     assert loadJPG(jpeg, None, 0).size == (6, 4) and loadJPG(jpeg, loadPNG(png, 0, 0), 1).cached
 
 
+# The host takes a picture's name through SWIG as a C string: strict UTF-8 only. A name that is
+# not (its surrogate escapes) never reaches a file, whether the file is there or not.
+@pytest.mark.parametrize("call", [
+    lambda path: __import__("enigma").loadPNG(path, 0, 0),
+    lambda path: __import__("enigma").loadJPG(path, 0),
+    lambda path: __import__("enigma").loadSVG(path),
+    lambda path: __import__("enigma").ePicLoad().startDecode(path),
+    lambda path: __import__("enigma").ePixmap(None).setPixmapFromFile(path),
+], ids=["loadPNG", "loadJPG", "loadSVG", "startDecode", "setPixmapFromFile"])
+def test_a_picture_name_that_is_not_utf8_is_refused(host, tmp_path, call):
+    name = os.fsdecode(os.fsencode(tmp_path) + b"/caf\xe9.png")
+    hostsim.write_png(name, 2, 2)
+    for refused in (name, os.fsencode(name), None):
+        with pytest.raises(TypeError, match=r"argument 2 of type 'char const \*'"):
+            call(refused)
+    assert call(str(tmp_path / "missing.png")) in (None, 1)
+
+
 @pytest.mark.parametrize("writer,size", [
     (hostsim.write_png, (7, 3)), (hostsim.write_gif, (8, 4)),
     (hostsim.write_bmp, (9, 5)), (hostsim.write_jpeg, (10, 6)),
@@ -110,3 +128,5 @@ def test_translation_modes(host):
     assert _("Yes") == "Yes" and package_tr("No") == "No"
     host.translation("mark")
     assert _("Yes") == "\u00abYes\u00bb" and package_tr("No") == "\u00abNo\u00bb"
+    host.translation({"Yes": "Da", "No": "Ne"})
+    assert (_("Yes"), package_tr("No"), _("Cancel")) == ("Da", "Ne", "Cancel")

@@ -333,3 +333,22 @@ def test_a_failing_close_hook_stays_inside_the_viewer(host, folder, monkeypatch,
     host.press("EXIT")
     assert screen not in host.stack()
     assert "KIVPreviewImageFile.onClose: RuntimeError: the host refused the delete" in capsys.readouterr().out
+
+
+# ---------------------------------------------------------------- names that are not UTF-8
+
+# A FAT stick's photos keep their Latin-1 names: the host's loaders and decoder take a name only
+# as UTF-8, and are given another one for the same file.
+@pytest.mark.parametrize("stretch,name,size,fmt,placed", [
+    (False, b"ljeto-caf\xe9.jpg", (640, 480), "JPEG", (640, 300, 640, 480)),        # the direct road
+    (False, b"DSC-\xe9t\xe9.JPG", (4000, 3000), "JPEG", (240, 0, 1440, 1080)),      # larger than the screen
+    (False, b"zima-\xe9.gif", (800, 600), "GIF", (240, 0, 1440, 1080)),            # the decoder by its ending
+    (True, b"more-\xff.png", (800, 600), "PNG", (240, 0, 1440, 1080)),             # every picture decoded
+])
+def test_a_photo_named_in_latin1_is_shown(host, folder, stretch, name, size, fmt, placed):
+    FM.stretchImages.value = stretch
+    path = os.fsdecode(os.fsencode(folder) + b"/" + name)
+    screen = host.open(main.KIVPreviewImageFile, framed(path, size, fmt))
+    host.run_pending()
+    assert not screen.cacheDialog.Shown and seen(host, *placed)
+    assert labels(screen) == (name.decode("utf-8", "replace"), "1 of 1")
