@@ -34,6 +34,8 @@ def make(box_folder, folders=(), files=()):
 def fm(host):
     """KIVmain with the left pane on LEFT (folders a_folder, b_folder; files x.txt, y.bin) and
     the right pane on RIGHT (one file r.txt). The left pane is active."""
+    # the box's settings folder, where the extractions keep their records
+    os.makedirs(map_path("/etc/enigma2"), exist_ok=True)
     make(LEFT, folders=["a_folder", "b_folder"], files=["x.txt", "y.bin"])
     make(LEFT + "a_folder/", files=["inner.txt"])
     make(RIGHT, files=["r.txt"])
