@@ -599,17 +599,19 @@ def test_a_copy_that_would_leave_its_disk_without_its_reserve_keeps_the_old_file
         assert sorted(os.listdir(dest + "disk")) == ["big.bin", "other-writer", "small.txt"] and not leftovers(dest)
 
 
-def zeros_tar(host, name, owner="a b"):
-    """A tar of a few empty files and then one of 40 MiB of zeros, owners and groups with blanks,
-    compressed by the tool its extension names; gives the tar stream's length."""
+def zeros_tar(host, name):
+    """A tar of a few empty files and then two of 24 and 16 MiB of zeros, owners and groups with
+    blanks, compressed by the tool its extension names; gives the tar stream's length."""
     work = host.root.map("/home/root/.work/")
     os.makedirs(work + "a-fill")
     for i in range(5):
         open(work + "a-fill/f%d" % i, "w").close()
-    with open(work + "zeros.bin", "wb") as f:
-        f.truncate(40 << 20)
+    for member, mib in (("b-first.bin", 24), ("c-then.bin", 16)):
+        with open(work + member, "wb") as f:
+            f.truncate(mib << 20)
     plain = work + "zeros.tar"
-    subprocess.run(["tar", "-cf", plain, "--owner=" + owner, "--group=c d", "a-fill", "zeros.bin"], cwd=work, check=True)
+    subprocess.run(["tar", "-cf", plain, "--owner=a b", "--group=c d", "a-fill", "b-first.bin", "c-then.bin"],
+                   cwd=work, check=True)
     length = os.path.getsize(plain)
     out = host.root.map(LEFT) + name
     compress = {"xz": ["xz", "-c", "--block-size=1MiB"], "gz": ["gzip", "-c"], "bz2": ["bzip2", "-c"]}
@@ -619,12 +621,12 @@ def zeros_tar(host, name, owner="a b"):
     return length
 
 
-def damage_the_middle(path):
-    """Bytes in the middle of the compressed data changed: a tool that reads that far fails, a
-    listing of the first members and the stream's own records do not see it."""
-    size = os.path.getsize(path)
+def damage_the_first_member(path):
+    """Bytes inside the first large member's compressed data changed: a tool that reads that far
+    fails there and never sees the member after it; the stream's own records at its end, and a
+    listing that stops at that member's header, do not see it."""
     with open(path, "r+b") as f:
-        f.seek(size // 2)
+        f.seek(os.path.getsize(path) * 3 // 10)
         f.write(b"\x5a" * 64)
 
 
@@ -632,13 +634,13 @@ def damage_the_middle(path):
 def test_a_compressed_tar_that_cannot_fit_is_refused_before_its_console(host, fm, console_runs, messages, logged_tar,
                                                                          name):
     """xz and gzip say the length of their stream in their own records (the gzip one is a lower
-    bound), read without decompressing anything; the listing before the console reads only the
-    first members (the middle of these archives is damaged, and no tool reaches it). bzip2 has no
-    such record: its archive is listed whole."""
+    bound), read without decompressing anything; the listing before the console reads no more than
+    the first members, and never reaches the damage in the first large one. bzip2 has no such
+    record: its archive is listed whole."""
     dest = host.root.map(RIGHT)
     length = zeros_tar(host, name)
     if not name.endswith(".bz2"):
-        damage_the_middle(host.root.map(LEFT) + name)
+        damage_the_first_member(host.root.map(LEFT) + name)
     fm["list_left"].refresh()
     made = len(logged_tar())
     with mounted(dest, size="32m"):
