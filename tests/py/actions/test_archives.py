@@ -934,7 +934,8 @@ def box_tools(host, monkeypatch):
 
 @pytest.mark.parametrize("tool,ext", [("unzip", "zip"), ("busybox unzip", "zip"), ("7z", "7z"), ("tar", "tar.gz"),
                                       ("busybox tar", "tar")])
-@pytest.mark.parametrize("name,neighbour", [("Picons [1] *.", "Picons 1 x."), ("what?\\.", "whatX.")])
+@pytest.mark.parametrize("name,neighbour", [("Picons [1] *.", "Picons 1 x."), ("Picons *.", "Picons 1."),
+                                            ("what?\\.", "whatX.")])
 def test_the_archive_named_is_the_archive_extracted(host, fm, console_runs, messages, box_tools, tool, ext, name,
                                                     neighbour):
     """unzip, 7za (and unrar) read brackets, stars, question marks and backslashes in an archive's
