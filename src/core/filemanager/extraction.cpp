@@ -306,7 +306,24 @@ std::string link_line(const LinkKey& key, const std::string& path) {
     return std::string("F") + fsid + " " + std::to_string(key.second) + " " + path;
 }
 
-// The archives' links that placements left. A line stays while its path is still that link.
+// Whether the deepest folder of `path` that is there now is on the file system a line names (its
+// id, or its device number in a line of the earlier form).
+bool on_its_file_system(const std::string& path, unsigned long long id, bool current) {
+    std::string folder = kiv::files::folder_of(path);
+    for (;;) {
+        Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (fd.fd >= 0) {
+            struct stat st {};
+            const auto fsid = fsid_of(fd.fd);
+            return current ? fsid && *fsid == id : ::fstat(fd.fd, &st) == 0 && st.st_dev == id;
+        }
+        if (folder.empty() || folder == "/") return false;
+        folder = kiv::files::folder_of(folder);
+    }
+}
+
+// The archives' links that placements left. A line stays while its path is still that link, or
+// while the file system it is on is not there.
 // Lines of an earlier form ("<st_dev> <inode> <path>") are taken over while their device matches.
 struct LinkRecord {
     std::set<LinkKey> keys;
@@ -337,11 +354,21 @@ struct LinkRecord {
             const bool dev_ok = !device.empty() && end && *end == '\0' && errno == 0;
             const unsigned long long ino = std::strtoull(inode.c_str(), &end, 10);
             const bool ino_ok = !inode.empty() && end && *end == '\0' && errno == 0;
+            if (!dev_ok || !ino_ok) {
+                changed = true;
+                continue;
+            }
             struct stat st {};
             Fd parent(::open(kiv::files::folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             const auto fsid = parent.fd < 0 ? std::nullopt : fsid_of(parent.fd);
-            const bool same = dev_ok && ino_ok && fsid && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
-                              st.st_ino == ino && (current ? *fsid == dev : st.st_dev == dev);
+            const bool there = ::lstat(path.c_str(), &st) == 0;
+            if (!there && !on_its_file_system(path, dev, current)) {
+                // its disk is not there now (unplugged, not mounted yet): the line waits for it
+                lines.push_back(line);
+                continue;
+            }
+            const bool same = there && fsid && S_ISLNK(st.st_mode) && st.st_ino == ino &&
+                              (current ? *fsid == dev : st.st_dev == dev);
             if (!same) {
                 changed = true;
                 continue;
@@ -553,6 +580,7 @@ private:
     }
 
     void move(int from, int to, const Entry& entry, const std::string& rel, const std::string& real_to) {
+        const size_t held_before = held_links.size();
         if (entry.kind == S_IFDIR) {
             Fd inner = open_folder(from, entry.name);
             if (inner.fd >= 0) hold_links_in(inner.fd, rel, joined(real_to, entry.name));
@@ -563,6 +591,10 @@ private:
         struct stat st {};
         if (errno == EXDEV && ::fstatat(from, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
             return copy(from, to, entry.name, rel, st);
+        // the folder did not go in: neither do its links
+        const int error = errno;
+        held_links.resize(held_before);
+        errno = error;
         if (errno == EEXIST) return report_.taken.push_back(rel);
         failed(rel);
     }

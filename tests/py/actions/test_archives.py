@@ -1057,6 +1057,14 @@ def test_an_archives_link_stays_on_record_when_its_disk_comes_back_under_another
             assert messages[-1] == FINISHED and os.readlink(usb + "sub/a") == "../y"
             host.press("OK")
             number = os.stat(usb).st_dev
+        # while the disk is away, another extraction with a link of its own rewrites the record
+        dest = host.root.map(RIGHT)
+        os.makedirs(dest + "y")
+        os.makedirs(dest + "sub")
+        fm["list_right"].changeDir(dest)
+        run_row(host, fm, one, ROWS["target"])
+        assert messages[-1] == FINISHED and os.readlink(dest + "sub/a") == "../y"
+        host.press("OK")
         with attached(image) as second:
             subprocess.run(["losetup", "-d", first], check=True)
             with mounted_device(second, usb):
@@ -1072,8 +1080,6 @@ def test_an_archives_link_stays_on_record_when_its_disk_comes_back_under_another
 # update.tar from the left pane into the right one, and prints the outcome. The preloaded library
 # acts in this process only; the tools it starts get none of it.
 def _extract_the_update():
-    import sys
-    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
     os.environ.pop("LD_PRELOAD", None)
     if os.environ.get("KIV_TEST_END_UI") == "":
         os.environ["KIV_TEST_END_UI"] = str(os.getpid())
