@@ -325,7 +325,9 @@ void extract(py::object self, py::object filename, py::object target) {
                 host::Unlocked unlocked;
                 archive = std::make_shared<Archive>(path);
                 // A compressed tar whose records give its length: its first members tell where
-                // the tool should unpack, the records what it writes there.
+                // the tool should unpack, the records what it writes there. The figure compared
+                // with the room there is the tar stream's length: the members' bytes with a
+                // 512-byte header each and their padding, so never less than the files' bytes.
                 std::optional<unsigned long long> whole;
                 if (chosen == rules::ArchiveTool::Tar && archive->fd >= 0)
                     if (const auto length = rules::stream_length(archive->fd)) whole = length->bytes;

@@ -1024,17 +1024,6 @@ def attached(image):
         subprocess.run(["losetup", "-d", device], check=False)
 
 
-@contextlib.contextmanager
-def mounted_device(device, path):
-    r = subprocess.run(["/bin/mount", device, path], capture_output=True, text=True)
-    if r.returncode != 0:
-        pytest.skip("no mounting here: " + (r.stderr.strip() or "mount failed"))
-    try:
-        yield path
-    finally:
-        subprocess.run(["/bin/umount", path], check=True)
-
-
 def test_an_archives_link_stays_on_record_when_its_disk_comes_back_under_another_number(host, fm, console_runs,
                                                                                        messages, tmp_path):
     image = str(tmp_path / "usb.img")
@@ -1048,26 +1037,23 @@ def test_an_archives_link_stays_on_record_when_its_disk_comes_back_under_another
     one = build(base, "one.tar", "tar", [{"sub/a": ("link", "../y")}])
     three = build(base, "three.tar", "tar", [{"a/evil.txt": "evil\n"}])
     fm["list_left"].refresh()
+
+    def extract_one(folder):
+        os.makedirs(folder + "y")
+        os.makedirs(folder + "sub")
+        fm["list_right"].changeDir(folder)
+        run_row(host, fm, one, ROWS["target"])
+        assert messages[-1] == FINISHED and os.readlink(folder + "sub/a") == "../y"
+        host.press("OK")
     with attached(image) as first:
-        with mounted_device(first, usb):
-            os.makedirs(usb + "y")
-            os.makedirs(usb + "sub")
-            fm["list_right"].changeDir(usb)
-            run_row(host, fm, one, ROWS["target"])
-            assert messages[-1] == FINISHED and os.readlink(usb + "sub/a") == "../y"
-            host.press("OK")
+        with mounted(usb, device=first):
+            extract_one(usb)
             number = os.stat(usb).st_dev
         # while the disk is away, another extraction with a link of its own rewrites the record
-        dest = host.root.map(RIGHT)
-        os.makedirs(dest + "y")
-        os.makedirs(dest + "sub")
-        fm["list_right"].changeDir(dest)
-        run_row(host, fm, one, ROWS["target"])
-        assert messages[-1] == FINISHED and os.readlink(dest + "sub/a") == "../y"
-        host.press("OK")
+        extract_one(host.root.map(RIGHT))
         with attached(image) as second:
             subprocess.run(["losetup", "-d", first], check=True)
-            with mounted_device(second, usb):
+            with mounted(usb, device=second):
                 assert os.stat(usb).st_dev != number
                 fm["list_right"].changeDir(usb + "sub/")
                 run_row(host, fm, three, ROWS["target"])
