@@ -163,6 +163,8 @@ def main():
     work = tempfile.mkdtemp(prefix="kiv-bench-actions-")
     root = os.path.join(work, "root")
     os.makedirs(os.path.join(root, "home", "root"))
+    # where the extractions keep their records, as on the box
+    os.makedirs(os.path.join(root, "etc", "enigma2"))
     os.environ["KIV_ROOT"] = root
     os.environ["PATH"] = benchlib.SIM_BIN + os.pathsep + os.environ.get("PATH", "")
     import hostsim

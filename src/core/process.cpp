@@ -85,7 +85,7 @@ void stop_all() {
 }
 
 ProgramRun run_program(const std::vector<std::string>& given, std::chrono::milliseconds limit,
-                       const std::atomic<bool>* stop, AtExit at_exit) {
+                       const std::atomic<bool>* stop, AtExit at_exit, const Enough& enough) {
     ProgramRun r;
     if (given.empty()) {
         r.reason = "no program";
@@ -186,12 +186,17 @@ ProgramRun run_program(const std::vector<std::string>& given, std::chrono::milli
             const ssize_t got = read(fds[i].fd, buf, sizeof buf);
             if (got > 0) {
                 sinks[i]->append(buf, static_cast<size_t>(got));
+                if (i == 0 && enough && enough(r.out)) {
+                    end_group(ProgramRun::Stopped, "enough");
+                    break;
+                }
             } else if (got == 0 || errno != EINTR) {
                 close(fds[i].fd);
                 fds[i].fd = -1;
                 --open_fds;
             }
         }
+        if (killed) break;
     }
     for (pollfd& f : fds)
         if (f.fd >= 0) close(f.fd);

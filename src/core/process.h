@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kiv::process {
@@ -29,11 +31,16 @@ enum class AtExit {
              // reads any more fails instead of killing it)
 };
 
+// Whether what a program printed so far is all the caller wants of it.
+using Enough = std::function<bool(std::string_view out)>;
+
 // Runs argv[0] (searched in PATH) with argv; standard input is /dev/null. The child runs in a
-// process group of its own; when `limit` (unless kNoLimit) passes or `stop` turns true, the group
-// is killed; stop_all() kills it too unless it is to finish (a missing program is then status 127).
+// process group of its own; when `limit` (unless kNoLimit) passes, `stop` turns true or `enough`
+// says so of its output, the group is killed (outcome Stopped, with the output read until then);
+// stop_all() kills it too unless it is to finish (a missing program is then status 127).
 ProgramRun run_program(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
-                       const std::atomic<bool>* stop = nullptr, AtExit at_exit = AtExit::Stop);
+                       const std::atomic<bool>* stop = nullptr, AtExit at_exit = AtExit::Stop,
+                       const Enough& enough = {});
 
 // For the interpreter's exit: every run ends now (Stopped, its group killed; a run to finish is
 // no longer waited for) and every later one before it starts; a child that does not die at once

@@ -33,10 +33,11 @@ print("FRESH-OK")
 """
 
 
-def run_fresh(test_function, env=None, timeout=120):
+def run_fresh(test_function, env=None, timeout=120, ended_by=None):
     """Runs `test_function` (a module-level function of a test file) in a new interpreter of the
     kind that runs the tests, with `env` added to the environment; raises AssertionError with its
-    output on failure. PYTHONPATH is handed on: it says where the test runner lives when that is
+    output on failure, or, with `ended_by` (a signal number), unless that signal ended it. Gives
+    its standard output. PYTHONPATH is handed on: it says where the test runner lives when that is
     not the interpreter's own."""
     path = os.path.abspath(inspect.getsourcefile(test_function))
     modname = "fresh_" + os.path.splitext(os.path.basename(path))[0]
@@ -53,7 +54,10 @@ def run_fresh(test_function, env=None, timeout=120):
         child_env.update({k: str(v) for k, v in (env or {}).items()})
         r = subprocess.run([sys.executable, "-c", code], env=child_env, cwd=tmp,
                            capture_output=True, text=True, timeout=timeout)
-    if r.returncode != 0 or "FRESH-OK" not in r.stdout:
+    if ended_by is not None and r.returncode == -ended_by:
+        return r.stdout
+    if ended_by is not None or r.returncode != 0 or "FRESH-OK" not in r.stdout:
         raise AssertionError(f"{test_function.__qualname__} failed in a fresh interpreter "
                              f"(exit {r.returncode}) with {env}:\n--- stdout\n{r.stdout}"
                              f"\n--- stderr\n{r.stderr}")
+    return r.stdout

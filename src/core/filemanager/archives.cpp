@@ -241,14 +241,23 @@ std::optional<std::vector<Member>> listed_members(ArchiveTool tool, std::string_
     return std::nullopt;
 }
 
-bool compressed_tar(std::string_view archive) {
-    const size_t dot = archive.rfind('.');
-    if (dot == std::string_view::npos) return false;
-    return kiv::text::ascii_lower(archive.substr(dot + 1)) != "tar";
+bool read_as_pattern(std::string_view archive) { return archive.find_first_of("[]*?\\") != std::string_view::npos; }
+
+std::string descriptor_path(long pid, int fd) { return "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd); }
+
+std::string tethered(std::string_view watch, std::string_view line) {
+    return "(read -r _ <" + kiv::shell::quote(watch) + "; kill -9 0) & w=$!\n" + std::string(line) +
+           "\ns=$?; kill -9 $w 2>/dev/null; exit $s";
 }
 
-std::string first_lines(std::string_view line, size_t count) {
-    return std::string(line) + " | { head -n " + std::to_string(count) + "; kill 0; }";
+bool sample_complete(std::string_view listing) {
+    const size_t end = listing.rfind('\n');
+    if (end == std::string_view::npos) return false;
+    const auto members = tar_members(listing.substr(0, end + 1));
+    if (!members) return false;
+    unsigned long long bytes = 0;
+    for (const Member& m : *members) bytes += m.size;
+    return members->size() >= kSampledMembers || bytes >= kSampledBytes;
 }
 
 std::optional<unsigned long long> listed_size(ArchiveTool tool, std::string_view listing) {

@@ -54,17 +54,27 @@ struct Member {
 // names no member.
 std::optional<std::vector<Member>> listed_members(ArchiveTool tool, std::string_view listing);
 
-// Whether a tar is compressed (listing it would decompress it once more): any extension but "tar".
-bool compressed_tar(std::string_view archive);
-
-// The members a compressed tar's listing samples before the console: its whole listing would
-// decompress it all once more.
+// The members a compressed tar's listing samples before the console, where its own records
+// give the length of the whole (stream_length.h): the first ones, until as many members or as
+// many bytes of their data have been listed. Its whole listing would decompress it all once more;
+// ended there (at the header of the member that reaches the bytes), it has decompressed no more
+// than those bytes.
 inline constexpr size_t kSampledMembers = 200;
+inline constexpr unsigned long long kSampledBytes = 8ULL << 20;
+// Whether a tar listing (its whole lines) holds that sample.
+bool sample_complete(std::string_view listing);
 
-// The first `count` lines of `line`'s output. The line's own process group ends once they are
-// read: the tool would otherwise go on through the archive, writing into a closed pipe (SIGPIPE
-// is ignored for programs this process starts). Only for a line run in a group of its own.
-std::string first_lines(std::string_view line, size_t count);
+// unzip, 7za and unrar read "[", "]", "*", "?" and "\\" in an archive's name as a pattern: "Picons
+// [1].zip" would name "Picons 1.zip". Such a name reaches them as a plain one for the same file,
+// the path of a descriptor that the process `pid` holds open on it.
+bool read_as_pattern(std::string_view archive);
+std::string descriptor_path(long pid, int fd);
+
+// `line` tied to a watchdog that ends the line's whole process group (the console runs it in a
+// group of its own) as soon as a line can be read from `watch`, or its last writer is gone: the
+// process that watches the tool writes there to stop it, and when it dies the tool goes with it.
+// The line's exit status is the tool's.
+std::string tethered(std::string_view watch, std::string_view line);
 
 // The console's one command: the waiting message is echoed, then the line runs, in one shell.
 std::string echo_then(std::string_view message, std::string_view line);

@@ -3,8 +3,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/magic.h>
 #include <stdlib.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,17 +17,15 @@
 #include <cstring>
 #include <deque>
 #include <functional>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
-#include <sstream>
-#include <optional>
 #include <unordered_map>
 #include <utility>
 
-#include "core/files.h"
+#include "core/filemanager/sizes.h"
 #include "core/panel/removal.h"
+#include "core/paths.h"
 #include "core/text.h"
 
 namespace kiv::filemanager {
@@ -45,10 +47,19 @@ struct Fd {
     explicit Fd(int f) : fd(f) {}
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+    Fd& operator=(Fd&& other) noexcept {
+        std::swap(fd, other.fd);
+        return *this;
+    }
     ~Fd() {
         if (fd >= 0) ::close(fd);
     }
 };
+
+Fd open_folder(int at, const std::string& name, bool follow = false) {
+    return Fd(::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW)));
+}
 
 // A folder's entry with its kind (S_IFREG, S_IFDIR, S_IFLNK ...): the listing's own where the
 // file system gives it, which spares a stat of every file.
@@ -79,6 +90,8 @@ std::optional<std::vector<Entry>> entries_of(int folder) {
         ::close(listing);
         return std::nullopt;
     }
+    // the copy shares its offset with `folder`, which may have been listed before
+    ::rewinddir(dir);
     std::vector<Entry> entries;
     while (dirent* e = ::readdir(dir)) {
         const std::string_view name = e->d_name;
@@ -100,9 +113,136 @@ std::optional<std::string> link_text(int folder, const std::string& name) {
     return text;
 }
 
+// The real path of an open folder.
+std::optional<std::string> real_path_of(int folder) {
+    char real[PATH_MAX];
+    const std::string there = "/proc/self/fd/" + std::to_string(folder);
+    const ssize_t n = ::readlink(there.c_str(), real, sizeof real - 1);
+    if (n <= 0) return std::nullopt;
+    return std::string(real, static_cast<size_t>(n));
+}
+
+std::string size_text(unsigned long long bytes) { return human_size(bytes); }
+
+// ---------------------------------------------------------------- room
+
+// The UI's own memory, which an unpacking in RAM must leave it: the box plays, records and
+// draws its screens beside it.
+constexpr unsigned long long kMemoryOfTheUi = 64ULL << 20;
+
+std::optional<unsigned long long> memory_available() {
+    const std::string info = kiv::files::read_file_or_empty(kiv::paths::box("/proc/meminfo"));
+    for (std::string_view line : kiv::text::Lines(info)) {
+        if (!kiv::text::starts_with(line, "MemAvailable:")) continue;
+        const std::string_view value = kiv::text::trim(line.substr(13));
+        unsigned long long kb = 0;
+        size_t i = 0;
+        for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) kb = kb * 10 + (value[i] - '0');
+        if (i == 0) return std::nullopt;
+        return kb * 1024;
+    }
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------- records
+
+std::mutex held_mutex;
+std::set<std::string>& held() {
+    static std::set<std::string> folders;
+    return folders;
+}
+
+bool is_held(const std::string& path) { return held().count(without_trailing_slashes(path)) > 0; }
+
+// The record's lines (each NUL-ended); nothing when it is there but cannot be read.
+std::optional<std::vector<std::string>> read_record(const std::string& record) {
+    Fd in(::open(record.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.fd < 0) return errno == ENOENT ? std::optional<std::vector<std::string>>(std::vector<std::string>())
+                                          : std::nullopt;
+    std::string content;
+    char buffer[1 << 14];
+    for (;;) {
+        const ssize_t n = ::read(in.fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        content.append(buffer, static_cast<size_t>(n));
+    }
+    std::vector<std::string> lines;
+    for (std::string& line : kiv::text::split(content, '\0'))
+        if (!line.empty()) lines.push_back(std::move(line));
+    return lines;
+}
+
+// Whole or not at all: a failed write leaves the record as it was. Throws RecordError.
+void write_record(const std::string& record, const std::vector<std::string>& lines) {
+    if (lines.empty()) {
+        if (::unlink(record.c_str()) != 0 && errno != ENOENT) throw RecordError(errno, record);
+        return;
+    }
+    std::string content;
+    for (const std::string& line : lines) {
+        content += line;
+        content += '\0';
+    }
+    try {
+        kiv::files::replace_file(record, content, 0600);
+    } catch (const kiv::files::FsError& e) {
+        throw RecordError(e.error_number(), record);
+    }
+}
+
+constexpr const char* kMark = ".kiv-mark";
+constexpr const char* kToolFolder = "unpacked";
+constexpr const char* kHeldFolder = "held";
+constexpr size_t kTokenLength = 32;
+
+std::string random_text(size_t bytes, std::string_view alphabet) {
+    std::string raw(bytes, '\0');
+    for (size_t done = 0; done < bytes;) {
+        const ssize_t n = ::getrandom(raw.data() + done, bytes - done, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw kiv::files::FsError(errno, "getrandom");
+        done += static_cast<size_t>(n);
+    }
+    std::string out;
+    for (char c : raw) out += alphabet[static_cast<unsigned char>(c) % alphabet.size()];
+    return out;
+}
+
+// "<token> <path>": a folder of ours, its mark's token first.
+struct FolderLine {
+    std::string token;
+    std::string path;
+};
+
+std::optional<FolderLine> folder_line(const std::string& line) {
+    if (line.size() < kTokenLength + 2 || line[kTokenLength] != ' ') return std::nullopt;
+    const std::string token = line.substr(0, kTokenLength);
+    if (token.find_first_not_of("0123456789abcdef") != std::string::npos) return std::nullopt;
+    return FolderLine{token, line.substr(kTokenLength + 1)};
+}
+
+// The folder is ours: named like ours, ours, and its mark holds the token.
+bool marked(const FolderLine& line) {
+    if (!kiv::text::starts_with(kiv::text::base_name(line.path), kUnpackingPrefix)) return false;
+    Fd folder(::open(line.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (folder.fd < 0 || ::fstat(folder.fd, &st) != 0 || st.st_uid != ::geteuid()) return false;
+    Fd mark(::openat(folder.fd, kMark, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    char text[kTokenLength + 1];
+    if (mark.fd < 0) return false;
+    const ssize_t n = ::read(mark.fd, text, sizeof text);
+    return n == static_cast<ssize_t>(kTokenLength) && std::string_view(text, kTokenLength) == line.token;
+}
+
+// ---------------------------------------------------------------- links
+
 // Where a path leads once every link on the way is followed, as the kernel would follow them;
-// from a part that is not there on, the rest is taken as written. Nothing for a loop.
-std::optional<std::string> followed(const std::string& path) {
+// from a part that is not there on, the rest is taken as written. `pending` holds links that are
+// about to land (path -> text) and count as there. Nothing for a loop.
+std::optional<std::string> followed(const std::string& path,
+                                    const std::unordered_map<std::string, std::string>* pending = nullptr) {
     std::deque<std::string> todo;
     for (std::string& part : kiv::text::split(path, '/')) todo.push_back(std::move(part));
     std::vector<std::string> done;
@@ -120,19 +260,23 @@ std::optional<std::string> followed(const std::string& path) {
             continue;
         }
         const std::string candidate = joined(here(), part);
-        struct stat st {};
-        if (::lstat(candidate.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-            done.push_back(std::move(part));
-            continue;
+        std::string text;
+        const auto waiting = pending ? pending->find(candidate) : std::unordered_map<std::string, std::string>::const_iterator();
+        if (pending && waiting != pending->end()) {
+            text = waiting->second;
+        } else {
+            struct stat st {};
+            std::string buffer(PATH_MAX, '\0');
+            ssize_t n = -1;
+            if (::lstat(candidate.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+                n = ::readlink(candidate.c_str(), buffer.data(), buffer.size());
+            if (n < 0) {
+                done.push_back(std::move(part));
+                continue;
+            }
+            text = buffer.substr(0, static_cast<size_t>(n));
         }
         if (++hops > 40) return std::nullopt;
-        std::string text(PATH_MAX, '\0');
-        const ssize_t n = ::readlink(candidate.c_str(), text.data(), text.size());
-        if (n < 0) {
-            done.push_back(std::move(part));
-            continue;
-        }
-        text.resize(static_cast<size_t>(n));
         if (!text.empty() && text.front() == '/') done.clear();
         auto parts = kiv::text::split(text, '/');
         todo.insert(todo.begin(), parts.begin(), parts.end());
@@ -144,12 +288,135 @@ bool inside(const std::string& path, const std::string& folder) {
     return folder == "/" || path == folder || kiv::text::starts_with(path, folder + "/");
 }
 
+// A link on record: its file system's id (statfs: from the file system's own UUID where it has
+// one, so it stays when a disk comes back under another device number) and its inode.
+using LinkKey = std::pair<unsigned long long, unsigned long long>;
+
+std::optional<unsigned long long> fsid_of(int folder) {
+    struct statfs fs {};
+    if (::fstatfs(folder, &fs) != 0) return std::nullopt;
+    const auto low = static_cast<unsigned int>(fs.f_fsid.__val[0]);
+    const auto high = static_cast<unsigned int>(fs.f_fsid.__val[1]);
+    return static_cast<unsigned long long>(low) | static_cast<unsigned long long>(high) << 32;
+}
+
+std::string link_line(const LinkKey& key, const std::string& path) {
+    char fsid[20];
+    std::snprintf(fsid, sizeof fsid, "%llx", key.first);
+    return std::string("F") + fsid + " " + std::to_string(key.second) + " " + path;
+}
+
+// Whether the deepest folder of `path` that is there now is on the file system a line names (its
+// id, or its device number in a line of the earlier form).
+bool on_its_file_system(const std::string& path, unsigned long long id, bool current) {
+    std::string folder = kiv::files::folder_of(path);
+    for (;;) {
+        Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (fd.fd >= 0) {
+            struct stat st {};
+            const auto fsid = fsid_of(fd.fd);
+            return current ? fsid && *fsid == id : ::fstat(fd.fd, &st) == 0 && st.st_dev == id;
+        }
+        if (folder.empty() || folder == "/") return false;
+        folder = kiv::files::folder_of(folder);
+    }
+}
+
+// The archives' links that placements left. A line stays while its path is still that link, or
+// while the file system it is on is not there.
+// Lines of an earlier form ("<st_dev> <inode> <path>") are taken over while their device matches.
+struct LinkRecord {
+    std::set<LinkKey> keys;
+    std::vector<std::string> lines;
+    bool readable = true;
+    bool changed = false;
+
+    void read(const std::string& record) {
+        const auto got = read_record(record);
+        if (!got) {
+            readable = false;
+            return;
+        }
+        for (const std::string& line : *got) {
+            const bool current = !line.empty() && line[0] == 'F';
+            const size_t first = line.find(' ');
+            const size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
+            if (second == std::string::npos) {
+                changed = true;
+                continue;
+            }
+            const std::string device = line.substr(current ? 1 : 0, first - (current ? 1 : 0));
+            const std::string inode = line.substr(first + 1, second - first - 1);
+            const std::string path = line.substr(second + 1);
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long long dev = std::strtoull(device.c_str(), &end, current ? 16 : 10);
+            const bool dev_ok = !device.empty() && end && *end == '\0' && errno == 0;
+            const unsigned long long ino = std::strtoull(inode.c_str(), &end, 10);
+            const bool ino_ok = !inode.empty() && end && *end == '\0' && errno == 0;
+            if (!dev_ok || !ino_ok) {
+                changed = true;
+                continue;
+            }
+            struct stat st {};
+            Fd parent(::open(kiv::files::folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            const auto fsid = parent.fd < 0 ? std::nullopt : fsid_of(parent.fd);
+            const bool there = ::lstat(path.c_str(), &st) == 0;
+            if (!there && !on_its_file_system(path, dev, current)) {
+                // its disk is not there now (unplugged, not mounted yet): the line waits for it
+                lines.push_back(line);
+                continue;
+            }
+            const bool same = there && fsid && S_ISLNK(st.st_mode) && st.st_ino == ino &&
+                              (current ? *fsid == dev : st.st_dev == dev);
+            if (!same) {
+                changed = true;
+                continue;
+            }
+            const LinkKey key{*fsid, st.st_ino};
+            if (!keys.insert(key).second) {
+                changed = true;
+                continue;
+            }
+            lines.push_back(link_line(key, path));
+            changed = changed || !current;
+        }
+    }
+};
+
+// ---------------------------------------------------------------- placement
+
+// The archive's links wait in the unpacking folder until every other entry is in: where they
+// lead is judged then, and the record is written before any lands.
+struct HeldLink {
+    std::string rel;        // relative to the chosen folder
+    std::string dir;        // real path of the folder it lands in
+    std::string name;
+    std::string text;
+    std::string held_name;  // in the unpacking folder's held/
+    bool replaces = false;  // a file of the folder by that name goes
+};
+
+// A folder of ours on a file system the copies go to.
+struct CopyFolder {
+    std::string path;
+    Fd fd{-1};
+    unsigned long count = 0;
+};
+
 class Mover {
 public:
-    Mover(Placement& report, const std::set<std::pair<dev_t, ino_t>>& archive_links)
-        : report_(report), archive_links_(archive_links) {}
+    Mover(Placement& report, const LinkRecord& record, int held_folder, dev_t unpacking_dev,
+          const std::string& folders_record)
+        : report_(report),
+          record_(record),
+          held_folder_(held_folder),
+          unpacking_dev_(unpacking_dev),
+          folders_record_(folders_record) {}
 
-    std::vector<std::string> landed_links;  // the archive's links now in the folder
+    std::vector<HeldLink> held_links;
+    // Real paths of the folders that the user's links led the entries into.
+    std::vector<std::string> linked_folders;
 
     void merge(int from, int to, const std::string& rel_folder) {
         const auto ours = entries_of(from);
@@ -158,20 +425,28 @@ public:
         std::unordered_map<std::string, mode_t> there;
         there.reserve(theirs->size());
         for (const Entry& e : *theirs) there.emplace(e.name, e.kind);
+        std::optional<std::string> to_real;
+        auto real_to = [&]() -> const std::string& {
+            if (!to_real) to_real = real_path_of(to).value_or(std::string());
+            return *to_real;
+        };
         for (const Entry& entry : *ours) {
             const std::string& name = entry.name;
             const std::string rel = joined(rel_folder, name);
             const auto found = there.find(name);
             if (found == there.end()) {
-                move(from, to, entry, rel);
+                if (entry.kind == S_IFLNK)
+                    hold(from, name, rel, real_to(), false);
+                else
+                    move(from, to, entry, rel, real_to());
                 continue;
             }
             const mode_t theirs_kind = found->second;
             if (theirs_kind == S_IFLNK && entry.kind == S_IFDIR && leads_to_folder(to, name) &&
                 !archive_link(to, name)) {
-                // The user's own link to a folder (this archive's links are still in the
-                // unpacking folder; an earlier one's are on record): its entries land where it
-                // leads, as the box's tools put them.
+                // The user's own link to a folder (this archive's links are still held back; an
+                // earlier one's are on record): its entries land where it leads, as the box's
+                // tools put them.
                 enter_link(from, to, name, rel);
                 continue;
             }
@@ -188,13 +463,14 @@ public:
                 enter(from, to, name, rel);
                 continue;
             }
+            if (entry.kind == S_IFLNK) {
+                hold(from, name, rel, real_to(), true);
+                continue;
+            }
             // A file replaces a file, as the tools overwrite it, and never goes before its
             // replacement is whole. In one step where the file system can swap two names: the old
             // one then waits in the unpacking folder, which goes later (off the main loop).
-            if (::renameat2(from, name.c_str(), to, name.c_str(), RENAME_EXCHANGE) == 0) {
-                if (entry.kind == S_IFLNK) landed_links.push_back(rel);
-                continue;
-            }
+            if (::renameat2(from, name.c_str(), to, name.c_str(), RENAME_EXCHANGE) == 0) continue;
             if (errno == EXDEV) {
                 // another file system (a mount point, a user's link): a whole copy replaces it
                 struct stat st {};
@@ -206,27 +482,57 @@ public:
                 continue;
             }
             // a file system that cannot swap: the rename replaces the old file in one step
-            if (::renameat(from, name.c_str(), to, name.c_str()) != 0) {
+            if (::renameat(from, name.c_str(), to, name.c_str()) == 0) continue;
+            struct stat st {};
+            if (errno == EXDEV && ::fstatat(from, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+                copy(from, to, name, rel, st);
+            else
                 failed(rel);
-                continue;
-            }
-            if (entry.kind == S_IFLNK) landed_links.push_back(rel);
         }
     }
 
-    // Real paths of the folders that the user's links led the entries into.
-    std::vector<std::string> linked_folders;
+    // A folder of ours on the file system of `to` for its copies, made (and put on record) at the
+    // first copy there. Nothing when it cannot be made or recorded.
+    CopyFolder* copy_folder(int to, std::string& why) {
+        struct stat st {};
+        if (::fstat(to, &st) != 0) {
+            why = std::strerror(errno);
+            return nullptr;
+        }
+        if (const auto found = copy_folders_.find(st.st_dev); found != copy_folders_.end()) {
+            why = copy_folder_failure_;
+            return found->second.fd.fd < 0 ? nullptr : &found->second;
+        }
+        CopyFolder& folder = copy_folders_[st.st_dev];
+        try {
+            const auto real = real_path_of(to);
+            if (!real) throw kiv::files::FsError(errno, "/proc/self/fd/" + std::to_string(to));
+            folder.path = without_trailing_slashes(make_unpacking_folder(*real, folders_record_));
+            folder.fd = Fd(::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            report_.leftovers.push_back(folder.path);
+            if (folder.fd.fd < 0) throw kiv::files::FsError(errno, folder.path);
+        } catch (const RecordError& e) {
+            copy_folder_failure_ = std::string("the folder for its copies cannot be put on record: ") + e.what();
+        } catch (const kiv::files::FsError& e) {
+            copy_folder_failure_ = std::string("no folder for its copies: ") + e.what();
+        }
+        why = copy_folder_failure_;
+        return folder.fd.fd < 0 ? nullptr : &folder;
+    }
 
-private:
-    void failed(const std::string& rel) {
-        report_.failures.push_back(rel + ": " + std::strerror(errno));
+    void failed(const std::string& rel, const std::string& why = {}) {
+        report_.failures.push_back(rel + ": " + (why.empty() ? std::string(std::strerror(errno)) : why));
         report_.kept.push_back(rel);
     }
 
+private:
     bool archive_link(int folder, const std::string& name) const {
+        // a record that cannot be read takes no link for the user's
+        if (!record_.readable) return true;
         struct stat st {};
-        return ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-               archive_links_.count({st.st_dev, st.st_ino}) > 0;
+        if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
+        const auto fsid = fsid_of(folder);
+        return !fsid || record_.keys.count({*fsid, st.st_ino}) > 0;
     }
 
     static bool leads_to_folder(int folder, const std::string& name) {
@@ -235,48 +541,61 @@ private:
     }
 
     void enter_link(int from, int to, const std::string& name, const std::string& rel) {
-        Fd inner_from(::openat(from, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        Fd inner_from = open_folder(from, name);
         if (inner_from.fd < 0) return failed(rel);
-        Fd inner_to(::openat(to, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        Fd inner_to = open_folder(to, name, true);
         if (inner_to.fd < 0) return failed(rel);
-        char real[PATH_MAX];
-        const std::string there = "/proc/self/fd/" + std::to_string(inner_to.fd);
-        const ssize_t n = ::readlink(there.c_str(), real, sizeof real - 1);
-        if (n > 0) linked_folders.emplace_back(real, static_cast<size_t>(n));
+        if (const auto real = real_path_of(inner_to.fd)) linked_folders.push_back(*real);
         merge(inner_from.fd, inner_to.fd, rel);
     }
 
     void enter(int from, int to, const std::string& name, const std::string& rel) {
-        Fd inner_from(::openat(from, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        Fd inner_from = open_folder(from, name);
         if (inner_from.fd < 0) return failed(rel);
-        Fd inner_to(::openat(to, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        Fd inner_to = open_folder(to, name);
         if (inner_to.fd < 0) return failed(rel);
         merge(inner_from.fd, inner_to.fd, rel);
     }
 
-    // The links in an entry that moves as a whole.
-    void links_of(int from, const Entry& entry, const std::string& rel, std::vector<std::string>& out) {
-        if (entry.kind == S_IFLNK) {
-            out.push_back(rel);
-            return;
-        }
-        if (entry.kind != S_IFDIR) return;
-        Fd inner(::openat(from, entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (inner.fd < 0) return;
-        if (const auto children = entries_of(inner.fd))
-            for (const Entry& child : *children) links_of(inner.fd, child, joined(rel, child.name), out);
+    void hold(int from, const std::string& name, const std::string& rel, const std::string& dir, bool replaces) {
+        auto text = link_text(from, name);
+        if (!text) return failed(rel);
+        HeldLink link{rel, dir, name, std::move(*text), std::to_string(held_links.size()), replaces};
+        if (::renameat(from, name.c_str(), held_folder_, link.held_name.c_str()) != 0) return failed(rel);
+        held_links.push_back(std::move(link));
     }
 
-    void move(int from, int to, const Entry& entry, const std::string& rel) {
-        std::vector<std::string> links;
-        links_of(from, entry, rel, links);
-        if (::renameat(from, entry.name.c_str(), to, entry.name.c_str()) == 0) {
-            landed_links.insert(landed_links.end(), links.begin(), links.end());
-            return;
+    // The links inside a folder that moves as a whole.
+    void hold_links_in(int folder, const std::string& rel, const std::string& dir) {
+        const auto children = entries_of(folder);
+        if (!children) return;
+        for (const Entry& child : *children) {
+            if (child.kind == S_IFLNK) {
+                hold(folder, child.name, joined(rel, child.name), dir, false);
+            } else if (child.kind == S_IFDIR) {
+                Fd inner = open_folder(folder, child.name);
+                if (inner.fd >= 0) hold_links_in(inner.fd, joined(rel, child.name), joined(dir, child.name));
+            }
         }
+    }
+
+    void move(int from, int to, const Entry& entry, const std::string& rel, const std::string& real_to) {
+        const size_t held_before = held_links.size();
+        if (entry.kind == S_IFDIR) {
+            Fd inner = open_folder(from, entry.name);
+            if (inner.fd >= 0) hold_links_in(inner.fd, rel, joined(real_to, entry.name));
+        }
+        int moved = ::renameat2(from, entry.name.c_str(), to, entry.name.c_str(), RENAME_NOREPLACE);
+        if (moved != 0 && errno == EINVAL) moved = ::renameat(from, entry.name.c_str(), to, entry.name.c_str());
+        if (moved == 0) return;
         struct stat st {};
         if (errno == EXDEV && ::fstatat(from, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
             return copy(from, to, entry.name, rel, st);
+        // the folder did not go in: neither do its links
+        const int error = errno;
+        held_links.resize(held_before);
+        errno = error;
+        if (errno == EEXIST) return report_.taken.push_back(rel);
         failed(rel);
     }
 
@@ -290,126 +609,311 @@ private:
         ::futimens(fd, times);
     }
 
-    // A folder of the chosen one that is another file system's mount point: the entry is written
-    // there anew, a file under a passing name that then replaces the one it is for.
+    // A folder of the chosen one on another file system (a mount point, where a user's link
+    // leads): a folder is made there anew, a file is written into our folder on that file system
+    // and then replaces the one it is for.
     void copy(int from, int to, const std::string& name, const std::string& rel, const struct stat& st) {
         if (S_ISDIR(st.st_mode)) {
             if (::mkdirat(to, name.c_str(), 0700) != 0) return failed(rel);
-            Fd inner_to(::openat(to, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            Fd inner_to = open_folder(to, name);
             if (inner_to.fd < 0) return failed(rel);
-            Fd inner_from(::openat(from, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            Fd inner_from = open_folder(from, name);
             if (inner_from.fd < 0) return failed(rel);
             merge(inner_from.fd, inner_to.fd, rel);
             keep_attributes(inner_to.fd, st);
             return;
         }
-        const std::string passing = ".kiv-copy-" + std::to_string(::getpid()) + "-" + std::to_string(++copies_);
+        std::string why;
+        CopyFolder* folder = copy_folder(to, why);
+        if (!folder) return failed(rel, why);
+        const std::string passing = "c" + std::to_string(++folder->count);
         bool made = false;
+        const LinkKey source{st.st_dev, st.st_ino};
+        struct stat to_st {};
+        ::fstat(to, &to_st);
         if (S_ISREG(st.st_mode)) {
-            made = copy_file(from, name, to, passing, st);
-        } else if (S_ISLNK(st.st_mode)) {
-            const auto text = link_text(from, name);
-            made = text && ::symlinkat(text->c_str(), to, passing.c_str()) == 0;
+            // the archive's hard links land as links: one copy on each file system
+            const auto placed = st.st_nlink > 1 ? copied_.find({source, to_st.st_dev}) : copied_.end();
+            made = placed != copied_.end() &&
+                   ::linkat(AT_FDCWD, placed->second.c_str(), folder->fd.fd, passing.c_str(), 0) == 0;
+            if (!made) made = copy_file(from, name, folder->fd.fd, passing, st, why);
         } else {
-            made = ::mknodat(to, passing.c_str(), st.st_mode, st.st_rdev) == 0;
+            made = ::mknodat(folder->fd.fd, passing.c_str(), st.st_mode, st.st_rdev) == 0;
+            if (made) ::fchownat(folder->fd.fd, passing.c_str(), st.st_uid, st.st_gid, AT_SYMLINK_NOFOLLOW);
         }
-        if (!made) return failed(rel);
-        if (!S_ISREG(st.st_mode)) ::fchownat(to, passing.c_str(), st.st_uid, st.st_gid, AT_SYMLINK_NOFOLLOW);
-        if (::renameat(to, passing.c_str(), to, name.c_str()) != 0) {
-            failed(rel);
-            ::unlinkat(to, passing.c_str(), 0);
-            return;
+        if (!made) return failed(rel, why);
+        if (::renameat(folder->fd.fd, passing.c_str(), to, name.c_str()) != 0) {
+            const int error = errno;
+            ::unlinkat(folder->fd.fd, passing.c_str(), 0);
+            errno = error;
+            return failed(rel);
         }
-        if (S_ISLNK(st.st_mode)) landed_links.push_back(rel);
+        if (S_ISREG(st.st_mode) && st.st_nlink > 1)
+            copied_.emplace(std::make_pair(source, to_st.st_dev), joined(real_path_of(to).value_or("."), name));
     }
 
-    bool copy_file(int from, const std::string& name, int to, const std::string& passing, const struct stat& st) {
+    // Written within the room of its file system, looked at before it starts and after every
+    // step: a writer beside it cannot make it take the last bytes either.
+    static bool copy_file(int from, const std::string& name, int to, const std::string& passing, const struct stat& st,
+                          std::string& why) {
         Fd in(::openat(from, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         if (in.fd < 0) return false;
+        const auto size = static_cast<unsigned long long>(st.st_size);
+        auto no_room = [&](unsigned long long remaining, int folder) {
+            try {
+                const Room room = room_of(folder);
+                if (remaining <= room.usable()) return false;
+                why = "needs " + size_text(size) + ", " + size_text(room.usable()) + " may be written there (" +
+                      size_text(room.kept) + " stay free)";
+            } catch (const kiv::files::FsError& e) {
+                why = e.what();
+            }
+            return true;
+        };
+        if (no_room(size, to)) return false;
         Fd out(::openat(to, passing.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (out.fd < 0) return false;
+        auto abandon = [&](int error) {
+            ::unlinkat(to, passing.c_str(), 0);
+            errno = error;
+            return false;
+        };
+        constexpr unsigned long long kStep = 1ULL << 20;
         std::string buffer(1 << 16, '\0');
+        unsigned long long written = 0, next_look = kStep;
         for (;;) {
             const ssize_t got = ::read(in.fd, buffer.data(), buffer.size());
             if (got < 0 && errno == EINTR) continue;
+            if (got < 0) return abandon(errno);
             if (got == 0) break;
-            bool written = got > 0;
-            for (ssize_t done = 0; written && done < got;) {
+            for (ssize_t done = 0; done < got;) {
                 const ssize_t n = ::write(out.fd, buffer.data() + done, static_cast<size_t>(got - done));
                 if (n < 0 && errno == EINTR) continue;
-                written = n > 0;
-                done += n > 0 ? n : 0;
+                if (n <= 0) return abandon(n < 0 ? errno : ENOSPC);
+                done += n;
             }
-            if (!written) {
-                const int error = errno;
-                ::unlinkat(to, passing.c_str(), 0);
-                errno = error;
-                return false;
+            written += static_cast<unsigned long long>(got);
+            if (written >= next_look) {
+                next_look = written + kStep;
+                if (no_room(size > written ? size - written : 0, out.fd)) return abandon(ENOSPC);
             }
         }
         keep_attributes(out.fd, st);
         // whole on the disk before it takes the old one's name
-        if (::fsync(out.fd) != 0) {
-            const int error = errno;
-            ::unlinkat(to, passing.c_str(), 0);
-            errno = error;
-            return false;
-        }
+        if (::fsync(out.fd) != 0) return abandon(errno);
         return true;
     }
 
-    unsigned long copies_ = 0;
     Placement& report_;
-    const std::set<std::pair<dev_t, ino_t>>& archive_links_;
+    const LinkRecord& record_;
+    int held_folder_;
+    dev_t unpacking_dev_;
+    std::string folders_record_;
+    std::map<dev_t, CopyFolder> copy_folders_;
+    std::string copy_folder_failure_;
+    // where a file with several names was copied to, on each file system: its real path
+    std::map<std::pair<LinkKey, dev_t>, std::string> copied_;
+
+public:
+    dev_t unpacking_dev() const { return unpacking_dev_; }
 };
 
-std::mutex held_mutex;
-std::set<std::string>& held() {
-    static std::set<std::string> folders;
-    return folders;
-}
-
-bool is_held(const std::string& path) { return held().count(without_trailing_slashes(path)) > 0; }
-
-bool our_unpacking_folder(const std::string& path) {
-    struct stat st {};
-    return kiv::text::starts_with(kiv::text::base_name(path), kUnpackingPrefix) &&
-           ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
-}
-
-std::vector<std::string> read_record(const std::string& record) {
-    std::ifstream in(record, std::ios::binary);
-    std::vector<std::string> out;
-    for (std::string path; std::getline(in, path, '\0');)
-        if (!path.empty()) out.push_back(path);
-    return out;
-}
-
-// A lost record only loses the clean-up at a later start.
-void write_record(const std::string& record, const std::vector<std::string>& paths) {
-    if (paths.empty()) {
-        ::unlink(record.c_str());
-        return;
+// Entries (of any kind but a folder) that have more names than the tree holds: second names of a
+// file outside the archive. Their names in the tree go.
+void leave_out_shared(int root, Placement& report) {
+    struct Names {
+        nlink_t count = 0;
+        std::vector<std::string> rels;
+    };
+    std::map<std::pair<dev_t, ino_t>, Names> several;
+    std::function<void(int, const std::string&)> walk = [&](int folder, const std::string& rel) {
+        const auto entries = entries_of(folder);
+        if (!entries) return;
+        for (const Entry& e : *entries) {
+            const std::string path = joined(rel, e.name);
+            if (e.kind == S_IFDIR) {
+                Fd inner = open_folder(folder, e.name);
+                if (inner.fd >= 0) walk(inner.fd, path);
+                continue;
+            }
+            struct stat st {};
+            if (::fstatat(folder, e.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode) ||
+                st.st_nlink < 2)
+                continue;
+            Names& names = several[{st.st_dev, st.st_ino}];
+            names.count = st.st_nlink;
+            names.rels.push_back(path);
+        }
+    };
+    walk(root, "");
+    for (auto& [inode, names] : several) {
+        if (names.count <= names.rels.size()) continue;
+        for (const std::string& rel : names.rels) {
+            if (::unlinkat(root, rel.c_str(), 0) == 0)
+                report.shared.push_back(rel);
+            else
+                report.failures.push_back(rel + ": " + std::strerror(errno));
+        }
     }
-    const std::string passing = record + ".new";
-    {
-        std::ofstream out(passing, std::ios::binary | std::ios::trunc);
-        for (const std::string& path : paths) out << path << '\0';
-        if (!out) return;
-    }
-    ::rename(passing.c_str(), record.c_str());
+    std::sort(report.shared.begin(), report.shared.end());
 }
 
 }  // namespace
 
+unsigned long long kept_free(unsigned long long total) { return std::clamp(total / 100, 256ULL << 10, 8ULL << 20); }
+
+Room room_of(int folder) {
+    struct statvfs vfs {};
+    struct statfs fs {};
+    if (::fstatvfs(folder, &vfs) != 0 || ::fstatfs(folder, &fs) != 0)
+        throw kiv::files::FsError(errno, real_path_of(folder).value_or(std::string()));
+    Room room;
+    room.free = static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize;
+    room.kept = kept_free(static_cast<unsigned long long>(vfs.f_blocks) * vfs.f_frsize);
+    if (static_cast<unsigned long>(fs.f_type) == TMPFS_MAGIC || static_cast<unsigned long>(fs.f_type) == RAMFS_MAGIC) {
+        if (const auto memory = memory_available()) {
+            const unsigned long long usable = *memory > kMemoryOfTheUi ? *memory - kMemoryOfTheUi : 0;
+            if (usable < room.free) {
+                room.free = usable;
+                room.memory = true;
+            }
+        }
+    }
+    return room;
+}
+
+Room room_at(const std::string& folder) {
+    Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.fd < 0) kiv::files::fail(folder);
+    return room_of(fd.fd);
+}
+
+std::string make_unpacking_folder(const std::string& in, const std::string& record) {
+    const std::string parent = without_trailing_slashes(in);
+    if (parent.find('\0') != std::string::npos) throw kiv::files::FsError(EINVAL, in);
+    std::lock_guard<std::mutex> lock(held_mutex);
+    for (int attempt = 0;; ++attempt) {
+        const std::string path = joined(parent, std::string(kUnpackingPrefix) +
+                                                    random_text(6, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"));
+        const std::string token = random_text(kTokenLength, "0123456789abcdef");
+        // (no record: a folder for a test of its own)
+        auto lines = record.empty() ? std::optional<std::vector<std::string>>(std::vector<std::string>()) : read_record(record);
+        if (!lines) throw RecordError(errno ? errno : EIO, record);
+        const std::vector<std::string> before = *lines;
+        lines->push_back(token + " " + path);
+        if (!record.empty()) write_record(record, *lines);
+        auto take_back = [&] {
+            try {
+                if (!record.empty()) write_record(record, before);
+            } catch (const RecordError&) {
+                // a later start drops a line whose folder is not there
+            }
+        };
+        if (::mkdir(path.c_str(), 0700) != 0) {
+            const int error = errno;
+            take_back();
+            if (error == EEXIST && attempt < 3) continue;
+            throw kiv::files::FsError(error, parent);
+        }
+        Fd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        Fd mark(folder.fd < 0 ? -1 : ::openat(folder.fd, kMark, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        const bool written = mark.fd >= 0 && ::write(mark.fd, token.data(), token.size()) == static_cast<ssize_t>(token.size()) &&
+                             ::fsync(mark.fd) == 0 && ::mkdirat(folder.fd, kToolFolder, 0700) == 0;
+        if (!written) {
+            const int error = errno ? errno : EIO;
+            if (folder.fd >= 0) {
+                ::unlinkat(folder.fd, kToolFolder, AT_REMOVEDIR);
+                ::unlinkat(folder.fd, kMark, 0);
+            }
+            ::rmdir(path.c_str());
+            take_back();
+            throw kiv::files::FsError(error, path);
+        }
+        held().insert(path);
+        return path + "/";
+    }
+}
+
+std::string tool_folder(const std::string& unpacking) {
+    return joined(without_trailing_slashes(unpacking), kToolFolder) + "/";
+}
+
+void hold_unpacking(const std::string& unpacking) {
+    std::lock_guard<std::mutex> lock(held_mutex);
+    held().insert(without_trailing_slashes(unpacking));
+}
+
+void release_unpacking(const std::string& unpacking) {
+    std::lock_guard<std::mutex> lock(held_mutex);
+    held().erase(without_trailing_slashes(unpacking));
+}
+
+void unrecord_folders(const std::string& record, const std::vector<std::string>& folders) {
+    std::lock_guard<std::mutex> lock(held_mutex);
+    std::set<std::string> gone;
+    for (const std::string& folder : folders) gone.insert(without_trailing_slashes(folder));
+    const auto lines = read_record(record);
+    if (!lines) throw RecordError(errno ? errno : EIO, record);
+    std::vector<std::string> kept;
+    for (const std::string& line : *lines) {
+        const auto parsed = folder_line(line);
+        if (parsed && !gone.count(parsed->path)) kept.push_back(line);
+    }
+    if (kept.size() != lines->size()) write_record(record, kept);
+}
+
+std::vector<std::string> recorded_leftovers(const std::string& record) {
+    std::lock_guard<std::mutex> lock(held_mutex);
+    const auto lines = read_record(record);
+    if (!lines) return {};
+    std::vector<std::string> kept, out;
+    for (const std::string& line : *lines) {
+        const auto parsed = folder_line(line);
+        if (!parsed) continue;  // damaged: names nothing we may remove
+        if (is_held(parsed->path)) {
+            kept.push_back(line);
+        } else if (marked(*parsed)) {
+            // stays on record until it is gone
+            kept.push_back(line);
+            out.push_back(parsed->path);
+        } else if (kiv::text::starts_with(kiv::text::base_name(parsed->path), kUnpackingPrefix)) {
+            // made and interrupted before its mark: empty, or not ours
+            ::rmdir(parsed->path.c_str());
+        }
+    }
+    if (kept.size() != lines->size()) {
+        try {
+            write_record(record, kept);
+        } catch (const RecordError&) {
+            // the lines dropped name nothing to remove: a later start drops them again
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> discard_unpacked(const std::string& unpacked) {
+    const std::string path = without_trailing_slashes(unpacked);
+    const std::string folder = kiv::files::folder_of(path);
+    const auto report = kiv::panel::remove_folder(folder.empty() ? "." : folder, kiv::text::base_name(path));
+    std::vector<std::string> failures = report.failures;
+    for (const std::string& mount : report.kept_mounts) failures.push_back(mount + ": a mount point");
+    return failures;
+}
+
 ExtractionPlan plan_extraction(const std::string& chosen, const std::optional<std::vector<Member>>& members,
-                               const std::string& spare) {
+                               const std::string& spare, std::optional<unsigned long long> whole) {
     const std::string folder = without_trailing_slashes(chosen);
     char real[PATH_MAX];
     struct stat top {};
     if (!::realpath(folder.c_str(), real) || ::stat(real, &top) != 0) kiv::files::fail(folder);
-    ExtractionPlan plan{folder, std::nullopt};
-    if (!members) return plan;
+    ExtractionPlan plan{folder, whole.value_or(0), std::nullopt};
+    if (!members) {
+        if (whole) {
+            const Room room = room_at(folder);
+            if (*whole > room.usable()) plan.shortage = RoomShortage{folder, *whole, room};
+        }
+        return plan;
+    }
 
     // Where the members of a folder of the archive land: the file system and real folder of the
     // deepest part that is there now (`whole` when every part is).
@@ -442,7 +946,7 @@ ExtractionPlan plan_extraction(const std::string& chosen, const std::optional<st
         long long growth = 0;
         unsigned long long bytes = 0;
         unsigned long long largest_replacing = 0;
-        std::optional<unsigned long long> available;
+        std::optional<Room> room;
     };
     std::map<dev_t, FileSystem> systems;
     systems[top.st_dev].folder = folder;
@@ -472,9 +976,13 @@ ExtractionPlan plan_extraction(const std::string& chosen, const std::optional<st
         fs.bytes += size;
         total += size;
     }
-    auto available = [&](FileSystem& fs) {
-        if (!fs.available) fs.available = kiv::files::space_of(fs.folder).available;
-        return *fs.available;
+    // what the tool writes where it unpacks: the members, or the stream's own figure when the
+    // members listed are only the first ones
+    const unsigned long long unpacked = std::max(total, whole.value_or(0));
+    plan.unpacked = unpacked;
+    auto room = [&](FileSystem& fs) -> const Room& {
+        if (!fs.room) fs.room = room_at(fs.folder);
+        return *fs.room;
     };
     // Where the tool unpacks holds every member until the placement, and the files they replace
     // until then too; elsewhere a copy under a passing name replaces each old file, so the
@@ -484,8 +992,8 @@ ExtractionPlan plan_extraction(const std::string& chosen, const std::optional<st
             if (dev == unpacking) continue;
             const unsigned long long needed =
                 (fs.growth > 0 ? static_cast<unsigned long long>(fs.growth) : 0) + fs.largest_replacing;
-            if (needed && needed > available(fs))
-                return std::optional<RoomShortage>(RoomShortage{fs.folder, needed, *fs.available});
+            if (needed && needed > room(fs).usable())
+                return std::optional<RoomShortage>(RoomShortage{fs.folder, needed, *fs.room});
         }
         return std::optional<RoomShortage>();
     };
@@ -499,7 +1007,7 @@ ExtractionPlan plan_extraction(const std::string& chosen, const std::optional<st
     std::optional<RoomShortage> first;
     auto judge = [&](dev_t dev, FileSystem& fs) {
         std::optional<RoomShortage> shortage;
-        if (total > available(fs)) shortage = RoomShortage{fs.folder, total, *fs.available};
+        if (unpacked > room(fs).usable()) shortage = RoomShortage{fs.folder, unpacked, *fs.room};
         if (!shortage) shortage = needed_beside(dev);
         if (!shortage) plan.unpack_in = fs.folder;
         if (shortage && !first) first = shortage;
@@ -521,168 +1029,149 @@ ExtractionPlan plan_extraction(const std::string& chosen, const std::optional<st
     return plan;
 }
 
-void hold_unpacking(const std::string& unpacking) {
-    std::lock_guard<std::mutex> lock(held_mutex);
-    held().insert(without_trailing_slashes(unpacking));
-}
-
-void release_unpacking(const std::string& unpacking) {
-    std::lock_guard<std::mutex> lock(held_mutex);
-    held().erase(without_trailing_slashes(unpacking));
-}
-
-std::vector<std::string> leftover_unpacking_folders(const std::string& chosen) {
-    const std::string folder = without_trailing_slashes(chosen);
-    std::vector<std::string> out;
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.fd < 0) return out;
-    const auto entries = entries_of(dir.fd);
-    if (!entries) return out;
-    std::lock_guard<std::mutex> lock(held_mutex);
-    for (const Entry& e : *entries) {
-        const std::string path = joined(folder, e.name);
-        if (kiv::text::starts_with(e.name, kUnpackingPrefix) && !is_held(path) && our_unpacking_folder(path))
-            out.push_back(path);
+Placement place_unpacked(const std::string& unpacking, const std::string& folder, const Records& records) {
+    // one placement at a time: they read and write the same records
+    static std::mutex placing;
+    std::lock_guard<std::mutex> lock(placing);
+    LinkRecord record;
+    if (!records.links.empty()) record.read(records.links);
+    Placement report;
+    const std::string ours = without_trailing_slashes(unpacking);
+    report.leftovers.push_back(ours);
+    Fd top(::open(ours.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    Fd from = top.fd < 0 ? Fd(-1) : open_folder(top.fd, kToolFolder);
+    if (from.fd < 0) {
+        report.failures.push_back(ours + ": " + std::strerror(errno));
+        return report;
     }
-    return out;
-}
-
-void record_unpacking(const std::string& record, const std::string& unpacking, bool exists) {
-    std::lock_guard<std::mutex> lock(held_mutex);
-    std::vector<std::string> paths = read_record(record);
-    const std::string path = without_trailing_slashes(unpacking);
-    paths.erase(std::remove(paths.begin(), paths.end(), path), paths.end());
-    if (exists) paths.push_back(path);
-    write_record(record, paths);
-}
-
-std::vector<std::string> recorded_leftovers(const std::string& record) {
-    std::lock_guard<std::mutex> lock(held_mutex);
-    std::vector<std::string> kept, out;
-    for (const std::string& path : read_record(record)) {
-        if (is_held(path))
-            kept.push_back(path);
-        else if (our_unpacking_folder(path))
-            out.push_back(path);
+    if (::mkdirat(top.fd, kHeldFolder, 0700) != 0 && errno != EEXIST) {
+        report.failures.push_back(ours + ": " + std::strerror(errno));
+        return report;
     }
-    write_record(record, kept);
-    return out;
-}
+    Fd held_folder = open_folder(top.fd, kHeldFolder);
+    char real[PATH_MAX];
+    Fd to(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (held_folder.fd < 0 || to.fd < 0 || !::realpath(folder.c_str(), real)) {
+        report.failures.push_back(folder + ": " + std::strerror(errno));
+        return report;
+    }
+    struct stat unpacking_st {};
+    ::fstat(top.fd, &unpacking_st);
 
-std::string make_unpacking_folder(const std::string& folder) {
-    std::string path = joined(without_trailing_slashes(folder), std::string(kUnpackingPrefix) + "XXXXXX");
-    if (path.find('\0') != std::string::npos) throw kiv::files::FsError(EINVAL, folder);
-    if (!::mkdtemp(path.data())) kiv::files::fail(path);
-    return path + "/";
-}
+    leave_out_shared(from.fd, report);
+    Mover mover(report, record, held_folder.fd, unpacking_st.st_dev, records.folders);
+    mover.merge(from.fd, to.fd, "");
 
-namespace {
-
-// The archives' links to folders that placements left: "<dev> <inode> <path>" each, NUL-ended.
-struct LinkRecord {
-    std::set<std::pair<dev_t, ino_t>> links;
-    std::vector<std::string> lines;
-    bool changed = false;
-
-    // Only entries whose path is still that link stay.
-    void read(const std::string& record) {
-        for (const std::string& line : read_record(record)) {
-            std::istringstream in(line);
-            unsigned long long dev = 0, ino = 0;
-            in >> dev >> ino;
-            std::string path;
-            std::getline(in >> std::ws, path, '\0');
-            struct stat st {};
-            if (in.fail() && path.empty()) {
-                changed = true;
+    // The archive's links: where each leads is judged with all of them in place (a link may
+    // lead outside through another one). (7za writes an absolute link as one into the folder it
+    // unpacks to: it would lead into the unpacking folder, which goes.)
+    std::unordered_map<std::string, std::string> pending;
+    for (const HeldLink& link : mover.held_links) pending[joined(link.dir, link.name)] = link.text;
+    const std::string unpacking_folders = joined(real, std::string(kUnpackingPrefix));
+    std::vector<std::string> ours_real;
+    for (const std::string& leftover : report.leftovers) {
+        char resolved[PATH_MAX];
+        ours_real.push_back(::realpath(leftover.c_str(), resolved) ? resolved : leftover);
+    }
+    auto allowed = [&](const std::string& where) {
+        if (kiv::text::starts_with(where, unpacking_folders)) return false;
+        for (const std::string& folder_of_ours : ours_real)
+            if (inside(where, folder_of_ours)) return false;
+        if (inside(where, real)) return true;
+        for (const std::string& linked : mover.linked_folders)
+            if (inside(where, linked)) return true;
+        return false;
+    };
+    struct Landing {
+        const HeldLink* link;
+        int from;  // the folder it waits in: held/, or our folder for copies on its file system
+        std::string name;
+        std::optional<LinkKey> key;  // when it goes on record
+    };
+    std::vector<Landing> landing;
+    std::vector<std::string> lines = record.lines;
+    for (const HeldLink& link : mover.held_links) {
+        const auto where = followed(joined(link.dir, link.name), &pending);
+        if (where && !allowed(*where)) {
+            report.outside_links.push_back(link.rel);
+            continue;
+        }
+        struct stat target {};
+        // a link to a file takes no later extraction anywhere; one to a folder, or to nothing
+        // yet, goes on record
+        const bool to_record = !where || ::stat(where->c_str(), &target) != 0 || S_ISDIR(target.st_mode);
+        Fd dir(::open(link.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat dir_st {};
+        if (dir.fd < 0 || ::fstat(dir.fd, &dir_st) != 0) {
+            mover.failed(link.rel);
+            continue;
+        }
+        Landing entry{&link, held_folder.fd, link.held_name, std::nullopt};
+        if (dir_st.st_dev != mover.unpacking_dev()) {
+            std::string why;
+            CopyFolder* copies = mover.copy_folder(dir.fd, why);
+            if (!copies) {
+                mover.failed(link.rel, why);
                 continue;
             }
-            if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && st.st_dev == dev && st.st_ino == ino) {
-                links.emplace(st.st_dev, st.st_ino);
-                lines.push_back(line);
-            } else {
-                changed = true;
+            entry.from = copies->fd.fd;
+            entry.name = "l" + std::to_string(++copies->count);
+            if (::symlinkat(link.text.c_str(), entry.from, entry.name.c_str()) != 0) {
+                mover.failed(link.rel);
+                continue;
             }
         }
-    }
-
-    void add(const std::string& path) {
-        struct stat st {}, target {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || ::stat(path.c_str(), &target) != 0 ||
-            !S_ISDIR(target.st_mode) || !links.emplace(st.st_dev, st.st_ino).second)
-            return;
-        lines.push_back(std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " + path);
-        changed = true;
-    }
-};
-
-}  // namespace
-
-Placement place_unpacked(const std::string& unpacked, const std::string& folder, const std::string& links_record) {
-    // placements one at a time where they keep a record
-    static std::mutex record_mutex;
-    std::unique_lock<std::mutex> lock(record_mutex, std::defer_lock);
-    LinkRecord record;
-    if (!links_record.empty()) {
-        lock.lock();
-        record.read(links_record);
-    }
-    Placement report;
-    report.leftovers.push_back(unpacked);
-    const std::string from_path = without_trailing_slashes(unpacked);
-    char real[PATH_MAX];
-    Fd from(::open(from_path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (from.fd < 0) report.failures.push_back(from_path + ": " + std::strerror(errno));
-    Fd to(from.fd < 0 ? -1 : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (from.fd >= 0 && (to.fd < 0 || !::realpath(folder.c_str(), real)))
-        report.failures.push_back(folder + ": " + std::strerror(errno));
-    if (from.fd >= 0 && to.fd >= 0 && report.failures.empty()) {
-        Mover mover(report, record.links);
-        mover.merge(from.fd, to.fd, "");
-        // Decided for all before any goes: a link may lead outside through another one.
-        std::vector<std::string> outside;
-        // (7za writes an absolute link as one into the folder it unpacks to: it would lead into
-        // the unpacking folder, which goes.)
-        const std::string unpacking_folders = joined(real, std::string(kUnpackingPrefix));
-        char real_unpacked[PATH_MAX];
-        const std::string into_unpacked = ::realpath(from_path.c_str(), real_unpacked) ? real_unpacked : from_path;
-        auto allowed = [&](const std::string& where) {
-            if (kiv::text::starts_with(where, unpacking_folders) || inside(where, into_unpacked)) return false;
-            if (inside(where, real)) return true;
-            for (const std::string& linked : mover.linked_folders)
-                if (inside(where, linked)) return true;
-            return false;
-        };
-        for (const std::string& rel : mover.landed_links) {
-            const auto where = followed(joined(real, rel));
-            if (where && !allowed(*where)) outside.push_back(rel);
+        struct stat st {};
+        const auto fsid = fsid_of(entry.from);
+        if (::fstatat(entry.from, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !fsid) {
+            mover.failed(link.rel);
+            continue;
         }
-        for (const std::string& rel : outside) {
-            struct stat st {};
-            const std::string path = joined(real, rel);
-            if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::unlink(path.c_str()) == 0)
-                report.outside_links.push_back(rel);
-            else
-                report.failures.push_back(rel + ": " + std::strerror(errno));
+        if (to_record) {
+            entry.key = LinkKey{*fsid, st.st_ino};
+            lines.push_back(link_line(*entry.key, joined(link.dir, link.name)));
         }
-        // The archive's links to folders that stay are never taken for the user's later.
-        if (!links_record.empty()) {
-            const std::set<std::string> gone(outside.begin(), outside.end());
-            for (const std::string& rel : mover.landed_links)
-                if (!gone.count(rel)) record.add(joined(real, rel));
+        landing.push_back(std::move(entry));
+    }
+    bool recorded = true;
+    if (!records.links.empty() && (lines.size() != record.lines.size() || record.changed)) {
+        try {
+            write_record(records.links, lines);
+        } catch (const RecordError& e) {
+            recorded = false;
         }
     }
-    if (record.changed) write_record(links_record, record.lines);
+    for (const Landing& entry : landing) {
+        const HeldLink& link = *entry.link;
+        if (entry.key && !recorded && !records.links.empty()) {
+            // not on record, it would pass for the user's own: it stays out
+            report.unrecorded.push_back(link.rel);
+            continue;
+        }
+        Fd dir(::open(link.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        int moved = -1;
+        if (dir.fd >= 0 && link.replaces) {
+            moved = ::renameat2(entry.from, entry.name.c_str(), dir.fd, link.name.c_str(), RENAME_EXCHANGE);
+            if (moved != 0 && errno != EXDEV) moved = ::renameat(entry.from, entry.name.c_str(), dir.fd, link.name.c_str());
+        } else if (dir.fd >= 0) {
+            moved = ::renameat2(entry.from, entry.name.c_str(), dir.fd, link.name.c_str(), RENAME_NOREPLACE);
+            if (moved != 0 && errno == EINVAL) {
+                struct stat st {};
+                if (::fstatat(dir.fd, link.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+                    errno = EEXIST;
+                else
+                    moved = ::renameat(entry.from, entry.name.c_str(), dir.fd, link.name.c_str());
+            }
+        }
+        if (moved == 0) continue;
+        if (errno == EEXIST)
+            report.taken.push_back(link.rel);
+        else
+            mover.failed(link.rel);
+    }
+    std::sort(report.outside_links.begin(), report.outside_links.end());
+    std::sort(report.unrecorded.begin(), report.unrecorded.end());
     return report;
-}
-
-std::vector<std::string> discard_unpacked(const std::string& unpacked) {
-    const std::string path = without_trailing_slashes(unpacked);
-    const std::string folder = kiv::files::folder_of(path);
-    const auto report = kiv::panel::remove_folder(folder.empty() ? "." : folder, kiv::text::base_name(path));
-    std::vector<std::string> failures = report.failures;
-    for (const std::string& mount : report.kept_mounts) failures.push_back(mount + ": a mount point");
-    return failures;
 }
 
 }  // namespace kiv::filemanager

@@ -1,90 +1,150 @@
-// Unpacking an archive without ever writing outside the chosen folder through a link of its own.
-// The tool unpacks into a new hidden folder, where nothing waits for it to follow; what it
-// unpacked then moves in by renames, which replace a name and never write through it. The user's
-// own links to folders are followed, as the box's tools follow them; a name that the folder holds
-// as a link keeps its link; links that the archive brought and that lead outside the folder (and
-// outside the folders the user's links led to) are removed.
+// Unpacking an archive without ever writing outside the chosen folder through a link of its own,
+// without filling a file system, and without leaving anything behind that a later start cannot
+// tell from the user's. The tool unpacks into a new hidden folder of ours, where nothing waits for
+// it to follow; what it unpacked then moves in by renames, which replace a name and never write
+// through it. The user's own links to folders are followed, as the box's tools follow them; a
+// name that the folder holds as a link keeps its link; links that the archive brought and that
+// lead outside the folder (and outside the folders the user's links led to) are left out, and the
+// others are on record before they land, so that no later extraction takes one for the user's.
 #pragma once
 
-#include <string>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/filemanager/archives.h"
+#include "core/files.h"
 
 namespace kiv::filemanager {
 
-// The unpacking folder's name begins with this; the rest is random.
+// ---------------------------------------------------------------- room
+
+// What an extraction leaves free on a file system of `total` bytes: the box writes its settings,
+// channel list and timers at any moment, and a full flash cuts them. The tool's writes between
+// two looks of the watch, and the placement's copies, stay above it.
+unsigned long long kept_free(unsigned long long total);
+
+// The room an extraction may use on the file system of an open folder: what users may still
+// write there, and on a file system in RAM (tmpfs, ramfs) no more than the memory the box has
+// available (MemAvailable of its /proc/meminfo) less what the UI keeps for itself.
+struct Room {
+    unsigned long long free = 0;  // before `kept`
+    unsigned long long kept = 0;  // kept_free of the file system
+    bool memory = false;          // `free` is the memory's figure
+    // What may be written before `kept` is reached.
+    unsigned long long usable() const { return free > kept ? free - kept : 0; }
+};
+// Throws FsError.
+Room room_of(int folder);
+Room room_at(const std::string& folder);
+
+// ---------------------------------------------------------------- the folders of an extraction
+
+// The name of every folder an extraction makes begins with this; the rest is random.
 inline constexpr std::string_view kUnpackingPrefix = ".kiv-extracting-";
 
-// Makes a new, empty unpacking folder inside `folder` (only the process may enter it) and gives
-// its path with a trailing "/". Throws FsError.
-std::string make_unpacking_folder(const std::string& folder);
+// The record of a folder of ours could not be written: nothing was made.
+class RecordError : public kiv::files::FsError {
+public:
+    using FsError::FsError;
+};
+
+// Makes a new folder of ours inside `in`, one per file system an extraction writes: the unpacking
+// folder, and a folder for the placement's copies on each other one. It is on record (`record`, a
+// file: written whole or not at all) before it exists, and holds a mark that the record names, so
+// that a later start removes what an interrupted extraction left, and never a folder of the
+// user's that only looks like ours. Only the process may enter it. Gives its path with a trailing
+// "/". Throws RecordError when the record cannot be written and FsError when the folder cannot
+// be made (its record is taken back then).
+std::string make_unpacking_folder(const std::string& in, const std::string& record);
+
+// The folder inside an unpacking folder that the tool unpacks into, with a trailing "/".
+std::string tool_folder(const std::string& unpacking);
+
+// Folders that an extraction of this process uses; the others on record are leftovers.
+void hold_unpacking(const std::string& unpacking);
+void release_unpacking(const std::string& unpacking);
+
+// Takes folders (gone, or about to go) off the record. Throws RecordError.
+void unrecord_folders(const std::string& record, const std::vector<std::string>& folders);
+
+// The folders on record that no extraction of this process uses, with our mark (or empty): what an
+// interrupted extraction left. They leave the record; the rest of it, a folder without our mark
+// among them, is dropped from it and left alone.
+std::vector<std::string> recorded_leftovers(const std::string& record);
+
+// Removes a folder of ours and everything in it, never following a link nor entering another
+// file system; gives "<path>: <reason>" of what stayed.
+std::vector<std::string> discard_unpacked(const std::string& unpacked);
+
+// ---------------------------------------------------------------- where it unpacks
 
 // Where the members of an archive land, and whether each file system has room for them.
 struct RoomShortage {
     std::string folder;  // a folder of that file system
     unsigned long long needed = 0;
-    unsigned long long available = 0;
+    Room room;
 };
 struct ExtractionPlan {
-    std::string unpack_in;                   // the folder to make the unpacking folder in
-    std::optional<RoomShortage> shortage;    // the first file system without room
+    std::string unpack_in;                 // the folder to make the unpacking folder in
+    unsigned long long unpacked = 0;       // what the tool is expected to write there
+    std::optional<RoomShortage> shortage;  // the first file system without room
 };
 
 // Each member's destination is found as the box's tools find it, through the links and mount
 // points that are there now. The tool unpacks on one file system, which holds every member until
 // they move in: the one that receives the most bytes, another destination, or else `spare` (the
-// box's temporary folder). Every other file system the members land on needs their growth (new
-// sizes minus the files they replace) and room for the largest replacement copy. Without members
-// (a listing that gives none) the tool unpacks in `folder` and nothing is checked here.
+// box's temporary folder). It needs room for all the members (at least `whole`, the figure of a
+// compressed stream's own records, when the members are a sample of the archive's first ones).
+// Every other file system the members land on needs their growth (new sizes minus the files they
+// replace) and room for the largest replacement copy. Without members (a listing that gives none)
+// the tool unpacks in `folder`, and only `whole` is checked. Each file system keeps kept_free.
 // Throws FsError when `folder` cannot be reached.
 ExtractionPlan plan_extraction(const std::string& folder, const std::optional<std::vector<Member>>& members,
-                               const std::string& spare = {});
+                               const std::string& spare = {},
+                               std::optional<unsigned long long> whole = std::nullopt);
 
-// Unpacking folders that an extraction of this process uses; others are leftovers.
-void hold_unpacking(const std::string& unpacking);
-void release_unpacking(const std::string& unpacking);
-
-// The unpacking folders in `folder` that no extraction of this process uses (an interrupted
-// extraction's), as paths.
-std::vector<std::string> leftover_unpacking_folders(const std::string& folder);
-
-// A record file of the unpacking folders that exist, so that a later start finds those of an
-// extraction that was interrupted, wherever they are. Paths end with a NUL each.
-void record_unpacking(const std::string& record, const std::string& unpacking, bool exists);
-// The recorded folders that no extraction of this process uses; they leave the record.
-std::vector<std::string> recorded_leftovers(const std::string& record);
+// ---------------------------------------------------------------- moving in
 
 // Paths relative to the chosen folder.
 struct Placement {
-    std::vector<std::string> outside_links;  // links of the archive that led outside the folder: removed
+    std::vector<std::string> outside_links;  // links of the archive that led outside the folder: left out
+    std::vector<std::string> shared;         // left out: second names of a file outside the archive
+    std::vector<std::string> unrecorded;     // left out: links to folders (or to nothing) that could
+                                             // not be put on record
     std::vector<std::string> taken;          // left out: the folder holds the name as a link, or as a
                                              // folder where the archive has a file (or the reverse)
     std::vector<std::string> failures;       // "<path>: <reason>" of what could not be moved in
     std::vector<std::string> kept;           // those paths: the folder keeps what it had by the name
-    std::vector<std::string> leftovers;      // unpacking folders for discard_unpacked: what was left
-                                             // out, and the files that new ones replaced
+    std::vector<std::string> leftovers;      // our folders, for discard_unpacked: the unpacking folder
+                                             // with what was left out and the replaced files, and
+                                             // the folders of the copies
 };
 
-// Moves what a tool unpacked into `unpacked` (made by make_unpacking_folder) into `folder`: a new
-// name moves as a whole, a folder that is there already is entered, as is the folder a user's link
-// leads to, a file of the same name is replaced (as the tools overwrite; never removed before its
-// replacement is whole); a name that the folder holds as a link, or as another kind of entry,
-// stays as it is and the archive's entry is left out (a link with the same text is already
-// there). On another file system the entries are copied. The archive's links that lead outside
-// the folder (and outside the folders the user's links led to) once every link on the way is
-// followed are removed. Deleting is left to
-// the caller (it takes long for many files): `unpacked`, with whatever was left out, and the
-// replaced files are in `leftovers`. A link that leads to a folder is the user's, and entered,
-// unless `links_record` (a file) holds it as one that an archive's placement left: each placement
-// adds the archive's links to folders that stay, so that none of them ever carries a later
-// extraction elsewhere (into a folder above a later chosen one, say).
-Placement place_unpacked(const std::string& unpacked, const std::string& folder, const std::string& links_record = {});
+// The records a placement keeps (files; each written whole or not at all).
+struct Records {
+    std::string links;    // the archives' links that stay: "F<fsid> <inode> <path>", NUL-ended
+    std::string folders;  // the folders of ours that exist (make_unpacking_folder)
+};
 
-// Removes an unpacking folder and everything in it, never following a link; gives "<path>:
-// <reason>" of what stayed.
-std::vector<std::string> discard_unpacked(const std::string& unpacked);
+// Moves what the tool unpacked (tool_folder of `unpacking`) into `folder`.
+//
+// First a regular file (or any other entry but a folder) with more names than the unpacked tree
+// holds is left out: a second name of a file outside the archive (busybox tar keeps "../" in a
+// hard link's target). Then a new name moves as a whole, a folder that is there already is
+// entered, as is the folder a user's link leads to, a file of the same name is replaced (as the
+// tools overwrite; never removed before its replacement is whole); a name that the folder holds
+// as a link, or as another kind of entry, stays as it is and the archive's entry is left out (a
+// link with the same text is already there). On another file system the entries are copied,
+// through a folder of ours there, each after a look at that file system's room and within it; an
+// archive's hard links land there as links again. The archive's links land last: those that lead
+// outside the folder (and outside the folders the user's links led to), once every link on the way
+// is followed, are left out; those that lead to a folder (or to nothing yet) go on record first,
+// and are left out when the record cannot be written.
+//
+// A link that leads to a folder is the user's, and entered, unless the record holds it. Deleting
+// is left to the caller (it takes long for many files): see `leftovers`.
+Placement place_unpacked(const std::string& unpacking, const std::string& folder, const Records& records = {});
 
 }  // namespace kiv::filemanager

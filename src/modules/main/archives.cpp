@@ -1,11 +1,17 @@
 // KIVmain: the rows of the archive popup. The first shows what the archive holds in the hosted
 // archive viewer; the others unpack it in the host's console into the other pane's folder, the
 // archive's own folder, the box's temporary folder or the root, and say how that went. Before the
-// console opens, a worker lists the archive (only the first members of a compressed tar: the
-// whole listing would decompress it twice) and checks each file system it lands on for room. The
-// tool unpacks into a hidden folder, from where the result moves in on a worker without following
-// an archive's link (core/filemanager/extraction.h); a failed run leaves nothing. While the tool
-// runs, a watch stops it when the file system it unpacks to runs low.
+// console opens, a worker lists the archive (only the first members of a compressed tar whose own
+// records give the length of the whole: the whole listing would decompress it twice) and checks
+// each file system it lands on for room, RAM for a folder in RAM. The tool unpacks into a hidden
+// folder of ours, on record before it exists, from where the result moves in on a worker without
+// following an archive's link (core/filemanager/extraction.h); a failed run leaves nothing, and
+// what an interrupted one left goes at the next start. While the tool runs, a watch stops it
+// before the file system it unpacks to runs out of room, and a watchdog in its line ends it when
+// the UI that watches it is gone.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -13,16 +19,19 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/filemanager/archives.h"
 #include "core/filemanager/extraction.h"
 #include "core/filemanager/properties.h"
 #include "core/filemanager/sizes.h"
+#include "core/filemanager/stream_length.h"
 #include "core/files.h"
+#include "core/process.h"
 #include "core/shell.h"
 #include "file_actions.h"
 
@@ -36,16 +45,72 @@ constexpr const char* kConsole = "_extraction_console";
 // (unpacking folder, chosen folder).
 constexpr const char* kListing = "_extraction_listing";
 constexpr const char* kUnpacking = "_extraction_unpacking";
-// Set when the watch stopped the tool for want of room.
-constexpr const char* kStopped = "_extraction_stopped";
 
-// The record of unpacking folders that exist, for the clean-up after an interrupted extraction.
+// The records of the folders an extraction makes and of the archives' links that stay.
 std::string unpacking_record() { return host::box("/etc/enigma2/.kiv-unpacking"); }
+std::string links_record() { return host::box("/etc/enigma2/.kiv-archive-links"); }
 
-// The room watches of the running extractions, by unpacking folder: set when it ended.
-std::map<std::string, std::shared_ptr<std::atomic<bool>>>& watches() {
-    static std::map<std::string, std::shared_ptr<std::atomic<bool>>> running;
+// The archive, open from its listing until its tool has ended: a name that the tools read as a
+// pattern reaches them as this descriptor's path.
+struct Archive {
+    std::string path;
+    int fd = -1;
+    explicit Archive(std::string p) : path(std::move(p)), fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~Archive() {
+        if (fd >= 0) ::close(fd);
+    }
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
+    std::string for_tools() const {
+        return fd >= 0 && rules::read_as_pattern(path) ? rules::descriptor_path(::getpid(), fd) : path;
+    }
+};
+
+// An extraction from its console on: its folders, what the watch looks at, and the pipe of the
+// watchdog in the tool's line (its read end reaches the line as a path of this process).
+struct Run {
+    std::string unpacking;  // with "/"
+    std::string folder;
+    unsigned long long expected = 0;  // what the plan said the tool writes
+    std::shared_ptr<Archive> archive;
+    std::atomic<bool> ended{false};
+    std::atomic<bool> stopped{false};
+    std::mutex lock;
+    int tether[2] = {-1, -1};
+
+    ~Run() { untether(); }
+    // Stops the tool: the watchdog reads the line and ends the tool's process group.
+    void stop() {
+        std::lock_guard<std::mutex> hold(lock);
+        stopped = true;
+        if (tether[1] >= 0 && ::write(tether[1], "x\n", 2) != 2) {
+            // a full pipe already holds a line
+        }
+    }
+    // Once the tool has ended.
+    void untether() {
+        std::lock_guard<std::mutex> hold(lock);
+        for (int& fd : tether) {
+            if (fd >= 0) ::close(fd);
+            fd = -1;
+        }
+    }
+};
+
+std::map<std::string, std::shared_ptr<Run>>& runs() {
+    static std::map<std::string, std::shared_ptr<Run>> running;
     return running;
+}
+
+// The run of an unpacking folder, taken off the list: its tool has ended.
+std::shared_ptr<Run> take_run(const std::string& unpacking) {
+    const auto found = runs().find(unpacking);
+    if (found == runs().end()) return nullptr;
+    auto run = found->second;
+    runs().erase(found);
+    run->ended = true;
+    run->untether();
+    return run;
 }
 
 py::str archive_path(const py::object& self) {
@@ -60,8 +125,101 @@ void extract_into(const py::object& self, const py::object& target) {
     self.attr("extract")(archive_path(self), target);
 }
 
-void show_outcome(const py::object& self, bool failed, bool incomplete, const py::object& notes);
-void finish_unpacking(const py::object& self, bool failed);
+py::str size_text(unsigned long long bytes) { return host::decode_utf8(rules::human_size(bytes)); }
+
+py::str waiting_text() { return tr("Checking the archive, please wait..."); }
+
+// The waiting message of this listing is still up: the user has not closed it.
+bool still_waiting(const py::object& self, long listing) {
+    py::object dialog = py::getattr(self, "cacheDialog", py::none());
+    return !dialog.is_none() && truthy(py::getattr(dialog, "Shown", py::bool_(false))) &&
+           py::int_(py::getattr(self, kListing, py::int_(0))).cast<long>() == listing &&
+           host::text_of(entry(dialog, "message")).equal(waiting_text());
+}
+
+void cannot_extract(const py::object& self, const std::string& folder, const kiv::files::FsError& e) {
+    error_message(self, concat({tr("Cannot extract into the folder:"), py::str("\n"), host::fs_str(folder),
+                                py::str("\n"), host::decode_utf8(std::strerror(e.error_number()))}));
+}
+
+// Removes folders of ours (with the lock released), takes them off the record and says what stayed.
+std::vector<std::string> discard_now(const std::vector<std::string>& folders) {
+    std::vector<std::string> failures;
+    for (const std::string& folder : folders) {
+        for (std::string& failure : rules::discard_unpacked(folder)) failures.push_back(std::move(failure));
+        rules::release_unpacking(folder);
+    }
+    if (folders.empty()) return failures;
+    try {
+        rules::unrecord_folders(unpacking_record(), folders);
+    } catch (const rules::RecordError& e) {
+        // the next start drops lines whose folders are gone
+        failures.push_back(e.what());
+    }
+    return failures;
+}
+
+// What stayed in our folders goes on a worker: thousands of files take long to delete.
+void discard_later(const std::vector<std::string>& folders) {
+    host::start_thread("discardUnpacked", [folders] {
+        std::vector<std::string> failures;
+        {
+            host::Unlocked unlocked;
+            failures = discard_now(folders);
+        }
+        for (const std::string& failure : failures) host::log_error("KIVmain.extract", failure);
+    });
+}
+
+// The file system the tool unpacks to keeps its reserve. The plan left room for what the listing
+// or the archive's records said; a tool that writes more (a listing may lie: a zip's sizes, a
+// gzip's trailer is a lower bound) is stopped while the room left is more than twice what it wrote
+// since the last look, so a write between two looks cannot pass the reserve. It stops the tool
+// itself, through the watchdog, never through the main loop, which a popup may hold.
+void watch_room(const std::shared_ptr<Run>& run) {
+    host::start_thread("watchRoom", [run] {
+        bool low = false;
+        {
+            host::Unlocked unlocked;
+            // (looked at by its path each time: no descriptor keeps its disk from being unmounted)
+            try {
+                const rules::Room start = rules::room_at(run->unpacking);
+                // the file system's blocks round each file up: what the plan said, and some
+                const unsigned long long beyond = run->expected + run->expected / 16 + (1ULL << 20);
+                unsigned long long last = start.free;
+                while (!run->ended.load() && !low) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    const rules::Room room = rules::room_at(run->unpacking);
+                    const unsigned long long step = last > room.free ? last - room.free : 0;
+                    const unsigned long long written = start.free > room.free ? start.free - room.free : 0;
+                    last = room.free;
+                    low = room.free < room.kept || (written > beyond && room.free - room.kept < 2 * step);
+                }
+            } catch (const kiv::files::FsError&) {
+                // the unpacking folder is gone: the extraction ended
+            }
+            if (low && !run->ended.load()) run->stop();
+        }
+        if (low) note("stopped, the file system it unpacks to ran low on room: " + run->unpacking);
+    });
+}
+
+// The refusal when a file system the archive lands on has too little room.
+void does_not_fit(const py::object& self, const std::string& folder, const rules::RoomShortage& shortage) {
+    py::list parts;
+    parts.append(tr("The archive does not fit into the folder."));
+    if (shortage.folder != rules::without_trailing_slash(folder))
+        parts.append(concat({py::str("\n"), tr("Too little room in:"), py::str(" "), host::fs_str(shortage.folder)}));
+    parts.append(concat({py::str("\n"), tr("Needed:"), py::str(" "), size_text(shortage.needed), py::str("\n"),
+                         shortage.room.memory ? tr("Free memory:") : tr("Free:"), py::str(" "),
+                         size_text(shortage.room.free)}));
+    if (shortage.needed <= shortage.room.free)
+        parts.append(concat({py::str("\n"), tr("The box keeps free there:"), py::str(" "), size_text(shortage.room.kept)}));
+    error_message(self, py::str("").attr("join")(parts));
+}
+
+void show_outcome(const py::object& self, const py::object& session, bool failed, bool stopped, bool incomplete,
+                  const py::object& notes);
 
 // A console left while its line still runs is killed by the host and calls no finished callback:
 // that extraction failed, and is said so once the console is gone. (Held weakly: the console's
@@ -77,8 +235,14 @@ void watch_leaving(const py::object& self, const py::object& console) {
             self.attr(kConsole) = py::none();
             host::post_to(self, [self] {
                 host::guarded("KIVmain.run_after", [&] {
-                    finish_unpacking(self, true);
-                    show_outcome(self, true, false, py::str(""));
+                    py::object pending = py::getattr(self, kUnpacking, py::none());
+                    self.attr(kUnpacking) = py::none();
+                    if (!pending.is_none()) {
+                        const std::string unpacking = host::fs_bytes(pending[py::int_(0)]);
+                        take_run(unpacking);
+                        discard_later({unpacking});
+                    }
+                    show_outcome(self, self.attr("session"), true, false, false, py::str(""));
                     self.attr("doRefresh")();
                 });
             });
@@ -86,124 +250,41 @@ void watch_leaving(const py::object& self, const py::object& console) {
     }));
 }
 
-py::str waiting_text() { return tr("Checking the archive, please wait..."); }
-
-// The waiting message of this listing is still up: the user has not closed it.
-bool still_waiting(const py::object& self, long listing) {
-    py::object dialog = py::getattr(self, "cacheDialog", py::none());
-    return !dialog.is_none() && truthy(py::getattr(dialog, "Shown", py::bool_(false))) &&
-           py::int_(py::getattr(self, kListing, py::int_(0))).cast<long>() == listing &&
-           host::text_of(entry(dialog, "message")).equal(waiting_text());
-}
-
-py::str size_text(unsigned long long bytes) { return host::decode_utf8(rules::human_size(bytes)); }
-
-void cannot_extract(const py::object& self, const std::string& folder, const kiv::files::FsError& e) {
-    error_message(self, concat({tr("Cannot extract into the folder:"), py::str("\n"), host::fs_str(folder),
-                                py::str("\n"), host::decode_utf8(std::strerror(e.error_number()))}));
-}
-
-// Removes unpacking folders (with the lock released) and says what stayed.
-std::vector<std::string> discard_now(const std::vector<std::string>& folders) {
-    std::vector<std::string> failures;
-    for (const std::string& folder : folders) {
-        for (std::string& failure : rules::discard_unpacked(folder)) failures.push_back(std::move(failure));
-        rules::record_unpacking(unpacking_record(), folder, false);
-    }
-    return failures;
-}
-
-// What stayed in the unpacking folders goes on a worker: thousands of files take long to delete.
-void discard_later(const std::vector<std::string>& folders) {
-    host::start_thread("discardUnpacked", [folders] {
-        std::vector<std::string> failures;
-        {
-            host::Unlocked unlocked;
-            failures = discard_now(folders);
-        }
-        for (const std::string& failure : failures) host::log_error("KIVmain.extract", failure);
-    });
-}
-
-// The file system the tool unpacks to must not fill up: a listing may lie (a zip's sizes) or be
-// missing (a compressed tar). Polled, since the tool writes through a file system we cannot
-// watch otherwise; below the reserve the console closes, which kills the tool.
-void watch_room(const py::object& self, const std::string& unpacking) {
-    auto ended = std::make_shared<std::atomic<bool>>(false);
-    watches()[unpacking] = ended;
-    host::start_thread("watchRoom", [self, unpacking, ended] {
-        bool low = false;
-        {
-            host::Unlocked unlocked;
-            unsigned long long limit = 0;
-            try {
-                const auto start = kiv::files::space_of(unpacking);
-                const unsigned long long reserve = std::clamp(start.total / 100, 256ULL << 10, 4ULL << 20);
-                limit = std::min(reserve, start.available / 4);
-            } catch (const kiv::files::FsError&) {
-                return;
-            }
-            while (!ended->load() && !low) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                try {
-                    low = kiv::files::space_of(unpacking).available < limit;
-                } catch (const kiv::files::FsError&) {
-                    return;  // the unpacking folder is gone: the extraction ended
-                }
-            }
-        }
-        if (!low || ended->load()) return;
-        host::post_to(self, [self, unpacking] {
-            host::guarded("KIVmain.extract", [&] {
-                py::object pending = py::getattr(self, kUnpacking, py::none());
-                py::object console = py::getattr(self, kConsole, py::none());
-                if (pending.is_none() || console.is_none() || host::fs_bytes(pending[py::int_(0)]) != unpacking) return;
-                note("stopped, the file system ran low on room: " + unpacking);
-                self.attr(kStopped) = true;
-                console.attr("close")();
-            });
-        });
-    });
-}
-
-void end_watch(const std::string& unpacking) {
-    const auto found = watches().find(unpacking);
-    if (found == watches().end()) return;
-    found->second->store(true);
-    watches().erase(found);
-}
-
-// The refusal when a file system the archive lands on has too little room.
-void does_not_fit(const py::object& self, const std::string& folder, const rules::RoomShortage& shortage) {
-    py::list parts;
-    parts.append(tr("The archive does not fit into the folder."));
-    if (shortage.folder != rules::without_trailing_slash(folder))
-        parts.append(concat({py::str("\n"), tr("Too little room in:"), py::str(" "), host::fs_str(shortage.folder)}));
-    parts.append(concat({py::str("\n"), tr("Needed:"), py::str(" "), size_text(shortage.needed), py::str("\n"),
-                         tr("Free:"), py::str(" "), size_text(shortage.available)}));
-    error_message(self, py::str("").attr("join")(parts));
-}
-
-// The plan is made: the room is judged, the unpacking folder made and the console opened.
-void start_tool(const py::object& self, rules::ArchiveTool tool, const std::string& archive, const std::string& folder,
-                const rules::ExtractionPlan& plan) {
+// The plan is made: the room is judged, the unpacking folder made and recorded, and the console
+// opened with the tool tied to this process.
+void start_tool(const py::object& self, rules::ArchiveTool tool, const std::shared_ptr<Archive>& archive,
+                const std::string& folder, const rules::ExtractionPlan& plan) {
     self.attr("KIVdialogStop")();
     if (plan.shortage) return does_not_fit(self, folder, *plan.shortage);
     std::string unpacking;
     try {
-        unpacking = rules::make_unpacking_folder(plan.unpack_in);
+        unpacking = rules::make_unpacking_folder(plan.unpack_in, unpacking_record());
+    } catch (const rules::RecordError& e) {
+        // unrecorded, what a restart leaves of it would stay for ever
+        return error_message(self, concat({tr("The extraction cannot start: the record of its work cannot be written:"),
+                                           py::str("\n"), host::fs_str(e.path()), py::str("\n"),
+                                           host::decode_utf8(std::strerror(e.error_number()))}));
     } catch (const kiv::files::FsError& e) {
         return cannot_extract(self, plan.unpack_in, e);
     }
-    rules::hold_unpacking(unpacking);
-    rules::record_unpacking(unpacking_record(), unpacking, true);
-    const std::string line = rules::extraction_line(tool, archive, unpacking);
+    auto run = std::make_shared<Run>();
+    run->unpacking = unpacking;
+    run->folder = folder;
+    run->expected = plan.unpacked;
+    run->archive = archive;
+    if (::pipe2(run->tether, O_CLOEXEC) != 0) {
+        const kiv::files::FsError e(errno, "pipe");
+        discard_later({unpacking});
+        return cannot_extract(self, plan.unpack_in, e);
+    }
+    const std::string line = rules::tethered(rules::descriptor_path(::getpid(), run->tether[0]),
+                                             rules::extraction_line(tool, archive->for_tools(), rules::tool_folder(unpacking)));
     py::list commands;
     commands.append(host::fs_str(kiv::shell::without_input(
         rules::echo_then(host::fs_bytes(tr("Extracting, please wait...")), line))));
     self.attr(kConsole) = py::none();
-    self.attr(kStopped) = false;
     self.attr(kUnpacking) = py::make_tuple(host::fs_str(unpacking), host::fs_str(folder));
+    runs()[unpacking] = run;
     py::object console;
     try {
         console = self.attr("session").attr("open")(global("Console"), tr("Extracting..."), commands,
@@ -212,21 +293,21 @@ void start_tool(const py::object& self, rules::ArchiveTool tool, const std::stri
     } catch (...) {
         // no console, no tool: nothing may stay behind
         self.attr(kUnpacking) = py::none();
-        rules::release_unpacking(unpacking);
+        take_run(unpacking);
         discard_later({unpacking});
         throw;
     }
     self.attr(kConsole) = console;
     watch_leaving(self, console);
-    watch_room(self, unpacking);
+    if (!run->ended) watch_room(run);
 }
 
 void extract(py::object self, py::object filename, py::object target) {
     // Nothing of an extraction that cannot start reaches the user; the reason goes to the log.
     host::guarded("KIVmain.extract", [&] {
         // Lower-cased as when the file was offered the archive popup: BACKUP.ZIP unpacks too.
-        const std::string archive = host::fs_bytes(filename);
-        py::object extension = host::fs_str(rules::after_last_dot(archive)).attr("lower")();
+        const std::string path = host::fs_bytes(filename);
+        py::object extension = host::fs_str(rules::after_last_dot(path)).attr("lower")();
         const auto tool = rules::archive_tool([&](const char* collection) { return global(collection).contains(extension); });
         if (!tool) return;
         const std::string folder = host::fs_bytes(target);
@@ -235,44 +316,41 @@ void extract(py::object self, py::object filename, py::object target) {
         message(self, tr("Extracting..."), waiting_text(), "animation");
         host::track_screen(self);
         const rules::ArchiveTool chosen = *tool;
-        // Listing reads the whole of a tar, leftovers take long to delete: a worker does it.
-        host::start_thread("listArchive", [self, chosen, archive, folder, listing] {
+        // Listing reads the whole of a tar: a worker does it.
+        host::start_thread("listArchive", [self, chosen, path, folder, listing] {
             rules::ExtractionPlan plan;
             std::optional<kiv::files::FsError> unreachable;
-            std::vector<std::string> failures;
+            std::shared_ptr<Archive> archive;
             {
                 host::Unlocked unlocked;
-                // what an interrupted extraction left in this folder goes first
-                failures = discard_now(rules::leftover_unpacking_folders(folder));
-                std::optional<std::vector<rules::Member>> members;
-                std::optional<unsigned long long> needed;
-                // A compressed tar's first members only: where they land tells where the tool
-                // should unpack, and what they need is the least the whole needs.
-                const bool sampled = chosen == rules::ArchiveTool::Tar && rules::compressed_tar(archive);
-                std::string line = kiv::shell::without_input(rules::listing_line(chosen, archive));
-                if (sampled) line = rules::first_lines(line, rules::kSampledMembers);
-                const auto listed = kiv::shell::run(line);
-                members = rules::listed_members(chosen, listed.out);
-                if (!members) needed = rules::listed_size(chosen, listed.out);
+                archive = std::make_shared<Archive>(path);
+                // A compressed tar whose records give its length: its first members tell where
+                // the tool should unpack, the records what it writes there. The figure compared
+                // with the room there is the tar stream's length: the members' bytes with a
+                // 512-byte header each and their padding, so never less than the files' bytes.
+                std::optional<unsigned long long> whole;
+                if (chosen == rules::ArchiveTool::Tar && archive->fd >= 0)
+                    if (const auto length = rules::stream_length(archive->fd)) whole = length->bytes;
+                const std::string line = kiv::shell::without_input(rules::listing_line(chosen, archive->for_tools()));
+                std::string listed = kiv::process::run_program({"/bin/sh", "-c", line}, kiv::process::kNoLimit, nullptr,
+                                                               kiv::process::AtExit::Stop,
+                                                               whole ? kiv::process::Enough(&rules::sample_complete)
+                                                                     : kiv::process::Enough())
+                                         .out;
+                // a sample ends where the listing was stopped: its whole lines
+                if (whole) listed.erase(listed.rfind('\n') == std::string::npos ? 0 : listed.rfind('\n') + 1);
+                const auto members = rules::listed_members(chosen, listed);
+                if (!members && !whole) whole = rules::listed_size(chosen, listed);
                 try {
-                    plan = rules::plan_extraction(folder, members, host::box("/tmp"));
-                    if (plan.unpack_in != rules::without_trailing_slash(folder))
-                        for (std::string& f : discard_now(rules::leftover_unpacking_folders(plan.unpack_in)))
-                            failures.push_back(std::move(f));
-                    if (needed) {
-                        const auto space = kiv::files::space_of(folder);
-                        if (*needed > space.available)
-                            plan.shortage = rules::RoomShortage{plan.unpack_in, *needed, space.available};
-                    }
+                    plan = rules::plan_extraction(folder, members, host::box("/tmp"), whole);
                 } catch (const kiv::files::FsError& e) {
                     unreachable = e;
                 }
             }
-            for (const std::string& failure : failures) host::log_error("KIVmain.extract", failure);
             host::post_to(self, [self, chosen, archive, folder, listing, plan, unreachable] {
                 host::guarded("KIVmain.extract", [&] {
                     if (!still_waiting(self, listing)) {
-                        note("not extracted, the waiting message was closed: " + archive);
+                        note("not extracted, the waiting message was closed: " + archive->path);
                         return;
                     }
                     if (unreachable) {
@@ -307,111 +385,131 @@ py::object outcome_notes(const std::string& folder, const rules::Placement& plac
     log_each(placed.outside_links, [&](const std::string& link) {
         note("left out a link that points outside " + folder + ": " + link);
     });
+    log_each(placed.shared, [&](const std::string& name) {
+        note("left out a second name of a file outside the archive: " + name);
+    });
+    log_each(placed.unrecorded, [&](const std::string& link) {
+        note("left out a link that could not be put on record: " + link);
+    });
     log_each(placed.taken, [&](const std::string& entry_name) {
         note("left out, " + folder + " holds the name as a link or another kind: " + entry_name);
     });
     log_each(placed.failures, [](const std::string& failure) { host::log_error("KIVmain.extract", failure); });
     py::list lines;
+    // the first few by name; the log has them all
+    constexpr size_t kNamed = 5;
+    auto named = [&](const char* text, const std::vector<std::string>& names) {
+        if (names.empty()) return;
+        lines.append(concat({py::str("\n"), tr(text), py::str(" "), py::str(std::to_string(names.size()))}));
+        for (size_t i = 0; i < std::min(kNamed, names.size()); ++i) lines.append(concat({py::str("\n"), host::fs_str(names[i])}));
+        if (names.size() > kNamed) lines.append(py::str("\n..."));
+    };
     auto count = [&](const char* text, size_t n) {
         if (n) lines.append(concat({py::str("\n"), tr(text), py::str(" "), py::str(std::to_string(n))}));
     };
     count("Links pointing outside the folder were left out:", placed.outside_links.size());
+    named("Entries left out, as they are second names of files outside the archive:", placed.shared);
+    named("Links left out, as their record could not be written:", placed.unrecorded);
     count("Entries left out, as the folder has a link or another kind of entry by that name:", placed.taken.size());
-    if (!placed.kept.empty()) {
-        // the first few by name; the log has them all
-        constexpr size_t kNamed = 5;
-        lines.append(concat({py::str("\n"), tr("Entries that could not be placed, kept as the folder had them:"),
-                             py::str(" "), py::str(std::to_string(placed.kept.size()))}));
-        for (size_t i = 0; i < std::min(kNamed, placed.kept.size()); ++i)
-            lines.append(concat({py::str("\n"), host::fs_str(placed.kept[i])}));
-        if (placed.kept.size() > kNamed) lines.append(py::str("\n..."));
-    }
+    named("Entries that could not be placed, kept as the folder had them:", placed.kept);
     return py::str("").attr("join")(lines);
 }
 
-// While the console still covers the screen, the notice waits for it to close: shown now, it
-// would take the keys under the console (which stays open after a failed line).
-void show_when_uncovered(const py::object& self, const py::object& console, bool failed, bool incomplete,
-                         const py::object& notes) {
-    py::object closing = console.is_none() ? py::none() : py::getattr(console, "onClose", py::none());
-    const bool covered = !closing.is_none() && !truthy(py::getattr(self, "execing", py::bool_(true)));
-    if (covered) {
-        closing.attr("append")(py::cpp_function([self, failed, incomplete, notes] {
-            host::post_to(self, [self, failed, incomplete, notes] {
-                host::guarded("KIVmain.run_after", [&] { show_outcome(self, failed, incomplete, notes); });
-            });
-        }));
-    } else {
-        show_outcome(self, failed, incomplete, notes);
+// What the user reads at the end; an outcome that leaves anything out says so after "Finished".
+struct Outcome {
+    py::object text;
+    bool error = false;
+};
+
+Outcome outcome_of(bool failed, bool stopped, bool incomplete, const py::object& notes) {
+    if (stopped)
+        return {tr("The extraction was stopped: the disk it unpacked to ran low on room. The folder is as it was."), true};
+    if (failed) return {tr("The extraction failed. The console showed why."), true};
+    if (incomplete) return {concat({tr("The extraction is incomplete."), notes}), true};
+    return {concat({tr("Finished"), notes}), false};
+}
+
+// Shown on the file manager, or on the session when the file manager was closed meanwhile; logged
+// either way.
+void show_outcome(const py::object& self, const py::object& session, bool failed, bool stopped, bool incomplete,
+                  const py::object& notes) {
+    const Outcome outcome = outcome_of(failed, stopped, incomplete, notes);
+    note("outcome: " + host::fs_bytes(outcome.text));
+    if (!host::closed(self)) {
+        if (outcome.error) return error_message(self, outcome.text);
+        return message(self, tr("Information"), outcome.text, "information");
     }
-}
-
-// The tool failed or was stopped: what it unpacked goes, and nothing moves in.
-void finish_unpacking(const py::object& self, bool failed) {
-    py::object pending = py::getattr(self, kUnpacking, py::none());
-    self.attr(kUnpacking) = py::none();
-    if (pending.is_none() || !failed) return;
-    const std::string unpacking = host::fs_bytes(pending[py::int_(0)]);
-    end_watch(unpacking);
-    rules::release_unpacking(unpacking);
-    discard_later({unpacking});
-}
-
-// The tool succeeded: a worker moves the entries in, the main loop shows the outcome, and then
-// the worker deletes what stayed in the unpacking folders (the files that were replaced) before
-// the panes are refreshed, so that they never list them.
-void place_later(const py::object& self, const py::object& console, const std::string& unpacking,
-                 const std::string& folder) {
-    end_watch(unpacking);
-    host::start_thread("placeUnpacked", [self, console, unpacking, folder] {
-        auto placed = std::make_shared<rules::Placement>();
-        {
-            host::Unlocked unlocked;
-            *placed = rules::place_unpacked(unpacking, folder, host::box("/etc/enigma2/.kiv-archive-links"));
-        }
-        host::post_to(self, [self, console, placed, folder] {
-            host::guarded("KIVmain.run_after", [&] {
-                py::object notes = outcome_notes(folder, *placed);
-                show_when_uncovered(self, console, false, !placed->kept.empty() || !placed->failures.empty(), notes);
-            });
-        });
-        std::vector<std::string> failures;
-        {
-            host::Unlocked unlocked;
-            failures = discard_now(placed->leftovers);
-            rules::release_unpacking(unpacking);
-        }
-        for (const std::string& failure : failures) host::log_error("KIVmain.extract", failure);
-        host::post_to(self, [self] { host::guarded("KIVmain.run_after", [&] { self.attr("doRefresh")(); }); });
+    if (session.is_none()) return;
+    host::guarded("KIVmain.run_after", session, [&] {
+        py::object box = global("MessageBox");
+        session.attr("open")(box, outcome.text, py::arg("type") = box.attr(outcome.error ? "TYPE_ERROR" : "TYPE_INFO"));
     });
 }
 
-// Entries that could not be placed turn the outcome into an error that names what was kept.
-void show_outcome(const py::object& self, bool failed, bool incomplete, const py::object& notes) {
-    if (failed && truthy(py::getattr(self, kStopped, py::bool_(false)))) {
-        self.attr(kStopped) = false;
-        error_message(self, tr("The extraction was stopped: the disk it unpacked to ran low on room. "
-                               "The folder is as it was."));
-    } else if (failed) {
-        error_message(self, tr("The extraction failed. The console showed why."));
-    } else if (incomplete) {
-        error_message(self, concat({tr("The extraction is incomplete."), notes}));
-    } else {
-        message(self, tr("Information"), concat({tr("Finished"), notes}), "information");
-    }
+// While the console still covers the screen, a notice waits for it to close: shown now, it would
+// take the keys under the console (which stays open after a failed line). `always`: it runs even
+// when the file manager was closed meanwhile.
+void when_uncovered(const py::object& self, const py::object& console, std::function<void()> show,
+                    bool always = false) {
+    py::object closing = console.is_none() ? py::none() : py::getattr(console, "onClose", py::none());
+    const bool covered = !closing.is_none() && !truthy(py::getattr(self, "execing", py::bool_(true)));
+    if (!covered) return show();
+    closing.attr("append")(py::cpp_function([self, show, always] {
+        auto run = [show] { host::guarded("KIVmain.run_after", [&] { show(); }); };
+        if (always)
+            host::post(run);
+        else
+            host::post_to(self, run);
+    }));
+}
+
+// The tool succeeded: once the console is gone, a notice says that the entries are being placed
+// and a worker moves them in; the outcome follows on the main loop (on the session, when the file
+// manager was closed meanwhile), and then the worker deletes what stayed in our folders (the
+// files that were replaced) before the panes are refreshed, so that they never list them.
+void place_later(const py::object& self, const py::object& console, const std::shared_ptr<Run>& run) {
+    py::object session = self.attr("session");
+    when_uncovered(self, console, [self, session, run] {
+        if (!host::closed(self))
+            message(self, tr("Extracting..."), tr("Placing the extracted entries, please wait..."), "animation");
+        host::start_thread("placeUnpacked", [self, session, run] {
+            auto placed = std::make_shared<rules::Placement>();
+            {
+                host::Unlocked unlocked;
+                *placed = rules::place_unpacked(run->unpacking, run->folder, {links_record(), unpacking_record()});
+            }
+            host::post([self, session, placed, run] {
+                host::guarded("KIVmain.run_after", [&] {
+                    const bool incomplete = !placed->kept.empty() || !placed->failures.empty();
+                    show_outcome(self, session, false, false, incomplete, outcome_notes(run->folder, *placed));
+                });
+            });
+            std::vector<std::string> failures;
+            {
+                host::Unlocked unlocked;
+                failures = discard_now(placed->leftovers);
+            }
+            for (const std::string& failure : failures) host::log_error("KIVmain.extract", failure);
+            host::post_to(self, [self] { host::guarded("KIVmain.run_after", [&] { self.attr("doRefresh")(); }); });
+        });
+    }, true);
 }
 
 void run_after(py::object self) {
     py::object console = extraction_console(self);
-    const bool failed = !console.is_none() && truthy(py::getattr(console, "errorOcurred", py::bool_(false)));
+    bool failed = !console.is_none() && truthy(py::getattr(console, "errorOcurred", py::bool_(false)));
     self.attr(kConsole) = py::none();
     py::object pending = py::getattr(self, kUnpacking, py::none());
-    if (!failed && !pending.is_none()) {
-        self.attr(kUnpacking) = py::none();
-        return place_later(self, console, host::fs_bytes(pending[py::int_(0)]), host::fs_bytes(pending[py::int_(1)]));
-    }
-    finish_unpacking(self, failed);
-    show_when_uncovered(self, console, failed, false, py::str(""));
+    self.attr(kUnpacking) = py::none();
+    const auto run = pending.is_none() ? nullptr : take_run(host::fs_bytes(pending[py::int_(0)]));
+    // A line the watchdog ended was killed by a signal, which the host reports as success.
+    const bool stopped = run && run->stopped;
+    if (run && !failed && !stopped) return place_later(self, console, run);
+    if (run) discard_later({run->unpacking});
+    py::object session = self.attr("session");
+    when_uncovered(self, console, [self, session, failed, stopped] {
+        show_outcome(self, session, failed, stopped, false, py::str(""));
+    }, true);
     self.attr("doRefresh")();
 }
 
@@ -430,6 +528,7 @@ void extract_to_target_folder(const py::object& self) {
     extract_into(self, folder);
 }
 
+// What an interrupted extraction left (its folders on record, with our mark) goes at the start.
 void discard_leftover_unpacking(const py::object& self) {
     host::start_thread("discardLeftovers", [self] {
         std::vector<std::string> failures;

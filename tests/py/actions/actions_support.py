@@ -34,6 +34,8 @@ def make(box_folder, folders=(), files=()):
 def fm(host):
     """KIVmain with the left pane on LEFT (folders a_folder, b_folder; files x.txt, y.bin) and
     the right pane on RIGHT (one file r.txt). The left pane is active."""
+    # the box's settings folder, where the extractions keep their records
+    os.makedirs(map_path("/etc/enigma2"), exist_ok=True)
     make(LEFT, folders=["a_folder", "b_folder"], files=["x.txt", "y.bin"])
     make(LEFT + "a_folder/", files=["inner.txt"])
     make(RIGHT, files=["r.txt"])
@@ -160,11 +162,13 @@ def player(monkeypatch):
 
 
 @contextlib.contextmanager
-def mounted(path, size=None):
+def mounted(path, size=None, device=None):
     """Another file system on `path` for the block: a tmpfs on a folder (of `size`, e.g. "64k",
-    when given), /dev/null bound onto a file. Skips where this machine does not let the tests
-    mount."""
-    if os.path.isdir(path):
+    when given) or the file system of `device`, /dev/null bound onto a file. Skips where this
+    machine does not let the tests mount."""
+    if device:
+        cmd = ["/bin/mount", device, path]
+    elif os.path.isdir(path):
         cmd = ["/bin/mount", "-t", "tmpfs"] + (["-o", "size=" + size] if size else []) + ["kiv-test", path]
     else:
         cmd = ["/bin/mount", "--bind", "/dev/null", path]

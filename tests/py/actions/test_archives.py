@@ -3,10 +3,13 @@ host's console with the real tools into the other pane's folder, the archive's f
 temporary folder and its root (both under the test's root), with what the user reads afterwards:
 an archive that does not fit is refused, and nothing is ever written outside the chosen folder."""
 import contextlib
+import io
 import os
 import random
 import re
+import signal
 import subprocess
+import tarfile
 
 import pytest
 
@@ -20,6 +23,7 @@ from actions_support import LEFT, RIGHT, choose, error, make, mounted, select
 
 INSIDE = {"notes/a b.txt": "milk\n", "notes/it's.txt": "bread\n"}
 WAITING = (-1, "Extracting...", "Checking the archive, please wait...", "animation", False, False)
+PLACING = (-1, "Extracting...", "Placing the extracted entries, please wait...", "animation", False, False)
 FINISHED = (-1, "Information", "Finished", "information", False, False)
 FAILED = error("The extraction failed. The console showed why.")
 ROWS = {"target": "kompresija_extract_to_target_folder", "source": "kompresija_extract_to_source_folder",
@@ -87,6 +91,7 @@ def run_row(host, fm, name, row):
     # the entries move in on a worker; its outcome is posted to the main loop
     host.join_threads("placeUnpacked")
     host.run_pending()
+    host.join_threads("watchRoom")
     return console
 
 
@@ -104,7 +109,7 @@ def test_extraction_into_each_folder_with_the_real_tools(host, fm, archives, mes
     run_row(host, fm, name, ROWS[where])
     assert extracted(dest) == INSIDE and not leftovers(dest)
     # the console closed itself; "Finished" is up over the refreshed panes
-    assert host.top() is fm and messages == [WAITING, FINISHED] and fm.cacheDialog.Shown
+    assert host.top() is fm and messages == [WAITING, PLACING, FINISHED] and fm.cacheDialog.Shown
     assert refreshes(host, fm)[mark:] == ["right", "left"]
     (opened,) = host.events("console.open")
     assert opened.title == "Extracting..." and len(opened.cmdlist) == 1
@@ -120,12 +125,16 @@ def test_extraction_into_each_folder_with_the_real_tools(host, fm, archives, mes
     ("notes.7z", "7za x '{a}notes.7z' -o'{u}' -y"),
 ])
 def test_plain_names_give_the_lines_byte_for_byte(host, fm, archives, name, line):
-    """The tool unpacks into a new hidden folder of the chosen one."""
+    """The tool unpacks into a new hidden folder of the chosen one, tied to a watchdog that ends
+    it when a line can be read from a pipe of this process, or when its writer is gone."""
     run_row(host, fm, name, ROWS["target"])
     (cmd,) = host.events("console.open")[0].cmdlist
-    unpacking = re.search(r"(/[^']*/\.kiv-extracting-[A-Za-z0-9]{6}/)'", cmd).group(1)
-    assert unpacking == host.root.map(RIGHT) + os.path.basename(unpacking[:-1]) + "/"
-    expected = "exec </dev/null; echo Extracting, please wait...\n" + line.format(a=archives, u=unpacking)
+    ours = re.search(r"(/[^']*/\.kiv-extracting-[A-Za-z0-9]{6}/)[^/']+/'", cmd).group(1)
+    assert ours == host.root.map(RIGHT) + os.path.basename(ours[:-1]) + "/"
+    watch = re.search(r"<'(/proc/%d/fd/[0-9]+)'" % os.getpid(), cmd).group(1)
+    unpacking = ours + cmd.split(ours, 2)[1].split("/")[0] + "/"
+    expected = ("exec </dev/null; echo Extracting, please wait...\n(read -r _ <'%s'; kill -9 0) & w=$!\n" % watch +
+                line.format(a=archives, u=unpacking) + "\ns=$?; kill -9 $w 2>/dev/null; exit $s")
     assert cmd == expected and [e.cmd for e in host.events("console.command")] == [expected]
 
 
@@ -143,7 +152,7 @@ def test_names_that_would_break_out_of_the_quotes_stay_one_argument(host, fm, co
     fm["list_left"].refresh()
     cwd = os.getcwd()
     run_row(host, fm, archive_name, ROWS["target"])
-    assert extracted(host.root.map(target)) == INSIDE and messages == [WAITING, FINISHED]
+    assert extracted(host.root.map(target)) == INSIDE and messages == [WAITING, PLACING, FINISHED]
     for folder in (host.root.map("/"), host.root.map(LEFT), host.root.map(target), cwd):
         assert not os.path.exists(os.path.join(folder, "owned"))
 
@@ -152,7 +161,7 @@ def test_a_translated_waiting_message_with_an_apostrophe_does_not_stop_the_extra
                                                                                       monkeypatch):
     monkeypatch.setattr(main, "_", lambda text: "L'archive s'ouvre..." if text == "Extracting, please wait..." else text)
     console = run_row(host, fm, "notes.tar.gz", ROWS["target"])
-    assert extracted(host.root.map(RIGHT)) == INSIDE and messages == [WAITING, FINISHED]
+    assert extracted(host.root.map(RIGHT)) == INSIDE and messages == [WAITING, PLACING, FINISHED]
     assert host.events("console.command")[0].output.startswith("L'archive s'ouvre...\n")
     assert console not in host.stack()
 
@@ -237,7 +246,7 @@ def test_rar_goes_to_unrar(host, fm, archives, messages):
     assert listing == ["l", archives + "old.rar"]
     assert extraction[:2] == ["x", archives + "old.rar"] and extraction[3] == "-o+"
     assert extraction[2].startswith(dest + ".kiv-extracting-")
-    assert os.path.exists(dest + "from-rar.txt") and messages == [WAITING, FINISHED] and not leftovers(dest)
+    assert os.path.exists(dest + "from-rar.txt") and messages == [WAITING, PLACING, FINISHED] and not leftovers(dest)
 
 
 @pytest.mark.parametrize("name", ["tool_1.0_all.ipk", "x.txt", "README"])
@@ -349,7 +358,7 @@ def test_an_archive_is_unpacked_only_when_the_folder_has_room_for_what_it_lists(
     with mounted(dest, size="32m"):
         if fits:
             run_row(host, fm, name, ROWS["target"])
-            assert messages == [WAITING, FINISHED] and os.path.getsize(dest + "zeros.bin") == mib << 20
+            assert messages == [WAITING, PLACING, FINISHED] and os.path.getsize(dest + "zeros.bin") == mib << 20
         else:
             assert start_row(host, fm, name, ROWS["target"]) == []
             assert messages == [WAITING, error("The archive does not fit into the folder.\n"
@@ -391,12 +400,13 @@ def test_a_link_of_one_archive_never_carries_the_next_one_outside(host, fm, cons
 
     run_row(host, fm, two, ROWS["target"])
     assert messages[-1] == info("Finished\n"
-                                "Entries left out, as the folder has a link or another kind of entry by that name: 1")
+                                "Entries left out, as the folder has a link or another kind of entry by that name: 2")
     # the archive's link that led outside is gone: its name is a folder of the archive now
     assert os.listdir(dest + "lnk") == ["evil.txt"]
-    # the user's links to folders lead the entries where they point, inside or outside
+    # the user's links to folders lead the entries where they point, inside or outside; the
+    # earlier archive's link, on record, leads nothing anywhere
     assert sorted(os.listdir(outside)) == ["keep.txt", "m.txt"] and open(outside + "keep.txt").read() == "keep\n"
-    assert sorted(os.listdir(dest + "sub")) == ["x.txt", "y.txt"]
+    assert sorted(os.listdir(dest + "sub")) == ["x.txt"]
     assert {n: os.readlink(dest + n) for n in ("mine", "here", "kept", "in")} == {
         "mine": outside, "here": "sub", "kept": outside + "keep.txt", "in": "sub"}
     assert open(dest + "b.txt").read() == "b\n" and not leftovers(dest)
@@ -536,91 +546,619 @@ def test_picons_and_keys_land_where_the_users_links_lead(host, fm, console_runs,
 
 
 def test_an_update_over_the_files_it_replaces_fits_a_nearly_full_flash(host, fm, console_runs, messages):
+    """More than the flash has free altogether, and each new file fits beside its old version."""
     flash = host.root.map(RIGHT)
-    new = {"plugin/part%d.so" % i: blob(1020 << 10, 10 + i) for i in range(3)}
+    new = {"plugin/part%d.so" % i: blob(600 << 10, 10 + i) for i in range(3)}
     name = archive_of(host.root.map(LEFT), "update.zip", "zip", new)
     fm["list_left"].refresh()
     os.makedirs(host.root.map("/tmp/"), exist_ok=True)
     with mounted(flash, size="4m"):
         for i in range(3):
             write(flash + "plugin/part%d.so" % i, blob(1 << 20, i))
+        assert os.statvfs(flash).f_bavail * os.statvfs(flash).f_frsize < sum(map(len, new.values()))
         run_row(host, fm, name, ROWS["target"])
         assert messages[-1] == FINISHED
         assert {rel: open(flash + rel, "rb").read() for rel in new} == new
-        assert not leftovers(flash) and not leftovers(host.root.map("/tmp/"))
+        assert not leftovers(flash) and not leftovers(flash + "plugin") and not leftovers(host.root.map("/tmp/"))
 
 
-def test_a_file_below_a_mount_point_is_kept_when_its_replacement_finds_no_room(host, fm, console_runs, messages,
-                                                                               logged_tar):
-    """A compressed tar's listing samples its first members only: the placement meets the full
-    disk, and the old version stays whole."""
+def test_a_single_file_larger_than_the_room_beside_its_old_version_is_refused(host, fm, console_runs, messages):
     dest = host.root.map(RIGHT)
     os.makedirs(dest + "disk")
-    fill = {"a-fill/f%03d" % i: b"f\n" for i in range(main_sampled())}
-    name = archive_of(host.root.map(LEFT), "big.tar.gz", "tar", dict(
-        fill, **{"disk/big.bin": blob(1400 << 10, 1), "disk/small.txt": b"small\n", "top.txt": b"top\n"}))
+    name = archive_of(host.root.map(LEFT), "big.tar", "tar", {"disk/big.bin": blob(1400 << 10, 1), "top.txt": b"top\n"})
     fm["list_left"].refresh()
     with mounted(dest + "disk", size="2m"):
         write(dest + "disk/big.bin", blob(1400 << 10, 2))
-        made = len(logged_tar())
-        run_row(host, fm, name, ROWS["target"])
+        free = os.statvfs(dest + "disk").f_bavail * os.statvfs(dest + "disk").f_frsize
+        assert start_row(host, fm, name, ROWS["target"]) == []
+        assert messages[-1] == error("The archive does not fit into the folder.\nToo little room in: %sdisk\n"
+                                     "Needed: 1.4 MiB\nFree: %.1f KiB" % (dest, free / 1024))
+        assert open(dest + "disk/big.bin", "rb").read() == blob(1400 << 10, 2)
+        assert sorted(os.listdir(dest)) == ["disk", "r.txt"] and os.listdir(dest + "disk") == ["big.bin"]
+
+
+def test_a_copy_that_would_leave_its_disk_without_its_reserve_keeps_the_old_file(host, fm, console_runs, messages):
+    """The room was there when the archive was judged; by the time the entries move in another
+    writer has taken it. The copy is looked at before it starts: the old version stays whole."""
+    dest = host.root.map(RIGHT)
+    os.makedirs(dest + "disk")
+    name = archive_of(host.root.map(LEFT), "new.tar", "tar",
+                      {"disk/big.bin": blob(600 << 10, 1), "disk/small.txt": b"small\n", "top.bin": blob(1 << 20, 3)})
+    fm["list_left"].refresh()
+    with mounted(dest + "disk", size="2m"):
+        write(dest + "disk/big.bin", blob(200 << 10, 2))
+        (opened,) = start_row(host, fm, name, ROWS["target"])
+        # the copy itself would still fit, but not with the few hundred KiB a disk keeps free
+        free = os.statvfs(dest + "disk").f_bavail * os.statvfs(dest + "disk").f_frsize
+        write(dest + "disk/other-writer", b"\0" * (free - (600 << 10) - (32 << 10)))
+        finish(host, opened)
         assert messages[-1] == error("The extraction is incomplete.\n"
                                      "Entries that could not be placed, kept as the folder had them: 1\ndisk/big.bin")
-        assert open(dest + "disk/big.bin", "rb").read() == blob(1400 << 10, 2)
-        assert open(dest + "disk/small.txt").read() == "small\n" and open(dest + "top.txt").read() == "top\n"
-        assert sorted(os.listdir(dest + "disk")) == ["big.bin", "small.txt"] and not leftovers(dest)
-    assert logged_tar()[made:] == ["-tvf", "-xvf"]
+        assert open(dest + "disk/big.bin", "rb").read() == blob(200 << 10, 2)
+        assert open(dest + "disk/small.txt").read() == "small\n" and os.path.getsize(dest + "top.bin") == 1 << 20
+        assert sorted(os.listdir(dest + "disk")) == ["big.bin", "other-writer", "small.txt"] and not leftovers(dest)
 
 
-def main_sampled():
-    """How many members of a compressed tar are listed before its console."""
-    return 200
-
-
-@pytest.mark.parametrize("name", ["zeros.tar", "zeros.tar.xz"])
-def test_a_listing_that_cannot_be_trusted_is_not_the_only_guard(host, fm, console_runs, messages, logged_tar, name):
-    """Owners and groups with blanks; in the compressed tar the large member comes after those
-    that the listing samples."""
-    dest = host.root.map(RIGHT)
+def zeros_tar(host, name):
+    """A tar of a few empty files and then two of 24 and 16 MiB of zeros, owners and groups with
+    blanks, compressed by the tool its extension names; gives the tar stream's length."""
     work = host.root.map("/home/root/.work/")
     os.makedirs(work + "a-fill")
-    tops = ["zeros.bin"]
-    if name.endswith(".xz"):
-        for i in range(main_sampled()):
-            open(work + "a-fill/f%03d" % i, "w").close()
-        tops.insert(0, "a-fill")
-    with open(work + "zeros.bin", "wb") as f:
-        f.truncate(40 << 20)
-    subprocess.run(["tar", "-caf", host.root.map(LEFT) + name, "--owner=a b", "--group=c d"] + tops,
+    for i in range(5):
+        open(work + "a-fill/f%d" % i, "w").close()
+    for member, mib in (("b-first.bin", 24), ("c-then.bin", 16)):
+        with open(work + member, "wb") as f:
+            f.truncate(mib << 20)
+    plain = work + "zeros.tar"
+    subprocess.run(["tar", "-cf", plain, "--owner=a b", "--group=c d", "a-fill", "b-first.bin", "c-then.bin"],
                    cwd=work, check=True)
+    length = os.path.getsize(plain)
+    out = host.root.map(LEFT) + name
+    compress = {"xz": ["xz", "-c", "--block-size=1MiB"], "gz": ["gzip", "-c"], "bz2": ["bzip2", "-c"]}
+    with open(out, "wb") as f:
+        subprocess.run(compress[name.rsplit(".", 1)[1]] + [plain], stdout=f, check=True)
+    subprocess.run(["rm", "-rf", work], check=True)
+    return length
+
+
+def damage_the_first_member(path):
+    """Bytes inside the first large member's compressed data changed: a tool that reads that far
+    fails there and never sees the member after it; the stream's own records at its end, and a
+    listing that stops at that member's header, do not see it."""
+    with open(path, "r+b") as f:
+        f.seek(os.path.getsize(path) * 3 // 10)
+        f.write(b"\x5a" * 64)
+
+
+@pytest.mark.parametrize("name", ["zeros.tar.xz", "zeros.tar.gz", "zeros.tar.bz2"])
+def test_a_compressed_tar_that_cannot_fit_is_refused_before_its_console(host, fm, console_runs, messages, logged_tar,
+                                                                         name):
+    """xz and gzip say the length of their stream in their own records (the gzip one is a lower
+    bound), read without decompressing anything; the listing before the console reads no more than
+    the first members, and never reaches the damage in the first large one. bzip2 has no such
+    record: its archive is listed whole."""
+    dest = host.root.map(RIGHT)
+    length = zeros_tar(host, name)
+    if not name.endswith(".bz2"):
+        damage_the_first_member(host.root.map(LEFT) + name)
     fm["list_left"].refresh()
     made = len(logged_tar())
     with mounted(dest, size="32m"):
-        if name.endswith(".xz"):
-            console = run_row(host, fm, name, ROWS["target"])
-            if console in host.stack():
-                host.press("OK")   # a tool that met the full disk first keeps its report open
-            assert messages[-1] in (STOPPED, FAILED) and logged_tar()[made:] == ["-tvf", "-xvf"]
+        assert start_row(host, fm, name, ROWS["target"]) == []
+        needed = 40 << 20 if name.endswith(".bz2") else length
+        assert messages[-1] == error("The archive does not fit into the folder.\nNeeded: %.1f MiB\nFree: 32.0 MiB"
+                                     % (needed / float(1 << 20)))
+        assert logged_tar()[made:] == ["-tvf"] and os.listdir(dest) == []
+
+
+@pytest.fixture
+def slow_tool(host, monkeypatch):
+    """A tar that lists as the real one does, and that extracts by filling the file system it
+    unpacks to up to `leave` bytes (when given) and then waits until it is ended. It notes its
+    process id in `pid` when it starts waiting."""
+    bin_dir, pid = host.root.map("/home/root/.slow-bin/"), host.root.map("/home/root/slow.pid")
+    os.makedirs(bin_dir)
+    real = subprocess.run(["sh", "-c", "command -v tar"], capture_output=True, text=True, check=True).stdout.strip()
+    with open(bin_dir + "tar", "w") as f:
+        f.write("""#!/usr/bin/python3
+import os, subprocess, sys, time
+args = sys.argv[1:]
+if args[0] != "-xvf":
+    os.execv(%(real)r, [%(real)r] + args)
+into = args[args.index("-C") + 1]
+with open(%(pid)r + ".new", "w") as f:
+    f.write(str(os.getpid()))
+os.rename(%(pid)r + ".new", %(pid)r)
+leave = os.environ.get("KIV_TEST_LEAVE")
+if leave:
+    st = os.statvfs(into)
+    with open(os.path.join(into, "fill"), "wb") as f:
+        f.write(b"\\0" * max(0, st.f_bavail * st.f_frsize - int(leave)))
+        f.flush()
+        os.fsync(f.fileno())
+ui = os.environ.get("KIV_TEST_END_UI")
+if ui:
+    os.kill(int(ui), 15)
+while True:
+    time.sleep(1)
+""" % {"real": real, "pid": pid})
+    os.chmod(bin_dir + "tar", 0o755)
+    monkeypatch.setenv("PATH", bin_dir + ":" + os.environ["PATH"])
+    return pid
+
+
+def gone(pid):
+    """The process has ended (a zombie that nobody reaps counts as ended)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] in ("Z", "X")
+    except FileNotFoundError:
+        return True
+
+
+def wait_for(predicate, what):
+    """Waits for an event of another process: the bound only fails a run that never sees it."""
+    import time
+    end = time.monotonic() + hostsim.core.WAIT_BOUND
+    while not predicate():
+        assert time.monotonic() < end, "never happened: " + what
+        time.sleep(0.01)
+
+
+@pytest.fixture
+def meminfo(host):
+    """The box's /proc/meminfo under the test's root; `meminfo(kib)` sets what is available."""
+    def write_it(kib):
+        host.root.write("/proc/meminfo", "MemTotal: %d kB\nMemFree: %d kB\nMemAvailable: %d kB\n"
+                        % (8 << 20, kib, kib))
+    write_it(4 << 20)
+    return write_it
+
+
+@pytest.mark.parametrize("where", ["disk", "memory"])
+def test_the_watch_stops_a_tool_that_writes_more_than_its_archive_said(host, fm, console_runs, messages, slow_tool,
+                                                                      meminfo, monkeypatch, where):
+    """On a disk, the tool fills it up to a few KiB; in RAM, the box's memory runs short while it
+    works. Either way the watch ends the tool itself, and the folder is as it was."""
+    dest = host.root.map(RIGHT) if where == "disk" else host.root.map("/tmp/")
+    os.makedirs(dest, exist_ok=True)
+    name = archive_of(host.root.map(LEFT), "small.tar.gz", "tar", {"a.txt": b"a\n"})
+    fm["list_left"].refresh()
+    if where == "disk":
+        monkeypatch.setenv("KIV_TEST_LEAVE", str(16 << 10))
+    with mounted(dest, size="8m"):
+        before = sorted(os.listdir(dest))
+        (opened,) = start_row(host, fm, name, ROWS["target" if where == "disk" else "tmp"])
+        wait_for(lambda: os.path.exists(slow_tool), "the tool started")
+        if where == "memory":
+            meminfo(16 << 10)
+        finish(host, opened)
+        host.join_threads("discardUnpacked")
+        assert messages[-1] == STOPPED and gone(int(open(slow_tool).read()))
+        assert not leftovers(dest) and sorted(os.listdir(dest)) == before
+
+
+@pytest.mark.parametrize("available,fits", [(4 << 20, True), (16 << 10, False)])
+def test_the_box_temporary_folder_in_ram_unpacks_only_what_the_memory_holds(host, fm, console_runs, messages, meminfo,
+                                                                           available, fits):
+    """An update for a nearly full flash unpacks in /tmp, a tmpfs with room enough, when the box's
+    memory holds it too."""
+    flash, tmp = host.root.map(RIGHT), host.root.map("/tmp/")
+    os.makedirs(tmp, exist_ok=True)
+    new = {"plugin/part%d.so" % i: blob(600 << 10, 10 + i) for i in range(3)}
+    name = archive_of(host.root.map(LEFT), "update.zip", "zip", new)
+    fm["list_left"].refresh()
+    meminfo(available)
+    with contextlib.ExitStack() as mounts:
+        mounts.enter_context(mounted(flash, size="4m"))
+        mounts.enter_context(mounted(tmp, size="64m"))
+        for i in range(3):
+            write(flash + "plugin/part%d.so" % i, blob(1 << 20, i))
+        if fits:
+            run_row(host, fm, name, ROWS["target"])
+            assert messages[-1] == FINISHED and {rel: open(flash + rel, "rb").read() for rel in new} == new
         else:
             assert start_row(host, fm, name, ROWS["target"]) == []
-            assert messages[-1] == error("The archive does not fit into the folder.\nNeeded: 40.0 MiB\nFree: 32.0 MiB")
-        assert not leftovers(dest) and os.listdir(dest) == []
+            assert messages[-1][2].startswith("The archive does not fit into the folder.")
+            assert open(flash + "plugin/part0.so", "rb").read() == blob(1 << 20, 0)
+        assert not leftovers(flash) and os.listdir(tmp) == []
 
 
-def test_leftovers_of_an_interrupted_extraction_go(host, fm, archives, messages):
-    dest, elsewhere = host.root.map(RIGHT), host.root.map("/home/root/elsewhere/")
-    for folder in (dest, elsewhere):
-        write(folder + ".kiv-extracting-a1b2c3/deep/half.bin", b"half")
-    write(dest + ".kiv-extracting-mine", b"a file of the user, by that name")
-    # the record that the interrupted run left: the file manager's next start clears it
-    write(host.root.map("/etc/enigma2/.kiv-unpacking"), (elsewhere + ".kiv-extracting-a1b2c3\0").encode())
+def test_extracting_into_the_temporary_folder_in_ram_is_judged_by_the_memory(host, fm, archives, messages, meminfo):
+    tmp = host.root.map("/tmp/")
+    os.makedirs(tmp, exist_ok=True)
+    meminfo(16 << 10)
+    with mounted(tmp, size="64m"):
+        assert start_row(host, fm, "notes.zip", ROWS["tmp"]) == []
+        assert messages[-1][2].startswith("The archive does not fit into the folder.\nNeeded: 11 B\nFree memory: ")
+        assert os.listdir(tmp) == []
+
+
+# ------------------------------------------------------------ records, names, and what a restart leaves
+
+@contextlib.contextmanager
+def settings_folder(host):
+    """The box's /etc/enigma2 as a small file system of its own; `spoil(how)` makes it "full" (to
+    its last byte) or "read-only" from then on, `mend()` gives it back."""
+    settings = host.root.map("/etc/enigma2/")
+    with mounted(settings, size="256k"):
+        write(settings + "settings", b"config.osd.language=en_GB\n")
+
+        def spoil(how):
+            if how == "full":
+                with open(settings + "filler", "wb", buffering=0) as f:
+                    with contextlib.suppress(OSError):
+                        while True:
+                            f.write(b"\0" * 4096)
+            else:
+                subprocess.run(["/bin/mount", "-o", "remount,ro", settings], check=True)
+
+        def mend():
+            subprocess.run(["/bin/mount", "-o", "remount,rw", settings], check=True)
+            with contextlib.suppress(FileNotFoundError):
+                os.remove(settings + "filler")
+        yield settings, spoil, mend
+
+
+def snapshot(folder):
+    return {name: open(os.path.join(folder, name), "rb").read() for name in os.listdir(folder)
+            if os.path.isfile(os.path.join(folder, name))}
+
+
+REASON = {"full": "No space left on device", "read-only": "Read-only file system"}
+
+
+@pytest.mark.parametrize("how", ["full", "read-only"])
+def test_an_extraction_whose_work_cannot_go_on_record_does_not_start(host, fm, archives, messages, how):
+    """What a restart would leave of it could never be told from the user's own files."""
+    dest = host.root.map(RIGHT)
+    with settings_folder(host) as (settings, spoil, mend):
+        spoil(how)
+        before = snapshot(settings)
+        assert start_row(host, fm, "notes.zip", ROWS["target"]) == []
+        text = messages[-1][2]
+        assert messages[-1][1] == "Error" and text.endswith("\n" + REASON[how])
+        assert text.startswith("The extraction cannot start: the record of its work cannot be written:\n" + settings)
+        assert os.listdir(dest) == ["r.txt"] and snapshot(settings) == before
+        mend()
+
+
+def finish(host, opened):
+    host.run_until(lambda: opened.screen not in host.stack() or opened.screen.finished)
+    host.run_pending()
+    host.join_threads("placeUnpacked")
+    host.run_pending()
+    host.join_threads("watchRoom")
+
+
+@pytest.mark.parametrize("how", ["full", "read-only"])
+def test_a_link_that_cannot_go_on_record_is_left_out_and_the_record_stays_whole(host, fm, console_runs, messages, how):
+    """The first archive leaves a link into a folder beside its own; the second one's link cannot
+    be put on record and stays out; a third one, into the first one's folder, is carried by
+    neither: the record of the first link is whole."""
+    dest, base = host.root.map(RIGHT), host.root.map(LEFT)
+    os.makedirs(dest + "y")
+    os.makedirs(dest + "sub")
+    one = build(base, "one.tar", "tar", [{"sub/a": ("link", "../y")}])
+    two = build(base, "two.tar", "tar", [{"sub/b": ("link", "../y"), "c.txt": "c\n"}])
+    three = build(base, "three.tar", "tar", [{"a/evil.txt": "evil\n", "b/fine.txt": "fine\n"}])
+    fm["list_left"].refresh()
+    with settings_folder(host) as (settings, spoil, mend):
+        run_row(host, fm, one, ROWS["target"])
+        assert messages[-1] == FINISHED and os.readlink(dest + "sub/a") == "../y"
+        host.press("OK")
+        (opened,) = start_row(host, fm, two, ROWS["target"])
+        spoil(how)                       # once the second one's unpacking is on record
+        before = snapshot(settings)
+        finish(host, opened)
+        assert messages[-1] == info("Finished\nLinks left out, as their record could not be written: 1\nsub/b")
+        assert not os.path.lexists(dest + "sub/b") and open(dest + "c.txt").read() == "c\n"
+        # nothing there was written over (the record of a folder that went may go with it)
+        after = snapshot(settings)
+        assert {name: before[name] for name in after} == after
+        host.press("OK")
+        mend()
+        fm["list_right"].changeDir(dest + "sub/")
+        run_row(host, fm, three, ROWS["target"])
+        assert messages[-1] == info("Finished\n"
+                                    "Entries left out, as the folder has a link or another kind of entry by that name: 1")
+        assert os.listdir(dest + "y") == [] and open(dest + "sub/b/fine.txt").read() == "fine\n"
+        assert not leftovers(dest) and not leftovers(dest + "sub")
+
+
+def test_a_folder_of_the_user_named_like_ours_stays(host, fm, archives, messages):
+    """Neither the next start nor the next extraction into its folder touches it, even when a
+    damaged record names it."""
+    dest = host.root.map(RIGHT)
+    write(dest + ".kiv-extracting-photos/beach.jpg", b"photo")
+    write(host.root.map("/etc/enigma2/.kiv-unpacking"),
+          b"\0".join([b"", (dest + ".kiv-extracting-photos").encode(), b"0" * 32 + b" " + (dest + ".kiv-extracting-photos").encode(),
+                      b"\xff\xfe damaged", b""]))
     fm.layoutFinished()
     host.join_threads("discardLeftovers")
-    assert os.listdir(elsewhere) == []
-    # the next extraction into a folder clears what is left there
     run_row(host, fm, "notes.zip", ROWS["target"])
     assert messages[-1] == FINISHED and extracted(dest) == INSIDE
-    assert sorted(os.listdir(dest)) == [".kiv-extracting-mine", "notes", "r.txt"]
+    assert sorted(os.listdir(dest)) == [".kiv-extracting-photos", "notes", "r.txt"]
+    assert open(dest + ".kiv-extracting-photos/beach.jpg", "rb").read() == b"photo"
+
+
+def test_the_outcome_is_said_when_the_file_manager_was_closed_while_the_entries_were_placed(host, fm, console_runs,
+                                                                                            messages, capsys):
+    """The placement is held on the record of the archives' links (a pipe here, until the file
+    manager is closed): its outcome reaches the session."""
+    from Screens.MessageBox import MessageBox
+    dest, base, settings = host.root.map(RIGHT), host.root.map(LEFT), host.root.map("/etc/enigma2/")
+    os.makedirs(dest + "sub")
+    one = build(base, "one.tar", "tar", [{"in": ("link", "sub")}])
+    two = build(base, "two.tar", "tar", [{"two.txt": "two\n"}])
+    fm["list_left"].refresh()
+    before = set(os.listdir(settings))
+    run_row(host, fm, one, ROWS["target"])
+    host.press("OK")
+    (record,) = set(os.listdir(settings)) - before
+    kept = open(settings + record, "rb").read()
+    os.remove(settings + record)
+    os.mkfifo(settings + record)
+    (opened,) = start_row(host, fm, two, ROWS["target"])
+    host.run_until(lambda: messages[-1] == PLACING)
+    host.press("EXIT")                   # the notice
+    host.answer(None, main.KIVmain)      # and the file manager
+    with open(settings + record, "wb") as pipe:
+        pipe.write(kept)
+    host.join_threads("placeUnpacked")
+    host.run_pending()
+    shown = host.top()
+    assert isinstance(shown, MessageBox) and shown.type == MessageBox.TYPE_INFO and "Finished" == shown.text
+    assert "KIVmain.extract: outcome: Finished" in capsys.readouterr().out
+    assert open(dest + "two.txt").read() == "two\n" and not leftovers(dest)
+    host.answer(None, MessageBox)
+
+
+@pytest.fixture
+def box_tools(host, monkeypatch):
+    """busybox's applets in the place of the named tools, as the box has them."""
+    busybox = subprocess.run(["sh", "-c", "command -v busybox"], capture_output=True, text=True).stdout.strip()
+    bin_dir = host.root.map("/home/root/.box-tools/")
+
+    def use(*tools):
+        if not busybox:
+            pytest.skip("no busybox here")
+        os.makedirs(bin_dir, exist_ok=True)
+        for tool in tools:
+            with open(bin_dir + tool, "w") as f:
+                f.write('#!/bin/sh\nexec %s %s "$@"\n' % (busybox, tool))
+            os.chmod(bin_dir + tool, 0o755)
+        monkeypatch.setenv("PATH", bin_dir + ":" + os.environ["PATH"])
+    return use
+
+
+@pytest.mark.parametrize("tool,ext", [("unzip", "zip"), ("busybox unzip", "zip"), ("7z", "7z"), ("tar", "tar.gz"),
+                                      ("busybox tar", "tar")])
+@pytest.mark.parametrize("name,neighbour", [("Picons [1] *.", "Picons 1 x."), ("Picons *.", "Picons 1."),
+                                            ("what?\\.", "whatX.")])
+def test_the_archive_named_is_the_archive_extracted(host, fm, console_runs, messages, box_tools, tool, ext, name,
+                                                    neighbour):
+    """unzip, 7za (and unrar) read brackets, stars, question marks and backslashes in an archive's
+    name as a pattern, which the neighbour's name matches."""
+    if tool.startswith("busybox"):
+        box_tools(tool.split()[1])
+    kind = {"zip": "zip", "7z": "7z", "tar.gz": "tar", "tar": "tar"}[ext]
+    base = host.root.map(LEFT)
+    archive_of(base, neighbour + ext, kind, {"neighbour.txt": b"wrong\n"})
+    archive_of(base, name + ext, kind, {"named.txt": b"right\n"})
+    fm["list_left"].refresh()
+    run_row(host, fm, name + ext, ROWS["target"])
+    assert messages[-1] == FINISHED
+    assert sorted(os.listdir(host.root.map(RIGHT))) == ["named.txt", "r.txt"]
+
+
+@pytest.mark.parametrize("kind", ["tar", "busybox tar"])
+def test_nothing_an_archive_brings_shares_its_data_with_a_file_outside(host, fm, console_runs, messages, box_tools,
+                                                                         kind):
+    """busybox tar keeps "../" in a hard link's target: a stranger's archive would make a file of
+    the user's folder a second name of a system file, which an edit in place would rewrite."""
+    import tarfile
+    if kind.startswith("busybox"):
+        box_tools("tar")
+    dest = host.root.map(RIGHT)
+    secret = host.root.map("/etc/secret/passwd")
+    write(secret, b"root:x:0:0::/root:/bin/sh\n")
+    # from the unpacking folder, as deep below the chosen one as any
+    target = os.path.relpath(secret, dest + "x/y")
+    with tarfile.open(host.root.map(LEFT) + "stranger.tar", "w") as t:
+        readme = tarfile.TarInfo("readme.txt")
+        readme.size = 6
+        t.addfile(readme, io.BytesIO(b"hello\n"))
+        link = tarfile.TarInfo("notes.txt")
+        link.type, link.linkname = tarfile.LNKTYPE, target
+        t.addfile(link)
+    fm["list_left"].refresh()
+    console = run_row(host, fm, "stranger.tar", ROWS["target"])
+    if kind == "tar":
+        # GNU tar refuses the link itself: the console keeps its report
+        host.press("OK")
+        assert messages[-1] == FAILED
+    else:
+        assert messages[-1] == info("Finished\n"
+                                    "Entries left out, as they are second names of files outside the archive: 1\n"
+                                    "notes.txt")
+        assert open(dest + "readme.txt").read() == "hello\n"
+    assert not os.path.lexists(dest + "notes.txt") and os.stat(secret).st_nlink == 1 and not leftovers(dest)
+
+
+@pytest.mark.parametrize("kind", ["tar", "busybox tar"])
+def test_an_archives_own_hard_links_land_as_links_on_another_disk(host, fm, console_runs, messages, box_tools, kind):
+    """Five names of one 2 MiB file, below a mount point with 4 MiB: judged once, copied once."""
+    dest, base = host.root.map(RIGHT), host.root.map(LEFT)
+    work = base + ".work/"
+    write(work + "disk/big.bin", blob(2 << 20, 7))
+    for i in range(4):
+        os.link(work + "disk/big.bin", work + "disk/same%d.bin" % i)
+    write(work + "top.bin", blob(3 << 20, 8))
+    subprocess.run(["tar", "-cf", base + "links.tar", "disk", "top.bin"], cwd=work, check=True)
+    subprocess.run(["rm", "-rf", work], check=True)
+    if kind.startswith("busybox"):
+        box_tools("tar")
+    fm["list_left"].refresh()
+    os.makedirs(dest + "disk")
+    with mounted(dest + "disk", size="4m"):
+        run_row(host, fm, "links.tar", ROWS["target"])
+        assert messages[-1] == FINISHED
+        names = ["big.bin"] + ["same%d.bin" % i for i in range(4)]
+        assert sorted(os.listdir(dest + "disk")) == sorted(names)
+        assert len({os.stat(dest + "disk/" + n).st_ino for n in names}) == 1
+        assert os.stat(dest + "disk/big.bin").st_nlink == 5 and open(dest + "disk/same3.bin", "rb").read() == blob(2 << 20, 7)
+        assert not leftovers(dest) and not leftovers(dest + "disk")
+
+
+@contextlib.contextmanager
+def attached(image):
+    """`image` on a loop device of its own, for the block; skips where this machine has none."""
+    r = subprocess.run(["losetup", "-f", "--show", image], capture_output=True, text=True)
+    if r.returncode != 0:
+        pytest.skip("no loop device here: " + (r.stderr.strip() or "losetup failed"))
+    device = r.stdout.strip()
+    try:
+        yield device
+    finally:
+        subprocess.run(["losetup", "-d", device], check=False)
+
+
+def test_an_archives_link_stays_on_record_when_its_disk_comes_back_under_another_number(host, fm, console_runs,
+                                                                                       messages, tmp_path):
+    image = str(tmp_path / "usb.img")
+    with open(image, "wb") as f:
+        f.truncate(16 << 20)
+    made = subprocess.run(["mkfs.ext4", "-q", "-F", image], capture_output=True, text=True)
+    if made.returncode != 0:
+        pytest.skip("no ext4 file system can be made here: " + made.stderr.strip())
+    usb, base = host.root.map("/media/usb/"), host.root.map(LEFT)
+    os.makedirs(usb)
+    one = build(base, "one.tar", "tar", [{"sub/a": ("link", "../y")}])
+    three = build(base, "three.tar", "tar", [{"a/evil.txt": "evil\n"}])
+    fm["list_left"].refresh()
+
+    def extract_one(folder):
+        os.makedirs(folder + "y")
+        os.makedirs(folder + "sub")
+        fm["list_right"].changeDir(folder)
+        run_row(host, fm, one, ROWS["target"])
+        assert messages[-1] == FINISHED and os.readlink(folder + "sub/a") == "../y"
+        host.press("OK")
+    with attached(image) as first:
+        with mounted(usb, device=first):
+            extract_one(usb)
+            number = os.stat(usb).st_dev
+        # while the disk is away, another extraction with a link of its own rewrites the record
+        extract_one(host.root.map(RIGHT))
+        with attached(image) as second:
+            subprocess.run(["losetup", "-d", first], check=True)
+            with mounted(usb, device=second):
+                assert os.stat(usb).st_dev != number
+                fm["list_right"].changeDir(usb + "sub/")
+                run_row(host, fm, three, ROWS["target"])
+                assert messages[-1] == info(
+                    "Finished\nEntries left out, as the folder has a link or another kind of entry by that name: 1")
+                assert os.listdir(usb + "y") == [] and not leftovers(usb + "sub")
+
+
+# In a UI of its own (a fresh interpreter over the test's root): the file manager extracts
+# update.tar from the left pane into the right one, and prints the outcome. The preloaded library
+# acts in this process only; the tools it starts get none of it.
+def _extract_the_update():
+    os.environ.pop("LD_PRELOAD", None)
+    if os.environ.get("KIV_TEST_END_UI") == "":
+        os.environ["KIV_TEST_END_UI"] = str(os.getpid())
+    host = hostsim.start()
+    host.console_mode("run")
+    from actions_support import FM, LEFT as left, RIGHT as right, choose as choose_row, select as select_row
+    from Plugins.SystemPlugins.FileManagerKIV import main as module
+    FM.LeftPath.value, FM.RightPath.value = left, right
+    fm = host.open(module.KIVmain)
+    select_row(fm, "update.tar")
+    host.press("OK")
+    choose_row(host, fm, "kompresija_extract_to_target_folder")
+    host.join_threads("listArchive")
+    host.run_until(lambda: host.events("console.command"))
+    host.run_pending()
+    host.join_threads("placeUnpacked")
+    host.run_pending()
+    print("OUTCOME", repr(fm.cacheDialog["message"].getText()))
+    host.answer(None, module.KIVmain)
+
+
+SHIM = os.path.join(__import__("buildtree").TESTMODS, "renameshim.so")
+
+
+def update_over(host, count):
+    """update.tar of `count` new files over their old versions in the right pane, and a folder
+    below it on a disk of its own, where the new versions are copied to."""
+    dest, base = host.root.map(RIGHT), host.root.map(LEFT)
+    new = {"f%02d.bin" % i: blob(64 << 10, 100 + i) for i in range(count)}
+    new.update({"disk/d%02d.bin" % i: blob(64 << 10, 200 + i) for i in range(count)})
+    archive_of(base, "update.tar", "tar", new)
+    old = {rel: blob(64 << 10, 300 + i) for i, rel in enumerate(sorted(new))}
+    return dest, new, old
+
+
+def fresh_ui(host, **env):
+    from fresh import run_fresh
+    if not os.path.exists(SHIM):
+        pytest.skip("no preloadable library in this build: " + SHIM)
+    env.setdefault("LD_PRELOAD", SHIM)
+    env.update({"KIV_ROOT": str(host.root.path), "PATH": os.environ["PATH"], "PYTHONDONTWRITEBYTECODE": "1"})
+    return env, run_fresh
+
+
+def test_on_a_file_system_without_name_exchange_each_file_is_replaced_whole(host, fm, messages):
+    dest, new, old = update_over(host, 6)
+    os.makedirs(dest + "disk")
+    with mounted(dest + "disk", size="8m"):
+        for rel, data in old.items():
+            write(dest + rel, data)
+        env, run_fresh = fresh_ui(host, KIV_SHIM_NO_EXCHANGE="1")
+        out = run_fresh(_extract_the_update, env)
+        assert "OUTCOME 'Finished'" in out
+        assert {rel: open(dest + rel, "rb").read() for rel in new} == new
+        assert not leftovers(dest) and not leftovers(dest + "disk")
+
+
+def test_a_gui_restart_while_the_tool_runs_ends_the_tool_and_the_next_start_clears_its_folder(host, fm, slow_tool):
+    dest = host.root.map(RIGHT)
+    update_over(host, 2)
+    fm["list_left"].refresh()
+    env, run_fresh = fresh_ui(host, KIV_TEST_END_UI="", LD_PRELOAD="")
+    run_fresh(_extract_the_update, env, ended_by=signal.SIGTERM)
+    # the UI is gone, and with it the one end of the watchdog's pipe: the tool goes too
+    wait_for(lambda: os.path.exists(slow_tool) and gone(int(open(slow_tool).read())), "the tool ended")
+    assert leftovers(dest)
+    fm.layoutFinished()                  # the next start
+    host.join_threads("discardLeftovers")
+    assert os.listdir(dest) == ["r.txt"]
+
+
+def test_a_gui_restart_while_the_entries_are_placed_leaves_nothing_of_ours_after_the_next_start(host, fm):
+    """Each file is old or new, and whole; what waited in our folders (new versions not placed
+    yet, a copy in flight, old versions swapped out) goes at the next start."""
+    dest, new, old = update_over(host, 10)
+    with contextlib.ExitStack() as mounts:
+        # file systems that swap two names in one step, so that each file takes the same steps
+        mounts.enter_context(mounted(dest, size="8m"))
+        os.makedirs(dest + "disk")
+        mounts.enter_context(mounted(dest + "disk", size="8m"))
+        for rel, data in old.items():
+            write(dest + rel, data)
+        # a new version written on the disk, before it takes the old one's name
+        env, run_fresh = fresh_ui(host, KIV_SHIM_END_AT="16")
+        run_fresh(_extract_the_update, env, ended_by=signal.SIGTERM)
+        now = {rel: open(dest + rel, "rb").read() for rel in new}
+        assert all(now[rel] in (new[rel], old[rel]) for rel in new)
+        assert any(now[rel] == new[rel] for rel in new) and any(now[rel] == old[rel] for rel in new)
+        assert leftovers(dest) and leftovers(dest + "disk")
+        fm.layoutFinished()
+        host.join_threads("discardLeftovers")
+        assert not leftovers(dest) and not leftovers(dest + "disk")
+        assert sorted(os.listdir(dest + "disk")) == sorted(rel[5:] for rel in new if rel.startswith("disk/"))
 
 
 def test_extracting_to_the_target_without_a_folder_says_so(host, fm, archives, messages):

@@ -1,13 +1,16 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/filemanager/archives.h"
@@ -16,6 +19,7 @@
 #include "core/filemanager/properties.h"
 #include "core/filemanager/scripts.h"
 #include "core/filemanager/sources.h"
+#include "core/filemanager/stream_length.h"
 
 namespace fm = kiv::filemanager;
 using fm::ArchiveTool;
@@ -223,9 +227,9 @@ fm::Placement placed_and_cleared(const std::string& unpacked, const std::string&
 
 TEST(Extraction, UnpackedEntriesMoveInThroughTheUsersLinksToFoldersAndNeverOverALink) {
     Tree t;
-    const std::string unpacked = fm::make_unpacking_folder(t.path("folder/"));
+    const std::string unpacked = fm::make_unpacking_folder(t.path("folder/"), "");
     ASSERT_EQ(unpacked.rfind(t.path("folder/.kiv-extracting-"), 0), 0u) << unpacked;
-    const std::string u = unpacked.substr(t.path("").size());  // relative to the tree, with "/"
+    const std::string u = fm::tool_folder(unpacked).substr(t.path("").size());  // relative to the tree, with "/"
     // the folder as the user has it
     t.file("folder/keep.txt", "mine\n");
     t.file("folder/same.txt", "old\n");
@@ -258,13 +262,13 @@ TEST(Extraction, UnpackedEntriesMoveInThroughTheUsersLinksToFoldersAndNeverOverA
     EXPECT_TRUE(t.is_link("folder/usb") && t.is_link("folder/current") && t.is_link("folder/lib.so"));
     EXPECT_EQ(t.read("outside/disk.txt") + t.read("outside/same") + t.read("folder/dir/c.txt"), "disk\ndisk\nc\n");
     EXPECT_EQ(t.read("folder/lib.so"), "lib\n");
-    EXPECT_FALSE(t.there(u));
+    EXPECT_FALSE(t.there(unpacked.substr(t.path("").size())));
 }
 
 TEST(Extraction, LinksOfTheArchiveThatLeadOutsideTheFolderAreRemoved) {
     Tree t;
-    const std::string unpacked = fm::make_unpacking_folder(t.path("folder"));
-    const std::string u = unpacked.substr(t.path("").size());
+    const std::string unpacked = fm::make_unpacking_folder(t.path("folder"), "");
+    const std::string u = fm::tool_folder(unpacked).substr(t.path("").size());
     t.link("folder/usb", t.path("outside"));  // the user's, and it stays
     t.file("folder/c/file", "c\n");
     struct Case {
@@ -301,18 +305,27 @@ TEST(Extraction, LinksOfTheArchiveThatLeadOutsideTheFolderAreRemoved) {
     EXPECT_EQ(sorted(placed.outside_links), sorted(expected));
     EXPECT_TRUE(placed.taken.empty() && placed.failures.empty());
     EXPECT_TRUE(t.is_link("folder/usb"));
-    EXPECT_FALSE(t.there(u));
+    EXPECT_FALSE(t.there(unpacked.substr(t.path("").size())));
 }
 
-TEST(Extraction, AnUnpackingFolderThatCannotBeMadeOrIsDiscarded) {
+TEST(Extraction, AFolderOfOursIsOnRecordBeforeItIsThereAndNeverWithoutIt) {
     Tree t;
-    EXPECT_THROW(fm::make_unpacking_folder(t.path("missing")), kiv::files::FsError);
-    const std::string unpacked = fm::make_unpacking_folder(t.path("folder"));
-    t.file(unpacked.substr(t.path("").size()) + "deep/x", "x\n");
-    t.link(unpacked.substr(t.path("").size()) + "l", t.path("outside"));
+    const std::string record = t.path("record");
+    // a folder that cannot be made takes its line back; a record that cannot be written makes none
+    EXPECT_THROW(fm::make_unpacking_folder(t.path("missing"), record), kiv::files::FsError);
+    EXPECT_FALSE(t.there("record"));
+    EXPECT_THROW(fm::make_unpacking_folder(t.path("folder"), t.path("no-such-folder/record")), fm::RecordError);
+    EXPECT_TRUE(std::filesystem::is_empty(t.path("folder")));
+    const std::string unpacked = fm::make_unpacking_folder(t.path("folder"), record);
+    EXPECT_NE(t.read("record").find(unpacked.substr(0, unpacked.size() - 1)), std::string::npos);
+    t.file(fm::tool_folder(unpacked).substr(t.path("").size()) + "deep/x", "x\n");
+    t.link(fm::tool_folder(unpacked).substr(t.path("").size()) + "l", t.path("outside"));
     EXPECT_TRUE(fm::discard_unpacked(unpacked).empty());
+    fm::unrecord_folders(record, {unpacked});
+    fm::release_unpacking(unpacked);
     EXPECT_TRUE(std::filesystem::is_empty(t.path("folder")));
     EXPECT_TRUE(std::filesystem::is_empty(t.path("outside")));
+    EXPECT_FALSE(t.there("record"));
 }
 
 TEST(Extraction, MembersFromEachToolsListing) {
@@ -346,56 +359,169 @@ TEST(Extraction, MembersFromEachToolsListing) {
          {{"d", 0, true}, {"d/a b.txt", 6, false}});
     EXPECT_FALSE(fm::listed_members(ArchiveTool::Zip, "  End-of-central-directory signature not found.\n"));
     EXPECT_FALSE(fm::listed_members(ArchiveTool::Rar, "anything"));
-    EXPECT_TRUE(fm::compressed_tar("/m/a.TAR.XZ") && fm::compressed_tar("/m/a.tgz"));
-    EXPECT_FALSE(fm::compressed_tar("/m/a.Tar"));
-    EXPECT_EQ(fm::first_lines("tar -tvf '/m/a.tar.xz'", 200), "tar -tvf '/m/a.tar.xz' | { head -n 200; kill 0; }");
+    // a sample ends at as many members, or at the member whose data reaches as many bytes
+    std::string listing;
+    for (size_t i = 0; i + 1 < fm::kSampledMembers; ++i) listing += "-rw-r--r-- 0/0 1 2026-12-15 02:37 f" + std::to_string(i) + "\n";
+    EXPECT_FALSE(fm::sample_complete(listing));
+    EXPECT_FALSE(fm::sample_complete(listing + "-rw-r--r-- 0/0 1 2026-12-15 02:37 cut sh"));
+    EXPECT_TRUE(fm::sample_complete(listing + "-rw-r--r-- 0/0 1 2026-12-15 02:37 last\n"));
+    const std::string big = "-rw-r--r-- 0/0 " + std::to_string(fm::kSampledBytes - 1) + " 2026-12-15 02:37 big\n";
+    EXPECT_FALSE(fm::sample_complete(big));
+    EXPECT_TRUE(fm::sample_complete(big + "-rw-r--r-- 0/0 1 2026-12-15 02:37 one\n"));
 }
 
-TEST(Extraction, LeftoverUnpackingFoldersAreTheOnesNoExtractionUses) {
+TEST(Extraction, LeftoversAreTheMarkedFoldersOnRecordThatNoExtractionUses) {
     Tree t;
-    const std::string used = fm::make_unpacking_folder(t.path("folder"));
-    const std::string left = fm::make_unpacking_folder(t.path("folder"));
-    t.file("folder/.kiv-extracting-file", "the user's file by that name\n");
-    fm::hold_unpacking(used);
-    EXPECT_EQ(fm::leftover_unpacking_folders(t.path("folder/")),
-              (std::vector<std::string>{left.substr(0, left.size() - 1)}));
     const std::string record = t.path("record");
-    fm::record_unpacking(record, used, true);
-    fm::record_unpacking(record, left, true);
-    fm::record_unpacking(record, t.path("folder/.kiv-extracting-file"), true);
-    EXPECT_EQ(fm::recorded_leftovers(record), (std::vector<std::string>{left.substr(0, left.size() - 1)}));
+    auto bare = [](const std::string& folder) { return folder.substr(0, folder.size() - 1); };
+    const std::string used = fm::make_unpacking_folder(t.path("folder"), record);
+    const std::string left = fm::make_unpacking_folder(t.path("folder"), record);
+    const std::string damaged = fm::make_unpacking_folder(t.path("folder"), record);
+    fm::release_unpacking(left);  // as an earlier process held it
+    fm::release_unpacking(damaged);
+    // the user's own folders named like ours: one the record came to name when it was damaged
+    t.file("folder/.kiv-extracting-photos/p.jpg", "photo\n");
+    t.file("folder/.kiv-extracting-notes/n.txt", "note\n");
+    std::string text = t.read("record");
+    text.replace(text.find(bare(damaged)), bare(damaged).size(), t.path("folder/.kiv-extracting-photos"));
+    text += std::string("garbage without a token") + '\0' + "0123 " + t.path("folder/.kiv-extracting-notes") + '\0';
+    std::ofstream(record, std::ios::binary | std::ios::trunc) << text;
+    EXPECT_EQ(fm::recorded_leftovers(record), (std::vector<std::string>{bare(left)}));
+    EXPECT_EQ(t.read("folder/.kiv-extracting-photos/p.jpg") + t.read("folder/.kiv-extracting-notes/n.txt"),
+              "photo\nnote\n");
+    // a leftover stays on record until it is gone
+    EXPECT_EQ(fm::recorded_leftovers(record), (std::vector<std::string>{bare(left)}));
+    EXPECT_TRUE(fm::discard_unpacked(left).empty());
+    fm::unrecord_folders(record, {left});
     fm::release_unpacking(used);
-    // the one in use stayed in the record
-    EXPECT_EQ(fm::recorded_leftovers(record), (std::vector<std::string>{used.substr(0, used.size() - 1)}));
+    EXPECT_EQ(fm::recorded_leftovers(record), (std::vector<std::string>{bare(used)}));
+    fm::discard_unpacked(used);
+    fm::discard_unpacked(damaged);
+    fm::unrecord_folders(record, {used});
     EXPECT_FALSE(t.there("record"));
 }
 
 TEST(Extraction, AnArchivesLinkToAFolderNeverCarriesALaterExtraction) {
     Tree t;
-    const std::string record = t.path("links");
+    const fm::Records records{t.path("links"), ""};
     t.file("folder/y/.keep", "");
     t.file("folder/sub/.keep", "");
     t.file("outside/.keep", "");
+    auto unpacking = [&](const std::string& folder) {
+        const std::string made = fm::make_unpacking_folder(t.path(folder), "");
+        return std::make_pair(made, fm::tool_folder(made).substr(t.path("").size()));
+    };
     // an archive extracted into the folder leaves a link into it, beside the user's own
-    std::string unpacked = fm::make_unpacking_folder(t.path("folder"));
-    t.link(unpacked.substr(t.path("").size()) + "sub/a", "../y");
+    auto [unpacked, u] = unpacking("folder");
+    t.link(u + "sub/a", "../y");
     t.link("folder/sub/mine", "../y");
-    auto placed = fm::place_unpacked(unpacked, t.path("folder"), record);
-    EXPECT_TRUE(placed.outside_links.empty() && placed.taken.empty());
+    auto placed = fm::place_unpacked(unpacked, t.path("folder"), records);
+    EXPECT_TRUE(placed.outside_links.empty() && placed.taken.empty() && placed.unrecorded.empty());
     EXPECT_TRUE(fm::discard_unpacked(unpacked).empty());
+    EXPECT_TRUE(t.is_link("folder/sub/a"));
     // the next one, into the subfolder: "a" leads outside it and is the archive's, "mine" the user's
-    unpacked = fm::make_unpacking_folder(t.path("folder/sub"));
-    t.file(unpacked.substr(t.path("").size()) + "a/evil.txt", "evil\n");
-    t.file(unpacked.substr(t.path("").size()) + "mine/fine.txt", "fine\n");
-    placed = fm::place_unpacked(unpacked, t.path("folder/sub"), record);
+    std::tie(unpacked, u) = unpacking("folder/sub");
+    t.file(u + "a/evil.txt", "evil\n");
+    t.file(u + "mine/fine.txt", "fine\n");
+    placed = fm::place_unpacked(unpacked, t.path("folder/sub"), records);
     EXPECT_EQ(placed.taken, (std::vector<std::string>{"a"}));
     EXPECT_TRUE(fm::discard_unpacked(unpacked).empty());
     EXPECT_FALSE(t.there("folder/y/evil.txt"));
     EXPECT_EQ(t.read("folder/y/fine.txt"), "fine\n");
     // a record whose link is gone forgets it
     std::filesystem::remove(t.path("folder/sub/a"));
-    unpacked = fm::make_unpacking_folder(t.path("folder"));
-    placed = fm::place_unpacked(unpacked, t.path("folder"), record);
+    std::tie(unpacked, u) = unpacking("folder");
+    placed = fm::place_unpacked(unpacked, t.path("folder"), records);
     EXPECT_TRUE(fm::discard_unpacked(unpacked).empty());
     EXPECT_FALSE(t.there("links"));
+}
+
+TEST(Extraction, ALinkThatCannotBeRecordedStaysOutUnlessItLeadsToAFile) {
+    Tree t;
+    // a record in a folder that is not there cannot be written
+    const fm::Records records{t.path("gone/links"), ""};
+    t.file("folder/y/.keep", "");
+    t.file("folder/file.txt", "file\n");
+    const std::string unpacked = fm::make_unpacking_folder(t.path("folder"), "");
+    const std::string u = fm::tool_folder(unpacked).substr(t.path("").size());
+    t.link(u + "to_folder", "y");
+    t.link(u + "to_nothing", "not_yet");
+    t.link(u + "new/to_file", "../file.txt");
+    t.file(u + "new/plain.txt", "plain\n");
+    const auto placed = fm::place_unpacked(unpacked, t.path("folder"), records);
+    EXPECT_EQ(placed.unrecorded, (std::vector<std::string>{"to_folder", "to_nothing"}));
+    EXPECT_TRUE(placed.failures.empty()) << placed.failures.front();
+    EXPECT_FALSE(t.there("folder/to_folder") || t.there("folder/to_nothing"));
+    EXPECT_EQ(t.read("folder/new/to_file") + t.read("folder/new/plain.txt"), "file\nplain\n");
+    EXPECT_TRUE(fm::discard_unpacked(unpacked).empty());
+}
+
+TEST(Extraction, HardLinksLandAsLinksAndNeverAsSecondNamesOfAFileOutside) {
+    Tree t;
+    t.file("outside/secret", "secret\n");
+    t.file("folder/mine.txt", "mine\n");
+    const std::string unpacked = fm::make_unpacking_folder(t.path("folder"), "");
+    const std::string u = fm::tool_folder(unpacked).substr(t.path("").size());
+    // busybox tar's hard link with "../" kept in its target: names of files outside the tree
+    t.file(u + "keep/a.txt", "a\n");
+    std::filesystem::create_hard_link(t.path("outside/secret"), t.path(u + "notes.txt"));
+    std::filesystem::create_hard_link(t.path("folder/mine.txt"), t.path(u + "keep/mine.txt"));
+    // the archive's own hard links: every name in the tree
+    std::filesystem::create_hard_link(t.path(u + "keep/a.txt"), t.path(u + "keep/b.txt"));
+    std::filesystem::create_hard_link(t.path(u + "keep/a.txt"), t.path(u + "c.txt"));
+    const auto placed = placed_and_cleared(unpacked, t.path("folder"));
+    EXPECT_EQ(placed.shared, (std::vector<std::string>{"keep/mine.txt", "notes.txt"}));
+    EXPECT_FALSE(t.there("folder/notes.txt") || t.there("folder/keep/mine.txt"));
+    EXPECT_EQ(std::filesystem::hard_link_count(t.path("outside/secret")), 1u);
+    EXPECT_EQ(std::filesystem::hard_link_count(t.path("folder/mine.txt")), 1u);
+    EXPECT_EQ(std::filesystem::hard_link_count(t.path("folder/c.txt")), 3u);
+    EXPECT_EQ(t.read("folder/keep/b.txt"), "a\n");
+}
+
+// Archives made here with the real tools; the length is the tar stream's.
+TEST(StreamLength, FromTheXzIndexAndTheGzipTrailer) {
+    Tree t;
+    auto sh = [&](const std::string& line) { ASSERT_EQ(std::system(("cd '" + t.path("") + "' && " + line).c_str()), 0) << line; };
+    std::string data;
+    for (unsigned long i = 0; i < 150000; ++i) data += std::to_string(i * 7919 % 100003) + "\n";
+    std::ofstream(t.path("data")) << data;
+    const auto size = std::filesystem::file_size(t.path("data"));
+    sh("xz -k -c data > one.xz && xz -k -c --block-size=65536 data > blocks.xz");
+    // two streams with stream padding between and after them
+    sh("xz -c data > two.xz && printf '\\0\\0\\0\\0' >> two.xz && xz -c data >> two.xz && printf '\\0\\0\\0\\0\\0\\0\\0\\0' >> two.xz");
+    sh("gzip -c data > one.gz && gzip -c data > two.gz && printf small | gzip -c >> two.gz");
+    sh("bzip2 -k -c data > data.bz2 && head -c 5000 blocks.xz > cut.xz && cp one.xz flipped.xz");
+    // a byte of the index changed: its check fails
+    const auto flipped_size = std::filesystem::file_size(t.path("flipped.xz"));
+    {
+        std::fstream f(t.path("flipped.xz"), std::ios::in | std::ios::out | std::ios::binary);
+        const auto at = static_cast<std::streamoff>(flipped_size) - 12 - 6;
+        f.seekg(at);
+        const char byte = static_cast<char>(f.get() ^ 0x55);
+        f.seekp(at);
+        f.put(byte);
+    }
+    struct Case {
+        const char* file;
+        std::optional<unsigned long long> bytes;
+        bool exact;
+    } cases[] = {
+        {"one.xz", size, true},
+        {"blocks.xz", size, true},
+        {"two.xz", 2 * size, true},
+        {"one.gz", size, false},
+        {"two.gz", 5, false},  // the last member's: a lower bound
+        {"data.bz2", std::nullopt, false},
+        {"cut.xz", std::nullopt, false},
+        {"flipped.xz", std::nullopt, false},
+        {"data", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        const int fd = ::open(t.path(c.file).c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0) << c.file;
+        const auto got = fm::stream_length(fd);
+        ::close(fd);
+        ASSERT_EQ(got.has_value(), c.bytes.has_value()) << c.file;
+        if (got) EXPECT_EQ(std::make_pair(got->bytes, got->exact), std::make_pair(*c.bytes, c.exact)) << c.file;
+    }
 }

@@ -1,0 +1,27 @@
+// What a compressed tar's own records say of the tar stream inside it, read without
+// decompressing anything: the xz index, the gzip trailer. The box's busybox xz cannot list a
+// file's sizes, and a listing by the tool would decompress the whole archive once more.
+#pragma once
+
+#include <optional>
+
+namespace kiv::filemanager {
+
+enum class Compression { Gzip, Xz, Other };
+
+// By the first bytes of the open file (bzip2, zstd, a plain tar and anything else: Other).
+Compression compression_of(int fd);
+
+// The length of the decompressed stream. That is the tar stream, whose every member has a
+// 512-byte header and its data rounded up to 512 bytes, with two empty blocks at its end: never
+// less than the members' bytes together. `exact` for xz, whose index gives each block's size;
+// gzip's trailer gives the last member's size modulo 4 GiB, a lower bound of the whole (also when
+// the file holds several members). Nothing for a file whose records are missing or damaged, and
+// for a format that has none (bzip2).
+struct StreamLength {
+    unsigned long long bytes = 0;
+    bool exact = false;
+};
+std::optional<StreamLength> stream_length(int fd);
+
+}  // namespace kiv::filemanager
