@@ -367,18 +367,20 @@ def test_a_sample_that_misjudges_leaves_the_answer_to_the_whole_file(host):
     host.run_pending()
 
 
-def test_line_ends_across_the_pieces_a_text_is_decoded_in(host):
-    # Windows-1250 is decoded a piece at a time: at every 4 KiB boundary (where any piece ends)
-    # a "\r\n" or a lone "\r" stands astride it, or a line runs on across it
+@pytest.mark.parametrize("codec,width,encoding", [("cp1250", 1, "windows-1250"), ("utf-16-le", 2, "utf-16")])
+def test_line_ends_across_the_pieces_a_text_is_decoded_in(host, codec, width, encoding):
+    # UTF-16 is decoded a piece at a time, Windows-1250 a line at a time: at every 4 KiB
+    # boundary (where any piece ends) a "\r\n" or a lone "\r" stands astride it, or a line runs
+    # on across it
     text, _ = subtitle("Croatian", 6000)
-    units, after_return_newline = [], False
+    units, after_return_newline, chars = [], False, 4096 // width
     for k in range(160):
-        head = "\n" if after_return_newline else "x"
+        head = "\ufeff" if k == 0 and width == 2 else "\n" if after_return_newline else "x"
         tail = "y" if k % 3 == 0 else "\r"
-        units.append(head + text[k * 3000:k * 3000 + 4094] + tail)
+        units.append(head + text[k * 3000:k * 3000 + chars - 2] + tail)
         after_return_newline = k % 3 == 1
-    data = "".join(units).encode("cp1250")
+    data = "".join(units).encode(codec)
     assert len(data) == 160 * 4096
     screen = view(host, data)
-    assert screen._encoding == "windows-1250"
-    assert screen.list == readlines(data.decode("cp1250"))
+    assert screen._encoding == encoding
+    assert screen.list == readlines(data.decode(encoding))
