@@ -465,6 +465,7 @@ void SaveRecord::add(const std::string& temporary, int fd) {
     if (::fstat(fd, &st) != 0) kiv::files::fail(temporary);
     const std::string text = entry_text({static_cast<unsigned long long>(st.st_ino), temporary});
     std::lock_guard<std::mutex> lock(record_mutex);
+    held().insert(temporary);  // until remove(), whether or not its entry is written
     Fd out{::open(record_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600)};
     if (out.fd < 0 && errno == ENOENT) {
         kiv::files::make_folders(kiv::files::folder_of(record_));
@@ -482,7 +483,6 @@ void SaveRecord::add(const std::string& temporary, int fd) {
     const int closing = out.fd;
     out.fd = -1;
     if (::close(closing) != 0) kiv::files::fail(record_);
-    held().insert(temporary);
 }
 
 void SaveRecord::remove(const std::string& temporary) {

@@ -121,11 +121,13 @@ SaveOutcome save_text(const std::string& path, std::string_view content, unsigne
 class SaveRecord {
 public:
     explicit SaveRecord(std::string record) : record_(std::move(record)) {}
-    // Records a temporary just made (`fd` open on it). Throws kiv::files::FsError when the entry
-    // cannot be written through (a full or read-only folder): the temporary is then unrecorded.
+    // Records a temporary just made (`fd` open on it), and holds it. Throws kiv::files::FsError
+    // when the entry cannot be written through (a full or read-only folder): a crash would then
+    // leave the temporary behind.
     void add(const std::string& temporary, int fd);
-    // Drops a temporary's entry once the temporary is gone (renamed or removed). A record that
-    // cannot be rewritten keeps the entry, which a later start finds gone.
+    // Once a temporary that add() was given is gone (renamed or removed): no longer held, and its
+    // entry dropped. A record that cannot be rewritten keeps the entry, which a later start finds
+    // gone.
     void remove(const std::string& temporary);
 
 private:

@@ -511,9 +511,9 @@ Saved save(const py::object& self, const Saving& saving, const Pause& pause) {
         rows::SaveRecord record(saving.record);
         std::vector<std::string> recorded;
         auto made = [&](const std::string& temporary, int fd) {
+            recorded.push_back(temporary);
             try {
                 record.add(temporary, fd);
-                recorded.push_back(temporary);
             } catch (const std::exception& e) {
                 if (unrecorded.empty()) unrecorded = e.what();
             }
