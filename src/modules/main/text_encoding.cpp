@@ -122,12 +122,16 @@ bool all_ascii(std::string_view text) {
 // reference is taken while the row is fresh in the cache.
 struct MadeRows {
     std::vector<PyObject*> rows;
-    // Room for the rows of `text`, as many as its "\n" (a list that grows copies itself).
+    // Room for the rows of `text`, as many as its "\n" (a list that grows copies itself), counted
+    // without the interpreter lock.
     explicit MadeRows(std::string_view text) {
         size_t lines = 1;
-        for (const char* at = text.data(); (at = static_cast<const char*>(std::memchr(at, '\n', text.data() + text.size() - at)));
-             ++at)
-            ++lines;
+        {
+            host::Unlocked unlocked;
+            const char* end = text.data() + text.size();
+            for (const char* at = text.data(); (at = static_cast<const char*>(std::memchr(at, '\n', end - at))); ++at)
+                ++lines;
+        }
         rows.reserve(lines);
     }
     ~MadeRows() {
