@@ -148,9 +148,14 @@ struct MadeRows {
     std::pair<py::list, py::list> take() {
         const auto count = static_cast<Py_ssize_t>(rows.size());
         py::list shown = row_list(count), read = row_list(count);
-        for (Py_ssize_t i = 0; i < count; ++i) {
-            PyList_SET_ITEM(shown.ptr(), i, rows[static_cast<size_t>(i)]);
-            PyList_SET_ITEM(read.ptr(), i, rows[static_cast<size_t>(i)]);
+        {
+            // the lists are nobody else's yet: filling them (their fresh pages faulted in, tens of
+            // ms for half a million rows) needs no interpreter lock
+            host::Unlocked unlocked;
+            for (Py_ssize_t i = 0; i < count; ++i) {
+                PyList_SET_ITEM(shown.ptr(), i, rows[static_cast<size_t>(i)]);
+                PyList_SET_ITEM(read.ptr(), i, rows[static_cast<size_t>(i)]);
+            }
         }
         rows.clear();
         return {shown, read};
