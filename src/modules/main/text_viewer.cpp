@@ -509,9 +509,9 @@ Saved save(const py::object& self, const Saving& saving, const Pause& pause) {
     {
         host::Unlocked unlocked;
         rows::SaveRecord record(saving.record);
-        std::vector<std::string> recorded;
+        std::vector<std::string> temporaries;
         auto made = [&](const std::string& temporary, int fd) {
-            recorded.push_back(temporary);
+            temporaries.push_back(temporary);
             try {
                 record.add(temporary, fd);
             } catch (const std::exception& e) {
@@ -523,7 +523,7 @@ Saved save(const py::object& self, const Saving& saving, const Pause& pause) {
         } catch (std::exception& e) {
             outcome.failure = e.what();
         }
-        for (const std::string& temporary : recorded) record.remove(temporary);
+        for (const std::string& temporary : temporaries) record.remove(temporary);
     }
     if (!unrecorded.empty())
         host::log(plugin_name() + " --main--KIVPreviewTextFile--save: its temporary file is not recorded: " + unrecorded);
@@ -539,7 +539,6 @@ unsigned long saves_written = 0;
 
 // What the user hears once a save is done: the editor closes, or stays with its changes.
 void saved(py::object self, const Saved& saved) {
-    if (saved.failure.is_none()) ++saves_written;
     if (!saved.failure.is_none()) {
         host::log(plugin_name() + " --main--KIVPreviewTextFile--save: " + host::fs_bytes(py::str(saved.failure)));
         // the editor stays, with its changes, so the user can try elsewhere or give up
@@ -547,6 +546,7 @@ void saved(py::object self, const Saved& saved) {
                                     "YesNo"_a = false);
         return;
     }
+    ++saves_written;
     if (!saved.no_backup.empty()) {
         self.attr("_saved") = true;
         self.attr("IsChanged") = false;  // the file holds the rows now: Exit leaves at once
