@@ -3,7 +3,8 @@
 
 The text viewer, from its open to the rows in the widget (a file over 1 MiB is read on a worker,
 so the time runs until its rows arrive on the main loop), against Python's universal-newline
-reader told the encoding:
+reader told the encoding, in turns, each goal stated for the best round (the least time of each)
+and for the worst (the round in which ours took longest beside the reader's time next to it):
 - 20 MiB of short ASCII lines, of 80-byte and of 160-byte log lines (goal <= 2x);
 - 20 MiB of non-ASCII UTF-8 (goal <= 3x) and of Windows-1250 subtitles (goal <= 2x), their
   character set judged by the detector;
@@ -159,7 +160,7 @@ def text_viewer(host, path, encoding, rounds=5):
     assert screen.list == python_lines(path, encoding), path
     screen.close()
     host.run_pending()
-    return benchlib.compare_runs(open_text(host, KIVPreviewTextFile, path), python_reader(path, encoding), rounds)
+    return benchlib.rounds_of(open_text(host, KIVPreviewTextFile, path), python_reader(path, encoding), rounds)
 
 
 def main():
@@ -178,7 +179,7 @@ def main():
         write_lines(path, 50 * MIB, log_line(80))
         main_loop_steps(host, KIVPreviewTextFile, path, "a 50 MiB log opens", save=True)
         ours, base = text_viewer(host, path, "utf-8", rounds=3)
-        benchlib.ratio("text viewer: a 50 MiB log, from OK to rows", ours, base, 2, "Python's reader")
+        benchlib.ratio_rounds("text viewer: a 50 MiB log, from OK to rows", ours, base, 2, "Python's reader")
 
         for name, make, encoding, goal in [
                 ("20 MiB of ASCII lines", lambda i: "line %07d of a log\n" % i, "utf-8", 2),
@@ -188,7 +189,7 @@ def main():
                 ("20 MiB of Windows-1250 subtitles", subtitle_cue, "cp1250", 2)]:
             write_lines(path, 20 * MIB, make, encoding)
             ours, base = text_viewer(host, path, encoding)
-            benchlib.ratio("text viewer: " + name, ours, base, goal, "Python's reader")
+            benchlib.ratio_rounds("text viewer: " + name, ours, base, goal, "Python's reader")
             if encoding == "cp1250":
                 out = subprocess.run([DETECT_BENCH, path], capture_output=True, text=True, check=True).stdout
                 times = {line.split()[0]: float(line.split()[1]) for line in out.splitlines() if line}
@@ -197,7 +198,7 @@ def main():
 
         cut_off_download(path, 40 * MIB)
         ours, base = text_viewer(host, path, "cp1250", rounds=3)
-        benchlib.ratio("text viewer: a cut-off download of 40 MiB, long lines", ours, base, 2, "Python's reader")
+        benchlib.ratio_rounds("text viewer: a cut-off download of 40 MiB, long lines", ours, base, 2, "Python's reader")
         main_loop_steps(host, KIVPreviewTextFile, path, "that download opens")
         os.remove(path)
 

@@ -46,6 +46,13 @@ def compare(ours, base, rounds=ROUNDS, repeat=1):
 def compare_runs(ours, base, rounds=ROUNDS):
     """As compare, for runs that time themselves: each call returns its seconds (a run that needs
     work before or after it that is not to be timed)."""
+    ours_times, base_times = rounds_of(ours, base, rounds)
+    return min(ours_times), min(base_times)
+
+
+def rounds_of(ours, base, rounds=ROUNDS):
+    """The seconds of every round of `ours` and of `base` (runs that time themselves), taken in
+    turns and each first in half the rounds: two lists, round by round."""
     ours_times, base_times = [], []
     for r in range(rounds):
         if r % 2:
@@ -54,7 +61,7 @@ def compare_runs(ours, base, rounds=ROUNDS):
         else:
             ours_times.append(ours())
             base_times.append(base())
-    return min(ours_times), min(base_times)
+    return ours_times, base_times
 
 
 def least(fn, rounds=ROUNDS, repeat=1):
@@ -90,6 +97,14 @@ def ratio(goal_name, ours, base, goal, base_name):
     """States a goal of ours / baseline, both in seconds: prints both times and the ratio."""
     return figure(goal_name, ours / base, goal, "x",
                   detail="ours %s, %s %s" % (_time(ours), base_name, _time(base)))
+
+
+def ratio_rounds(goal_name, ours_times, base_times, goal, base_name):
+    """States a goal of ours / baseline twice, from rounds_of: for the best round (the least time
+    of each) and for the worst one (the round whose ours took longest beside its baseline)."""
+    best = ratio(goal_name + " (best round)", min(ours_times), min(base_times), goal, base_name)
+    worst = max(range(len(ours_times)), key=lambda r: ours_times[r] / base_times[r])
+    return ratio(goal_name + " (worst round)", ours_times[worst], base_times[worst], goal, base_name) and best
 
 
 def _time(seconds):

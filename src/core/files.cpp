@@ -136,7 +136,7 @@ std::string resolve_links(const std::string& path) {
     throw FsError(ELOOP, path);
 }
 
-void replace_file(const std::string& path, std::string_view content, unsigned new_mode) {
+void replace_file(const std::string& path, std::string_view content, unsigned new_mode, const TemporaryMade& made) {
     const std::string target = resolve_links(path);
     const std::string dir = folder_of(target);
     const size_t slash = target.rfind('/');
@@ -160,6 +160,15 @@ void replace_file(const std::string& path, std::string_view content, unsigned ne
         ::unlink(tmp.c_str());
         throw FsError(e, what);
     };
+    if (made) {
+        try {
+            made(tmp, fd);
+        } catch (...) {
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            throw;
+        }
+    }
     for (size_t done = 0; done < content.size();) {
         ssize_t n = ::write(fd, content.data() + done, content.size() - done);
         if (n < 0) {

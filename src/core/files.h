@@ -3,6 +3,7 @@
 // turns it into OSError with errno, text and file name).
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,11 +59,16 @@ std::optional<std::string> read_box_text(const std::string& box_path);
 // missing file gives that file's path). A relative link counts from the link's folder.
 std::string resolve_links(const std::string& path);
 
+// Told of a temporary file the moment it is made, before anything is written into it: its path
+// and an open descriptor of it. What it throws ends the write (the temporary removed).
+using TemporaryMade = std::function<void(const std::string& path, int fd)>;
+
 // Writes `content` through a temporary file in the target's folder, renamed over it, so a reader
 // sees the old file or the new one and a failure leaves the old one untouched. A symbolic link
 // is followed and its target replaced (the link stays). The target keeps its mode, owner and
 // group; a new file gets `new_mode`. Throws FsError.
-void replace_file(const std::string& path, std::string_view content, unsigned new_mode = 0600);
+void replace_file(const std::string& path, std::string_view content, unsigned new_mode = 0600,
+                  const TemporaryMade& made = {});
 
 // Creates the missing levels of `folder` from the root down (mode 0777 under the umask); the
 // first level that cannot be made throws FsError naming that level.

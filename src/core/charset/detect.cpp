@@ -2,6 +2,7 @@
 
 #include <uchardet/uchardet.h>
 
+#include <bitset>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -34,6 +35,45 @@ struct Renamed {
 constexpr Renamed kRenamed[] = {
     {"MAC-CENTRALEUROPE", "mac-latin2"},
 };
+
+// The ISO-8859 pages that a Windows code page extends: the Windows page puts letters and signs
+// where ISO-8859 has C1 controls (0x80-0x9f), which no text holds, and leaves a few bytes out.
+struct WindowsPage {
+    std::string_view iso;
+    std::string_view windows;
+    std::string_view undefined;  // the bytes the Windows page has no character for
+};
+constexpr WindowsPage kWindowsPages[] = {
+    {"iso-8859-1", "windows-1252", "\x81\x8D\x8F\x90\x9D"},
+    {"iso-8859-15", "windows-1252", "\x81\x8D\x8F\x90\x9D"},
+    {"iso-8859-2", "windows-1250", "\x81\x83\x88\x90\x98"},
+    {"iso-8859-7", "windows-1253", "\x81\x88\x8A\x8C\x8D\x8E\x8F\x90\x98\x9A\x9C\x9D\x9E\x9F\xAA\xD2\xFF"},
+    {"iso-8859-9", "windows-1254", "\x81\x8D\x8E\x8F\x90\x9D\x9E"},
+    {"iso-8859-13", "windows-1257", "\x81\x83\x88\x8A\x8C\x90\x98\x9A\x9C\x9F\xA1\xA5"},
+};
+
+// Which bytes above 0x7f `data` holds, as bits 0-127 of two words each: the ASCII stretches
+// are skipped a word at a time.
+std::bitset<128> high_bytes(std::string_view data) {
+    std::bitset<128> seen;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    const size_t size = data.size();
+    size_t i = 0;
+    while (i < size) {
+        if (i + 8 <= size) {
+            uint64_t word;
+            std::memcpy(&word, bytes + i, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const size_t end = i + 8 <= size ? i + 8 : size;
+        for (; i < end; ++i)
+            if (bytes[i] > 0x7f) seen.set(bytes[i] - 0x80);
+    }
+    return seen;
+}
 
 struct DetectorDeleter {
     void operator()(uchardet_t detector) const { uchardet_delete(detector); }
@@ -110,6 +150,20 @@ std::string detector_name(std::string_view data) {
     return name ? name : "";
 }
 
+std::string with_windows_page(std::string codec, std::string_view data) {
+    for (const WindowsPage& page : kWindowsPages) {
+        if (page.iso != codec) continue;
+        const std::bitset<128> seen = high_bytes(data);
+        bool c1 = false;
+        for (size_t b = 0; b < 0x20 && !c1; ++b) c1 = seen.test(b);
+        if (!c1) return codec;
+        for (const char u : page.undefined)
+            if (seen.test(static_cast<unsigned char>(u) - 0x80)) return codec;
+        return std::string(page.windows);
+    }
+    return codec;
+}
+
 std::string codec_of(std::string_view detector_name) {
     for (const Renamed& r : kRenamed)
         if (r.detector == detector_name) return std::string(r.codec);
@@ -183,7 +237,7 @@ std::string whole_text_codec(std::string_view data) {
     std::string_view mark = codec_of_mark(data);
     if (mark.empty()) mark = codec_of_zeros(data);
     if (!mark.empty()) return std::string(mark);
-    return codec_of(detector_name(data));
+    return with_windows_page(codec_of(detector_name(data)), data);
 }
 
 Answer detect(std::string_view data) {
@@ -193,14 +247,14 @@ Answer detect(std::string_view data) {
     // not one telling byte: the detector could only say ASCII
     if (data.size() <= kWholeBound && !data.empty() && first_telling_byte(data) == std::string_view::npos)
         return {"ascii", false, true};
-    if (data.size() <= kWholeBound) return {codec_of(detector_name(data))};
+    if (data.size() <= kWholeBound) return {with_windows_page(codec_of(detector_name(data)), data)};
     const auto spans = sample(data, kSampleWindow, kSampleWindows);
     if (spans.empty()) return {"ascii", false, true};
     // The detector takes a mark at the start of what it is given for the text's own: the sample
     // starts with a line end, which weighs nothing, so a mark inside the file stays text.
     std::string joined = "\n";
     for (const Span& span : spans) joined.append(data.substr(span.start, span.length));
-    return {codec_of(detector_name(joined)), true, false};
+    return {with_windows_page(codec_of(detector_name(joined)), data), true, false};
 }
 
 }  // namespace kiv::charset

@@ -29,6 +29,13 @@ std::string detector_name(std::string_view data);
 // case; a name the interpreter lacks stays as it is lower-cased, and its decoding fails.
 std::string codec_of(std::string_view detector_name);
 
+// The codec for a text in which the detector names `codec`: for ISO-8859-1, -15, -2, -7, -9 and
+// -13, the Windows code page that extends it (1252, 1252, 1250, 1253, 1254, 1257) when the text
+// holds a byte in 0x80-0x9f (a C1 control there, a letter or sign there) and that page has a
+// character for every byte of it; else `codec` as it is. ISO-8859-5 and -4 stay: their Windows
+// pages differ in most letters.
+std::string with_windows_page(std::string codec, std::string_view data);
+
 // The first byte the detector judges by: above 0x7f, an escape or the start of "~{"; npos when
 // there is none. Without one it can only say ASCII.
 size_t first_telling_byte(std::string_view data);
@@ -53,7 +60,7 @@ inline constexpr size_t kSampleWindows = 8;
 inline constexpr size_t kWholeBound = kSampleWindow * kSampleWindows;
 
 // The answer for the whole of `data`, however large: its mark or its zero bytes, else the
-// detector's name for all of it. Costs a pass of every prober over the text (tens of ms per MiB).
+// detector's name for all of it (with_windows_page). Costs a pass of every prober over the text (tens of ms per MiB).
 std::string whole_text_codec(std::string_view data);
 
 struct Answer {
@@ -64,7 +71,7 @@ struct Answer {
 };
 
 // The codec of a text: its mark or its zero bytes, else the whole text's answer for a text up to kWholeBound, and for a larger
-// one the answer for its sample, which is the whole text's on every kind of text we know of
+// one the answer for its sample (with_windows_page over the whole text), which is the whole text's on every kind of text we know of
 // (one encoding throughout, an ASCII head, a minority in another encoding, NUL runs, a mark in
 // the middle) at a bounded cost.
 Answer detect(std::string_view data);

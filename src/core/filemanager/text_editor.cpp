@@ -5,9 +5,12 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -142,48 +145,69 @@ void write_in_place(const std::string& path, std::string_view content) {
     const bool sparse = static_cast<unsigned long long>(st.st_blocks) * 512 < static_cast<unsigned long long>(old_size);
     const auto data = data_of(f.fd, old_size);
 
-    std::vector<Range> writes, room;
-    auto add = [](std::vector<Range>& ranges, off_t start, off_t end) {
-        if (!ranges.empty() && ranges.back().end == start)
-            ranges.back().end = end;
+    // A stretch of room to reserve. `zeros`: it read zeros before (a hole, or a block of zeros
+    // in a file that has holes), so punching it again changes no byte; a block with data that
+    // the file grows past takes room only from the old end on, which a cut gives back.
+    struct Reservation {
+        off_t start;
+        off_t end;
+        bool zeros;
+    };
+    std::vector<Range> writes;
+    std::vector<Reservation> room;
+    auto reserve = [&room](off_t start, off_t end, bool zeros) {
+        if (!room.empty() && room.back().end == start && room.back().zeros == zeros)
+            room.back().end = end;
         else
-            ranges.push_back({start, end});
+            room.push_back({start, end, zeros});
     };
     std::vector<char> old(block);
     size_t in_data = 0;
     for (off_t at = 0; at < new_size; at += static_cast<off_t>(block)) {
         const size_t length = static_cast<size_t>(std::min<off_t>(static_cast<off_t>(block), new_size - at));
+        const off_t end = at + static_cast<off_t>(length);
         const char* bytes = content.data() + at;
         const size_t got = at < old_size ? read_at(f.fd, old.data(), length, at, path) : 0;
         // past the old end a file reads zeros once it is made longer
         if (std::memcmp(old.data(), bytes, got) == 0 && all_zero(bytes + got, length - got)) continue;
-        add(writes, at, at + static_cast<off_t>(length));
+        if (!writes.empty() && writes.back().end == at)
+            writes.back().end = end;
+        else
+            writes.push_back({at, end});
         while (in_data < data.size() && data[in_data].second <= at) ++in_data;
-        const bool hole = in_data == data.size() || data[in_data].first >= at + static_cast<off_t>(length);
-        if (at + static_cast<off_t>(length) > old_size || hole || (sparse && all_zero(old.data(), got)))
-            add(room, at, at + static_cast<off_t>(length));
+        const bool hole = in_data == data.size() || data[in_data].first >= end;
+        const bool zeros = hole || (sparse && all_zero(old.data(), got));
+        if (zeros)
+            reserve(at, end, true);
+        else if (end > old_size)
+            reserve(old_size, end, false);
     }
 
     off_t needed = 0;
-    for (const Range& r : room) needed += r.end - r.start;
+    for (const Reservation& r : room) needed += r.end - r.start;
     size_t reserved = 0;
-    auto give_back = [&] {
-        // zeros read as zeros with or without their blocks; what lay past the end goes with a
-        // cut (a file system may keep it through a cut to the same size)
+    // After the reservation of room[failed] failed: the room taken so far (and any part of that
+    // one) goes back, and no byte of the file changes.
+    auto give_back = [&](size_t failed) {
         bool past_end = false;
-        for (size_t i = 0; i < reserved; ++i) {
-            ::fallocate(f.fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, room[i].start, room[i].end - room[i].start);
-            past_end = past_end || room[i].end > old_size;
+        for (size_t i = 0; i <= failed && i < room.size(); ++i) {
+            const Reservation& r = room[i];
+            if (r.zeros && r.start < old_size)
+                ::fallocate(f.fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, r.start, std::min(r.end, old_size) - r.start);
+            past_end = past_end || r.end > old_size;
         }
+        // what lies past the end goes with a cut (a file system may keep it through a cut to the
+        // same size)
         if (past_end && (::ftruncate(f.fd, old_size + 1) != 0 || ::ftruncate(f.fd, old_size) != 0)) {
             // the size is the old one all the same: the failure that brought us here is told
         }
     };
     for (; reserved < room.size(); ++reserved) {
-        const Range& r = room[reserved];
+        const Reservation& r = room[reserved];
         if (::fallocate(f.fd, FALLOC_FL_KEEP_SIZE, r.start, r.end - r.start) == 0) continue;
         const int error = errno;
         if (reserved == 0 && (error == EOPNOTSUPP || error == ENOSYS || error == EINVAL)) {
+            // no reservation here: the room must be free now, or nothing is written
             struct statvfs fs {};
             if (::fstatvfs(f.fd, &fs) != 0) kiv::files::fail(path);
             // a little more for the blocks that index the new ones; no blocks at all: no bound (ramfs)
@@ -192,7 +216,7 @@ void write_in_place(const std::string& path, std::string_view content) {
             if (fs.f_blocks > 0 && want > 0 && want + want / 128 + 16 * block > left) throw kiv::files::FsError(ENOSPC, path);
             break;
         }
-        give_back();
+        give_back(reserved);
         throw kiv::files::FsError(error, path);
     }
     for (const Range& r : writes) write_at(f.fd, content.data() + r.start, static_cast<size_t>(r.end - r.start), r.start, path);
@@ -220,16 +244,17 @@ std::pair<int, std::string> temporary_beside(const std::string& near) {
 
 }  // namespace
 
-void write_text_file(const std::string& path, std::string_view content, unsigned new_mode) {
+void write_text_file(const std::string& path, std::string_view content, unsigned new_mode,
+                     const kiv::files::TemporaryMade& made) {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1) {
         write_in_place(path, content);
         return;
     }
-    kiv::files::replace_file(path, content, new_mode);
+    kiv::files::replace_file(path, content, new_mode, made);
 }
 
-Backup::Backup(const std::string& path) : name_(path + ".bak") {
+Backup::Backup(const std::string& path, const kiv::files::TemporaryMade& made) : name_(path + ".bak") {
     Fd from{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
     if (from.fd < 0) kiv::files::fail(path);
     struct stat st {};
@@ -238,6 +263,7 @@ Backup::Backup(const std::string& path) : name_(path + ".bak") {
     Fd to{fd};
     temporary_ = tmp;
     try {
+        if (made) made(temporary_, to.fd);
         copy(from.fd, to.fd, path, st.st_mode & 07777);
         const int closing = to.fd;
         to.fd = -1;
@@ -276,5 +302,225 @@ void Backup::keep() {
 }
 
 void write_backup(const std::string& path) { Backup(path).keep(); }
+
+bool free_older_backup(const std::string& path, const std::string& near) {
+    const std::string older = kiv::files::resolve_links(path + ".bak");
+    struct stat bak {}, file {}, place {};
+    if (::lstat(older.c_str(), &bak) != 0 || !S_ISREG(bak.st_mode) || bak.st_nlink != 1) return false;
+    // the file itself under another name (a link of it, a backup name that leads to it) stays
+    if (::stat(path.c_str(), &file) == 0 && file.st_dev == bak.st_dev && file.st_ino == bak.st_ino) return false;
+    const std::string folder = kiv::files::folder_of(near);
+    if (::stat(folder.empty() ? "." : folder.c_str(), &place) != 0 || place.st_dev != bak.st_dev) return false;
+    return ::unlink(older.c_str()) == 0;
+}
+
+namespace {
+
+bool short_of_room(const kiv::files::FsError& e) { return e.error_number() == ENOSPC || e.error_number() == EDQUOT; }
+
+// Bytes free for users on the file system of `path`'s folder; nullopt where it cannot be told.
+std::optional<unsigned long long> free_room(const std::string& path) {
+    const std::string folder = kiv::files::folder_of(path);
+    struct statvfs fs {};
+    if (::statvfs(folder.empty() ? "." : folder.c_str(), &fs) != 0 || fs.f_blocks == 0) return std::nullopt;
+    return static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
+}
+
+// Before a save with a backup: when the copy and the write together need more room than is free
+// where the older backup lies, but not more than its room adds, it goes now, so that the disk is
+// not first filled to its end. Estimated from the sizes: the copy takes the file's blocks, the
+// write at most the new content's size.
+void make_room_first(const std::string& path, size_t content_size, bool& freed) {
+    const std::string older = kiv::files::resolve_links(path + ".bak");
+    const std::string target = kiv::files::resolve_links(path);
+    struct stat bak {}, file {}, target_folder {}, bak_folder {};
+    if (::lstat(older.c_str(), &bak) != 0 || !S_ISREG(bak.st_mode) || ::stat(path.c_str(), &file) != 0) return;
+    const std::string bf = kiv::files::folder_of(older), tf = kiv::files::folder_of(target);
+    if (::stat(bf.empty() ? "." : bf.c_str(), &bak_folder) != 0 || ::stat(tf.empty() ? "." : tf.c_str(), &target_folder) != 0)
+        return;
+    const auto free_now = free_room(older);
+    if (!free_now) return;
+    unsigned long long needed = static_cast<unsigned long long>(file.st_blocks) * 512;
+    if (target_folder.st_dev == bak_folder.st_dev) needed += content_size;
+    const auto older_room = static_cast<unsigned long long>(bak.st_blocks) * 512;
+    if (needed <= *free_now || needed > *free_now + older_room) return;
+    freed = free_older_backup(path, older);
+}
+
+}  // namespace
+
+SaveOutcome save_text(const std::string& path, std::string_view content, unsigned new_mode, bool backup,
+                      const kiv::files::TemporaryMade& made) {
+    SaveOutcome outcome;
+    bool freed = false;
+    std::optional<Backup> copy;
+    if (backup) {
+        make_room_first(path, content.size(), freed);
+        try {
+            copy.emplace(path, made);
+        } catch (const kiv::files::FsError& e) {
+            // the save goes ahead, and the user hears that it has no copy; the older one stays
+            outcome.no_backup = e.what();
+        }
+    }
+    for (;;) {
+        try {
+            write_text_file(path, content, new_mode, made);
+        } catch (const kiv::files::FsError& e) {
+            // the new copy replaces the older one: its room may go first
+            if (copy && !freed && short_of_room(e) && (freed = free_older_backup(path, kiv::files::resolve_links(path))))
+                continue;
+            outcome.failure = e.what();
+            return outcome;  // the new copy goes with `copy`
+        }
+        break;
+    }
+    // a backup that cannot be put in place once the file is written is only missing
+    if (copy) {
+        try {
+            copy->keep();
+        } catch (const kiv::files::FsError& e) {
+            outcome.no_backup = e.what();
+        }
+    }
+    return outcome;
+}
+
+namespace {
+
+// Entries "<inode> <path>", each ended by a NUL; one cut short by a crash while it was written
+// has no NUL and no temporary worth the name (nothing was written into it).
+struct Entry {
+    unsigned long long inode;
+    std::string path;
+};
+
+std::vector<Entry> read_entries(const std::string& record) {
+    std::vector<Entry> entries;
+    std::string text;
+    try {
+        text = kiv::files::read_file_or_empty(record);
+    } catch (const kiv::files::FsError&) {
+        return entries;
+    }
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\0', at);
+        if (end == std::string::npos) break;
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        const size_t blank = line.find(' ');
+        if (blank == std::string::npos || blank == 0) continue;
+        Entry entry{0, line.substr(blank + 1)};
+        bool digits = true;
+        for (size_t i = 0; i < blank; ++i) {
+            if (line[i] < '0' || line[i] > '9') digits = false;
+            entry.inode = entry.inode * 10 + static_cast<unsigned>(line[i] - '0');
+        }
+        if (digits && !entry.path.empty()) entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+std::string entry_text(const Entry& entry) { return std::to_string(entry.inode) + " " + entry.path + '\0'; }
+
+// A rewrite of the record through a new file renamed over it; none when it holds no entry.
+// Unsynced: a rewrite that is lost keeps entries that a later start finds gone.
+bool rewrite(const std::string& record, const std::vector<Entry>& entries) {
+    if (entries.empty()) return ::unlink(record.c_str()) == 0 || errno == ENOENT;
+    std::string text;
+    for (const Entry& entry : entries) text += entry_text(entry);
+    const std::string passing = record + ".new";
+    Fd out{::open(passing.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
+    if (out.fd < 0) return false;
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(out.fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::unlink(passing.c_str());
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    const int fd = out.fd;
+    out.fd = -1;
+    if (::close(fd) != 0 || ::rename(passing.c_str(), record.c_str()) != 0) {
+        ::unlink(passing.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The record's entries are read and rewritten by one thread at a time; the temporaries of this
+// process's saves under way are held.
+std::mutex record_mutex;
+std::set<std::string>& held() {
+    static auto* paths = new std::set<std::string>;
+    return *paths;
+}
+
+}  // namespace
+
+void SaveRecord::add(const std::string& temporary, int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) kiv::files::fail(temporary);
+    const std::string text = entry_text({static_cast<unsigned long long>(st.st_ino), temporary});
+    std::lock_guard<std::mutex> lock(record_mutex);
+    held().insert(temporary);  // until remove(), whether or not its entry is written
+    Fd out{::open(record_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600)};
+    if (out.fd < 0 && errno == ENOENT) {
+        kiv::files::make_folders(kiv::files::folder_of(record_));
+        out.fd = ::open(record_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    }
+    if (out.fd < 0) kiv::files::fail(record_);
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(out.fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) kiv::files::fail(record_);
+        done += static_cast<size_t>(n);
+    }
+    // written through, or not at all as far as the save knows
+    if (::fsync(out.fd) != 0) kiv::files::fail(record_);
+    const int closing = out.fd;
+    out.fd = -1;
+    if (::close(closing) != 0) kiv::files::fail(record_);
+}
+
+void SaveRecord::remove(const std::string& temporary) {
+    std::lock_guard<std::mutex> lock(record_mutex);
+    held().erase(temporary);
+    std::vector<Entry> entries = read_entries(record_);
+    std::vector<Entry> kept;
+    for (Entry& entry : entries)
+        if (entry.path != temporary) kept.push_back(std::move(entry));
+    if (kept.size() != entries.size()) rewrite(record_, kept);
+}
+
+std::vector<std::string> remove_leftover_temporaries(const std::string& record) {
+    std::lock_guard<std::mutex> lock(record_mutex);
+    const std::vector<Entry> entries = read_entries(record);
+    std::vector<Entry> kept;
+    std::vector<std::string> failures;
+    for (const Entry& entry : entries) {
+        if (held().count(entry.path)) {
+            kept.push_back(entry);
+            continue;
+        }
+        const std::string folder = kiv::files::folder_of(entry.path);
+        struct stat st {};
+        if (::lstat(entry.path.c_str(), &st) != 0) {
+            // a folder that is not there yet (a disk not mounted) may bring it back
+            if (errno != ENOENT || !kiv::files::is_folder(folder.empty() ? "." : folder)) kept.push_back(entry);
+            continue;
+        }
+        // the name now holds something else: not ours to remove
+        if (!S_ISREG(st.st_mode) || static_cast<unsigned long long>(st.st_ino) != entry.inode) continue;
+        if (::unlink(entry.path.c_str()) != 0) {
+            failures.push_back(entry.path + ": " + std::strerror(errno));
+            kept.push_back(entry);
+        }
+    }
+    if (kept.size() != entries.size()) rewrite(record, kept);
+    return failures;
+}
 
 }  // namespace kiv::filemanager

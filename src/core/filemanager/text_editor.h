@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/files.h"
+
 namespace kiv::filemanager {
 
 // One line of a text: its bytes without the line end, and whether a line end followed.
@@ -58,20 +60,23 @@ inline bool lacks_line_end(std::string_view row) { return row.empty() || row.bac
 
 // Writes a save over `path` (a symbolic link followed). A file with no other name is replaced in
 // one step through a new file renamed over it (kiv::files::replace_file: a reader sees the old or
-// the new content, a failure leaves the old). A file with other names (hard links) is written in
-// place, as editors do, so every name keeps showing the same file, on any file system: only the
-// blocks that change are written, and the room they take is reserved first (or, where the file
-// system reserves none, found free), so a full disk fails before the file changes and leaves the
-// free space as it was. Sizes are 64-bit on every build. Throws kiv::files::FsError.
-void write_text_file(const std::string& path, std::string_view content, unsigned new_mode);
+// the new content, a failure leaves the old; `made` is told of that new file before it is
+// written). A file with other names (hard links) is written in place, as editors do, so every
+// name keeps showing the same file, on any file system: only the blocks that change are
+// written, and the room they take is reserved first (or, where the file system reserves none,
+// found free), so a full disk fails before the file changes and leaves the file, byte for byte,
+// and the free space as they were. Sizes are 64-bit on every build. Throws kiv::files::FsError.
+void write_text_file(const std::string& path, std::string_view content, unsigned new_mode,
+                     const kiv::files::TemporaryMade& made = {});
 
 // The copy of `path` that a save keeps as `path` + ".bak": made beside it under a temporary name
-// (the same bytes and mode, a sparse file's holes kept, read a piece at a time whatever its size)
-// and put in place, over an older backup in one step, only by keep(); dropped otherwise, so a
-// save that fails leaves neither the backup nor the room it took. Throws kiv::files::FsError.
+// (the same bytes and mode, a sparse file's holes kept, read a piece at a time whatever its size;
+// `made` is told of it before it is written) and put in place, over an older backup in one step,
+// only by keep(); dropped otherwise, so a save that fails leaves neither the backup nor the room
+// it took. Throws kiv::files::FsError.
 class Backup {
 public:
-    explicit Backup(const std::string& path);
+    explicit Backup(const std::string& path, const kiv::files::TemporaryMade& made = {});
     ~Backup();
     Backup(const Backup&) = delete;
     Backup& operator=(const Backup&) = delete;
@@ -86,5 +91,53 @@ private:
 
 // Backup(path).keep().
 void write_backup(const std::string& path);
+
+// Removes the backup that a save of `path` would replace (`path` + ".bak", its links followed),
+// to give its room to the save: only a regular file of one name on the file system of `near`
+// (where the room is wanted), and never the file `path` itself. True when it was removed.
+bool free_older_backup(const std::string& path, const std::string& near);
+
+// What a save came to: why the file was not written ("" when it was), and why no backup was made
+// although one was asked for ("" when there is one, or none was asked for).
+struct SaveOutcome {
+    std::string failure;
+    std::string no_backup;
+};
+
+// A save of `content` over `path` (write_text_file), with `backup` after the backup copy, which
+// is kept only once the file is written. Where room is short the older backup goes first, never
+// the file: before the copy when the free space, with its room, covers what the copy and the
+// write take and not without it (so the disk is not filled to its end first); or once the copy
+// is made, when the write finds the disk full, which is then tried again. A save that fails
+// leaves the file as it was and the new copy unmade; one whose copy cannot be made goes ahead
+// without it, the older backup kept. `made` is told of each temporary file.
+SaveOutcome save_text(const std::string& path, std::string_view content, unsigned new_mode, bool backup,
+                      const kiv::files::TemporaryMade& made = {});
+
+// The record of the temporary files that saves make beside the files they write, so that a
+// start after an interrupted save (the process killed, the power cut) removes what it left, and
+// nothing else: an entry names a temporary by its path and inode, and is written through (synced)
+// before anything goes into the temporary. Entries of this process's saves under way are held.
+class SaveRecord {
+public:
+    explicit SaveRecord(std::string record) : record_(std::move(record)) {}
+    // Records a temporary just made (`fd` open on it), and holds it. Throws kiv::files::FsError
+    // when the entry cannot be written through (a full or read-only folder): a crash would then
+    // leave the temporary behind.
+    void add(const std::string& temporary, int fd);
+    // Once a temporary that add() was given is gone (renamed or removed): no longer held, and its
+    // entry dropped. A record that cannot be rewritten keeps the entry, which a later start finds
+    // gone.
+    void remove(const std::string& temporary);
+
+private:
+    std::string record_;
+};
+
+// At a start: every recorded temporary that no save of this process holds and that is still
+// the file recorded (a regular file of the recorded inode) is removed, and its entry goes; an
+// entry whose folder is missing (a disk not mounted yet) stays for a later start; the others go.
+// What could not be removed stays recorded, and comes back as "<path>: <reason>".
+std::vector<std::string> remove_leftover_temporaries(const std::string& record);
 
 }  // namespace kiv::filemanager

@@ -102,6 +102,7 @@ void layout_finished(py::object self) {
     }
     entry(self, "anim").attr("instance").attr("hide")();
     discard_leftover_unpacking(self);
+    remove_save_leftovers(self);
 }
 
 // Box form of a pane's folder for the configuration (None stays None).

@@ -63,6 +63,11 @@ void extract_to_tmp_folder(const py::object& self);     // "kompresija_extract_t
 void extract_to_root_folder(const py::object& self);    // "kompresija_extract_to_root_folder"
 // Removes, on a worker, the unpacking folders that an interrupted extraction left.
 void discard_leftover_unpacking(const py::object& self);
+// Removes, on a worker, the temporary files that an interrupted save of the text viewer left.
+void remove_save_leftovers(const py::object& self);
+// Opens the text viewer for `path` over the file manager, whose panes are read again when the
+// viewer closes after a save.
+void open_text_viewer(const py::object& self, const py::object& path);
 void run_script(const py::object& self);                // "run_script"
 void add_local_network_path(const py::object& self);    // "add_local_network_path"
 void add_remote_network_path(const py::object& self);   // "add_remote_network_path"

@@ -109,7 +109,7 @@ void on_file_action(py::object self) {
                                  global("eServiceReference")(host::fs_str(std::string(rules::kMusicReference) + path)));
             break;
         case FileKind::Text:
-            session.attr("open")(global("KIVPreviewTextFile"), host::fs_str(path));
+            open_text_viewer(self, host::fs_str(path));
             break;
         case FileKind::Picture:
             session.attr("open")(global("KIVPreviewImageFile"), host::fs_str(path));

@@ -96,7 +96,7 @@ void open_as_text(const py::object& self) {
     self.attr("filename_to_open_as_text") = host::fs_str(path);
     const long long size = size_of(path);
     if (!rules::asks_before_opening_as_text(size)) {
-        self.attr("session").attr("open")(global("KIVPreviewTextFile"), self.attr("filename_to_open_as_text"));
+        open_text_viewer(self, self.attr("filename_to_open_as_text"));
         return;
     }
     self.attr("popup_response1") = py::str("prevelik_file");
@@ -107,7 +107,7 @@ void open_as_text(const py::object& self) {
 }
 
 void open_large_file_as_text(const py::object& self) {
-    self.attr("session").attr("open")(global("KIVPreviewTextFile"), self.attr("filename_to_open_as_text"));
+    open_text_viewer(self, self.attr("filename_to_open_as_text"));
     self.attr("KIVdialogStop")();
     // The question is taken down after the viewer opened, which switched the screen's keys back
     // on under the viewer: they wait until the viewer closes, when the host begins them again.

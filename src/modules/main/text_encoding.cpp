@@ -3,14 +3,17 @@
 // piece decoded) with a pause between them, where a worker hands the main loop the interpreter
 // lock now and then, and a read for a screen that has closed ends.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -26,7 +29,22 @@ namespace cs = kiv::charset;
 namespace rows = kiv::filemanager;
 
 constexpr size_t kRowBatch = 1024;           // rows made between two pauses
-constexpr size_t kDecodePiece = 64 * 1024;   // bytes decoded between two pauses
+constexpr size_t kDecodePiece = 64 * 1024;   // a line longer than this is decoded in pieces
+// Decoded at a time: up to four bytes a character, a piece stays below the size for which the C
+// library maps fresh memory (whose every page then costs a fault) instead of reusing its own.
+constexpr size_t kSmallPiece = 16 * 1024;
+
+// Fresh memory that is written next, faulted in with one call where the kernel can (5.14 on):
+// a fault a page costs several times as much. Elsewhere the writes fault it in as before.
+void prefault(void* start, size_t length) {
+#ifdef __linux__
+    constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE, older headers lack it
+    const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(start) + page - 1) & ~(page - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(start) + length) & ~(page - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, kPopulateWrite);
+#endif
+}
 
 // Only a regular file is read: a FIFO or a device would block the box (nor does one put in its
 // place after the first look: its open does not wait, and a second look refuses it). The bytes go
@@ -67,6 +85,7 @@ py::bytes read_bytes(const std::string& path, unsigned long long& size_seen) {
     Py_ssize_t got = 0;
     {
         host::Unlocked unlocked;
+        prefault(buffer, static_cast<size_t>(size));
         while (got < size) {
             const ssize_t n = ::read(fd, buffer + got, static_cast<size_t>(size - got));
             if (n < 0 && errno == EINTR) continue;
@@ -103,6 +122,18 @@ bool all_ascii(std::string_view text) {
 // reference is taken while the row is fresh in the cache.
 struct MadeRows {
     std::vector<PyObject*> rows;
+    // Room for the rows of `text`, as many as its "\n" (a list that grows copies itself), counted
+    // without the interpreter lock.
+    explicit MadeRows(std::string_view text) {
+        size_t lines = 1;
+        {
+            host::Unlocked unlocked;
+            const char* end = text.data() + text.size();
+            for (const char* at = text.data(); (at = static_cast<const char*>(std::memchr(at, '\n', end - at))); ++at)
+                ++lines;
+        }
+        rows.reserve(lines);
+    }
     ~MadeRows() {
         for (PyObject* row : rows) {
             Py_DECREF(row);
@@ -117,40 +148,92 @@ struct MadeRows {
     std::pair<py::list, py::list> take() {
         const auto count = static_cast<Py_ssize_t>(rows.size());
         py::list shown = row_list(count), read = row_list(count);
-        for (Py_ssize_t i = 0; i < count; ++i) {
-            PyList_SET_ITEM(shown.ptr(), i, rows[static_cast<size_t>(i)]);
-            PyList_SET_ITEM(read.ptr(), i, rows[static_cast<size_t>(i)]);
+        {
+            // the lists are nobody else's yet: filling them (their fresh pages faulted in, tens of
+            // ms for half a million rows) needs no interpreter lock
+            host::Unlocked unlocked;
+            for (Py_ssize_t i = 0; i < count; ++i) {
+                PyList_SET_ITEM(shown.ptr(), i, rows[static_cast<size_t>(i)]);
+                PyList_SET_ITEM(read.ptr(), i, rows[static_cast<size_t>(i)]);
+            }
         }
         rows.clear();
         return {shown, read};
     }
 };
 
-// The row of a UTF-8 line longer than a piece, decoded a piece at a time with a pause between
-// them (a character cut at a piece's end goes with the next) and joined once; nullptr with the
-// interpreter's error set where it does not decode.
+// A stretch of a decoded text, held.
+struct Part {
+    py::str text;
+    Py_ssize_t from;
+    Py_ssize_t to;
+};
+
+Py_UCS4 largest_char(const Part& part) {
+    const int kind = PyUnicode_KIND(part.text.ptr());
+    const void* data = PyUnicode_DATA(part.text.ptr());
+    // a whole text's kind says it: the interpreter keeps every text in the narrowest kind
+    if (part.from == 0 && part.to == PyUnicode_GET_LENGTH(part.text.ptr())) return PyUnicode_MAX_CHAR_VALUE(part.text.ptr());
+    Py_UCS4 largest = 0;
+    for (Py_ssize_t i = part.from; i < part.to; ++i) largest = std::max(largest, PyUnicode_READ(kind, data, i));
+    return largest;
+}
+
+// A row made once, in the narrowest kind its characters allow: the parts one after the other,
+// then "\n" when `ended`.
+PyObject* row_of_parts(const std::vector<Part>& parts, bool ended) {
+    Py_ssize_t length = ended ? 1 : 0;
+    Py_UCS4 largest = ended ? '\n' : 0;
+    for (const Part& part : parts) {
+        length += part.to - part.from;
+        largest = std::max(largest, largest_char(part));
+    }
+    PyObject* row = PyUnicode_New(length, largest);
+    if (!row) throw py::error_already_set();
+    // copied by hand: the interpreter's own copy checks a narrower target against the start
+    // of the source text, not against the stretch copied
+    const int kind = PyUnicode_KIND(row);
+    void* data = PyUnicode_DATA(row);
+    Py_ssize_t at = 0;
+    for (const Part& part : parts) {
+        const int from_kind = PyUnicode_KIND(part.text.ptr());
+        const void* from = PyUnicode_DATA(part.text.ptr());
+        const Py_ssize_t count = part.to - part.from;
+        if (from_kind == kind) {
+            std::memcpy(static_cast<char*>(data) + at * kind, static_cast<const char*>(from) + part.from * kind,
+                        static_cast<size_t>(count * kind));
+        } else {
+            for (Py_ssize_t i = 0; i < count; ++i) PyUnicode_WRITE(kind, data, at + i, PyUnicode_READ(from_kind, from, part.from + i));
+        }
+        at += count;
+    }
+    if (ended) PyUnicode_WRITE(kind, data, at, '\n');
+    return row;
+}
+
+// The row of a UTF-8 line longer than a piece, decoded a small piece at a time with a pause
+// between them (a character cut at a piece's end goes with the next), made once; nullptr with
+// the interpreter's error set where it does not decode.
 PyObject* long_utf8_row(const char* text, size_t length, bool ended, const Pause& pause) {
-    py::list parts;
+    std::vector<Part> parts;
     for (size_t at = 0; at < length;) {
-        const size_t piece = std::min(kDecodePiece, length - at);
+        const size_t piece = std::min(kSmallPiece, length - at);
         const bool last = at + piece == length;
         Py_ssize_t consumed = static_cast<Py_ssize_t>(piece);
         PyObject* part = PyUnicode_DecodeUTF8Stateful(text + at, static_cast<Py_ssize_t>(piece), nullptr,
                                                       last ? nullptr : &consumed);
         if (!part) return nullptr;
-        parts.append(py::reinterpret_steal<py::object>(part));
+        parts.push_back({py::reinterpret_steal<py::str>(part), 0, PyUnicode_GET_LENGTH(part)});
         at += static_cast<size_t>(consumed);
         pause();
     }
-    if (ended) parts.append(py::str("\n"));
-    return PyUnicode_Join(py::str("").ptr(), parts.ptr());
+    return row_of_parts(parts, ended);
 }
 
 // Rows straight from UTF-8 bytes, a line at a time: each decoded alone, its line end as "\n".
 // `ascii`: no byte above 0x7f, so a row is a copy.
 std::pair<py::list, py::list> utf8_rows(std::string_view body, bool ascii, const Pause& pause) {
-    MadeRows made;
-    made.rows.reserve(body.size() / 64 + 1);
+    MadeRows made(body);
     std::string scratch;
     rows::LineReader reader(body);
     for (rows::LineSpan line{}; reader.next(line);) {
@@ -182,6 +265,112 @@ std::pair<py::list, py::list> utf8_rows(std::string_view body, bool ascii, const
     return made.take();
 }
 
+// A codec of one character a byte, each byte alone (Windows and ISO-8859 code pages, KOI8 ...):
+// the character of every byte, and how wide a text must be to hold it.
+struct ByteTable {
+    enum Width : unsigned char { ascii, latin1, ucs2, ucs4, none };  // none: the byte has no character
+    Py_UCS4 chars[256];
+    Width width[256];
+};
+
+ByteTable::Width width_of(Py_UCS4 c) {
+    return c < 0x80 ? ByteTable::ascii : c < 0x100 ? ByteTable::latin1 : c < 0x10000 ? ByteTable::ucs2 : ByteTable::ucs4;
+}
+
+// The table of `codec` when it is such a codec and its line ends are the bytes "\n" and "\r"
+// alone, as the line reader splits them; nullptr otherwise (a codec of several bytes a character,
+// one with a state, or one that moves the line ends). Asked of the interpreter's own decoder once
+// for each codec (LookupError for a codec it lacks).
+const ByteTable* byte_table(const std::string& codec) {
+    static auto* tables = new std::unordered_map<std::string, std::unique_ptr<ByteTable>>;  // with the GIL
+    const auto known = tables->find(codec);
+    if (known != tables->end()) return known->second.get();
+    py::object decoder = py::module_::import("codecs").attr("getincrementaldecoder")(codec);
+    auto table = std::make_unique<ByteTable>();
+    for (int b = 0; b < 256 && table; ++b) {
+        py::object one = decoder();
+        const char byte = static_cast<char>(b);
+        try {
+            // a byte that begins a longer sequence gives nothing yet
+            py::str text = one.attr("decode")(py::bytes(&byte, 1), false);
+            if (PyUnicode_GET_LENGTH(text.ptr()) != 1 || py::len(one.attr("decode")(py::bytes(), true)) != 0) {
+                table.reset();
+                break;
+            }
+            const Py_UCS4 c = PyUnicode_READ_CHAR(text.ptr(), 0);
+            const bool line_end = c == '\n' || c == '\r';
+            if (line_end != (b == '\n' || b == '\r') || (line_end && c != static_cast<Py_UCS4>(b))) {
+                table.reset();
+                break;
+            }
+            table->chars[b] = c;
+            table->width[b] = width_of(c);
+        } catch (py::error_already_set& e) {
+            if (!e.matches(PyExc_UnicodeDecodeError)) throw;
+            table->chars[b] = 0;
+            table->width[b] = ByteTable::none;
+        }
+    }
+    return tables->emplace(codec, std::move(table)).first->second.get();
+}
+
+// The widest character of a line's bytes (ByteTable::none where one has none).
+ByteTable::Width widest(const ByteTable& table, const unsigned char* bytes, size_t length) {
+    unsigned char widest = ByteTable::ascii;
+    for (size_t i = 0; i < length; ++i) widest = std::max<unsigned char>(widest, table.width[bytes[i]]);
+    return static_cast<ByteTable::Width>(widest);
+}
+
+template <class Char>
+void fill_row(Char* out, const ByteTable& table, const unsigned char* bytes, size_t length, bool ended) {
+    for (size_t i = 0; i < length; ++i) out[i] = static_cast<Char>(table.chars[bytes[i]]);
+    if (ended) out[length] = '\n';
+}
+
+// The row of one line, made once in its final size: with the interpreter lock for a short line,
+// without it while a long one is looked through and filled in (the row is nobody else's yet).
+PyObject* byte_table_row(const ByteTable& table, const unsigned char* bytes, size_t length, bool ended) {
+    const bool long_line = length > kDecodePiece;
+    ByteTable::Width width;
+    if (long_line) {
+        host::Unlocked unlocked;
+        width = widest(table, bytes, length);
+    } else {
+        width = widest(table, bytes, length);
+    }
+    if (width == ByteTable::none) throw NotDecodable{};
+    static constexpr Py_UCS4 kLargest[] = {0x7f, 0xff, 0xffff, 0x10ffff};
+    PyObject* row = PyUnicode_New(static_cast<Py_ssize_t>(length + ended), kLargest[width]);
+    if (!row) throw py::error_already_set();
+    auto fill = [&] {
+        switch (PyUnicode_KIND(row)) {
+            case PyUnicode_1BYTE_KIND: fill_row(PyUnicode_1BYTE_DATA(row), table, bytes, length, ended); break;
+            case PyUnicode_2BYTE_KIND: fill_row(PyUnicode_2BYTE_DATA(row), table, bytes, length, ended); break;
+            default: fill_row(PyUnicode_4BYTE_DATA(row), table, bytes, length, ended); break;
+        }
+    };
+    if (long_line) {
+        host::Unlocked unlocked;
+        prefault(PyUnicode_DATA(row), (length + ended) * PyUnicode_KIND(row));
+        fill();
+    } else {
+        fill();
+    }
+    return row;
+}
+
+// Rows of a text in a codec of one character a byte, a line at a time, each made once.
+std::pair<py::list, py::list> byte_table_rows(std::string_view body, const ByteTable& table, const Pause& pause) {
+    MadeRows made(body);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(body.data());
+    rows::LineReader reader(body);
+    for (rows::LineSpan line{}; reader.next(line);) {
+        if (made.rows.size() % kRowBatch == kRowBatch - 1 || line.length > kDecodePiece) pause();
+        made.add(byte_table_row(table, bytes + line.start, line.length, line.ended));
+    }
+    return made.take();
+}
+
 template <class Char>
 Py_ssize_t next_line_end(const Char* text, Py_ssize_t from, Py_ssize_t length) {
     for (Py_ssize_t i = from; i < length; ++i)
@@ -190,10 +379,12 @@ Py_ssize_t next_line_end(const Char* text, Py_ssize_t from, Py_ssize_t length) {
 }
 
 // Rows of a text that arrives in decoded pieces: a line may run on into the next pieces (its
-// parts are kept and joined once at its end, so a line of any length costs its size), and a
-// "\r" at the end of a piece may be the start of a "\r\n".
+// parts are kept and the row made once at its end, so a line of any length costs its size), and
+// a "\r" at the end of a piece may be the start of a "\r\n".
 class RowsOfPieces {
 public:
+    explicit RowsOfPieces(std::string_view data) : made_(data) {}
+
     void feed(const py::str& text, bool final) {
         const Py_ssize_t length = PyUnicode_GET_LENGTH(text.ptr());
         const int kind = PyUnicode_KIND(text.ptr());
@@ -202,7 +393,7 @@ public:
         if (pending_return_) {
             if (length == 0 && !final) return;
             pending_return_ = false;
-            add(carry_with(py::str()), true);
+            add(true);
             if (length > 0 && PyUnicode_READ(kind, data, 0) == '\n') at = 1;
         }
         while (at < length) {
@@ -213,91 +404,53 @@ public:
                 default: end = next_line_end(static_cast<const Py_UCS4*>(data), at, length); break;
             }
             if (end == length) break;
+            carry_.push_back({text, at, end});
             if (PyUnicode_READ(kind, data, end) == '\n') {
-                add(carry_with(slice(text, at, end + 1)), false);
+                add(true);
                 at = end + 1;
                 continue;
             }
             if (end + 1 == length && !final) {  // a "\r" that the next piece may follow with "\n"
-                carry_.append(slice(text, at, end));
                 pending_return_ = true;
                 return;
             }
-            add(carry_with(slice(text, at, end)), true);
+            add(true);
             at = end + 1 < length && PyUnicode_READ(kind, data, end + 1) == '\n' ? end + 2 : end + 1;
         }
-        if (at < length) carry_.append(slice(text, at, length));
-        if (final && py::len(carry_) > 0) {
-            py::str last = carry_with(py::str());
-            if (PyUnicode_GET_LENGTH(last.ptr()) > 0) rows_.append(last);
-        }
+        if (at < length) carry_.push_back({text, at, length});
+        if (final && !carry_.empty()) add(false);
     }
 
-    py::list rows() const { return rows_; }
+    MadeRows& rows() { return made_; }
 
 private:
-    static py::str slice(const py::str& text, Py_ssize_t from, Py_ssize_t to) {
-        PyObject* part = PyUnicode_Substring(text.ptr(), from, to);
-        if (!part) throw py::error_already_set();
-        return py::reinterpret_steal<py::str>(part);
-    }
-    static py::str joined(const py::str& head, const py::str& tail) {
-        PyObject* whole = PyUnicode_Concat(head.ptr(), tail.ptr());
-        if (!whole) throw py::error_already_set();
-        return py::reinterpret_steal<py::str>(whole);
-    }
-    // The line's parts held back from the pieces before, with `tail`; nothing held back afterwards.
-    py::str carry_with(const py::str& tail) {
-        if (py::len(carry_) == 0) return tail;
-        carry_.append(tail);
-        PyObject* whole = PyUnicode_Join(empty().ptr(), carry_.ptr());
-        if (!whole) throw py::error_already_set();
-        carry_ = py::list();
-        return py::reinterpret_steal<py::str>(whole);
-    }
-    void add(const py::str& row, bool add_line_end) { rows_.append(add_line_end ? joined(row, line_end()) : row); }
-    static const py::str& line_end() {
-        static const auto* text = new py::str("\n");  // kept for the interpreter's life
-        return *text;
-    }
-    static const py::str& empty() {
-        static const auto* text = new py::str("");
-        return *text;
+    // The row of the parts held back, with "\n" when `ended`; none for an unended empty line.
+    void add(bool ended) {
+        Py_ssize_t length = 0;
+        for (const Part& part : carry_) length += part.to - part.from;
+        if (ended || length > 0) made_.add(row_of_parts(carry_, ended));
+        carry_.clear();
     }
 
-    py::list rows_ = row_list();
-    py::list carry_;
+    MadeRows made_;
+    std::vector<Part> carry_;
     bool pending_return_ = false;
 };
 
-// A second list of the same rows, made a batch at a time.
-py::list copy_of(const py::list& rows, const Pause& pause) {
-    const Py_ssize_t count = PyList_GET_SIZE(rows.ptr());
-    py::list copy = row_list(count);
-    for (Py_ssize_t i = 0; i < count; ++i) {
-        if (i % kRowBatch == kRowBatch - 1) pause();
-        PyObject* row = PyList_GET_ITEM(rows.ptr(), i);
-        Py_INCREF(row);
-        PyList_SET_ITEM(copy.ptr(), i, row);
-    }
-    return copy;
-}
-
-// Rows of a text in any other codec: decoded a piece at a time by the interpreter's incremental
-// decoder, which raises as decoding the whole would (LookupError for a codec it lacks).
+// Rows of a text in any other codec: decoded a small piece at a time by the interpreter's
+// incremental decoder, which raises as decoding the whole would (LookupError for a codec it lacks).
 std::pair<py::list, py::list> decoded_rows(std::string_view data, const std::string& codec, const Pause& pause) {
     py::object decoder = py::module_::import("codecs").attr("getincrementaldecoder")(codec)();
     py::object decode = decoder.attr("decode");
-    RowsOfPieces collected;
-    for (size_t at = 0; at < data.size(); at += kDecodePiece) {
-        const size_t piece = std::min(kDecodePiece, data.size() - at);
+    RowsOfPieces collected(data);
+    for (size_t at = 0; at < data.size(); at += kSmallPiece) {
+        const size_t piece = std::min(kSmallPiece, data.size() - at);
         const bool final = at + piece == data.size();
         py::str text = decode(py::memoryview::from_memory(data.data() + at, static_cast<Py_ssize_t>(piece)), final);
         collected.feed(text, final);
         if (!final) pause();
     }
-    py::list rows = collected.rows();
-    return {rows, copy_of(rows, pause)};
+    return collected.rows().take();
 }
 
 // `plain`: the detector found no byte above 0x7f in the whole text.
@@ -310,6 +463,7 @@ std::pair<py::list, py::list> rows_in(const py::bytes& raw, std::string_view dat
         }
         if (codec == "utf-8") return utf8_rows(data, false, pause);
         if (codec == "utf-8-sig") return utf8_rows(data.substr(cs::codec_of_mark(data) == codec ? 3 : 0), false, pause);
+        if (const ByteTable* table = byte_table(codec)) return byte_table_rows(data, *table, pause);
     } catch (const NotDecodable&) {
         // the error the whole text's decoding raises, with its position in the file
         raw.attr("decode")(codec);

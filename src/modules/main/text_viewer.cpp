@@ -474,12 +474,16 @@ struct Saving {
     Path path;
     bool backup = false;  // the file is there and backups are on
     unsigned mode = 0;    // a new file's
+    std::string record;   // the record of the save's temporary files
 };
 
-// Writes the rows over the file (write_text_file: a temporary file renamed over it, the mode
-// kept, a link followed; a hard-linked file in place), after the backup copy, which is kept only
-// once the file is written. On a failure the file, its backup and the free space stay as they
-// were. The bytes are made with the interpreter lock, the files written without it.
+// Writes the rows over the file (rows::save_text: the backup copy first, kept once the file is
+// written; a file of one name replaced through a temporary renamed over it, a hard-linked file
+// in place; the older backup's room given first where room is short). On a failure the file is
+// as it was. The temporaries are recorded for a later start to remove should the save never end;
+// a record that cannot be written (a full or read-only /etc/enigma2) keeps no save from the
+// user's file: it is only said in the log. The bytes are made with the interpreter lock, the
+// files written without it.
 Saved save(const py::object& self, const Saving& saving, const Pause& pause) {
     Saved result{py::none(), {}};
     std::string data;
@@ -500,36 +504,38 @@ Saved save(const py::object& self, const Saving& saving, const Pause& pause) {
         result.failure = py::str(e.what());
         return result;
     }
-    std::string failure;
+    rows::SaveOutcome outcome;
+    std::string unrecorded;
     {
         host::Unlocked unlocked;
-        std::optional<rows::Backup> copy;
-        if (saving.backup) {
+        rows::SaveRecord record(saving.record);
+        std::vector<std::string> temporaries;
+        auto made = [&](const std::string& temporary, int fd) {
+            temporaries.push_back(temporary);
             try {
-                copy.emplace(saving.path.bytes);
-            } catch (std::exception& e) {
-                // the save goes ahead, and the user hears that it has no copy (a name too long for ".bak")
-                result.no_backup = e.what();
+                record.add(temporary, fd);
+            } catch (const std::exception& e) {
+                if (unrecorded.empty()) unrecorded = e.what();
             }
-        }
+        };
         try {
-            rows::write_text_file(saving.path.bytes, data, saving.mode);
+            outcome = rows::save_text(saving.path.bytes, data, saving.mode, saving.backup, made);
         } catch (std::exception& e) {
-            failure = e.what();
+            outcome.failure = e.what();
         }
-        // a backup that cannot be put in place once the file is written is only missing
-        if (failure.empty() && copy) {
-            try {
-                copy->keep();
-            } catch (std::exception& e) {
-                result.no_backup = e.what();
-            }
-        }
+        for (const std::string& temporary : temporaries) record.remove(temporary);
     }
-    if (!result.no_backup.empty()) host::log(plugin_name() + " --main--KIVPreviewTextFile--backup: " + result.no_backup);
-    if (!failure.empty()) result.failure = py::str(failure);
+    if (!unrecorded.empty())
+        host::log(plugin_name() + " --main--KIVPreviewTextFile--save: its temporary file is not recorded: " + unrecorded);
+    if (!outcome.no_backup.empty())
+        host::log(plugin_name() + " --main--KIVPreviewTextFile--backup: " + outcome.no_backup);
+    result.no_backup = outcome.no_backup;
+    if (!outcome.failure.empty()) result.failure = py::str(outcome.failure);
     return result;
 }
+
+// Saves that wrote the file, for the file manager below the viewer (main loop only).
+unsigned long saves_written = 0;
 
 // What the user hears once a save is done: the editor closes, or stays with its changes.
 void saved(py::object self, const Saved& saved) {
@@ -540,6 +546,7 @@ void saved(py::object self, const Saved& saved) {
                                     "YesNo"_a = false);
         return;
     }
+    ++saves_written;
     if (!saved.no_backup.empty()) {
         self.attr("_saved") = true;
         self.attr("IsChanged") = false;  // the file holds the rows now: Exit leaves at once
@@ -553,7 +560,9 @@ void saved(py::object self, const Saved& saved) {
 }
 
 // A file read on a worker is saved on one too, with a notice up meanwhile and no key taken: the
-// rows stay as they are until the file holds them. The save goes on if the screen closes.
+// rows stay as they are until the file holds them. The save goes on if the screen closes, and
+// the interpreter's exit waits for it (a thread it joins), as a package manager's run is left to
+// end: killed half-way, an in-place write would leave the file part new, part old.
 void start_saving(py::object self) {
     Saving saving;
     try {
@@ -564,6 +573,7 @@ void start_saving(py::object self) {
     }
     saving.backup = truthy(global("fileExists")(self.attr("file_name"))) && backups_wanted();
     saving.mode = new_file_mode();
+    saving.record = save_record();
     if (py::len(py::bytes(self.attr("_raw"))) <= kReadAtOnce) {
         saved(self, save(self, saving, [] {}));
         return;
@@ -571,14 +581,17 @@ void start_saving(py::object self) {
     py::object keys = entry(self, "actions");
     keys.attr("setEnabled")(false);
     self.attr("cacheDialog").attr("start")(-1, self.attr("samoFileName"), tr("Please wait..."), "animation");
-    host::start_thread("saveFile", [self, saving, keys, pause = worker_pause()] {
-        Saved result = save(self, saving, [&pause] { pause(); });
-        host::post_to(self, [self, keys, result] {
-            self.attr("cacheDialog").attr("stop")();
-            keys.attr("setEnabled")(true);
-            saved(self, result);
-        });
-    });
+    host::start_thread(
+        "saveFile",
+        [self, saving, keys, pause = worker_pause()] {
+            Saved result = save(self, saving, [&pause] { pause(); });
+            host::post_to(self, [self, keys, result] {
+                self.attr("cacheDialog").attr("stop")();
+                keys.attr("setEnabled")(true);
+                saved(self, result);
+            });
+        },
+        false);
 }
 
 void dialog_response(py::object self) {
@@ -599,6 +612,30 @@ void dialog_response(py::object self) {
 void on_close(py::object self) { release_message_dialog(self, "KIVPreviewTextFile.__onClose"); }
 
 }  // namespace
+
+std::string save_record() { return host::box("/etc/enigma2/.kiv-save-temporaries"); }
+
+void open_text_viewer(const py::object& self, const py::object& path) {
+    const unsigned long before = saves_written;
+    py::object closed = py::cpp_function([self, before](py::args) {
+        // a new backup beside the file, its new size: the panes show them
+        host::guarded("KIVmain.textViewerClosed", self, [&] {
+            if (saves_written != before) self.attr("doRefresh")();
+        });
+    });
+    self.attr("session").attr("openWithCallback")(closed, global("KIVPreviewTextFile"), path);
+}
+
+void remove_save_leftovers(const py::object& self) {
+    host::start_thread("removeSaveLeftovers", [self] {
+        std::vector<std::string> failures;
+        {
+            host::Unlocked unlocked;
+            failures = rows::remove_leftover_temporaries(save_record());
+        }
+        for (const std::string& failure : failures) host::log_error("KIVmain.removeSaveLeftovers", failure);
+    });
+}
 
 void add_preview_text(ClassBuilder& c) {
     c.def("__init__", &construct, py::arg("session"), py::arg("filename"))

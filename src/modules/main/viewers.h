@@ -13,6 +13,9 @@ namespace kiv::fm {
 // stop (a countdown would tick into the deleted dialog), then the session deletes it.
 void release_message_dialog(const py::object& self, const char* where);
 
+// The record of the temporary files of the text viewer's saves (a box path mapped).
+std::string save_record();
+
 // The text of an error as Python's str() gives it: what the viewers show in their notices.
 std::string error_text(const py::error_already_set& e);
 

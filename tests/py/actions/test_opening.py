@@ -1,5 +1,6 @@
 """OK on a file opens it by its type: the player (or the package's media player), the audio
 player, the viewers, the install question and the script and archive popups."""
+import os
 import sys
 
 import pytest
@@ -11,7 +12,7 @@ from hostsim import map_path
 from Plugins.SystemPlugins.FileManagerKIV import main
 from Plugins.SystemPlugins.FileManagerKIV.mp.mp import MediaPlayer
 
-from actions_support import FM, LEFT, RIGHT, back_to, make, popup_rows, select
+from actions_support import FM, LEFT, RIGHT, back_to, from_menu, make, popup_rows, select
 
 FILES = ["Film.MKV", "show.part1.ts", "song.mp3", "notes.txt", "photo.PNG", ".profile", "name.",
          "README", "tool_1.0_all.ipk", "Fix.PY", "BACKUP.ZIP", "data.tar.gz", "old.rar", "pack.7z"]
@@ -104,6 +105,46 @@ def test_texts_and_pictures_open_in_the_viewers(host, fm, files, name, cls, arg)
     press_ok_on(host, fm, name)
     [(opened_cls, args)] = opened(host)[1:]
     assert (opened_cls, args) == (getattr(main, cls), (files + name,))
+
+
+@pytest.mark.parametrize("opening", ["ok", "open_as_text"])
+@pytest.mark.parametrize("saves", [True, False])
+def test_the_pane_shows_what_a_save_in_the_text_viewer_made(host, fm, files, opening, saves):
+    from Screens.VirtualKeyBoard import VirtualKeyBoard
+    select(fm, "notes.txt")
+    if opening == "ok":
+        host.press("OK")
+    else:
+        from_menu(host, fm, "open_as_text")
+    viewer = host.top()
+    assert type(viewer) is main.KIVPreviewTextFile
+    if saves:
+        host.press("GREEN")
+        host.answer("changed", VirtualKeyBoard)
+    os.remove(files + "song.mp3")                   # gone behind the pane's back meanwhile
+    host.press("EXIT")
+    if saves:
+        host.press("OK")                            # yes, save
+    assert host.top() is fm
+    shown = [row[0] for row in fm["list_left"].fileList]
+    # the panes are read again after a save, and only then
+    assert ("notes.txt.bak" in shown, "song.mp3" in shown) == (saves, not saves)
+
+
+def test_the_file_manager_removes_what_an_interrupted_save_left(host):
+    folder = make(LEFT, files={"notes.txt": "a\n", ".notes.txt.Ab12Cd": "half a save", ".notes.txt.Zz99Yy": "mine"})
+    make(RIGHT)
+    left, alike = os.path.join(folder, ".notes.txt.Ab12Cd"), os.path.join(folder, ".notes.txt.Zz99Yy")
+    # what a save that never ended leaves: its temporary, and the record of it
+    record = host.root.write("/etc/enigma2/.kiv-save-temporaries",
+                             b"%d %s\0" % (os.stat(left).st_ino, os.fsencode(left)))
+    FM.LeftPath.value, FM.RightPath.value = LEFT, RIGHT
+    screen = host.open(main.KIVmain)
+    host.join_threads("removeSaveLeftovers")
+    assert not os.path.exists(left) and not os.path.exists(record)
+    assert os.path.exists(alike)                    # the same shape of name, but no save's
+    host.answer(None, main.KIVmain)
+    assert screen not in host.stack()
 
 
 def test_music_opens_the_audio_player_on_its_reference(host, fm, files):

@@ -160,13 +160,13 @@ CZECH_OWN = ["Příliš žluťoučký kůň úpěl ďábelské ódy.",
              "Připojení k serveru selhalo, čekám na další pokus."]
 
 
-def czech_log():
-    """1 MiB of log lines of 60 bytes in Windows-1250, a Czech sentence every 800 lines: two of
-    every three alike in ISO-8859-2, the third not."""
+def czech_log(own_every=3):
+    """1 MiB of log lines of 60 bytes in Windows-1250, a Czech sentence every 800 lines: one in
+    `own_every` with letters of its own, the others alike in ISO-8859-2."""
     lines, total, i, n = [], 0, 0, 0
     while total < MIB:
         if i % 800 == 799:
-            pool = CZECH_OWN if n % 3 == 0 else CZECH_ALIKE
+            pool = CZECH_OWN if n % own_every == 0 else CZECH_ALIKE
             line = pool[n % len(pool)] + "\n"
             n += 1
         else:
@@ -178,6 +178,30 @@ def czech_log():
         i += 1
     text = "".join(lines)
     return text.encode("cp1250"), text
+
+
+def cues(lines):
+    """A SubRip subtitle of cues of two lines each."""
+    return "".join("%d\n00:00:%02d,000 --> 00:00:%02d,500\n%s\n%s\n\n" % (i + 1, 3 * i, 3 * i + 2, first, second)
+                   for i, (first, second) in enumerate(zip(lines[::2], lines[1::2])))
+
+
+# Windows-1250 that the detector names ISO-8859-2, where its \u0161, \u017e, \u0165, \u015b and
+# \u017a (0x9a, 0x9e, 0x9d, 0x9c, 0x9f) are C1 controls and \u0105 is \u0161; the same words
+# decide it: the cases hold those words, and other ones read right anyway
+CZECH, POLISH = TEXTS["Czech"][1].split("\n"), TEXTS["Polish"][1].split("\n")
+NAMED_LATIN2 = {
+    "three Czech cues": lambda: cues([CZECH[0], CZECH[1], CZECH[3], CZECH[4], CZECH_ALIKE[0], CZECH_OWN[0]]),
+    "a Polish cue": lambda: cues([POLISH[1], "\u0179le si\u0119 czuj\u0119, chyba zostan\u0119 dzi\u015b w domu."]),
+    "three Polish cues": lambda: cues([
+        "\u015awi\u0119ta sp\u0119dzimy u babci, przyjed\u017a koniecznie.", POLISH[1],
+        "Nie mog\u0119 znale\u017a\u0107 kluczy, pomo\u017cesz mi szuka\u0107?",
+        "Nie mog\u0119 znale\u017a\u0107 kluczy, pomo\u017cesz mi szuka\u0107?",
+        "Nie mog\u0119 znale\u017a\u0107 kluczy, pomo\u017cesz mi szuka\u0107?",
+        "\u015awi\u0119ta sp\u0119dzimy u babci, przyjed\u017a koniecznie."]),
+    "200 lines of three Czech sentences": lambda: "".join([CZECH[0], CZECH[1], CZECH[3]][k % 3] + "\n" for k in range(200)),
+    "1 MiB log with a Czech line every 800, one in seven of its own": lambda: czech_log(own_every=7)[1],
+}
 
 
 def cut_off_download(size, language="Croatian", line_end="\r\n"):
@@ -237,6 +261,7 @@ CASES.update(("%s, 1 MiB" % language, lambda l=language: sized(l, MIB)) for lang
 CASES.update(("%s, 20 MiB" % language, lambda l=language: sized(l, 20 * MIB))
              for language in ("Croatian", "Russian", "UTF-8"))
 CASES.update(mixed_cases())
+CASES.update(("%s, named ISO-8859-2" % name, lambda m=make: (m().encode("cp1250"), m())) for name, make in NAMED_LATIN2.items())
 
 
 def _uchardet():
@@ -304,6 +329,15 @@ def test_the_cases_named_by_users_read_right(host):
         assert (screen._encoding, screen.list) == (codec, readlines(truth))
         screen.close()
         host.run_pending()
+    # Windows-1250 that the detector names ISO-8859-2
+    for name, make in NAMED_LATIN2.items():
+        truth = make()
+        data = truth.encode("cp1250")
+        assert whole_file_codec(data) == "iso-8859-2" and any(0x80 <= b <= 0x9f for b in data), name
+        screen = view(host, data)
+        assert (screen._encoding, screen.list) == ("windows-1250", readlines(truth)), name
+        screen.close()
+        host.run_pending()
     # a KOI8-R head does not decide for the Windows-1251 rest; an ASCII head before a mark in
     # the middle stays ASCII (no CJK)
     data, _ = CASES["100 rows of KOI8-R, then 12 000 rows of Windows-1251"]()
@@ -333,18 +367,20 @@ def test_a_sample_that_misjudges_leaves_the_answer_to_the_whole_file(host):
     host.run_pending()
 
 
-def test_line_ends_across_the_pieces_a_text_is_decoded_in(host):
-    # Windows-1250 is decoded a piece at a time: at every 4 KiB boundary (where any piece ends)
-    # a "\r\n" or a lone "\r" stands astride it, or a line runs on across it
+@pytest.mark.parametrize("codec,width,encoding", [("cp1250", 1, "windows-1250"), ("utf-16-le", 2, "utf-16")])
+def test_line_ends_across_the_pieces_a_text_is_decoded_in(host, codec, width, encoding):
+    # UTF-16 is decoded a piece at a time, Windows-1250 a line at a time: at every 4 KiB
+    # boundary (where any piece ends) a "\r\n" or a lone "\r" stands astride it, or a line runs
+    # on across it
     text, _ = subtitle("Croatian", 6000)
-    units, after_return_newline = [], False
+    units, after_return_newline, chars = [], False, 4096 // width
     for k in range(160):
-        head = "\n" if after_return_newline else "x"
+        head = "\ufeff" if k == 0 and width == 2 else "\n" if after_return_newline else "x"
         tail = "y" if k % 3 == 0 else "\r"
-        units.append(head + text[k * 3000:k * 3000 + 4094] + tail)
+        units.append(head + text[k * 3000:k * 3000 + chars - 2] + tail)
         after_return_newline = k % 3 == 1
-    data = "".join(units).encode("cp1250")
+    data = "".join(units).encode(codec)
     assert len(data) == 160 * 4096
     screen = view(host, data)
-    assert screen._encoding == "windows-1250"
-    assert screen.list == readlines(data.decode("cp1250"))
+    assert screen._encoding == encoding
+    assert screen.list == readlines(data.decode(encoding))

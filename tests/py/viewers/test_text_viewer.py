@@ -12,7 +12,7 @@ from Plugins.SystemPlugins.FileManagerKIV import main
 from Screens.VirtualKeyBoard import VirtualKeyBoard
 
 from fresh import run_fresh
-from viewers_support import file_system, notice
+from viewers_support import file_system, leave_free, notice
 
 FM = config.plugins.filemanagerkiv
 PATH = "/media/hdd/notes.txt"
@@ -153,6 +153,44 @@ def _a_read_under_way_as_the_interpreter_exits():
 def test_a_read_under_way_as_the_interpreter_exits():
     for _ in range(4):
         run_fresh(_a_read_under_way_as_the_interpreter_exits, timeout=60)
+
+
+def _a_save_under_way_as_the_interpreter_exits():
+    import atexit
+    import hostsim
+    from Plugins.SystemPlugins.FileManagerKIV import main as fm
+    host = hostsim.start()
+    lines = [b"%07d a line of a large log\n" % i for i in range(LARGE // 30)]
+    path = host.root.write(PATH, b"".join(lines))
+    os.link(path, path + ".link")                     # written in place: a cut would mix it
+    screen = host.open(fm.KIVPreviewTextFile, path)
+    host.join_threads("openFile")
+    # the edited row's bytes are made once the interpreter has begun to exit
+    exiting, encoding = threading.Event(), threading.Event()
+
+    class Held(str):
+        def encode(self, *args):
+            encoding.set()
+            exiting.wait()
+            return str.encode(self, *args)
+    screen.list[0] = Held("an edited first line\n")
+    screen.IsChanged = True
+    save(host, screen)
+    encoding.wait()
+    threading._register_atexit(exiting.set)          # runs before the module's own exit hook
+    expected = b"an edited first line\n" + b"".join(lines[1:])
+
+    def verdict():                                    # once the interpreter's threads are done
+        with open(os.environ["KIV_VERDICT"], "w") as f:
+            f.write("%s %s" % (all(t.name != "saveFile" for t in threading.enumerate()),
+                               read(path) == read(path + ".link") == expected))
+    atexit.register(verdict)
+
+
+def test_a_save_under_way_ends_before_the_interpreter_does(tmp_path):
+    verdict = tmp_path / "verdict"
+    run_fresh(_a_save_under_way_as_the_interpreter_exits, {"KIV_VERDICT": verdict}, timeout=60)
+    assert verdict.read_text() == "True True"         # the save ended, and the file is whole
 
 
 def test_a_large_file_that_does_not_decode_says_why(host, open_text, capsys):
@@ -311,6 +349,9 @@ def test_yes_writes_the_rows_and_closes(host, open_text):
     assert screen not in host.stack()
     assert read(path) == b"ONE\ntwo\nlast"   # line ends become "\n"; no final end added
     assert read(path + ".bak") == b"one\r\ntwo\r\nlast"
+    # the record of its temporaries is empty again: a later start finds nothing to remove
+    assert os.path.isdir(host.root.map("/etc/enigma2"))
+    assert not os.path.exists(host.root.map("/etc/enigma2/.kiv-save-temporaries"))
     assert host.events("dialog.delete")      # the message dialog goes with the screen
     assert not host.dialogs()
 
@@ -404,6 +445,129 @@ def test_a_failed_save_of_a_sparse_hard_linked_file_leaves_it_and_the_free_space
         host.press("OK")
         screen.close()
         host.run_pending()
+
+
+KIB = 1024
+
+
+def lines_of(size, width=64):
+    """`size` bytes of log lines of `width` bytes."""
+    line = b"%0*d\n"
+    return b"".join(line % (width - 1, i) for i in range(size // width))
+
+
+def delete_two(host):
+    host.press("RED")
+    host.press("RED")
+
+
+def grow_by_a_page(host):
+    host.press("YELLOW")
+    host.answer("g" * 4200, VirtualKeyBoard)
+
+
+# (file, its other name, its new content's change, older backup, free room): the older backup's
+# room goes to a save that needs it, and only to one that then fits
+@pytest.mark.parametrize("content,linked,change,older,free,saved", [
+    # the case users met: the copy fits beside the older backup, the write no longer
+    (lines_of(312 * KIB), False, lambda h: edit(h, None, "changed"), 312 * KIB, 568 * KIB, True),
+    # the copy itself fits only once the older backup is gone: it goes first
+    (b"".join(b"%0102399d\n" % i for i in range(3)), False, delete_two, 300 * KIB, 248 * KIB, True),
+    # written in place: the copy fits, the file's new blocks only once the older backup is gone
+    (lines_of(400 * KIB), True, grow_by_a_page, 8 * KIB, 404 * KIB, True),
+    # no room even then: the file and the older backup stay as they were
+    (lines_of(300 * KIB), False, lambda h: edit(h, None, "changed"), 300 * KIB, 100 * KIB, False),
+], ids=["older-backup-for-the-write", "older-backup-for-the-copy", "in-place", "no-room"])
+def test_a_save_short_of_room_takes_the_older_backups_room(host, content, linked, change, older, free, saved):
+    folder = host.root.mkdir("/media/hdd")
+    with file_system("tmpfs", folder, size="2m"):
+        path = os.path.join(folder, "notes.txt")
+        with open(path, "wb") as f:
+            f.write(content)
+        if linked:
+            os.link(path, os.path.join(folder, "other.txt"))
+        with open(path + ".bak", "wb") as f:
+            f.write(b"o" * older)
+        leave_free(folder, free)
+        names = sorted(os.listdir(folder))
+        screen = host.open(main.KIVPreviewTextFile, path)
+        change(host)
+        save(host, screen)
+        if saved:
+            assert screen not in host.stack() and not host.dialogs()
+            assert read(path + ".bak") == content and read(path) != content
+        else:
+            shown, title, text, question = notice(screen.cacheDialog)
+            assert shown and title == "Error" and "No space left on device" in text
+            assert read(path) == content and read(path + ".bak") == b"o" * older
+            host.press("OK")
+            screen.close()
+            host.run_pending()
+        assert sorted(os.listdir(folder)) == names            # no temporary left
+
+
+def test_an_older_backup_on_another_disk_keeps_its_room(host):
+    # the backup name leads to another disk: its room would not help the save, so it stays
+    folder, other = host.root.mkdir("/media/hdd"), host.root.mkdir("/media/usb")
+    with file_system("tmpfs", folder, size="1m"), file_system("tmpfs", other, size="1m"):
+        path = os.path.join(folder, "notes.txt")
+        content = lines_of(300 * KIB)
+        with open(path, "wb") as f:
+            f.write(content)
+        with open(os.path.join(other, "notes.bak"), "wb") as f:
+            f.write(b"o" * 300 * KIB)
+        os.symlink(os.path.join(other, "notes.bak"), path + ".bak")
+        leave_free(folder, 100 * KIB)
+        screen = host.open(main.KIVPreviewTextFile, path)
+        edit(host, screen, "changed")
+        save(host, screen)
+        shown, title, text, question = notice(screen.cacheDialog)
+        assert shown and title == "Error" and "No space left on device" in text
+        assert read(path) == content and read(path + ".bak") == b"o" * 300 * KIB
+        host.press("OK")
+        screen.close()
+        host.run_pending()
+
+
+def test_a_failed_save_in_place_leaves_the_last_block_of_the_file(host):
+    # the new rows move the old end into a block of its own: room is reserved for that block
+    # (its data stays), a block of zeros is skipped, and the room past it is more than is free
+    FM.makeBackupFileOnEdit.value = False
+    folder = host.root.mkdir("/media/hdd")
+    with file_system("tmpfs", folder, size="1m"):
+        path = os.path.join(folder, "notes.txt")
+        content = b"x" * 100 + b"\n" + b"\0" * 20000 + b"\n" + b"y" * 3000 + b"\n"
+        with open(path, "wb") as f:
+            f.write(content)
+        os.link(path, os.path.join(folder, "other.txt"))
+        leave_free(folder, 4096)
+        blocks, free = os.stat(path).st_blocks, os.statvfs(folder).f_bfree
+        screen = host.open(main.KIVPreviewTextFile, path)
+        host.press("YELLOW")
+        host.answer("n" * 12288, VirtualKeyBoard)
+        save(host, screen)
+        shown, title, text, question = notice(screen.cacheDialog)
+        assert shown and title == "Error" and "No space left on device" in text
+        assert read(path) == content and os.stat(path).st_blocks == blocks
+        assert os.statvfs(folder).f_bfree == free
+        host.press("OK")
+        screen.close()
+        host.run_pending()
+
+
+@pytest.mark.parametrize("state", ["read-only", "full"])
+def test_a_save_goes_ahead_where_its_temporaries_cannot_be_recorded(host, open_text, capsys, state):
+    # the record is for a later start after a crash; the user's file comes first
+    folder = host.root.mkdir("/etc/enigma2")
+    with file_system("tmpfs", folder, size="64k", read_only=state == "read-only"):
+        if state == "full":
+            leave_free(folder, 0)
+        screen, path = open_text(b"a\nb\n")
+        edit(host, screen, "A")
+        save(host, screen)
+        assert screen not in host.stack() and read(path) == b"A\nb\n" and read(path + ".bak") == b"a\nb\n"
+        assert sorted(os.listdir(os.path.dirname(path))) == ["notes.txt", "notes.txt.bak"]
+        assert "--main--KIVPreviewTextFile--save: its temporary file is not recorded: " in capsys.readouterr().out
 
 
 def test_a_link_is_followed_and_the_mode_kept(host, open_text):

@@ -13,11 +13,11 @@ def notice(dialog):
 
 
 @contextlib.contextmanager
-def file_system(kind, folder, size="4m"):
+def file_system(kind, folder, size="4m", read_only=False):
     """A file system of `kind` mounted on `folder` for the block, of `size` where it has a bound:
     "tmpfs" (it reserves room), "ramfs" (it reserves none and has no bound) or "ext2" (it
-    reserves none: an image made with mke2fs, mounted through a loop device). Skips where this
-    machine does not let the tests mount."""
+    reserves none: an image made with mke2fs, mounted through a loop device); read-only when
+    asked. Skips where this machine does not let the tests mount."""
     image = None
     if kind == "ext2":
         image = folder.rstrip("/") + ".img"
@@ -25,7 +25,8 @@ def file_system(kind, folder, size="4m"):
                        capture_output=True)
         cmd = ["/bin/mount", "-o", "loop", image, folder]
     else:
-        cmd = ["/bin/mount", "-t", kind] + (["-o", "size=" + size] if kind == "tmpfs" else []) + ["kiv-test", folder]
+        options = (["size=" + size] if kind == "tmpfs" else []) + (["ro"] if read_only else [])
+        cmd = ["/bin/mount", "-t", kind] + (["-o", ",".join(options)] if options else []) + ["kiv-test", folder]
     r = subprocess.run(cmd, capture_output=True, text=True)
     if r.returncode != 0:
         if image:
@@ -37,3 +38,12 @@ def file_system(kind, folder, size="4m"):
         subprocess.run(["/bin/umount", folder], check=True)
         if image:
             os.remove(image)
+
+
+def leave_free(folder, size):
+    """Fills the file system of `folder` (a tmpfs) with the file "filler" until `size` bytes, a
+    whole number of its blocks, stay free."""
+    st = os.statvfs(folder)
+    with open(os.path.join(folder, "filler"), "wb") as f:
+        f.write(b"f" * (st.f_bavail * st.f_frsize - size))
+    assert os.statvfs(folder).f_bavail * st.f_frsize == size

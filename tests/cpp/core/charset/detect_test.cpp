@@ -97,6 +97,46 @@ TEST(Charset, DetectorNamesBecomeTheInterpretersCodecs) {
     EXPECT_EQ(cs::detector_name(""), "");
 }
 
+TEST(Charset, IsoAnswersWithC1BytesAreReadInTheirWindowsPage) {
+    struct Case {
+        const char* codec;
+        std::string text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"iso-8859-2", "\x8Ato \x9Eut\xE9?\n", "windows-1250"},
+        {"iso-8859-2", "\xA9to \xBEut\xE9?\n", "iso-8859-2"},               // no byte in 0x80-0x9f
+        {"iso-8859-2", "\x9A" "a \x81\n", "iso-8859-2"},                   // 0x81: none in Windows-1250
+        {"iso-8859-1", "\x93Gr\xFC\xDF" "e\x94\n", "windows-1252"},
+        {"iso-8859-15", "5 \x80 caf\xE9\n", "windows-1252"},
+        {"iso-8859-7", "\x80 \xE1\xE2\xE3\n", "windows-1253"},
+        {"iso-8859-7", "\x80 \xE1\xD2\n", "iso-8859-7"},                   // 0xD2: none in Windows-1253
+        {"iso-8859-9", "\x80 \xFD\xF0\n", "windows-1254"},
+        {"iso-8859-13", "\x80 \xE0\xE8\n", "windows-1257"},
+        {"iso-8859-13", "\x80 \xA1\n", "iso-8859-13"},                     // 0xA1: none in Windows-1257
+        {"iso-8859-5", "\x9A \xB0\xB1\n", "iso-8859-5"},                   // its Windows page differs
+        {"windows-1250", "\x9A\n", "windows-1250"},
+        {"iso-8859-2", std::string(100000, 'a') + "\x9A\n", "windows-1250"},  // past the word-wise skip
+    };
+    for (const Case& c : cases) EXPECT_EQ(cs::with_windows_page(c.codec, c.text), c.expected) << c.codec;
+
+    // three Czech sentences in Windows-1250 (š, ž and ť at 0x9a, 0x9e and 0x9d), which the
+    // detector takes for ISO-8859-2, 200 lines of them: small and judged whole, and past the
+    // bound and judged by a sample
+    const std::string czech =
+        "P\xF8\xEDli\x9A \x9Elu\x9Dou\xE8k\xFD k\xF9\xF2 \xFAp\xECl \xEF\xE1" "belsk\xE9 \xF3" "dy.\n"
+        "Dobr\xFD den, jak se m\xE1te? D\xECkuji, m\xE1m se dob\xF8" "e.\n"
+        "V\xE8" "era ve\xE8" "er jsme byli v divadle a p\xF8" "edstaven\xED bylo skv\xECl\xE9.\n";
+    std::string file;
+    for (int i = 0; i < 200; i += 3) file += czech;
+    EXPECT_EQ(cs::detector_name(file), "ISO-8859-2");
+    EXPECT_EQ(cs::detect(file).codec, "windows-1250");
+    EXPECT_EQ(cs::whole_text_codec(file), "windows-1250");
+    std::string large = ascii_log() + file;
+    ASSERT_TRUE(cs::detect(large).sampled);
+    EXPECT_EQ(cs::detect(large).codec, "windows-1250");
+}
+
 TEST(Charset, SmallTextsAreJudgedWholeLargeOnesBySample) {
     // Windows-1250 and Windows-1251, which a short text of other detectors takes for
     // Windows-1252 and MacCyrillic

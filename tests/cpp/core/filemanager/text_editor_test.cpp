@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -155,4 +160,129 @@ TEST(TextRows, ASaveKeepsOtherNamesInStepAndReplacesALoneName) {
     EXPECT_EQ(seen, "old");
     EXPECT_EQ(kiv::files::read_file(lone), "new\n");
     std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+namespace {
+
+std::string temporary_folder(const char* name) {
+    std::string tmpl = std::string("/tmp/") + name + "-XXXXXX";
+    return ::mkdtemp(tmpl.data());
+}
+
+std::vector<std::string> names_in(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// In a child process: a save of `content` over `path` that dies the moment its temporary file is
+// recorded, as a box whose power goes. The temporary's path.
+std::string interrupted_save(const std::string& record, const std::string& path, const std::string& content) {
+    int out[2];
+    if (::pipe(out) != 0) return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        fm::SaveRecord saves(record);
+        fm::save_text(path, content, 0644, false, [&](const std::string& temporary, int fd) {
+            saves.add(temporary, fd);
+            [[maybe_unused]] auto n = ::write(out[1], temporary.data(), temporary.size());
+            ::_exit(0);
+        });
+        ::_exit(1);
+    }
+    ::close(out[1]);
+    std::string temporary;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) temporary.append(buffer, static_cast<size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return temporary;
+}
+
+}  // namespace
+
+TEST(TextSaves, ALaterStartRemovesTheTemporariesOfAnInterruptedSaveAndNothingElse) {
+    const std::string dir = temporary_folder("kiv-leftovers");
+    const std::string record = dir + "/record", file = dir + "/notes.txt";
+    std::ofstream(file) << "old\n";
+
+    const std::string left = interrupted_save(record, file, "new\n");
+    ASSERT_FALSE(left.empty());
+    EXPECT_TRUE(kiv::files::is_file(left));  // recorded before anything went into it
+    EXPECT_EQ(kiv::files::read_file(left), "");
+    // a name of the same shape that no save recorded is the user's
+    const std::string alike = dir + "/.notes.txt.AbC123";
+    std::ofstream(alike) << "mine\n";
+    // a recorded name that now holds another file
+    const std::string replaced = interrupted_save(record, file, "newer\n");
+    std::ofstream(dir + "/another") << "another file\n";
+    ASSERT_EQ(::rename((dir + "/another").c_str(), replaced.c_str()), 0);
+    // a recorded one on a disk that is not there now
+    const std::string elsewhere = temporary_folder("kiv-unmounted");
+    const std::string away = interrupted_save(record, elsewhere + "/film.txt", "x\n");
+    ASSERT_EQ(::rename(elsewhere.c_str(), (elsewhere + ".unmounted").c_str()), 0);
+    // a save of this process under way
+    const std::string running = dir + "/.running.txt.XyZ789";
+    {
+        std::ofstream(running) << "";
+        const int fd = ::open(running.c_str(), O_RDONLY);
+        fm::SaveRecord(record).add(running, fd);
+        ::close(fd);
+    }
+
+    EXPECT_TRUE(fm::remove_leftover_temporaries(record).empty());
+    std::vector<std::string> expected{".notes.txt.AbC123", ".running.txt.XyZ789", replaced.substr(dir.size() + 1),
+                                      "notes.txt", "record"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names_in(dir), expected);
+    EXPECT_EQ(kiv::files::read_file(file), "old\n");
+    // what stays recorded: the save under way and the temporary of the disk away
+    const std::string kept = kiv::files::read_file(record);
+    EXPECT_NE(kept.find(away), std::string::npos);
+    EXPECT_NE(kept.find(running), std::string::npos);
+    EXPECT_EQ(kept.find(replaced), std::string::npos);
+    // the disk comes back (as another device, for all the record knows): its leftover goes too,
+    // and the save under way, once it ends, is no longer recorded
+    ASSERT_EQ(::rename((elsewhere + ".unmounted").c_str(), elsewhere.c_str()), 0);
+    ASSERT_TRUE(kiv::files::is_file(away));
+    fm::SaveRecord(record).remove(running);
+    EXPECT_TRUE(fm::remove_leftover_temporaries(record).empty());
+    EXPECT_FALSE(kiv::files::exists(away));
+    EXPECT_TRUE(kiv::files::is_file(running));
+    EXPECT_FALSE(kiv::files::exists(record));
+    std::filesystem::remove_all(elsewhere);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(TextSaves, TheOlderBackupIsFreedButNeverTheFileItself) {
+    const std::string dir = temporary_folder("kiv-older");
+    const std::string file = dir + "/notes.txt", bak = file + ".bak";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        bool freed;
+    };
+    const Case cases[] = {
+        {"an older copy", [&] { std::ofstream(bak) << "older\n"; }, true},
+        {"a link to the file", [&] { ASSERT_EQ(::symlink(file.c_str(), bak.c_str()), 0); }, false},
+        {"a second name of the file", [&] { ASSERT_EQ(::link(file.c_str(), bak.c_str()), 0); }, false},
+        {"a copy with a second name", [&] {
+             std::ofstream(bak) << "older\n";
+             ASSERT_EQ(::link(bak.c_str(), (dir + "/kept.txt").c_str()), 0);
+         }, false},
+        {"a folder", [&] { ASSERT_EQ(::mkdir(bak.c_str(), 0755), 0); }, false},
+        {"none", [] {}, false},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(file) << "the file\n";
+        c.make();
+        EXPECT_EQ(fm::free_older_backup(file, file), c.freed) << c.what;
+        EXPECT_EQ(kiv::files::read_file(file), "the file\n") << c.what;
+        std::filesystem::remove_all(dir);
+        ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+    }
+    std::filesystem::remove_all(dir);
 }
