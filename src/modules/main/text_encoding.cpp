@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -34,14 +36,20 @@ constexpr size_t kDecodePiece = 64 * 1024;   // a line longer than this is decod
 // library maps fresh memory (whose every page then costs a fault) instead of reusing its own.
 constexpr size_t kSmallPiece = 16 * 1024;
 
-// Fresh memory that is written next, faulted in with one call where the kernel can (5.14 on):
-// a fault a page costs several times as much. Elsewhere the writes fault it in as before.
+// Fresh memory that is written next. Its first touch is what such a read costs most (a fault a
+// page; several µs each in a virtual machine, where Python's reader, reusing memory the process
+// already holds, pays none): the whole 2 MiB stretches in it are asked for as huge pages, where
+// the kernel gives them, then the rest faulted in with one call where the kernel can (5.14 on).
+// Elsewhere the writes fault it in as before.
 void prefault(void* start, size_t length) {
 #ifdef __linux__
     constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE, older headers lack it
+    constexpr uintptr_t kHuge = 2 * 1024 * 1024;
+    const auto first = reinterpret_cast<uintptr_t>(start), last = first + length;
+    const uintptr_t huge_from = (first + kHuge - 1) & ~(kHuge - 1), huge_to = last & ~(kHuge - 1);
+    if (huge_to > huge_from) ::madvise(reinterpret_cast<void*>(huge_from), huge_to - huge_from, MADV_HUGEPAGE);
     const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const uintptr_t from = (reinterpret_cast<uintptr_t>(start) + page - 1) & ~(page - 1);
-    const uintptr_t to = (reinterpret_cast<uintptr_t>(start) + length) & ~(page - 1);
+    const uintptr_t from = (first + page - 1) & ~(page - 1), to = last & ~(page - 1);
     if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, kPopulateWrite);
 #endif
 }
@@ -327,46 +335,116 @@ void fill_row(Char* out, const ByteTable& table, const unsigned char* bytes, siz
     if (ended) out[length] = '\n';
 }
 
-// The row of one line, made once in its final size: with the interpreter lock for a short line,
-// without it while a long one is looked through and filled in (the row is nobody else's yet).
-PyObject* byte_table_row(const ByteTable& table, const unsigned char* bytes, size_t length, bool ended) {
-    const bool long_line = length > kDecodePiece;
-    ByteTable::Width width;
-    if (long_line) {
-        host::Unlocked unlocked;
-        width = widest(table, bytes, length);
-    } else {
-        width = widest(table, bytes, length);
+constexpr Py_UCS4 kLargest[] = {0x7f, 0xff, 0xffff, 0x10ffff};
+
+void fill_in(PyObject* row, const ByteTable& table, const unsigned char* bytes, size_t length, bool ended) {
+    switch (PyUnicode_KIND(row)) {
+        case PyUnicode_1BYTE_KIND: fill_row(PyUnicode_1BYTE_DATA(row), table, bytes, length, ended); break;
+        case PyUnicode_2BYTE_KIND: fill_row(PyUnicode_2BYTE_DATA(row), table, bytes, length, ended); break;
+        default: fill_row(PyUnicode_4BYTE_DATA(row), table, bytes, length, ended); break;
     }
+}
+
+// The row of a short line, made once in its final size.
+PyObject* byte_table_row(const ByteTable& table, const unsigned char* bytes, size_t length, bool ended) {
+    const ByteTable::Width width = widest(table, bytes, length);
     if (width == ByteTable::none) throw NotDecodable{};
-    static constexpr Py_UCS4 kLargest[] = {0x7f, 0xff, 0xffff, 0x10ffff};
     PyObject* row = PyUnicode_New(static_cast<Py_ssize_t>(length + ended), kLargest[width]);
     if (!row) throw py::error_already_set();
-    auto fill = [&] {
-        switch (PyUnicode_KIND(row)) {
-            case PyUnicode_1BYTE_KIND: fill_row(PyUnicode_1BYTE_DATA(row), table, bytes, length, ended); break;
-            case PyUnicode_2BYTE_KIND: fill_row(PyUnicode_2BYTE_DATA(row), table, bytes, length, ended); break;
-            default: fill_row(PyUnicode_4BYTE_DATA(row), table, bytes, length, ended); break;
-        }
-    };
-    if (long_line) {
-        host::Unlocked unlocked;
-        prefault(PyUnicode_DATA(row), (length + ended) * PyUnicode_KIND(row));
-        fill();
-    } else {
-        fill();
-    }
+    fill_in(row, table, bytes, length, ended);
     return row;
 }
 
-// Rows of a text in a codec of one character a byte, a line at a time, each made once.
+// The long lines of a text, each with the width of its widest character.
+struct LongLine {
+    rows::LineSpan line;
+    ByteTable::Width width;
+    PyObject* row = nullptr;
+};
+
+// Empty rows for the long lines, made by the main loop where this is a worker: the process's
+// memory that the main loop's own work has freed is reused for them, as it is for any reader on
+// the main loop, where a worker's rows come from memory the kernel maps afresh, a fault a page
+// (several times the time of filling them in a virtual machine). The worker waits without the
+// interpreter lock; a made row is taken whatever becomes of the screen.
+void make_long_rows(std::vector<LongLine>& lines) {
+    auto make = [&lines] {
+        for (LongLine& line : lines) {
+            line.row = PyUnicode_New(static_cast<Py_ssize_t>(line.line.length + line.line.ended), kLargest[line.width]);
+            if (!line.row) {
+                PyErr_Clear();
+                return;  // the worker makes the rest, and meets the same want of memory
+            }
+        }
+    };
+    if (lines.empty()) return;
+    if (host::on_main_thread()) {
+        make();
+    } else {
+        struct Done {
+            std::mutex mutex;
+            std::condition_variable cv;
+            bool done = false;
+        };
+        auto done = std::make_shared<Done>();
+        host::post([make, done] {
+            make();
+            std::lock_guard<std::mutex> lock(done->mutex);
+            done->done = true;
+            done->cv.notify_one();
+        });
+        host::Unlocked unlocked;
+        std::unique_lock<std::mutex> lock(done->mutex);
+        done->cv.wait(lock, [&] { return done->done; });
+    }
+}
+
+// Rows of a text in a codec of one character a byte, a line at a time, each made once: a short
+// line's row with the interpreter lock, a long one looked through and filled in without it (the
+// row is nobody else's yet).
 std::pair<py::list, py::list> byte_table_rows(std::string_view body, const ByteTable& table, const Pause& pause) {
     MadeRows made(body);
     const auto* bytes = reinterpret_cast<const unsigned char*>(body.data());
+    std::vector<LongLine> long_lines;
+    {
+        host::Unlocked unlocked;
+        rows::LineReader reader(body);
+        for (rows::LineSpan line{}; reader.next(line);) {
+            if (line.length <= kDecodePiece) continue;
+            const ByteTable::Width width = widest(table, bytes + line.start, line.length);
+            if (width == ByteTable::none) break;  // found again below, where its error is raised
+            long_lines.push_back({line, width});
+        }
+    }
+    struct Owned {
+        std::vector<LongLine>& lines;
+        ~Owned() {
+            for (LongLine& line : lines) Py_XDECREF(line.row);
+        }
+    } owned{long_lines};
+    make_long_rows(long_lines);
+    size_t next_long = 0;
     rows::LineReader reader(body);
     for (rows::LineSpan line{}; reader.next(line);) {
-        if (made.rows.size() % kRowBatch == kRowBatch - 1 || line.length > kDecodePiece) pause();
-        made.add(byte_table_row(table, bytes + line.start, line.length, line.ended));
+        if (line.length <= kDecodePiece) {
+            if (made.rows.size() % kRowBatch == kRowBatch - 1) pause();
+            made.add(byte_table_row(table, bytes + line.start, line.length, line.ended));
+            continue;
+        }
+        pause();
+        if (next_long == long_lines.size()) throw NotDecodable{};
+        LongLine& long_line = long_lines[next_long++];
+        PyObject* row = std::exchange(long_line.row, nullptr);
+        if (!row) {
+            row = PyUnicode_New(static_cast<Py_ssize_t>(line.length + line.ended), kLargest[long_line.width]);
+            if (!row) throw py::error_already_set();
+        }
+        {
+            host::Unlocked unlocked;
+            prefault(PyUnicode_DATA(row), (line.length + line.ended) * PyUnicode_KIND(row));
+            fill_in(row, table, bytes + line.start, line.length, line.ended);
+        }
+        made.add(row);
     }
     return made.take();
 }

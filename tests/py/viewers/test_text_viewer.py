@@ -1,6 +1,7 @@
 """The text viewer and line editor: reading a file into rows, editing them with the on-screen
 keyboard, the save question, and what a save writes."""
 import contextlib
+import io
 import os
 import stat
 import threading
@@ -202,6 +203,15 @@ def test_a_large_file_that_does_not_decode_says_why(host, open_text, capsys):
     assert "--main--KIVPreviewTextFile--openFile: " in capsys.readouterr().out
     host.press("OK")
     assert host.top() is screen and not screen.cacheDialog.Shown
+
+
+def test_long_lines_that_the_sampled_code_page_does_not_decode_are_read_as_the_whole_text_says(host, open_text):
+    line = "Příliš žluťoučký kůň úpěl ďábelské ódy. ".encode("cp1250") * 5000   # 200 KiB
+    content = (line + b"\r\n") * 6 + line[:1000] + b"\x81" + line + b"\r\n" + (line + b"\r\n") * 4
+    screen, path = open_text(content)
+    host.join_threads("openFile")
+    assert not screen.cacheDialog.Shown
+    assert screen._encoding and screen.list == io.StringIO(content.decode(screen._encoding), newline=None).readlines()
 
 
 def test_an_empty_file_shows_nothing_and_keys_do_nothing(host, open_text):
