@@ -441,9 +441,11 @@ bool rewrite(const std::string& record, const std::vector<Entry>& entries) {
         }
         done += static_cast<size_t>(n);
     }
+    // on the disk before it replaces the record: a write the file system defers can still fail
     const int fd = out.fd;
     out.fd = -1;
-    if (::close(fd) != 0 || ::rename(passing.c_str(), record.c_str()) != 0) {
+    const bool synced = ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !synced || ::rename(passing.c_str(), record.c_str()) != 0) {
         ::unlink(passing.c_str());
         return false;
     }
