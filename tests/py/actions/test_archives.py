@@ -577,7 +577,22 @@ def test_a_single_file_larger_than_the_room_beside_its_old_version_is_refused(ho
         assert sorted(os.listdir(dest)) == ["disk", "r.txt"] and os.listdir(dest + "disk") == ["big.bin"]
 
 
-def test_a_copy_that_would_leave_its_disk_without_its_reserve_keeps_the_old_file(host, fm, console_runs, messages):
+@pytest.fixture
+def held_tar(host, monkeypatch):
+    """The real tar behind a wrapper whose unpacking waits while the returned file exists (its
+    listing does not): what the test does meanwhile comes before the placement, however fast
+    the tool."""
+    bin_dir, hold = host.root.map("/home/root/.held-bin/"), host.root.map("/home/root/tar.hold")
+    os.makedirs(bin_dir)
+    real = subprocess.run(["sh", "-c", "command -v tar"], capture_output=True, text=True, check=True).stdout.strip()
+    with open(bin_dir + "tar", "w") as f:
+        f.write('#!/bin/sh\n[ "$1" = -xvf ] && while [ -e "%s" ]; do sleep 0.01; done\nexec %s "$@"\n' % (hold, real))
+    os.chmod(bin_dir + "tar", 0o755)
+    monkeypatch.setenv("PATH", bin_dir + ":" + os.environ["PATH"])
+    return hold
+
+
+def test_a_copy_that_would_leave_its_disk_without_its_reserve_keeps_the_old_file(host, fm, console_runs, messages, held_tar):
     """The room was there when the archive was judged; by the time the entries move in another
     writer has taken it. The copy is looked at before it starts: the old version stays whole."""
     dest = host.root.map(RIGHT)
@@ -587,10 +602,12 @@ def test_a_copy_that_would_leave_its_disk_without_its_reserve_keeps_the_old_file
     fm["list_left"].refresh()
     with mounted(dest + "disk", size="2m"):
         write(dest + "disk/big.bin", blob(200 << 10, 2))
+        open(held_tar, "w").close()
         (opened,) = start_row(host, fm, name, ROWS["target"])
         # the copy itself would still fit, but not with the few hundred KiB a disk keeps free
         free = os.statvfs(dest + "disk").f_bavail * os.statvfs(dest + "disk").f_frsize
         write(dest + "disk/other-writer", b"\0" * (free - (600 << 10) - (32 << 10)))
+        os.remove(held_tar)
         finish(host, opened)
         assert messages[-1] == error("The extraction is incomplete.\n"
                                      "Entries that could not be placed, kept as the folder had them: 1\ndisk/big.bin")
@@ -832,7 +849,8 @@ def finish(host, opened):
 
 
 @pytest.mark.parametrize("how", ["full", "read-only"])
-def test_a_link_that_cannot_go_on_record_is_left_out_and_the_record_stays_whole(host, fm, console_runs, messages, how):
+def test_a_link_that_cannot_go_on_record_is_left_out_and_the_record_stays_whole(host, fm, console_runs, messages, how,
+                                                                                held_tar):
     """The first archive leaves a link into a folder beside its own; the second one's link cannot
     be put on record and stays out; a third one, into the first one's folder, is carried by
     neither: the record of the first link is whole."""
@@ -847,9 +865,11 @@ def test_a_link_that_cannot_go_on_record_is_left_out_and_the_record_stays_whole(
         run_row(host, fm, one, ROWS["target"])
         assert messages[-1] == FINISHED and os.readlink(dest + "sub/a") == "../y"
         host.press("OK")
+        open(held_tar, "w").close()
         (opened,) = start_row(host, fm, two, ROWS["target"])
         spoil(how)                       # once the second one's unpacking is on record
         before = snapshot(settings)
+        os.remove(held_tar)
         finish(host, opened)
         assert messages[-1] == info("Finished\nLinks left out, as their record could not be written: 1\nsub/b")
         assert not os.path.lexists(dest + "sub/b") and open(dest + "c.txt").read() == "c\n"
