@@ -483,32 +483,40 @@ def archive_of(folder, name, tool, files):
     return name
 
 
+def command_path(name):
+    """Where the shell finds the command `name` ("" where it finds none)."""
+    return subprocess.run(["sh", "-c", "command -v " + name], capture_output=True, text=True).stdout.strip()
+
+
+def tools_first(monkeypatch, bin_dir, scripts):
+    """Writes each script of {tool: script} into `bin_dir` as that tool, and puts `bin_dir` first
+    on the PATH the console's children inherit."""
+    os.makedirs(bin_dir, exist_ok=True)
+    for tool, script in scripts.items():
+        with open(bin_dir + tool, "w") as f:
+            f.write(script)
+        os.chmod(bin_dir + tool, 0o755)
+    monkeypatch.setenv("PATH", bin_dir + ":" + os.environ["PATH"])
+
+
 @pytest.fixture
 def logged_tar(host, monkeypatch):
     """The real tar behind a wrapper that notes each run's first argument."""
-    bin_dir, log = host.root.map("/home/root/.bin/"), host.root.map("/home/root/tar.log")
-    os.makedirs(bin_dir)
-    real = subprocess.run(["sh", "-c", "command -v tar"], capture_output=True, text=True, check=True).stdout.strip()
-    with open(bin_dir + "tar", "w") as f:
-        f.write('#!/bin/sh\necho "$1" >> "%s"\nexec %s "$@"\n' % (log, real))
-    os.chmod(bin_dir + "tar", 0o755)
-    monkeypatch.setenv("PATH", bin_dir + ":" + os.environ["PATH"])
+    log = host.root.map("/home/root/tar.log")
+    tools_first(monkeypatch, host.root.map("/home/root/.bin/"),
+                {"tar": '#!/bin/sh\necho "$1" >> "%s"\nexec %s "$@"\n' % (log, command_path("tar"))})
     return lambda: open(log).read().split() if os.path.exists(log) else []
 
 
 @pytest.fixture
 def box_tar(host, monkeypatch):
     """busybox's tar in tar's place, as the box has it."""
-    busybox = subprocess.run(["sh", "-c", "command -v busybox"], capture_output=True, text=True).stdout.strip()
-    bin_dir = host.root.map("/home/root/.box-bin/")
-    os.makedirs(bin_dir)
-    with open(bin_dir + "tar", "w") as f:
-        f.write('#!/bin/sh\nexec %s tar "$@"\n' % busybox)
-    os.chmod(bin_dir + "tar", 0o755)
+    busybox = command_path("busybox")
+
     def use():
         if not busybox:
             pytest.skip("no busybox here")
-        monkeypatch.setenv("PATH", bin_dir + ":" + os.environ["PATH"])
+        tools_first(monkeypatch, host.root.map("/home/root/.box-bin/"), {"tar": '#!/bin/sh\nexec %s tar "$@"\n' % busybox})
     return use
 
 
@@ -582,13 +590,9 @@ def held_tar(host, monkeypatch):
     """The real tar behind a wrapper whose unpacking waits while the returned file exists (its
     listing does not): what the test does meanwhile comes before the placement, however fast
     the tool."""
-    bin_dir, hold = host.root.map("/home/root/.held-bin/"), host.root.map("/home/root/tar.hold")
-    os.makedirs(bin_dir)
-    real = subprocess.run(["sh", "-c", "command -v tar"], capture_output=True, text=True, check=True).stdout.strip()
-    with open(bin_dir + "tar", "w") as f:
-        f.write('#!/bin/sh\n[ "$1" = -xvf ] && while [ -e "%s" ]; do sleep 0.01; done\nexec %s "$@"\n' % (hold, real))
-    os.chmod(bin_dir + "tar", 0o755)
-    monkeypatch.setenv("PATH", bin_dir + ":" + os.environ["PATH"])
+    hold = host.root.map("/home/root/tar.hold")
+    tools_first(monkeypatch, host.root.map("/home/root/.held-bin/"), {
+        "tar": '#!/bin/sh\n[ "$1" = -xvf ] && while [ -e "%s" ]; do sleep 0.01; done\nexec %s "$@"\n' % (hold, command_path("tar"))})
     return hold
 
 
@@ -673,11 +677,8 @@ def slow_tool(host, monkeypatch):
     """A tar that lists as the real one does, and that extracts by filling the file system it
     unpacks to up to `leave` bytes (when given) and then waits until it is ended. It notes its
     process id in `pid` when it starts waiting."""
-    bin_dir, pid = host.root.map("/home/root/.slow-bin/"), host.root.map("/home/root/slow.pid")
-    os.makedirs(bin_dir)
-    real = subprocess.run(["sh", "-c", "command -v tar"], capture_output=True, text=True, check=True).stdout.strip()
-    with open(bin_dir + "tar", "w") as f:
-        f.write("""#!/usr/bin/python3
+    pid = host.root.map("/home/root/slow.pid")
+    tools_first(monkeypatch, host.root.map("/home/root/.slow-bin/"), {"tar": """#!/usr/bin/python3
 import os, subprocess, sys, time
 args = sys.argv[1:]
 if args[0] != "-xvf":
@@ -698,9 +699,7 @@ if ui:
     os.kill(int(ui), 15)
 while True:
     time.sleep(1)
-""" % {"real": real, "pid": pid})
-    os.chmod(bin_dir + "tar", 0o755)
-    monkeypatch.setenv("PATH", bin_dir + ":" + os.environ["PATH"])
+""" % {"real": command_path("tar"), "pid": pid}})
     return pid
 
 
@@ -937,18 +936,13 @@ def test_the_outcome_is_said_when_the_file_manager_was_closed_while_the_entries_
 @pytest.fixture
 def box_tools(host, monkeypatch):
     """busybox's applets in the place of the named tools, as the box has them."""
-    busybox = subprocess.run(["sh", "-c", "command -v busybox"], capture_output=True, text=True).stdout.strip()
-    bin_dir = host.root.map("/home/root/.box-tools/")
+    busybox = command_path("busybox")
 
     def use(*tools):
         if not busybox:
             pytest.skip("no busybox here")
-        os.makedirs(bin_dir, exist_ok=True)
-        for tool in tools:
-            with open(bin_dir + tool, "w") as f:
-                f.write('#!/bin/sh\nexec %s %s "$@"\n' % (busybox, tool))
-            os.chmod(bin_dir + tool, 0o755)
-        monkeypatch.setenv("PATH", bin_dir + ":" + os.environ["PATH"])
+        tools_first(monkeypatch, host.root.map("/home/root/.box-tools/"),
+                    {tool: '#!/bin/sh\nexec %s %s "$@"\n' % (busybox, tool) for tool in tools})
     return use
 
 
