@@ -11,7 +11,8 @@
   files of the one before (target <= 50 ms): the unpacked files move in on a worker.
 - extracting a .tar.xz of 3 000 files, from OK on the row to "Finished", against the tool's own
   extraction by the shell (target <= 1.3): a compressed tar is not decompressed a second time
-  for a listing before the console.
+  for a listing before the console. The same again with 256 MiB of stream padding after it, which
+  its index is read back behind (target <= 1.3).
 """
 import os
 import shutil
@@ -25,6 +26,8 @@ import benchlib
 FOLDERS, FILES = 500, 100
 ARCHIVE_FILES = int(os.environ.get("KIV_BENCH_ARCHIVE_FILES", 10000))
 XZ_FILES = 3000
+# zeros after the xz stream (a hole: no disk is written), which its index is found behind
+PADDING = 256 << 20
 
 
 def make_tree(folder):
@@ -118,14 +121,20 @@ def measure_extraction(host, screen):
     return run
 
 
-def extraction(host, root, KIVmain, name, files, goal, title, body=lambda i: b"%d\n" % i, steps=None):
+def extraction(host, root, KIVmain, name, files, goal, title, body=lambda i: b"%d\n" % i, steps=None, like=None,
+               padding=0):
+    """`like`: a copy of that archive, followed by `padding` zeros (an xz stream's padding)."""
     from Components.config import config
     folder = os.path.join(root, "home", "root", "archives-" + name)
     dest = os.path.join(root, "home", "root", "unpacked-" + name)
     os.makedirs(folder)
     os.makedirs(dest)
     tar = os.path.join(folder, name)
-    make_archive(folder, tar, files, body)
+    if like:
+        shutil.copyfile(os.path.join(root, "home", "root", "archives-" + like, like), tar)
+    else:
+        make_archive(folder, tar, files, body)
+    os.truncate(tar, os.path.getsize(tar) + padding)
     line = "tar -xvf '%s' -C '%s'" % (tar, dest)
     host.console_mode("run")
     config.plugins.filemanagerkiv.LeftPath.value = "/home/root/archives-%s/" % name
@@ -135,8 +144,12 @@ def extraction(host, root, KIVmain, name, files, goal, title, body=lambda i: b"%
     pane.moveToIndex([row[0] for row in pane.fileList].index(name))
     run = measure_extraction(host, screen)
     run()
+    # "Finished" comes while the placing worker still removes its unpacking folder: counted once
+    # it is gone
+    host.join_threads("placeUnpacked")
+    host.join_threads("discardUnpacked")
+    host.run_pending()
     count = sum(len(names) for _, _, names in os.walk(dest))
-    assert count == files, count
     longest = []
     def ours():
         if steps:
@@ -156,6 +169,8 @@ def extraction(host, root, KIVmain, name, files, goal, title, body=lambda i: b"%
                         "ms")
     screen.close()
     host.run_pending()
+    # said after every goal is stated
+    return None if count == files else "%s: %d files unpacked, not %d" % (name, count, files)
 
 
 def main():
@@ -192,15 +207,21 @@ def main():
         host.run_pending()
         steps = MainLoopSteps()
         try:
-            extraction(host, root, KIVmain, "many.tar", ARCHIVE_FILES, 1.5,
-                       "extract a tar of %d files in the console" % ARCHIVE_FILES, steps=steps)
+            wrong = [extraction(host, root, KIVmain, "many.tar", ARCHIVE_FILES, 1.5,
+                                "extract a tar of %d files in the console" % ARCHIVE_FILES, steps=steps)]
         finally:
             steps.close()
-        extraction(host, root, KIVmain, "picons.tar.xz", XZ_FILES, 1.3,
-                   "extract a .tar.xz of %d files, OK to Finished" % XZ_FILES, body=picon_like)
+        wrong.append(extraction(host, root, KIVmain, "picons.tar.xz", XZ_FILES, 1.3,
+                                "extract a .tar.xz of %d files, OK to Finished" % XZ_FILES, body=picon_like))
+        wrong.append(extraction(host, root, KIVmain, "padded.tar.xz", XZ_FILES, 1.3,
+                                "the same with 256 MiB of stream padding", like="picons.tar.xz",
+                                padding=PADDING))
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    return 0
+    wrong = [w for w in wrong if w]
+    for w in wrong:
+        print("  " + w)
+    return 1 if wrong else 0
 
 
 if __name__ == "__main__":

@@ -245,9 +245,9 @@ bool read_as_pattern(std::string_view archive) { return archive.find_first_of("[
 
 std::string descriptor_path(long pid, int fd) { return "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd); }
 
-std::string tethered(std::string_view watch, std::string_view line) {
+std::string tethered(std::string_view watch, std::string_view report, std::string_view line) {
     return "(read -r _ <" + kiv::shell::quote(watch) + "; kill -9 0) & w=$!\n" + std::string(line) +
-           "\ns=$?; kill -9 $w 2>/dev/null; exit $s";
+           "\ns=$?; kill -9 $w 2>/dev/null; echo $s >" + kiv::shell::quote(report) + "; exit $s";
 }
 
 bool sample_complete(std::string_view listing) {
@@ -271,6 +271,13 @@ std::optional<unsigned long long> listed_size(ArchiveTool tool, std::string_view
             return seven_zip_sizes(listing);
     }
     return std::nullopt;
+}
+
+std::optional<std::string> unreadable_tar(int status, std::string_view errors) {
+    if (status == 0 || status == 126 || status == 127) return std::nullopt;
+    for (std::string_view line : kiv::text::Lines(errors))
+        if (!kiv::text::trim(line).empty()) return std::string(kiv::text::trim(line));
+    return std::string();
 }
 
 std::string echo_command(std::string_view message) {

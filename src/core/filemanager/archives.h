@@ -64,6 +64,12 @@ inline constexpr unsigned long long kSampledBytes = 8ULL << 20;
 // Whether a tar listing (its whole lines) holds that sample.
 bool sample_complete(std::string_view listing);
 
+// What tar's whole listing says of an archive its tool cannot read to its end (damaged, cut short,
+// or no tar at all), by the listing's exit status and error output: the first line there, where
+// the tool says why (or ""); extracting it would fail the same way once part of it was written.
+// Nothing for a listing that succeeded, and for a tool that is missing or cannot run.
+std::optional<std::string> unreadable_tar(int status, std::string_view errors);
+
 // unzip, 7za and unrar read "[", "]", "*", "?" and "\\" in an archive's name as a pattern: "Picons
 // [1].zip" would name "Picons 1.zip". Such a name reaches them as a plain one for the same file,
 // the path of a descriptor that the process `pid` holds open on it.
@@ -73,8 +79,9 @@ std::string descriptor_path(long pid, int fd);
 // `line` tied to a watchdog that ends the line's whole process group (the console runs it in a
 // group of its own) as soon as a line can be read from `watch`, or its last writer is gone: the
 // process that watches the tool writes there to stop it, and when it dies the tool goes with it.
-// The line's exit status is the tool's.
-std::string tethered(std::string_view watch, std::string_view line);
+// The line's exit status is the tool's, and it is written to `report` once the tool has ended: a
+// line killed by a signal, which the host reports as status 0, writes nothing there.
+std::string tethered(std::string_view watch, std::string_view report, std::string_view line);
 
 // The console's one command: the waiting message is echoed, then the line runs, in one shell.
 std::string echo_then(std::string_view message, std::string_view line);

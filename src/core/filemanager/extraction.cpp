@@ -788,6 +788,29 @@ Room room_at(const std::string& folder) {
     return room_of(fd.fd);
 }
 
+RoomWatch::RoomWatch(const Room& start, unsigned long long declared)
+    : start_(start.free),
+      last_(start.free),
+      // the file system's blocks round each file up: what was declared, and some
+      declared_(declared + declared / 16 + (1ULL << 20)) {}
+
+bool RoomWatch::stops(const Room& now) {
+    const unsigned long long step = last_ > now.free ? last_ - now.free : 0;
+    const unsigned long long written = start_ > now.free ? start_ - now.free : 0;
+    last_ = now.free;
+    largest_ = std::max(largest_, step);
+    if (now.free < now.kept) return true;
+    const unsigned long long room = now.free - now.kept;
+    const unsigned long long pace = written > declared_ ? largest_ : step;
+    if (room / 2 < pace) return true;
+    // at this pace the reserve is room / step looks away: look again within a quarter of that
+    const double looks = step ? static_cast<double>(room) / static_cast<double>(step) : 1e9;
+    const double next = static_cast<double>(next_.count()) * looks / 4;
+    next_ = std::chrono::milliseconds(static_cast<long long>(
+        std::clamp(next, static_cast<double>(kSoonest.count()), static_cast<double>(kLook.count()))));
+    return false;
+}
+
 std::string make_unpacking_folder(const std::string& in, const std::string& record) {
     const std::string parent = without_trailing_slashes(in);
     if (parent.find('\0') != std::string::npos) throw kiv::files::FsError(EINVAL, in);

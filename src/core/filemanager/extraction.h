@@ -8,6 +8,7 @@
 // others are on record before they land, so that no later extraction takes one for the user's.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,31 @@ struct Room {
 // Throws FsError.
 Room room_of(int folder);
 Room room_at(const std::string& folder);
+
+// The watch over the file system a tool unpacks to, from the room there before the tool's first
+// byte: after each look, whether the tool must stop now so that what it may write before the next
+// look cannot pass the reserve. From the first byte the room above the reserve stays at least
+// twice what the tool wrote since the last look; once the tool has written more than it declared
+// (and a margin for the file system's blocks), at least twice the most it ever wrote between two
+// looks, as a tool whose figure was wrong may write in bursts. Past the reserve it stops at once.
+// The nearer the reserve is at the tool's pace, the sooner the next look.
+class RoomWatch {
+public:
+    static constexpr std::chrono::milliseconds kLook{20};
+    static constexpr std::chrono::milliseconds kSoonest{1};
+
+    RoomWatch(const Room& start, unsigned long long declared);
+    bool stops(const Room& now);
+    // When to look again after the last look.
+    std::chrono::milliseconds next_look() const { return next_; }
+
+private:
+    unsigned long long start_;
+    unsigned long long last_;
+    unsigned long long declared_;
+    unsigned long long largest_ = 0;
+    std::chrono::milliseconds next_ = kLook;
+};
 
 // ---------------------------------------------------------------- the folders of an extraction
 

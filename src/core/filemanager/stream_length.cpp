@@ -3,12 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace kiv::filemanager {
 
@@ -75,6 +77,27 @@ unsigned long long sum(unsigned long long a, unsigned long long b) {
                                                                   : a + b;
 }
 
+// The zero bytes just before `end`, read back a large block at a time: stream padding may be
+// hundreds of MiB.
+std::optional<unsigned long long> zeros_before(int fd, unsigned long long end) {
+    constexpr size_t kBlock = 1 << 20;
+    std::vector<unsigned char> block(kBlock);
+    for (unsigned long long at = end; at > 0;) {
+        const auto size = static_cast<size_t>(std::min<unsigned long long>(at, kBlock));
+        if (!read_at(fd, block.data(), size, at - size)) return std::nullopt;
+        size_t left = size;
+        // eight bytes at a time while they are all zero
+        for (uint64_t word = 0; left >= 8; left -= 8) {
+            std::memcpy(&word, block.data() + left - 8, 8);
+            if (word != 0) break;
+        }
+        while (left > 0 && block[left - 1] == 0) --left;
+        if (left > 0) return end - (at - size + left);
+        at -= size;
+    }
+    return end;
+}
+
 // Walks the streams from the file's end: stream padding, footer, index, blocks, header.
 std::optional<unsigned long long> xz_length(int fd) {
     auto end = size_of(fd);
@@ -83,8 +106,9 @@ std::optional<unsigned long long> xz_length(int fd) {
     int streams = 0;
     while (*end > 0) {
         // stream padding: zeros, four at a time, between and after streams
-        unsigned char word[4];
-        while (*end >= 4 && read_at(fd, word, 4, *end - 4) && le32(word) == 0) *end -= 4;
+        const auto zeros = zeros_before(fd, *end);
+        if (!zeros) return std::nullopt;
+        *end -= *zeros / 4 * 4;
         if (*end == 0) break;
         if (*end % 4 != 0 || *end < kXzHeader + kXzFooter) return std::nullopt;
         unsigned char footer[kXzFooter];
@@ -126,12 +150,28 @@ std::optional<unsigned long long> xz_length(int fd) {
     return total;
 }
 
-// ISIZE, the last four bytes: the last member's length modulo 2^32.
+// ISIZE, the last four bytes: the last member's length modulo 2^32. Taken only where this file
+// could have given it as the length of a whole tar stream in one member; anything else is no
+// figure (several members, 4 GiB and more, padding, a cut or damaged file: the listing tells).
 std::optional<unsigned long long> gzip_length(int fd) {
+    // a member's header (10 bytes, more with a name) and trailer (8)
+    constexpr unsigned long long kFrame = 18;
+    // deflate's best: a 258-byte match in two bits
+    constexpr unsigned long long kBestRatio = 1032;
     const auto size = size_of(fd);
     unsigned char trailer[4];
-    if (!size || *size < 18 || !read_at(fd, trailer, 4, *size - 4)) return std::nullopt;
-    return le32(trailer);
+    if (!size || *size < kFrame + 2 || !read_at(fd, trailer, 4, *size - 4)) return std::nullopt;
+    const unsigned long long figure = le32(trailer);
+    const unsigned long long deflated = *size - kFrame;
+    // a tar stream is whole 512-byte blocks, two empty ones at its end (a file ending in zeros
+    // gives 0)
+    if (figure < 1024 || figure % 512 != 0) return std::nullopt;
+    // more than the file's bytes can give: the last four bytes are no trailer
+    if (figure / kBestRatio > deflated) return std::nullopt;
+    // less than one member of this size gives (deflate's stored blocks add 5 bytes to 64 KiB, the
+    // rest leaves room for a member's name): the last of several members, or wrapped at 4 GiB
+    if (figure + deflated / 256 + 1024 < deflated) return std::nullopt;
+    return figure;
 }
 
 }  // namespace

@@ -15,9 +15,10 @@ Compression compression_of(int fd);
 // The length of the decompressed stream. That is the tar stream, whose every member has a
 // 512-byte header and its data rounded up to 512 bytes, with two empty blocks at its end: never
 // less than the members' bytes together. `exact` for xz, whose index gives each block's size;
-// gzip's trailer gives the last member's size modulo 4 GiB, a lower bound of the whole (also when
-// the file holds several members). Nothing for a file whose records are missing or damaged, and
-// for a format that has none (bzip2).
+// gzip's trailer gives the last member's size modulo 4 GiB, a lower bound of the whole where it
+// can be the length of a tar stream in one member of this file's size (a file of several members
+// may still pass for one). Nothing for a file whose records are missing, damaged or cannot be
+// this file's, and for a format that has none (bzip2): its listing tells.
 struct StreamLength {
     unsigned long long bytes = 0;
     bool exact = false;

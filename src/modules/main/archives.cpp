@@ -66,19 +66,24 @@ struct Archive {
     }
 };
 
-// An extraction from its console on: its folders, what the watch looks at, and the pipe of the
-// watchdog in the tool's line (its read end reaches the line as a path of this process).
+// An extraction from its console on: its folders, what the watch looks at, the pipe of the
+// watchdog in the tool's line and the one the line reports its end to (their ends reach the line
+// as paths of this process).
 struct Run {
     std::string unpacking;  // with "/"
     std::string folder;
     unsigned long long expected = 0;  // what the plan said the tool writes
+    rules::Room start;                // the room there before the tool's first byte
     std::shared_ptr<Archive> archive;
     std::atomic<bool> ended{false};
     std::atomic<bool> stopped{false};
     std::mutex lock;
     int tether[2] = {-1, -1};
+    int report[2] = {-1, -1};
+    std::optional<int> status;  // what the line reported: nothing when a signal ended it
 
     ~Run() { untether(); }
+    bool open_pipes() { return ::pipe2(tether, O_CLOEXEC) == 0 && ::pipe2(report, O_CLOEXEC | O_NONBLOCK) == 0; }
     // Stops the tool: the watchdog reads the line and ends the tool's process group.
     void stop() {
         std::lock_guard<std::mutex> hold(lock);
@@ -87,13 +92,25 @@ struct Run {
             // a full pipe already holds a line
         }
     }
-    // Once the tool has ended.
+    // Once the tool has ended: its report is read (written before the line ended), the pipes closed.
     void untether() {
         std::lock_guard<std::mutex> hold(lock);
-        for (int& fd : tether) {
-            if (fd >= 0) ::close(fd);
-            fd = -1;
+        if (report[0] >= 0) {
+            char text[16];
+            const ssize_t n = ::read(report[0], text, sizeof text);
+            int value = 0;
+            bool digits = n > 1 && text[n - 1] == '\n';
+            for (ssize_t i = 0; digits && i < n - 1; ++i) {
+                digits = text[i] >= '0' && text[i] <= '9';
+                value = value * 10 + (text[i] - '0');
+            }
+            if (digits) status = value;
         }
+        for (int* pipe : {tether, report})
+            for (int i = 0; i < 2; ++i) {
+                if (pipe[i] >= 0) ::close(pipe[i]);
+                pipe[i] = -1;
+            }
     }
 };
 
@@ -159,23 +176,28 @@ std::vector<std::string> discard_now(const std::vector<std::string>& folders) {
     return failures;
 }
 
-// What stayed in our folders goes on a worker: thousands of files take long to delete.
-void discard_later(const std::vector<std::string>& folders) {
-    host::start_thread("discardUnpacked", [folders] {
+// What stayed in our folders goes on a worker: thousands of files take long to delete. The panes
+// of `refreshed` (a KIVmain, or None) are refreshed once they are gone, so they never list them.
+void discard_later(const std::vector<std::string>& folders, const py::object& refreshed = py::none()) {
+    host::start_thread("discardUnpacked", [folders, refreshed] {
         std::vector<std::string> failures;
         {
             host::Unlocked unlocked;
             failures = discard_now(folders);
         }
         for (const std::string& failure : failures) host::log_error("KIVmain.extract", failure);
+        if (!refreshed.is_none())
+            host::post_to(refreshed, [refreshed] {
+                host::guarded("KIVmain.run_after", [&] { refreshed.attr("doRefresh")(); });
+            });
     });
 }
 
 // The file system the tool unpacks to keeps its reserve. The plan left room for what the listing
-// or the archive's records said; a tool that writes more (a listing may lie: a zip's sizes, a
-// gzip's trailer is a lower bound) is stopped while the room left is more than twice what it wrote
-// since the last look, so a write between two looks cannot pass the reserve. It stops the tool
-// itself, through the watchdog, never through the main loop, which a popup may hold.
+// or the archive's records said; a tool may write more (a listing may lie: a zip's sizes, a
+// gzip's trailer is a lower bound) and, on a fast file system, faster than the looks: the watch
+// keeps the room above the reserve ahead of its pace from its first byte (rules::RoomWatch). It
+// stops the tool itself, through the watchdog, never through the main loop, which a popup may hold.
 void watch_room(const std::shared_ptr<Run>& run) {
     host::start_thread("watchRoom", [run] {
         bool low = false;
@@ -183,17 +205,10 @@ void watch_room(const std::shared_ptr<Run>& run) {
             host::Unlocked unlocked;
             // (looked at by its path each time: no descriptor keeps its disk from being unmounted)
             try {
-                const rules::Room start = rules::room_at(run->unpacking);
-                // the file system's blocks round each file up: what the plan said, and some
-                const unsigned long long beyond = run->expected + run->expected / 16 + (1ULL << 20);
-                unsigned long long last = start.free;
+                rules::RoomWatch watch(run->start, run->expected);
                 while (!run->ended.load() && !low) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                    const rules::Room room = rules::room_at(run->unpacking);
-                    const unsigned long long step = last > room.free ? last - room.free : 0;
-                    const unsigned long long written = start.free > room.free ? start.free - room.free : 0;
-                    last = room.free;
-                    low = room.free < room.kept || (written > beyond && room.free - room.kept < 2 * step);
+                    std::this_thread::sleep_for(watch.next_look());
+                    low = watch.stops(rules::room_at(run->unpacking));
                 }
             } catch (const kiv::files::FsError&) {
                 // the unpacking folder is gone: the extraction ended
@@ -218,12 +233,21 @@ void does_not_fit(const py::object& self, const std::string& folder, const rules
     error_message(self, py::str("").attr("join")(parts));
 }
 
-void show_outcome(const py::object& self, const py::object& session, bool failed, bool stopped, bool incomplete,
+// How the tool's line ended, as the user is told.
+enum class Ending {
+    Done,     // the tool succeeded: its entries were placed
+    Failed,   // the tool failed
+    Low,      // the watch stopped it: the file system ran low on room
+    Left,     // the user left its console
+    Killed,   // a signal ended it that nothing of ours sent
+};
+
+void show_outcome(const py::object& self, const py::object& session, Ending ending, bool incomplete,
                   const py::object& notes);
 
 // A console left while its line still runs is killed by the host and calls no finished callback:
-// that extraction failed, and is said so once the console is gone. (Held weakly: the console's
-// own hook list must not keep it alive.)
+// that extraction was stopped, and is said so once the console is gone; the panes are refreshed
+// once its folder is removed. (Held weakly: the console's own hook list must not keep it alive.)
 void watch_leaving(const py::object& self, const py::object& console) {
     py::object hooks = py::getattr(console, "onClose", py::none());
     if (hooks.is_none()) return;
@@ -237,13 +261,14 @@ void watch_leaving(const py::object& self, const py::object& console) {
                 host::guarded("KIVmain.run_after", [&] {
                     py::object pending = py::getattr(self, kUnpacking, py::none());
                     self.attr(kUnpacking) = py::none();
-                    if (!pending.is_none()) {
-                        const std::string unpacking = host::fs_bytes(pending[py::int_(0)]);
-                        take_run(unpacking);
-                        discard_later({unpacking});
+                    show_outcome(self, self.attr("session"), Ending::Left, false, py::str(""));
+                    if (pending.is_none()) {
+                        self.attr("doRefresh")();
+                        return;
                     }
-                    show_outcome(self, self.attr("session"), true, false, false, py::str(""));
-                    self.attr("doRefresh")();
+                    const std::string unpacking = host::fs_bytes(pending[py::int_(0)]);
+                    take_run(unpacking);
+                    discard_later({unpacking}, self);
                 });
             });
         });
@@ -272,12 +297,16 @@ void start_tool(const py::object& self, rules::ArchiveTool tool, const std::shar
     run->folder = folder;
     run->expected = plan.unpacked;
     run->archive = archive;
-    if (::pipe2(run->tether, O_CLOEXEC) != 0) {
-        const kiv::files::FsError e(errno, "pipe");
+    try {
+        // before the tool's first byte: the watch counts every byte it writes
+        run->start = rules::room_at(unpacking);
+        if (!run->open_pipes()) throw kiv::files::FsError(errno, "pipe");
+    } catch (const kiv::files::FsError& e) {
         discard_later({unpacking});
         return cannot_extract(self, plan.unpack_in, e);
     }
     const std::string line = rules::tethered(rules::descriptor_path(::getpid(), run->tether[0]),
+                                             rules::descriptor_path(::getpid(), run->report[1]),
                                              rules::extraction_line(tool, archive->for_tools(), rules::tool_folder(unpacking)));
     py::list commands;
     commands.append(host::fs_str(kiv::shell::without_input(
@@ -320,6 +349,7 @@ void extract(py::object self, py::object filename, py::object target) {
         host::start_thread("listArchive", [self, chosen, path, folder, listing] {
             rules::ExtractionPlan plan;
             std::optional<kiv::files::FsError> unreachable;
+            std::optional<std::string> unreadable;  // what its tool says when it cannot read it
             std::shared_ptr<Archive> archive;
             {
                 host::Unlocked unlocked;
@@ -332,22 +362,25 @@ void extract(py::object self, py::object filename, py::object target) {
                 if (chosen == rules::ArchiveTool::Tar && archive->fd >= 0)
                     if (const auto length = rules::stream_length(archive->fd)) whole = length->bytes;
                 const std::string line = kiv::shell::without_input(rules::listing_line(chosen, archive->for_tools()));
-                std::string listed = kiv::process::run_program({"/bin/sh", "-c", line}, kiv::process::kNoLimit, nullptr,
-                                                               kiv::process::AtExit::Stop,
-                                                               whole ? kiv::process::Enough(&rules::sample_complete)
-                                                                     : kiv::process::Enough())
-                                         .out;
+                const auto run = kiv::process::run_program({"/bin/sh", "-c", line}, kiv::process::kNoLimit, nullptr,
+                                                           kiv::process::AtExit::Stop,
+                                                           whole ? kiv::process::Enough(&rules::sample_complete)
+                                                                 : kiv::process::Enough());
+                std::string listed = run.out;
                 // a sample ends where the listing was stopped: its whole lines
                 if (whole) listed.erase(listed.rfind('\n') == std::string::npos ? 0 : listed.rfind('\n') + 1);
+                // read whole, the archive showed whether its tool can read it to its end
+                if (chosen == rules::ArchiveTool::Tar && !whole && run.outcome == kiv::process::ProgramRun::Exited)
+                    unreadable = rules::unreadable_tar(run.status, run.err);
                 const auto members = rules::listed_members(chosen, listed);
                 if (!members && !whole) whole = rules::listed_size(chosen, listed);
                 try {
-                    plan = rules::plan_extraction(folder, members, host::box("/tmp"), whole);
+                    if (!unreadable) plan = rules::plan_extraction(folder, members, host::box("/tmp"), whole);
                 } catch (const kiv::files::FsError& e) {
                     unreachable = e;
                 }
             }
-            host::post_to(self, [self, chosen, archive, folder, listing, plan, unreachable] {
+            host::post_to(self, [self, chosen, archive, folder, listing, plan, unreachable, unreadable] {
                 host::guarded("KIVmain.extract", [&] {
                     if (!still_waiting(self, listing)) {
                         note("not extracted, the waiting message was closed: " + archive->path);
@@ -356,6 +389,14 @@ void extract(py::object self, py::object filename, py::object target) {
                     if (unreachable) {
                         self.attr("KIVdialogStop")();
                         return cannot_extract(self, folder, *unreachable);
+                    }
+                    if (unreadable) {
+                        self.attr("KIVdialogStop")();
+                        note("not extracted, its tool cannot read it to its end: " + archive->path + ": " + *unreadable);
+                        py::object text = tr("The archive cannot be read: it is damaged, or not a tar archive. "
+                                             "Nothing was extracted.");
+                        if (!unreadable->empty()) text = concat({text, py::str("\n"), host::valid_text(*unreadable)});
+                        return error_message(self, text);
                     }
                     start_tool(self, chosen, archive, folder, plan);
                 });
@@ -421,19 +462,29 @@ struct Outcome {
     bool error = false;
 };
 
-Outcome outcome_of(bool failed, bool stopped, bool incomplete, const py::object& notes) {
-    if (stopped)
-        return {tr("The extraction was stopped: the disk it unpacked to ran low on room. The folder is as it was."), true};
-    if (failed) return {tr("The extraction failed. The console showed why."), true};
+Outcome outcome_of(Ending ending, bool incomplete, const py::object& notes) {
+    switch (ending) {
+        case Ending::Low:
+            return {tr("The extraction was stopped: the disk it unpacked to ran low on room. The folder is as it was."),
+                    true};
+        case Ending::Left:
+            return {tr("The extraction was stopped. Nothing was extracted."), true};
+        case Ending::Killed:
+            return {tr("The extraction was ended before it finished. Nothing was extracted."), true};
+        case Ending::Failed:
+            return {tr("The extraction failed. The console showed why."), true};
+        case Ending::Done:
+            break;
+    }
     if (incomplete) return {concat({tr("The extraction is incomplete."), notes}), true};
     return {concat({tr("Finished"), notes}), false};
 }
 
 // Shown on the file manager, or on the session when the file manager was closed meanwhile; logged
 // either way.
-void show_outcome(const py::object& self, const py::object& session, bool failed, bool stopped, bool incomplete,
+void show_outcome(const py::object& self, const py::object& session, Ending ending, bool incomplete,
                   const py::object& notes) {
-    const Outcome outcome = outcome_of(failed, stopped, incomplete, notes);
+    const Outcome outcome = outcome_of(ending, incomplete, notes);
     note("outcome: " + host::fs_bytes(outcome.text));
     if (!host::closed(self)) {
         if (outcome.error) return error_message(self, outcome.text);
@@ -481,7 +532,7 @@ void place_later(const py::object& self, const py::object& console, const std::s
             host::post([self, session, placed, run] {
                 host::guarded("KIVmain.run_after", [&] {
                     const bool incomplete = !placed->kept.empty() || !placed->failures.empty();
-                    show_outcome(self, session, false, false, incomplete, outcome_notes(run->folder, *placed));
+                    show_outcome(self, session, Ending::Done, incomplete, outcome_notes(run->folder, *placed));
                 });
             });
             std::vector<std::string> failures;
@@ -495,22 +546,31 @@ void place_later(const py::object& self, const py::object& console, const std::s
     }, true);
 }
 
+// A line ended by a signal (the watchdog's, or any other) is reported by the host as a success:
+// only the line's own report of its end says that the tool ran to it.
+Ending ending_of(const py::object& console, const std::shared_ptr<Run>& run) {
+    const bool failed = !console.is_none() && truthy(py::getattr(console, "errorOcurred", py::bool_(false)));
+    if (!run) return failed ? Ending::Failed : Ending::Done;
+    if (run->stopped) return Ending::Low;
+    if (failed || (run->status && *run->status != 0)) return Ending::Failed;
+    return run->status ? Ending::Done : Ending::Killed;
+}
+
 void run_after(py::object self) {
     py::object console = extraction_console(self);
-    bool failed = !console.is_none() && truthy(py::getattr(console, "errorOcurred", py::bool_(false)));
     self.attr(kConsole) = py::none();
     py::object pending = py::getattr(self, kUnpacking, py::none());
     self.attr(kUnpacking) = py::none();
     const auto run = pending.is_none() ? nullptr : take_run(host::fs_bytes(pending[py::int_(0)]));
-    // A line the watchdog ended was killed by a signal, which the host reports as success.
-    const bool stopped = run && run->stopped;
-    if (run && !failed && !stopped) return place_later(self, console, run);
-    if (run) discard_later({run->unpacking});
+    const Ending ending = ending_of(console, run);
+    if (run && ending == Ending::Done) return place_later(self, console, run);
     py::object session = self.attr("session");
-    when_uncovered(self, console, [self, session, failed, stopped] {
-        show_outcome(self, session, failed, stopped, false, py::str(""));
-    }, true);
-    self.attr("doRefresh")();
+    when_uncovered(self, console, [self, session, ending] { show_outcome(self, session, ending, false, py::str("")); },
+                   true);
+    if (run)
+        discard_later({run->unpacking}, self);
+    else
+        self.attr("doRefresh")();
 }
 
 }  // namespace

@@ -26,6 +26,8 @@ WAITING = (-1, "Extracting...", "Checking the archive, please wait...", "animati
 PLACING = (-1, "Extracting...", "Placing the extracted entries, please wait...", "animation", False, False)
 FINISHED = (-1, "Information", "Finished", "information", False, False)
 FAILED = error("The extraction failed. The console showed why.")
+LEFT_EARLY = error("The extraction was stopped. Nothing was extracted.")
+ENDED = error("The extraction was ended before it finished. Nothing was extracted.")
 ROWS = {"target": "kompresija_extract_to_target_folder", "source": "kompresija_extract_to_source_folder",
         "tmp": "kompresija_extract_to_tmp_folder", "root": "kompresija_extract_to_root_folder"}
 
@@ -132,9 +134,10 @@ def test_plain_names_give_the_lines_byte_for_byte(host, fm, archives, name, line
     ours = re.search(r"(/[^']*/\.kiv-extracting-[A-Za-z0-9]{6}/)[^/']+/'", cmd).group(1)
     assert ours == host.root.map(RIGHT) + os.path.basename(ours[:-1]) + "/"
     watch = re.search(r"<'(/proc/%d/fd/[0-9]+)'" % os.getpid(), cmd).group(1)
+    report = re.search(r">'(/proc/%d/fd/[0-9]+)'" % os.getpid(), cmd).group(1)
     unpacking = ours + cmd.split(ours, 2)[1].split("/")[0] + "/"
     expected = ("exec </dev/null; echo Extracting, please wait...\n(read -r _ <'%s'; kill -9 0) & w=$!\n" % watch +
-                line.format(a=archives, u=unpacking) + "\ns=$?; kill -9 $w 2>/dev/null; exit $s")
+                line.format(a=archives, u=unpacking) + "\ns=$?; kill -9 $w 2>/dev/null; echo $s >'%s'; exit $s" % report)
     assert cmd == expected and [e.cmd for e in host.events("console.command")] == [expected]
 
 
@@ -173,8 +176,9 @@ def test_a_failed_extraction_says_so_once_the_console_is_closed(host, fm, archiv
     assert host.top() is console and console.errorOcurred
     assert "End-of-central-directory" in console["text"].getText()
     assert messages == [WAITING] and not fm.cacheDialog.Shown
-    assert refreshes(host, fm)[mark:] == ["right", "left"]
     assert not leftovers(host.root.map(RIGHT))
+    host.run_pending()
+    assert refreshes(host, fm)[mark:] == ["right", "left"] and unlisted(fm)
     host.press("OK")
     assert host.top() is fm and messages == [WAITING, FAILED] and fm.cacheDialog.Shown
     host.press("OK")
@@ -219,7 +223,13 @@ def test_a_tool_that_asks_ends_and_the_extraction_failed(host, fm, console_runs,
     assert not os.path.exists(os.path.join(dest, "secret.txt")) and not leftovers(dest)
 
 
-def test_leaving_a_running_extraction_says_it_failed(host, fm, archives, messages):
+def unlisted(fm):
+    """No pane lists a folder of ours: they were refreshed after it was removed."""
+    return not [row[0] for pane in ("list_left", "list_right") for row in fm[pane].fileList
+                if row[0].startswith(".kiv-extracting-")]
+
+
+def test_leaving_a_running_extraction_says_it_was_stopped(host, fm, archives, messages):
     dest = host.root.map(RIGHT)
     host.tools.script("unrar", [{"match": "^x ", "create": ["{3}half.txt"], "sleep_ms": 30000}])
     (opened,) = start_row(host, fm, "old.rar", ROWS["target"])
@@ -230,9 +240,10 @@ def test_leaving_a_running_extraction_says_it_failed(host, fm, archives, message
     host.press("EXIT")
     host.run_pending()
     assert console not in host.stack() and host.top() is fm
-    assert messages == [WAITING, FAILED] and fm.cacheDialog.Shown
+    assert messages == [WAITING, LEFT_EARLY] and fm.cacheDialog.Shown
     assert not leftovers(dest) and os.listdir(dest) == ["r.txt"]
-    assert refreshes(host, fm)[mark:] == ["right", "left"]
+    host.run_pending()
+    assert refreshes(host, fm)[mark:] == ["right", "left"] and unlisted(fm)
     host.press("OK")
     assert not fm.cacheDialog.Shown and fm["actions"].enabled
 
@@ -622,7 +633,8 @@ def test_a_copy_that_would_leave_its_disk_without_its_reserve_keeps_the_old_file
 
 def zeros_tar(host, name):
     """A tar of a few empty files and then two of 24 and 16 MiB of zeros, owners and groups with
-    blanks, compressed by the tool its extension names; gives the tar stream's length."""
+    blanks, compressed by the tool its extension names (".tar": none); gives the tar stream's
+    length."""
     work = host.root.map("/home/root/.work/")
     os.makedirs(work + "a-fill")
     for i in range(5):
@@ -635,7 +647,8 @@ def zeros_tar(host, name):
                    cwd=work, check=True)
     length = os.path.getsize(plain)
     out = host.root.map(LEFT) + name
-    compress = {"xz": ["xz", "-c", "--block-size=1MiB"], "gz": ["gzip", "-c"], "bz2": ["bzip2", "-c"]}
+    compress = {"xz": ["xz", "-c", "--block-size=1MiB"], "gz": ["gzip", "-c"], "bz2": ["bzip2", "-c"],
+                "tar": ["cat"]}
     with open(out, "wb") as f:
         subprocess.run(compress[name.rsplit(".", 1)[1]] + [plain], stdout=f, check=True)
     subprocess.run(["rm", "-rf", work], check=True)
@@ -752,6 +765,96 @@ def test_the_watch_stops_a_tool_that_writes_more_than_its_archive_said(host, fm,
         host.join_threads("discardUnpacked")
         assert messages[-1] == STOPPED and gone(int(open(slow_tool).read()))
         assert not leftovers(dest) and sorted(os.listdir(dest)) == before
+
+
+def test_the_watch_keeps_its_distance_to_the_reserve_from_the_tools_first_byte(host, fm, console_runs, messages,
+                                                                              slow_tool):
+    """A RAM /tmp and a figure just under the room there: the tool takes most of the memory left
+    between two looks, still short of the size its archive declared. It is stopped then: at that
+    pace its next step passes the reserve, long before the watch would see it past its declared
+    size."""
+    tmp = host.root.map("/tmp/")
+    os.makedirs(tmp, exist_ok=True)
+    name = zeros(host.root.map(LEFT), "big.tar.xz", "tar", 48)
+    fm["list_left"].refresh()
+
+    def available(mib):
+        # the UI keeps 64 MiB for itself; written whole, as the kernel gives it
+        host.root.write("/proc/meminfo.new", "MemTotal: %d kB\nMemAvailable: %d kB\n" % (8 << 20, (64 + mib) << 10))
+        os.replace(host.root.map("/proc/meminfo.new"), host.root.map("/proc/meminfo"))
+    available(64)
+    with mounted(tmp, size="64m"):
+        (opened,) = start_row(host, fm, name, ROWS["tmp"])
+        wait_for(lambda: os.path.exists(slow_tool), "the tool started")
+        available(20)
+        finish(host, opened)
+        host.join_threads("discardUnpacked")
+        assert messages[-1] == STOPPED and gone(int(open(slow_tool).read()))
+        assert os.listdir(tmp) == []
+
+
+@pytest.mark.parametrize("how", ["watchdog", "group"])
+def test_a_tool_ended_by_a_signal_nothing_of_ours_sent_is_never_finished(host, fm, console_runs, messages, slow_tool,
+                                                                        how):
+    """The host reports a line ended by a signal as status 0. Here the watchdog is woken by
+    another writer of its pipe, or the line's whole group is killed from outside (the kernel's
+    out-of-memory killer, a user's kill)."""
+    dest = host.root.map(RIGHT)
+    name = archive_of(host.root.map(LEFT), "small.tar.gz", "tar", {"a.txt": b"a\n"})
+    fm["list_left"].refresh()
+    (opened,) = start_row(host, fm, name, ROWS["target"])
+    wait_for(lambda: os.path.exists(slow_tool), "the tool started")
+    if how == "watchdog":
+        watch = re.search(r"<'(/proc/%d/fd/[0-9]+)'" % os.getpid(), opened.cmdlist[0]).group(1)
+        with open(watch, "w") as f:
+            f.write("x\n")
+    else:
+        os.killpg(opened.screen.container.getPID(), signal.SIGKILL)
+    finish(host, opened)
+    assert [e.status for e in host.events("console.command")] == [0]
+    assert messages[-1] == ENDED and gone(int(open(slow_tool).read()))
+    assert not leftovers(dest) and os.listdir(dest) == ["r.txt"]
+    host.run_pending()
+    assert unlisted(fm)
+
+
+def gzip_variant(host, name, how):
+    """The tar of zeros_tar as a gzip file that its trailer misjudges: one tar stream in two
+    members (the last one 10 bytes), zeros after the stream up to a tape's block, or a download
+    cut short."""
+    length = zeros_tar(host, "plain.tar")
+    plain, out = host.root.map(LEFT) + "plain.tar", host.root.map(LEFT) + name
+    with open(out, "wb") as f:
+        if how == "two members":
+            f.write(subprocess.run(["sh", "-c", "head -c -10 \"$0\" | gzip -c; tail -c 10 \"$0\" | gzip -c", plain],
+                                   capture_output=True, check=True).stdout)
+        else:
+            f.write(subprocess.run(["gzip", "-c", plain], capture_output=True, check=True).stdout)
+    if how == "padded":
+        os.truncate(out, (os.path.getsize(out) // 10240 + 1) * 10240)
+    elif how == "cut":
+        os.truncate(out, os.path.getsize(out) // 2)
+    os.remove(plain)
+    return length
+
+
+@pytest.mark.parametrize("how", ["two members", "padded", "cut"])
+def test_a_gzip_trailer_that_the_file_cannot_hold_is_not_taken(host, fm, console_runs, messages, logged_tar, how):
+    """40 MiB of files for a folder with 32 MiB: the trailer says 10 bytes, or 0, or what the bytes
+    where a download was cut say. The archive is listed whole instead: it does not fit, or its
+    tool cannot read it to its end, and no console starts."""
+    dest = host.root.map(RIGHT)
+    gzip_variant(host, "zeros.tar.gz", how)
+    fm["list_left"].refresh()
+    made = len(logged_tar())
+    with mounted(dest, size="32m"):
+        assert start_row(host, fm, "zeros.tar.gz", ROWS["target"]) == []
+        assert logged_tar()[made:] == ["-tvf"] and os.listdir(dest) == []
+    if how == "cut":
+        assert messages[-1] == error("The archive cannot be read: it is damaged, or not a tar archive. "
+                                     "Nothing was extracted.\ngzip: stdin: unexpected end of file")
+    else:
+        assert messages[-1] == error("The archive does not fit into the folder.\nNeeded: 40.0 MiB\nFree: 32.0 MiB")
 
 
 @pytest.mark.parametrize("available,fits", [(4 << 20, True), (16 << 10, False)])

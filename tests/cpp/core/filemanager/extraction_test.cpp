@@ -485,11 +485,20 @@ TEST(StreamLength, FromTheXzIndexAndTheGzipTrailer) {
     std::string data;
     for (unsigned long i = 0; i < 150000; ++i) data += std::to_string(i * 7919 % 100003) + "\n";
     std::ofstream(t.path("data")) << data;
+    // bytes that deflate cannot shrink
+    std::string noise(1 << 20, '\0');
+    unsigned long long state = 1;
+    for (char& c : noise) c = static_cast<char>((state = state * 6364136223846793005ULL + 1442695040888963407ULL) >> 56);
+    std::ofstream(t.path("noise"), std::ios::binary) << noise;
+    std::ofstream(t.path("small")) << "small\n";
+    sh("tar -cf data.tar data && tar -cf noise.tar noise && tar -cf small.tar small");
     const auto size = std::filesystem::file_size(t.path("data"));
+    const auto tar = std::filesystem::file_size(t.path("data.tar"));
     sh("xz -k -c data > one.xz && xz -k -c --block-size=65536 data > blocks.xz");
     // two streams with stream padding between and after them
     sh("xz -c data > two.xz && printf '\\0\\0\\0\\0' >> two.xz && xz -c data >> two.xz && printf '\\0\\0\\0\\0\\0\\0\\0\\0' >> two.xz");
-    sh("gzip -c data > one.gz && gzip -c data > two.gz && printf small | gzip -c >> two.gz");
+    // padding across the reads that look for its start, and padding that is no multiple of four
+    sh("xz -c data > padded.xz && head -c 3145732 /dev/zero >> padded.xz && xz -c data > odd.xz && printf '\\0\\0\\0' >> odd.xz");
     sh("bzip2 -k -c data > data.bz2 && head -c 5000 blocks.xz > cut.xz && cp one.xz flipped.xz");
     // a byte of the index changed: its check fails
     const auto flipped_size = std::filesystem::file_size(t.path("flipped.xz"));
@@ -501,6 +510,16 @@ TEST(StreamLength, FromTheXzIndexAndTheGzipTrailer) {
         f.seekp(at);
         f.put(byte);
     }
+    sh("gzip -c data.tar > one.tar.gz && gzip -c noise.tar > noise.tar.gz && gzip -c small.tar > small.tar.gz");
+    // one tar stream in two members
+    sh("head -c -10 data.tar | gzip -c > split.tar.gz && tail -c 10 data.tar | gzip -c >> split.tar.gz");
+    sh("head -c 1000 data.tar | gzip -c > parts.tar.gz && tail -c +1001 data.tar | gzip -c >> parts.tar.gz");
+    sh("cat noise.tar.gz small.tar.gz > joined.tar.gz");
+    // a tape's blocks: zeros after the stream
+    sh("cp small.tar.gz padded.tar.gz && head -c $((1024 - $(stat -c %s small.tar.gz))) /dev/zero >> padded.tar.gz");
+    // a trailer that says 1 GiB
+    sh("head -c -4 small.tar.gz > forged.tar.gz && printf '\\0\\0\\0\\100' >> forged.tar.gz");
+    sh("head -c 100000 one.tar.gz > cut.tar.gz");
     struct Case {
         const char* file;
         std::optional<unsigned long long> bytes;
@@ -509,19 +528,73 @@ TEST(StreamLength, FromTheXzIndexAndTheGzipTrailer) {
         {"one.xz", size, true},
         {"blocks.xz", size, true},
         {"two.xz", 2 * size, true},
-        {"one.gz", size, false},
-        {"two.gz", 5, false},  // the last member's: a lower bound
+        {"padded.xz", size, true},
+        {"odd.xz", std::nullopt, false},
         {"data.bz2", std::nullopt, false},
         {"cut.xz", std::nullopt, false},
         {"flipped.xz", std::nullopt, false},
         {"data", std::nullopt, false},
+        {"one.tar.gz", tar, false},  // a lower bound: the file might hold several members
+        {"noise.tar.gz", std::filesystem::file_size(t.path("noise.tar")), false},  // larger than its stream
+        {"small.tar.gz", std::filesystem::file_size(t.path("small.tar")), false},
+        {"split.tar.gz", std::nullopt, false},   // the last member: 10 bytes
+        {"parts.tar.gz", std::nullopt, false},   // no whole blocks: not the tar stream
+        {"joined.tar.gz", std::nullopt, false},  // far less than one member of that size gives
+        {"padded.tar.gz", std::nullopt, false},  // 0
+        {"forged.tar.gz", std::nullopt, false},  // more than 1032 bytes from each one
+        {"cut.tar.gz", std::nullopt, false},
     };
     for (const Case& c : cases) {
         const int fd = ::open(t.path(c.file).c_str(), O_RDONLY);
         ASSERT_GE(fd, 0) << c.file;
         const auto got = fm::stream_length(fd);
         ::close(fd);
-        ASSERT_EQ(got.has_value(), c.bytes.has_value()) << c.file;
+        ASSERT_EQ(got.has_value(), c.bytes.has_value()) << c.file << (got ? " gives " + std::to_string(got->bytes) : "");
         if (got) EXPECT_EQ(std::make_pair(got->bytes, got->exact), std::make_pair(*c.bytes, c.exact)) << c.file;
     }
+}
+
+// The looks of the watch (free room in KiB, 1 MiB kept): the one before the tool's first byte,
+// those after, and the look at which the tool is stopped.
+TEST(RoomWatch, KeepsTwiceTheToolsStepAboveTheReserve) {
+    constexpr unsigned long long M = 1024;
+    struct Case {
+        const char* why;
+        unsigned long long start;
+        unsigned long long declared;
+        std::vector<unsigned long long> looks;
+        int stopped_at;  // -1: never
+    } cases[] = {
+        {"a steady pace far from the reserve", 64 * M, 60 * M, {60 * M, 56 * M, 52 * M, 48 * M}, -1},
+        // the figure just under the room, on a fast file system: within its declared size the
+        // tool wrote more at once than half the room left
+        {"a burst within the declared size", 64 * M, 60 * M, {40 * M}, 0},
+        // past its declared size a tool that slowed down may burst again
+        {"a pause after a burst, past the declared size", 100 * M, 10 * M, {75 * M, 70 * M, 65 * M, 60 * M, 55 * M, 50 * M}, 5},
+        {"the same within the declared size", 100 * M, 90 * M, {75 * M, 70 * M, 65 * M, 60 * M, 55 * M, 50 * M}, -1},
+        // another writer took the room, or the memory went: nothing of the tool's own
+        {"below the reserve without a step", M / 2, 10 * M, {M / 2}, 0},
+    };
+    for (const Case& c : cases) {
+        fm::RoomWatch watch({c.start << 10, 1ULL << 20, false}, c.declared << 10);
+        int stopped = -1;
+        for (size_t i = 0; i < c.looks.size() && stopped < 0; ++i)
+            if (watch.stops({c.looks[i] << 10, 1ULL << 20, false})) stopped = static_cast<int>(i);
+        EXPECT_EQ(stopped, c.stopped_at) << c.why;
+    }
+}
+
+TEST(RoomWatch, LooksSoonerAsTheReserveNears) {
+    constexpr unsigned long long MiB = 1ULL << 20;
+    fm::RoomWatch watch({64 * MiB, MiB, false}, 60 * MiB);
+    EXPECT_EQ(watch.next_look(), fm::RoomWatch::kLook);
+    std::vector<std::chrono::milliseconds> next;
+    for (unsigned long long free : {56, 48, 40, 32, 24}) {
+        ASSERT_FALSE(watch.stops({free * MiB, MiB, false})) << free;
+        next.push_back(watch.next_look());
+    }
+    EXPECT_EQ(next.front(), fm::RoomWatch::kLook);
+    EXPECT_LT(next.back(), fm::RoomWatch::kLook);
+    EXPECT_GE(next.back(), fm::RoomWatch::kSoonest);
+    EXPECT_TRUE(std::is_sorted(next.rbegin(), next.rend()));
 }
