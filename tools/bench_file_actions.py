@@ -12,7 +12,8 @@
 - extracting a .tar.xz of 3 000 files, from OK on the row to "Finished", against the tool's own
   extraction by the shell (target <= 1.3): a compressed tar is not decompressed a second time
   for a listing before the console. The same again with 256 MiB of stream padding after it, which
-  its index is read back behind (target <= 1.3).
+  its index is read back behind (target <= 1.5: the padding is read once more than the tool reads
+  it, a MiB at a time; four bytes a call took minutes).
 """
 import os
 import shutil
@@ -26,7 +27,8 @@ import benchlib
 FOLDERS, FILES = 500, 100
 ARCHIVE_FILES = int(os.environ.get("KIV_BENCH_ARCHIVE_FILES", 10000))
 XZ_FILES = 3000
-# zeros after the xz stream (a hole: no disk is written), which its index is found behind
+# zeros after the xz stream, which its index is found behind (written: a download's padding is no
+# hole of the file system)
 PADDING = 256 << 20
 
 
@@ -134,7 +136,9 @@ def extraction(host, root, KIVmain, name, files, goal, title, body=lambda i: b"%
         shutil.copyfile(os.path.join(root, "home", "root", "archives-" + like, like), tar)
     else:
         make_archive(folder, tar, files, body)
-    os.truncate(tar, os.path.getsize(tar) + padding)
+    with open(tar, "ab") as f:
+        for _ in range(padding >> 20):
+            f.write(bytes(1 << 20))
     line = "tar -xvf '%s' -C '%s'" % (tar, dest)
     host.console_mode("run")
     config.plugins.filemanagerkiv.LeftPath.value = "/home/root/archives-%s/" % name
@@ -213,7 +217,7 @@ def main():
             steps.close()
         wrong.append(extraction(host, root, KIVmain, "picons.tar.xz", XZ_FILES, 1.3,
                                 "extract a .tar.xz of %d files, OK to Finished" % XZ_FILES, body=picon_like))
-        wrong.append(extraction(host, root, KIVmain, "padded.tar.xz", XZ_FILES, 1.3,
+        wrong.append(extraction(host, root, KIVmain, "padded.tar.xz", XZ_FILES, 1.5,
                                 "the same with 256 MiB of stream padding", like="picons.tar.xz",
                                 padding=PADDING))
     finally:
