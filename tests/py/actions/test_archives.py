@@ -822,7 +822,7 @@ def gzip_variant(host, name, how):
     """The tar of zeros_tar as a gzip file that its trailer misjudges: one tar stream in two
     members (the last one 10 bytes), zeros after the stream up to a tape's block, or a download
     cut short."""
-    length = zeros_tar(host, "plain.tar")
+    zeros_tar(host, "plain.tar")
     plain, out = host.root.map(LEFT) + "plain.tar", host.root.map(LEFT) + name
     with open(out, "wb") as f:
         if how == "two members":
@@ -835,7 +835,6 @@ def gzip_variant(host, name, how):
     elif how == "cut":
         os.truncate(out, os.path.getsize(out) // 2)
     os.remove(plain)
-    return length
 
 
 @pytest.mark.parametrize("how", ["two members", "padded", "cut"])
