@@ -374,3 +374,58 @@ class InfoBarSubtitleSupport:
             if interface:
                 interface.disableSubtitles(self.subtitle_window.instance)
             self.subtitle_window.hide()
+
+
+class InfoBarNotifications:
+    """The host's notices (Tools.Notifications) are shown by the screen with this mix-in when it
+    comes into exec, or at once when it is in exec as a notice is queued: the first notice of the
+    queue each time, the next when it is back on top. (The host's one other way, a zap error
+    over the bar without keys, is not modelled.)"""
+
+    def __init__(self):
+        from Tools import Notifications
+        self.onExecBegin.append(self.checkNotifications)
+        Notifications.notificationAdded.append(self.checkNotificationsIfExecing)
+        self.onClose.append(self.__removeNotification)
+
+    def __removeNotification(self):
+        from Tools import Notifications
+        Notifications.notificationAdded.remove(self.checkNotificationsIfExecing)
+
+    def checkNotificationsIfExecing(self):
+        if self.execing:
+            self.checkNotifications()
+
+    def checkNotifications(self):
+        from Tools import Notifications
+        from Tools.BoundFunction import boundFunction
+        notifications = Notifications.notifications
+        if notifications:
+            n = notifications[0]
+            del notifications[0]
+            cb = n[0]
+            if "onSessionOpenCallback" in n[3]:
+                n[3]["onSessionOpenCallback"]()
+                del n[3]["onSessionOpenCallback"]
+            if cb:
+                dlg = self.session.openWithCallback(cb, n[1], *n[2], **n[3])
+            else:
+                dlg = self.session.open(n[1], *n[2], **n[3])
+            d = (n[4], dlg)
+            Notifications.current_notifications.append(d)
+            dlg.onClose.append(boundFunction(self.__notificationClosed, d))
+
+    def __notificationClosed(self, d):
+        from Tools import Notifications
+        Notifications.current_notifications.remove(d)
+
+
+@core.on_reset
+def _reset_notifications():
+    # screens above the root were dropped without their close: their listeners go with them
+    from Tools import Notifications
+    from hostsim import session as _session
+    root = _session.SESSION and _session.SESSION._root
+    Notifications.notificationAdded[:] = [
+        f for f in Notifications.notificationAdded
+        if not isinstance(getattr(f, "__self__", None), Screen) or f.__self__ is root]
