@@ -18,8 +18,11 @@ from Components.Label import Label
 from Components.Pixmap import MovingPixmap
 from Components.ServiceEventTracker import ServiceEventTracker
 from Screens.Screen import Screen
+from Tools import Notifications
+from Tools.BoundFunction import boundFunction
 from enigma import eTimer
 from hostsim import core
+from hostsim import session as _session
 import skin
 
 # seconds of the seekdef digits 1 to 9 (the host's config.seek.selfdefined_13/46/79 defaults)
@@ -379,17 +382,15 @@ class InfoBarSubtitleSupport:
 class InfoBarNotifications:
     """The host's notices (Tools.Notifications) are shown by the screen with this mix-in when it
     comes into exec, or at once when it is in exec as a notice is queued: the first notice of the
-    queue each time, the next when it is back on top. (The host's one other way, a zap error
-    over the bar without keys, is not modelled.)"""
+    queue each time, the next when it is back on top. (Its notices with a callback, and a zap
+    error shown over the bar without keys, are not modelled.)"""
 
     def __init__(self):
-        from Tools import Notifications
         self.onExecBegin.append(self.checkNotifications)
         Notifications.notificationAdded.append(self.checkNotificationsIfExecing)
         self.onClose.append(self.__removeNotification)
 
     def __removeNotification(self):
-        from Tools import Notifications
         Notifications.notificationAdded.remove(self.checkNotificationsIfExecing)
 
     def checkNotificationsIfExecing(self):
@@ -397,34 +398,22 @@ class InfoBarNotifications:
             self.checkNotifications()
 
     def checkNotifications(self):
-        from Tools import Notifications
-        from Tools.BoundFunction import boundFunction
         notifications = Notifications.notifications
         if notifications:
             n = notifications[0]
             del notifications[0]
-            cb = n[0]
-            if "onSessionOpenCallback" in n[3]:
-                n[3]["onSessionOpenCallback"]()
-                del n[3]["onSessionOpenCallback"]
-            if cb:
-                dlg = self.session.openWithCallback(cb, n[1], *n[2], **n[3])
-            else:
-                dlg = self.session.open(n[1], *n[2], **n[3])
+            dlg = self.session.open(n[1], *n[2], **n[3])
             d = (n[4], dlg)
             Notifications.current_notifications.append(d)
             dlg.onClose.append(boundFunction(self.__notificationClosed, d))
 
     def __notificationClosed(self, d):
-        from Tools import Notifications
         Notifications.current_notifications.remove(d)
 
 
 @core.on_reset
 def _reset_notifications():
     # screens above the root were dropped without their close: their listeners go with them
-    from Tools import Notifications
-    from hostsim import session as _session
     root = _session.SESSION and _session.SESSION._root
     Notifications.notificationAdded[:] = [
         f for f in Notifications.notificationAdded

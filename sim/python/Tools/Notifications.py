@@ -3,8 +3,7 @@ timer's message, a late result). A notice waits in `notifications` until a scree
 host's notification mix-in (the InfoBar, the host's movie player: Screens.InfoBarGenerics
 InfoBarNotifications) is on top and in exec; it then opens the first one, and the next one when
 it is back on top. A message box is opened with `simple=True`, as the host opens it. Both host
-families have this module; its calls are the receiver's (OE-A)."""
-from Screens.MessageBox import MessageBox
+families have this module; of its calls the stand-in has the plain one (no callback, no id)."""
 from hostsim import core
 
 notifications = []          # (callback, screen class, args, kwargs, id)
@@ -16,36 +15,12 @@ def __AddNotification(fnc, screen, id, *args, **kwargs):
     if ".MessageBox'>" in repr(screen):
         kwargs["simple"] = True
     notifications.append((fnc, screen, args, kwargs, id))
-    core.record("notification.add", cls=screen, args=args, kwargs=kwargs, id=id)
     for x in notificationAdded:
         x()
 
 
 def AddNotification(screen, *args, **kwargs):
-    AddNotificationWithCallback(None, screen, *args, **kwargs)
-
-
-def AddNotificationWithCallback(fnc, screen, *args, **kwargs):
-    __AddNotification(fnc, screen, None, *args, **kwargs)
-
-
-def AddNotificationWithID(id, screen, *args, **kwargs):
-    __AddNotification(None, screen, id, *args, **kwargs)
-
-
-def RemovePopup(id):
-    for x in list(notifications):
-        if x[4] and x[4] == id:
-            notifications.remove(x)
-    for x in list(current_notifications):
-        if x[0] == id:
-            x[1].close()
-
-
-def AddPopup(text, type, timeout, id=None):
-    if id is not None:
-        RemovePopup(id)
-    AddNotificationWithID(id, MessageBox, text=text, type=type, timeout=timeout, close_on_any_key=True)
+    __AddNotification(None, screen, None, *args, **kwargs)
 
 
 @core.on_reset

@@ -519,31 +519,21 @@ class Console:
 
 
 class PowerKey:
-    """The host's power key, put into the global key map at start: a short press (its release
-    after its press) puts the box in standby, from a screen that allows it while the session is
-    in exec, unless it is in standby already. (The host's long press and its menu of power
-    actions are not modelled.)"""
+    """The host's power key, put into the global key map at start: a short press (its release)
+    puts the box in standby, from a screen that allows it while the session is in exec (in
+    standby the map is off). (The host's long press and its menu of power actions are not
+    modelled.)"""
 
     def __init__(self, session):
         from GlobalActions import globalActionMap
         self.session = session
-        globalActionMap.actions["power_down"] = self.powerdown
-        globalActionMap.actions["power_up"] = self.powerup
-        self.standbyblocked = 1
-
-    def powerdown(self):
-        self.standbyblocked = 0
-
-    def powerup(self):
-        if self.standbyblocked == 0:
-            self.standbyblocked = 1
-            self.standby()
+        globalActionMap.actions["power_up"] = self.standby
 
     def standby(self):
-        from Screens import Standby
+        from Screens.Standby import Standby
         current = self.session.current_dialog
-        if not Standby.inStandby and current and current.ALLOW_SUSPEND and self.session.in_exec:
-            self.session.open(Standby.Standby)
+        if current and current.ALLOW_SUSPEND and self.session.in_exec:
+            self.session.open(Standby)
 
 
 def start():

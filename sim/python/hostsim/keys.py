@@ -152,7 +152,7 @@ _ROWS = [
     ("GlobalActions", "VOL-", "mr", "volumeDown"),
     ("GlobalActions", "MUTE", "m", "volumeMute"),
     ("GlobalActions", "POWER", "m", "power_down"),
-    ("GlobalActions", "POWER", "b", "power_up"),
+    ("GlobalActions", "POWER", "b", "power_up"),              # the power key's short press
 
     ("StandbyActions", "POWER", "m", "power"),
 

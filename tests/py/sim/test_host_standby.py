@@ -41,16 +41,27 @@ def test_standby_pauses_a_film_and_plays_it_on(host):
     assert host.top() is player and player.seekstate == player.SEEK_STATE_PLAY
 
 
-def test_power_over_a_screen_that_allows_no_standby_does_nothing(host):
+def test_power_over_a_screen_that_allows_no_standby_or_while_one_closes_does_nothing(host):
     probe = host.open(Probe, [])
     host.press("POWER")
-    assert host.top() is probe and Standby.inStandby is None and host.av["input"] == ENCODER
+    assert host.top() is probe and Standby.inStandby is None
+    host.answer(None)
+    player = host.open(MoviePlayer, eServiceReference("4097:0:0:0:0:0:0:0:0:0:/media/hdd/film.mkv"))
+    player.close()                  # the session is out of exec until the close's next round
+    keys.dispatch_key("POWER", "m")
+    keys.dispatch_key("POWER", "b")
+    host.run_pending()
+    assert host.top() is host.session.infobar and Standby.inStandby is None and host.av["input"] == ENCODER
 
 
-def test_a_reset_leaves_standby(host):
+def test_a_reset_leaves_standby_and_drops_the_listeners_of_the_screens_it_drops(host):
+    host.open(MoviePlayer, eServiceReference("4097:0:0:0:0:0:0:0:0:0:/media/hdd/film.mkv"))
     host.press("POWER")
     host.reset()
     assert Standby.inStandby is None and keys.is_bound(globalActionMap) and host.av["input"] == ENCODER
+    Notifications.AddNotification(MessageBox, "after the reset", type=MessageBox.TYPE_INFO)
+    assert shown_notice(host) == "after the reset"
+    host.press("OK")
     host.press("POWER")
     assert isinstance(host.top(), Standby.Standby)
 
@@ -60,13 +71,20 @@ def shown_notice(host):
     return isinstance(top, MessageBox) and top.text
 
 
-def test_a_notice_is_shown_at_once_over_the_infobar_as_a_simple_message(host):
-    infobar = host.top()
+@pytest.mark.parametrize("under", ["infobar", "movie player"])
+def test_a_notice_is_shown_at_once_over_the_infobar_or_the_movie_player_as_a_simple_message(host, under):
+    if under == "movie player":
+        host.open(MoviePlayer, eServiceReference("4097:0:0:0:0:0:0:0:0:0:/media/hdd/film.mkv"))
+    below = host.top()
     Notifications.AddNotification(MessageBox, "Timer ended", type=MessageBox.TYPE_INFO)
     assert shown_notice(host) == "Timer ended" and host.top().skinName == ["MessageBoxSimple", "MessageBox"]
     assert Notifications.current_notifications == [(None, host.top())] and not Notifications.notifications
     host.press("OK")
-    assert host.top() is infobar and Notifications.current_notifications == []
+    assert host.top() is below and Notifications.current_notifications == []
+    if under == "movie player":
+        host.press("STOP")          # a closed player listens no more
+        Notifications.AddNotification(MessageBox, "later", type=MessageBox.TYPE_INFO)
+        assert shown_notice(host) == "later"
 
 
 @pytest.mark.parametrize("over", ["standby", "screen"])
