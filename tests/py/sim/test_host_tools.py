@@ -91,8 +91,9 @@ def test_fake_opkg_installs_into_the_root(host):
     r = run("opkg", "install", "enigma2-plugin-external-extra-feed", "tool-x")
     assert r.returncode == 0 and "Installing tool-x (1.0) on root." in r.stdout
     assert host.root.exists("/etc/opkg/cam--extras.conf")
-    run("opkg", "install", "cronie")                     # the cron daemon's start script comes with it
+    run("opkg", "install", "cronie")                     # the cron daemon's start script and folder come with it
     assert os.access(host.root.map("/etc/init.d/crond"), os.X_OK)
+    assert os.path.isdir(host.root.map("/etc/cron/crontabs"))
     assert run("opkg", "list-installed").stdout == ("enigma2-plugin-external-extra-feed - 1.0\ntool-x - 1.0\n"
                                                      "cronie - 1.0\n")
     assert run("opkg", "list-installed", "tool-*").stdout == "tool-x - 1.0\n"
