@@ -20,9 +20,28 @@ def tools_called(host):
     return [(c["tool"], c["argv"]) for c in host.commands() if c["source"] == "tool"]
 
 
-@pytest.mark.parametrize("tool", ["swapon", "swapoff", "mkswap", "killall", "sync", "opkg", "ifdown", "networking"])
+@pytest.mark.parametrize("tool", ["swapon", "swapoff", "mkswap", "killall", "sync", "opkg", "ifdown", "networking",
+                                  "python", "sh"])
 def test_dangerous_tools_resolve_to_fakes(host, tool):
     assert shutil.which(tool) == os.path.join(SIM_BIN, tool)
+
+
+@pytest.mark.parametrize("argv,recorded", [
+    (["{script}"], True),
+    (["-e", "{script}", "an argument"], True),
+    (["-o", "errexit", "--", "{script}"], True),
+    (["-c", "echo ran"], False),                       # a command string: this machine's sh
+    (["-ec", "echo ran"], False),
+    (["-s"], False),                                   # its standard input
+    ([], False),
+])
+def test_the_boxs_sh_records_a_script_and_runs_a_command_string(host, argv, recorded):
+    script = host.root.write("/home/root/x.sh", "echo ran\n")
+    argv = [a.format(script=script) for a in argv]
+    r = subprocess.run(["sh"] + argv, input="echo ran\n", capture_output=True, text=True)
+    assert r.returncode == 0
+    assert tools_called(host) == ([("sh", argv)] if recorded else [])
+    assert ("ran" in r.stdout.splitlines()) is not recorded
 
 
 def swap_file(host, box, mb=1, mode=0o600):
