@@ -44,6 +44,18 @@ def test_the_boxs_sh_records_a_script_and_runs_a_command_string(host, argv, reco
     assert ("ran" in r.stdout.splitlines()) is not recorded
 
 
+@pytest.mark.parametrize("tool,text", [("sh", "echo ran\n"), ("python", "print('ran')\n")])
+def test_a_script_outside_the_root_is_only_recorded_even_when_scripts_run(host, tmp_path, monkeypatch, tool, text):
+    monkeypatch.setenv("KIV_SIM_SCRIPT_EXEC", "1")
+    outside = tmp_path / "outside"
+    outside.write_text(text)
+    inside = host.root.write("/home/root/inside", text)
+    assert run(tool, str(outside)).stdout.splitlines() == ["%s %s: recorded, not run (KIV_SIM_SCRIPT_EXEC=1 runs it)"
+                                                          % (tool, outside)]
+    assert run(tool, inside).stdout == "ran\n"
+    assert tools_called(host) == [(tool, [str(outside)]), (tool, [inside])]
+
+
 def swap_file(host, box, mb=1, mode=0o600):
     path = host.root.map(box)
     os.makedirs(os.path.dirname(path), exist_ok=True)
