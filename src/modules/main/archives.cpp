@@ -136,7 +136,7 @@ py::str archive_path(const py::object& self) {
 }
 
 // A line of the log about an extraction that is no error.
-void note(const std::string& text) { host::log(plugin_name() + " - KIVmain.extract: " + text); }
+void note(const std::string& text) { host::log_note("KIVmain.extract", text); }
 
 void extract_into(const py::object& self, const py::object& target) {
     self.attr("extract")(archive_path(self), target);
@@ -392,7 +392,8 @@ void extract(py::object self, py::object filename, py::object target) {
                     }
                     if (unreadable) {
                         self.attr("KIVdialogStop")();
-                        note("not extracted, its tool cannot read it to its end: " + archive->path + ": " + *unreadable);
+                        host::log_error("KIVmain.extract", "not extracted, its tool cannot read it to its end: " +
+                                                               archive->path + ": " + *unreadable);
                         py::object text = tr("The archive cannot be read: it is damaged, or not a tar archive. "
                                              "Nothing was extracted.");
                         if (!unreadable->empty()) text = concat({text, py::str("\n"), host::valid_text(*unreadable)});
@@ -487,7 +488,9 @@ Outcome outcome_of(Ending ending, bool incomplete, const py::object& notes) {
 void show_outcome(const py::object& self, const py::object& session, Ending ending, bool incomplete,
                   const py::object& notes) {
     const Outcome outcome = outcome_of(ending, incomplete, notes);
-    note("outcome: " + host::fs_bytes(outcome.text));
+    const std::string logged = "outcome: " + host::fs_bytes(outcome.text);
+    if (outcome.error) host::log_error("KIVmain.extract", logged);
+    else note(logged);
     if (!host::closed(self)) {
         if (outcome.error) return error_message(self, outcome.text);
         return message(self, tr("Information"), outcome.text, "information");
