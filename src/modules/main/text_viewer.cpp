@@ -16,6 +16,7 @@
 
 #include "core/filemanager/text_editor.h"
 #include "core/files.h"
+#include "core/records.h"
 #include "core/text.h"
 #include "main.h"
 #include "viewers.h"
@@ -506,6 +507,7 @@ Saved save(const py::object& self, const Saving& saving, const Pause& pause) {
     }
     rows::SaveOutcome outcome;
     std::string unrecorded;
+    std::vector<std::string> said;
     {
         host::Unlocked unlocked;
         rows::SaveRecord record(saving.record);
@@ -524,7 +526,9 @@ Saved save(const py::object& self, const Saving& saving, const Pause& pause) {
             outcome.failure = e.what();
         }
         for (const std::string& temporary : temporaries) record.remove(temporary);
+        said = record.said();
     }
+    for (const std::string& line : said) host::log_error("KIVPreviewTextFile.save", line);
     if (!unrecorded.empty())
         host::log(plugin_name() + " --main--KIVPreviewTextFile--save: its temporary file is not recorded: " + unrecorded);
     if (!outcome.no_backup.empty())
@@ -613,7 +617,9 @@ void on_close(py::object self) { release_message_dialog(self, "KIVPreviewTextFil
 
 }  // namespace
 
-std::string save_record() { return host::box("/etc/enigma2/.kiv-save-temporaries"); }
+std::string save_record() {
+    return host::box(std::string(kiv::records::kFolder) + std::string(kiv::records::kSaveTemporaries));
+}
 
 void open_text_viewer(const py::object& self, const py::object& path) {
     const unsigned long before = saves_written;

@@ -1,0 +1,159 @@
+#include "core/records.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "core/files.h"
+#include "core/text.h"
+
+namespace kiv::records {
+
+bool is_ours(std::string_view name) {
+    const std::string lower = kiv::text::ascii_lower(name);
+    return lower == kSaveTemporaries || lower == kUnpacking || lower == kArchiveLinks || lower == kMark ||
+           kiv::text::starts_with(lower, kStagingPrefix);
+}
+
+namespace {
+
+struct Fd {
+    int fd;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+std::string kind_of(mode_t mode) {
+    switch (mode & S_IFMT) {
+        case S_IFLNK: return "a symbolic link";
+        case S_IFDIR: return "a folder";
+        case S_IFIFO: return "a FIFO";
+        case S_IFSOCK: return "a socket";
+        case S_IFCHR:
+        case S_IFBLK: return "a device";
+        default: return "not a regular file";
+    }
+}
+
+// Why `st` is no record of ours; "" when it may be one.
+std::string judged(const struct stat& st, size_t limit) {
+    if (!S_ISREG(st.st_mode)) return kind_of(st.st_mode);
+    if (st.st_nlink != 1) return "a file of " + std::to_string(st.st_nlink) + " names";
+    if (static_cast<unsigned long long>(st.st_size) > limit)
+        return "larger than " + std::to_string(limit) + " bytes (" + std::to_string(st.st_size) + ")";
+    return {};
+}
+
+}  // namespace
+
+Contents read_at(int folder, const std::string& name, size_t limit) {
+    Contents out;
+    if (name.find('\0') != std::string::npos) {
+        out.damage = "a name with a NUL byte";
+        return out;
+    }
+    Fd in{::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+    struct stat st {};
+    if (in.fd < 0 || ::fstat(in.fd, &st) != 0) {
+        out.missing = errno == ENOENT;
+        if (!out.missing) out.damage = errno == ELOOP ? "a symbolic link" : std::strerror(errno);
+        return out;
+    }
+    if (out.damage = judged(st, limit); out.damaged()) return out;
+    out.bytes.resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    for (;;) {
+        // one byte more than the limit tells a file that grew past it
+        if (got == out.bytes.size()) out.bytes.resize(std::min(limit + 1, got + 4096));
+        if (got == out.bytes.size()) break;
+        const ssize_t n = ::read(in.fd, out.bytes.data() + got, out.bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            out.damage = std::strerror(errno);
+            out.bytes.clear();
+            return out;
+        }
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    out.bytes.resize(got);
+    if (got > limit) {
+        out.damage = "larger than " + std::to_string(limit) + " bytes";
+        out.bytes.clear();
+    }
+    return out;
+}
+
+Contents read(const std::string& path, size_t limit) { return read_at(AT_FDCWD, path, limit); }
+
+std::vector<std::string> lines_of(const std::string& bytes) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < bytes.size();) {
+        const size_t end = bytes.find('\0', at);
+        if (end == std::string::npos) break;
+        lines.push_back(bytes.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+std::string damage_note(const std::string& path, const std::string& why) {
+    return path + ": damaged, not trusted: " + why;
+}
+
+void write(const std::string& path, const std::vector<std::string>& lines) {
+    if (lines.empty()) {
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT) kiv::files::fail(path);
+        return;
+    }
+    std::string content;
+    for (const std::string& line : lines) {
+        content += line;
+        content += '\0';
+    }
+    if (content.size() > kLimit) throw kiv::files::FsError(EFBIG, path);
+    kiv::files::replace_name(path, content, 0600);
+}
+
+std::string append(const std::string& path, const std::string& line) {
+    const std::string text = line + '\0';
+    // a record that the line would take past the limit is replaced as well
+    const size_t room = kLimit - std::min(kLimit, text.size());
+    std::string damage;
+    struct stat st {};
+    Fd out{::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+    if (out.fd < 0 && errno == ENOENT) {
+        kiv::files::make_folders(kiv::files::folder_of(path));
+        out.fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (out.fd < 0) kiv::files::fail(path);
+    } else if (out.fd < 0) {
+        // a link (ELOOP), a FIFO that nobody reads (ENXIO) ...
+        damage = errno == ELOOP ? "a symbolic link" : std::strerror(errno);
+    } else {
+        damage = ::fstat(out.fd, &st) == 0 ? judged(st, room) : std::strerror(errno);
+    }
+    if (!damage.empty()) {
+        // whatever was there goes, not through a link: the temporary must be on record
+        write(path, {line});
+        return damage;
+    }
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(out.fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) kiv::files::fail(path);
+        done += static_cast<size_t>(n);
+    }
+    // written through, or not at all as far as the caller knows
+    if (::fsync(out.fd) != 0) kiv::files::fail(path);
+    const int closing = out.fd;
+    out.fd = -1;
+    if (::close(closing) != 0) kiv::files::fail(path);
+    return {};
+}
+
+}  // namespace kiv::records
