@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -40,11 +39,11 @@ std::string kind_of(mode_t mode) {
     }
 }
 
-// Why `st` is no record of ours; "" when it may be one.
-std::string judged(const struct stat& st, size_t limit) {
+// Why `st` is no record of ours (`adding` more bytes); "" when it may be one.
+std::string judged(const struct stat& st, size_t limit, size_t adding = 0) {
     if (!S_ISREG(st.st_mode)) return kind_of(st.st_mode);
     if (st.st_nlink != 1) return "a file of " + std::to_string(st.st_nlink) + " names";
-    if (static_cast<unsigned long long>(st.st_size) > limit)
+    if (static_cast<unsigned long long>(st.st_size) + adding > limit)
         return "larger than " + std::to_string(limit) + " bytes (" + std::to_string(st.st_size) + ")";
     return {};
 }
@@ -122,8 +121,6 @@ void write(const std::string& path, const std::vector<std::string>& lines) {
 
 std::string append(const std::string& path, const std::string& line) {
     const std::string text = line + '\0';
-    // a record that the line would take past the limit is replaced as well
-    const size_t room = kLimit - std::min(kLimit, text.size());
     std::string damage;
     struct stat st {};
     Fd out{::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
@@ -135,7 +132,8 @@ std::string append(const std::string& path, const std::string& line) {
         // a link (ELOOP), a FIFO that nobody reads (ENXIO) ...
         damage = errno == ELOOP ? "a symbolic link" : std::strerror(errno);
     } else {
-        damage = ::fstat(out.fd, &st) == 0 ? judged(st, room) : std::strerror(errno);
+        // a record that the line would take past the limit is replaced as well
+        damage = ::fstat(out.fd, &st) == 0 ? judged(st, kLimit, text.size()) : std::strerror(errno);
     }
     if (!damage.empty()) {
         // whatever was there goes, not through a link: the temporary must be on record

@@ -360,7 +360,9 @@ def test_yes_writes_the_rows_and_closes(host, open_text):
     assert screen not in host.stack()
     assert read(path) == b"ONE\ntwo\nlast"   # line ends become "\n"; no final end added
     assert read(path + ".bak") == b"one\r\ntwo\r\nlast"
-    # the record of its temporaries is empty again: a later start finds nothing to remove
+    # the record of its temporaries is empty again (rewritten on a worker): a later start finds
+    # nothing to remove
+    host.join_threads("forgetSaveTemporaries")
     assert os.path.isdir(host.root.map("/etc/enigma2"))
     assert not os.path.exists(host.root.map("/etc/enigma2/.kiv-save-temporaries"))
     assert host.events("dialog.delete")      # the message dialog goes with the screen
@@ -387,6 +389,7 @@ def test_a_save_record_that_is_not_ours_is_said_replaced_and_never_waited_on(hos
     assert screen not in host.stack() and read(path) == b"ONE\ntwo\n"
     assert read(settings) == b"config.osd.language=en_GB\n"
     # replaced by the save's own record, which went once it held nothing
+    host.join_threads("forgetSaveTemporaries")
     assert not os.path.lexists(record)
     assert "KIVPreviewTextFile.save: %s: damaged, not trusted: " % record in capsys.readouterr().out
 
