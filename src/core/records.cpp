@@ -52,10 +52,6 @@ std::string judged(const struct stat& st, size_t limit, size_t adding = 0) {
 
 Contents read_at(int folder, const std::string& name, size_t limit) {
     Contents out;
-    if (name.find('\0') != std::string::npos) {
-        out.damage = "a name with a NUL byte";
-        return out;
-    }
     Fd in{::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
     struct stat st {};
     if (in.fd < 0 || ::fstat(in.fd, &st) != 0) {
@@ -64,12 +60,10 @@ Contents read_at(int folder, const std::string& name, size_t limit) {
         return out;
     }
     if (out.damage = judged(st, limit); out.damaged()) return out;
+    // what fstat said, at most: a record that grows meanwhile is no record of ours anyway
     out.bytes.resize(static_cast<size_t>(st.st_size));
     size_t got = 0;
-    for (;;) {
-        // one byte more than the limit tells a file that grew past it
-        if (got == out.bytes.size()) out.bytes.resize(std::min(limit + 1, got + 4096));
-        if (got == out.bytes.size()) break;
+    while (got < out.bytes.size()) {
         const ssize_t n = ::read(in.fd, out.bytes.data() + got, out.bytes.size() - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
@@ -81,10 +75,6 @@ Contents read_at(int folder, const std::string& name, size_t limit) {
         got += static_cast<size_t>(n);
     }
     out.bytes.resize(got);
-    if (got > limit) {
-        out.damage = "larger than " + std::to_string(limit) + " bytes";
-        out.bytes.clear();
-    }
     return out;
 }
 

@@ -532,15 +532,13 @@ std::vector<std::string> remove_leftover_temporaries(const std::string& record) 
         const auto fsid = at.fd < 0 ? std::nullopt : fsid_of(at.fd);
         // its file system is not there now (a disk not mounted yet): the entry waits for it
         if (!fsid || *fsid != entry->fsid) continue;
-        struct stat st {}, in {};
+        struct stat st {};
         if (::fstatat(at.fd, std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT) gone.push_back(line);
             continue;
         }
-        // a regular file of one name, the inode recorded, on the folder's own file system (no
-        // file mounted over the name): anything else there is not ours
-        if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || static_cast<unsigned long long>(st.st_ino) != entry->inode ||
-            ::fstat(at.fd, &in) != 0 || in.st_dev != st.st_dev) {
+        // a regular file of one name and the inode recorded: anything else there is not ours
+        if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || static_cast<unsigned long long>(st.st_ino) != entry->inode) {
             ++strangers;
             gone.push_back(line);
             continue;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/records.h"
+#include "../waits.h"
 
 namespace fm = kiv::filemanager;
 namespace fs = std::filesystem;
@@ -170,7 +171,7 @@ TEST(Staging, AtTheStartOnlyOurMarkedFoldersGo) {
     std::ofstream(record, std::ios::binary) << lines;
 
     fm::Notes notes;
-    EXPECT_TRUE(fm::recorded_leftovers(record, &notes).empty());
+    without_waiting_on(folder("fifo") + "/.kiv-mark", [&] { EXPECT_TRUE(fm::recorded_leftovers(record, &notes).empty()); });
     EXPECT_TRUE(notes.empty()) << notes.front();
     for (const Case& c : cases) EXPECT_EQ(fs::exists(folder(c.name)), c.stays) << c.name;
     EXPECT_TRUE(fs::exists(folder("fifo")));

@@ -313,7 +313,8 @@ TEST(TextSaves, AForgedRecordRemovesNothing) {
     const std::string link = dir + "/.enigma2.Ab12Cd", second = dir + "/.enigma2.Ef34Gh", folder = dir + "/.x.Ij56Kl",
                       fifo = dir + "/.x.Mn78Op", old_form = dir + "/.notes.txt.Qr90St";
     ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
-    ASSERT_EQ(::link(victim.c_str(), second.c_str()), 0);
+    std::ofstream(dir + "/kept.txt") << "a file of two names\n";
+    ASSERT_EQ(::link((dir + "/kept.txt").c_str(), second.c_str()), 0);
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::ofstream(old_form) << "a file of the user's\n";
