@@ -45,12 +45,18 @@ class Gate:
 
 # The guard of never_waiting_on: a process of its own, as the step it watches may hold the
 # interpreter lock while it waits. It ends when its input closes; should that not come within the
-# bound, it opens the FIFO for both ends (any open waiting on it then ends) and exits 3.
+# bound, it opens the FIFO for both ends (any open waiting on it then ends), again and again until
+# its input closes, and exits 3.
 _GUARD = """
 import os, select, sys
-if not select.select([0], [], [], float(sys.argv[2]))[0]:
-    os.close(os.open(sys.argv[1], os.O_RDWR | os.O_NONBLOCK))
-    sys.exit(3)
+waited = False
+while not select.select([0], [], [], 0.1 if waited else float(sys.argv[2]))[0]:
+    waited = True
+    try:
+        os.close(os.open(sys.argv[1], os.O_RDWR | os.O_NONBLOCK))
+    except OSError:
+        pass
+sys.exit(3 if waited else 0)
 """
 
 

@@ -15,7 +15,7 @@
 #include <thread>
 
 // Runs `step`. Should it wait on the FIFO at `fifo` (an open for either end waits for the other),
-// the FIFO is opened from here after a long while, so that the step ends and the test fails.
+// the FIFO is opened from here after a long while, until the step ends, and the test fails.
 inline void without_waiting_on(const std::string& fifo, const std::function<void()>& step) {
     std::mutex m;
     std::condition_variable cv;
@@ -26,8 +26,11 @@ inline void without_waiting_on(const std::string& fifo, const std::function<void
         if (cv.wait_for(lock, std::chrono::seconds(60), [&] { return done; })) return;
         released = true;
         ::signal(SIGPIPE, SIG_IGN);  // a writer let through finds no reader
-        const int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);  // both ends: any open waiting ends
-        if (fd >= 0) ::close(fd);
+        // both ends, again and again: any open waiting on it ends, until the step does
+        do {
+            const int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        } while (!cv.wait_for(lock, std::chrono::milliseconds(100), [&] { return done; }));
     });
     step();
     {
