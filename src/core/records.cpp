@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "core/files.h"
@@ -89,6 +90,38 @@ std::vector<std::string> lines_of(const std::string& bytes) {
         at = end + 1;
     }
     return lines;
+}
+
+std::string file_line(const FileLine& line) {
+    char hex[20];
+    std::snprintf(hex, sizeof hex, "%llx", line.fsid);
+    return std::string("F") + hex + " " + std::to_string(line.inode) + " " + line.path;
+}
+
+namespace {
+
+std::optional<unsigned long long> number(std::string_view text, unsigned base) {
+    if (text.empty()) return std::nullopt;
+    unsigned long long value = 0;
+    for (char c : text) {
+        const unsigned digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : base;
+        if (digit >= base || value > (~0ULL - digit) / base) return std::nullopt;
+        value = value * base + digit;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::optional<FileLine> parse_file_line(const std::string& line) {
+    if (line.empty() || line[0] != 'F') return std::nullopt;
+    const size_t first = line.find(' ');
+    const size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
+    if (second == std::string::npos || second + 1 >= line.size()) return std::nullopt;
+    const auto fsid = number(std::string_view(line).substr(1, first - 1), 16);
+    const auto inode = number(std::string_view(line).substr(first + 1, second - first - 1), 10);
+    if (!fsid || !inode) return std::nullopt;
+    return FileLine{*fsid, *inode, line.substr(second + 1)};
 }
 
 std::string damage_note(const std::string& path, const std::string& why) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,18 @@ std::vector<std::string> lines_of(const std::string& bytes);
 
 // "<path>: damaged, not trusted: <why>", for the log.
 std::string damage_note(const std::string& path, const std::string& why);
+
+// A line that names a file by the id of its file system (files::fsid_of) and its inode, as the
+// records of the save's temporaries and of the archives' links have it:
+// "F<file system id, hex> <inode> <path>".
+struct FileLine {
+    unsigned long long fsid = 0;
+    unsigned long long inode = 0;
+    std::string path;
+};
+std::string file_line(const FileLine& line);
+// Nothing for a line of another form.
+std::optional<FileLine> parse_file_line(const std::string& line);
 
 // Replaces the name with a record of `lines` (each written with its NUL; none: the name goes),
 // whole or not at all. Throws kiv::files::FsError (EFBIG past kLimit).

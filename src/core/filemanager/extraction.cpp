@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -211,9 +210,7 @@ using LinkKey = std::pair<unsigned long long, unsigned long long>;
 using kiv::files::fsid_of;
 
 std::string link_line(const LinkKey& key, const std::string& path) {
-    char fsid[20];
-    std::snprintf(fsid, sizeof fsid, "%llx", key.first);
-    return std::string("F") + fsid + " " + std::to_string(key.second) + " " + path;
+    return kiv::records::file_line({key.first, key.second, path});
 }
 
 // Whether the deepest folder of `path` that is there now is on the file system a line names (its
@@ -230,6 +227,23 @@ bool on_its_file_system(const std::string& path, unsigned long long id, bool cur
         if (folder.empty() || folder == "/") return false;
         folder = kiv::files::folder_of(folder);
     }
+}
+
+// A line of the earlier form, "<st_dev> <inode> <path>" (decimal), as a FileLine whose `fsid` is
+// the device number.
+std::optional<kiv::records::FileLine> earlier_line(const std::string& line) {
+    const size_t first = line.find(' ');
+    const size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
+    if (second == std::string::npos) return std::nullopt;
+    const std::string device = line.substr(0, first), inode = line.substr(first + 1, second - first - 1);
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long dev = std::strtoull(device.c_str(), &end, 10);
+    const bool dev_ok = !device.empty() && end && *end == '\0' && errno == 0;
+    const unsigned long long ino = std::strtoull(inode.c_str(), &end, 10);
+    const bool ino_ok = !inode.empty() && end && *end == '\0' && errno == 0;
+    if (!dev_ok || !ino_ok) return std::nullopt;
+    return kiv::records::FileLine{dev, ino, line.substr(second + 1)};
 }
 
 // The archives' links that placements left. A line stays while its path is still that link, or
@@ -252,25 +266,13 @@ struct LinkRecord {
         }
         for (const std::string& line : *got) {
             const bool current = !line.empty() && line[0] == 'F';
-            const size_t first = line.find(' ');
-            const size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
-            if (second == std::string::npos) {
+            auto parsed = current ? kiv::records::parse_file_line(line) : earlier_line(line);
+            if (!parsed) {
                 changed = true;
                 continue;
             }
-            const std::string device = line.substr(current ? 1 : 0, first - (current ? 1 : 0));
-            const std::string inode = line.substr(first + 1, second - first - 1);
-            const std::string path = line.substr(second + 1);
-            char* end = nullptr;
-            errno = 0;
-            const unsigned long long dev = std::strtoull(device.c_str(), &end, current ? 16 : 10);
-            const bool dev_ok = !device.empty() && end && *end == '\0' && errno == 0;
-            const unsigned long long ino = std::strtoull(inode.c_str(), &end, 10);
-            const bool ino_ok = !inode.empty() && end && *end == '\0' && errno == 0;
-            if (!dev_ok || !ino_ok) {
-                changed = true;
-                continue;
-            }
+            const unsigned long long dev = parsed->fsid, ino = parsed->inode;
+            const std::string& path = parsed->path;
             struct stat st {};
             Fd parent(::open(kiv::files::folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             const auto fsid = parent.fd < 0 ? std::nullopt : fsid_of(parent.fd);

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -391,46 +390,12 @@ SaveOutcome save_text(const std::string& path, std::string_view content, unsigne
 
 namespace {
 
-// An entry: "F<file system id, hex> <inode> <path>" (records::append ends it with a NUL). The file
-// system id is statfs's: from the file system's own UUID where it has one, so it stays when a disk
-// comes back under another device number (files::fsid_of). Entries of the earlier form, "<inode> <path>", say no
-// file system: they are not ours to act on and go.
-struct Entry {
-    unsigned long long fsid = 0;
-    unsigned long long inode = 0;
-    std::string path;
-};
-
-std::optional<unsigned long long> number(std::string_view text, int base) {
-    if (text.empty() || text.size() > 20) return std::nullopt;
-    unsigned long long value = 0;
-    for (char c : text) {
-        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : 99;
-        if (digit >= base) return std::nullopt;
-        if (value > (~0ULL - static_cast<unsigned>(digit)) / static_cast<unsigned>(base)) return std::nullopt;
-        value = value * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
-    }
-    return value;
-}
-
-std::optional<Entry> entry_of(const std::string& line) {
-    if (line.empty() || line[0] != 'F') return std::nullopt;
-    const size_t first = line.find(' ');
-    const size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
-    if (second == std::string::npos || second + 1 >= line.size()) return std::nullopt;
-    const auto fsid = number(std::string_view(line).substr(1, first - 1), 16);
-    const auto inode = number(std::string_view(line).substr(first + 1, second - first - 1), 10);
-    if (!fsid || !inode) return std::nullopt;
-    return Entry{*fsid, *inode, line.substr(second + 1)};
-}
-
+// An entry: a records::FileLine of the temporary. Entries of the earlier form, "<inode> <path>",
+// say no file system: they are not ours to act on and go.
+using Entry = kiv::records::FileLine;
 using kiv::files::fsid_of;
 
-std::string line_of(unsigned long long fsid, unsigned long long inode, const std::string& path) {
-    char hex[20];
-    std::snprintf(hex, sizeof hex, "%llx", fsid);
-    return std::string("F") + hex + " " + std::to_string(inode) + " " + path;
-}
+std::optional<Entry> entry_of(const std::string& line) { return kiv::records::parse_file_line(line); }
 
 // The name a save gives its temporaries (temporary_beside, files::replace_file): "." + the name
 // of the file it is for (or "kiv-save") + "." + six of mkstemp's letters.
@@ -484,7 +449,7 @@ void SaveRecord::add(const std::string& temporary, int fd) {
     std::lock_guard<std::mutex> lock(record_mutex);
     held().insert(temporary);  // until remove(), whether or not its entry is written
     const std::string damage =
-        kiv::records::append(record_, line_of(*fsid, static_cast<unsigned long long>(st.st_ino), temporary));
+        kiv::records::append(record_, kiv::records::file_line({*fsid, static_cast<unsigned long long>(st.st_ino), temporary}));
     if (!damage.empty()) said_.push_back(kiv::records::damage_note(record_, damage) + " (replaced)");
 }
 

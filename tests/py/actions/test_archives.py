@@ -906,8 +906,8 @@ def test_the_outcome_is_said_when_the_file_manager_was_closed_while_the_entries_
                                                                                             messages, monkeypatch,
                                                                                             capsys):
     """The user takes the notice down and leaves the file manager the moment the entries are
-    being placed (the keys come before the placement can say anything): its outcome reaches the
-    session."""
+    being placed (here as the notice comes up: the file manager is gone before the placement
+    begins): its outcome reaches the session."""
     from Screens.MessageBox import MessageBox
     dest, base = host.root.map(RIGHT), host.root.map(LEFT)
     two = build(base, "two.tar", "tar", [{"two.txt": "two\n"}])
@@ -917,7 +917,9 @@ def test_the_outcome_is_said_when_the_file_manager_was_closed_while_the_entries_
     def leaving(*args, **kwargs):
         shown(*args, **kwargs)
         if messages[-1] == PLACING:
-            host.loop.post(lambda: (fm.KIVdialogStop(), fm.close(None)))
+            fm.KIVdialogStop()
+            fm.close(None)
+            host.run_until(lambda: fm not in host.stack())
     monkeypatch.setattr(fm, "KIVdialogStart", leaving)
     start_row(host, fm, two, ROWS["target"])
     host.run_until(lambda: fm not in host.stack())
