@@ -902,34 +902,52 @@ def test_a_folder_of_the_user_named_like_ours_stays(host, fm, archives, messages
     assert open(dest + ".kiv-extracting-photos/beach.jpg", "rb").read() == b"photo"
 
 
+@pytest.mark.parametrize("meanwhile", ["nothing", "standby", "question"])
 def test_the_outcome_is_said_when_the_file_manager_was_closed_while_the_entries_were_placed(host, fm, console_runs,
                                                                                             messages, monkeypatch,
-                                                                                            capsys):
+                                                                                            capsys, meanwhile):
     """The user takes the notice down and leaves the file manager the moment the entries are
-    being placed (here as the notice comes up: the file manager is gone before the placement
-    begins): its outcome reaches the session."""
+    being placed (here as the notice comes up: all the user does below comes before the
+    placement can say anything): its outcome goes to the host's notices and is shown over the
+    InfoBar. It never stands over the standby screen, whose POWER still wakes the box, nor takes
+    the OK of a screen the user opened meanwhile."""
     from Screens.MessageBox import MessageBox
+    from Screens.Standby import Standby
     dest, base = host.root.map(RIGHT), host.root.map(LEFT)
     two = build(base, "two.tar", "tar", [{"two.txt": "two\n"}])
     fm["list_left"].refresh()
-    shown = fm.KIVdialogStart
+    start, answers, seen = fm.KIVdialogStart, [], {}
 
     def leaving(*args, **kwargs):
-        shown(*args, **kwargs)
-        if messages[-1] == PLACING:
-            fm.KIVdialogStop()
-            fm.close(None)
-            host.run_until(lambda: fm not in host.stack())
+        start(*args, **kwargs)
+        if messages[-1] != PLACING:
+            return
+        fm.KIVdialogStop()               # the notice
+        fm.close(None)                   # and the file manager
+        host.run_until(lambda: fm not in host.stack())
+        seen["infobar"] = host.top()
+        if meanwhile == "standby":
+            host.press("POWER")
+            assert isinstance(host.top(), Standby)
+        elif meanwhile == "question":
+            host.open_with_callback(answers.append, MessageBox, "Delete the recording?")
+        seen["covering"] = host.top()
     monkeypatch.setattr(fm, "KIVdialogStart", leaving)
     start_row(host, fm, two, ROWS["target"])
-    host.run_until(lambda: fm not in host.stack())
+    host.run_until(lambda: "covering" in seen)
+    infobar, covering = seen["infobar"], seen["covering"]
     host.join_threads("placeUnpacked")
     host.run_pending()
-    shown = host.top()
-    assert isinstance(shown, MessageBox) and shown.type == MessageBox.TYPE_INFO and "Finished" == shown.text
     assert "KIVmain.extract: outcome: Finished" in capsys.readouterr().out
     assert open(dest + "two.txt").read() == "two\n" and not leftovers(dest)
-    host.answer(None, MessageBox)
+    if meanwhile != "nothing":
+        assert host.top() is covering
+        host.press("POWER" if meanwhile == "standby" else "OK")
+        assert answers == ([True] if meanwhile == "question" else [])
+    shown = host.top()
+    assert isinstance(shown, MessageBox) and shown.type == MessageBox.TYPE_INFO and "Finished" == shown.text
+    host.press("OK")
+    assert host.top() is infobar
 
 
 # ------------------------------------------------------------ our records out of an archive's reach
