@@ -48,6 +48,10 @@ Space space_of(const std::string& path);
 // What users may still write there, in KB. Throws FsError.
 double free_kb(const std::string& path);
 
+// The id of the file system that holds an open file (statfs's f_fsid: from the file system's own
+// UUID where it has one, so it stays when a disk comes back under another device number).
+std::optional<unsigned long long> fsid_of(int fd);
+
 // A box file's bytes (the path mapped by paths::box); an error names the box path, as log
 // lines do. Throws FsError.
 std::string read_box_file(const std::string& box_path);
@@ -69,6 +73,10 @@ using TemporaryMade = std::function<void(const std::string& path, int fd)>;
 // group; a new file gets `new_mode`. Throws FsError.
 void replace_file(const std::string& path, std::string_view content, unsigned new_mode = 0600,
                   const TemporaryMade& made = {});
+
+// As replace_file, but the name itself is replaced, whatever it holds (a link too, never its
+// target), by a file of `mode`.
+void replace_name(const std::string& path, std::string_view content, unsigned mode = 0600);
 
 // Creates the missing levels of `folder` from the root down (mode 0777 under the umask); the
 // first level that cannot be made throws FsError naming that level.
