@@ -255,8 +255,8 @@ void write_text_file(const std::string& path, std::string_view content, unsigned
 }
 
 Backup::Backup(const std::string& path, const kiv::files::TemporaryMade& made) : name_(path + ".bak") {
-    Fd from{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (from.fd < 0) kiv::files::fail(path);
+    // a FIFO in the file's place would hold the save (the main loop) in its open
+    Fd from{kiv::files::open_regular(path)};
     struct stat st {};
     if (::fstat(from.fd, &st) != 0) kiv::files::fail(path);
     auto [fd, tmp] = temporary_beside(kiv::files::resolve_links(name_));

@@ -12,6 +12,7 @@ from Components.config import config
 from Plugins.SystemPlugins.FileManagerKIV import main
 from Screens.VirtualKeyBoard import VirtualKeyBoard
 
+from fifos import watched_fifo
 from fresh import run_fresh
 from viewers_support import file_system, leave_free, notice
 
@@ -225,13 +226,6 @@ def test_an_empty_file_shows_nothing_and_keys_do_nothing(host, open_text):
     assert screen not in host.stack()
 
 
-def _fifo(host):
-    path = host.root.map(PATH)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    os.mkfifo(path)
-    return path
-
-
 def _folder(host):
     return host.root.mkdir(PATH)
 
@@ -248,7 +242,6 @@ STRAY_BYTE = "caf\u00e9 \u0161um \u20ac\n".encode() + b"x\xe9y\n"   # UTF-8, as 
     # no answer from the detector: the default encoding, which these bytes are not
     (lambda h: h.root.write(PATH, b"\x80\x81\x82\n"), "can't decode byte 0x80 in position 0"),
     (_missing, "No such file or directory"),
-    (_fifo, "Invalid argument"),                   # never read: it would block the box
     (_folder, "Is a directory"),
 ])
 def test_a_failed_read_keeps_no_rows_and_says_why_once_up(host, capsys, make, reason):
@@ -267,6 +260,33 @@ def test_a_failed_read_keeps_no_rows_and_says_why_once_up(host, capsys, make, re
     assert screen not in host.stack()
     if before is not None:
         assert read(path) == before
+
+
+# A FIFO at the file's name, when the viewer opens or in the file's place when it saves, is never
+# opened: the main loop would wait in that open until something else opened the other end.
+def test_a_fifo_is_never_opened(host, open_text, capsys):
+    with watched_fifo(host.root.map(PATH)) as fifo:
+        screen = host.open(main.KIVPreviewTextFile, fifo.path)
+        shown, title, text, question = notice(screen.cacheDialog)
+        assert shown and title == "Error" and not question
+        assert text == "[Errno 22] Not a regular file (a FIFO): '%s'" % fifo.path
+        host.press("OK")
+        host.press("EXIT")
+        assert screen not in host.stack() and not fifo.opened()
+
+    screen, path = open_text(b"a\nb\n", "/media/hdd/other.txt")
+    edit(host, screen, "A")
+    os.remove(path)
+    with watched_fifo(path) as fifo:
+        save(host, screen)
+        assert not fifo.opened()
+    # written in its place, as where the file had gone; the backup is what could not be made
+    assert read(path) == b"A\nb\n" and not os.path.exists(path + ".bak")
+    shown, title, text, question = notice(screen.cacheDialog)
+    assert shown and title == "Information"
+    assert text == "The file was saved, but no backup was made:\n[Errno 22] Not a regular file (a FIFO): '%s'" % path
+    host.press("OK")
+    assert screen not in host.stack()
 
 
 # ---------------------------------------------------------------- editing
