@@ -90,7 +90,10 @@ namespace {
 void want_regular(mode_t mode, const std::string& path) {
     if (S_ISREG(mode)) return;
     if (S_ISDIR(mode)) throw FsError(EISDIR, path);
-    const char* kind = S_ISFIFO(mode) ? "a FIFO" : S_ISSOCK(mode) ? "a socket" : (S_ISCHR(mode) || S_ISBLK(mode)) ? "a device" : "not a file";
+    const char* kind = S_ISFIFO(mode)                   ? "a FIFO"
+                       : S_ISSOCK(mode)                 ? "a socket"
+                       : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                                                        : "not a file";
     throw FsError(EINVAL, path, std::string("Not a regular file (") + kind + ")");
 }
 

@@ -1,10 +1,10 @@
 // KIVPreviewImageFile: a picture on the whole screen, with its name and place among the pictures
 // of its folder; Left and Right step through them and wrap at both ends.
+#include <unistd.h>
+
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <unistd.h>
 
 #include "core/filemanager/pictures.h"
 #include "core/files.h"

@@ -538,7 +538,8 @@ Saved save(const py::object& self, const Saving& saving, const Pause& pause) {
             break;
         case rows::NoBackup::LeadsToFile:
             result.no_backup = tr("{} leads to the file itself: a backup there would undo the save.")
-                                   .attr("format")(host::fs_str(std::string(kiv::text::base_name(saving.path.bytes)) + ".bak"));
+                                   .attr("format")(host::fs_str(std::string(kiv::text::base_name(saving.path.bytes)) +
+                                                                ".bak"));
             break;
         case rows::NoBackup::NoRoom:
             result.no_backup = tr("The disk has no room for a backup as well.");

@@ -301,7 +301,10 @@ TEST(TextSaves, ABackupNameThatLeadsToTheFileItselfIsKnown) {
         {"a link to it", [&] { link("notes.txt", bak); }, true},
         {"a link by its full path", [&] { link(file, bak); }, true},
         {"a link to a link of it", [&] { link("notes.txt", dir + "/alias"); link("alias", bak); }, true},
-        {"a link through another name of its folder", [&] { link(dir, dir + "/same"); link(dir + "/same/notes.txt", bak); }, true},
+        {"a link through another name of its folder", [&] {
+             link(dir, dir + "/same");
+             link(dir + "/same/notes.txt", bak);
+         }, true},
         {"a link to what the file itself links to", [&] {
              std::filesystem::rename(file, dir + "/real.txt");
              link("real.txt", file);
@@ -329,9 +332,11 @@ namespace {
 // does not let the tests mount.
 struct SmallDisk {
     std::string dir = temporary_folder("kiv-small-disk");
-    bool mounted;
-    explicit SmallDisk(const char* size)
-        : mounted(std::system(("/bin/mount -t tmpfs -o size=" + std::string(size) + " kiv-test '" + dir + "' 2>/dev/null").c_str()) == 0) {}
+    bool mounted = false;
+    explicit SmallDisk(const char* size) {
+        const std::string line = "/bin/mount -t tmpfs -o size=" + std::string(size) + " kiv-test '" + dir + "' 2>/dev/null";
+        mounted = std::system(line.c_str()) == 0;
+    }
     ~SmallDisk() {
         if (mounted && std::system(("/bin/umount '" + dir + "'").c_str()) != 0) ADD_FAILURE() << "umount " << dir;
         std::filesystem::remove_all(dir);
@@ -420,7 +425,8 @@ TEST(TextSaves, ADiskThatFillsMeanwhileCostsTheBackupNeverTheFile) {
         auto made = [&](const std::string&, int) {
             if (filled) return;
             filled = true;
-            std::ofstream(disk.dir + "/filler", std::ios::binary) << std::string(disk.free_bytes() - c.left * kPage, 'f');
+            const auto fill = disk.free_bytes() - c.left * kPage;
+            std::ofstream(disk.dir + "/filler", std::ios::binary) << std::string(fill, 'f');
         };
         const fm::SaveOutcome outcome = fm::save_text(file, new_text, 0644, true, made);
         EXPECT_EQ(outcome.failure, "") << c.what;
