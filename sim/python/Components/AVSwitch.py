@@ -1,17 +1,16 @@
 """The video output. `getFramebufferScale()` gives the host's fixed-point pair (output aspect
 times the other desktop side), for example (17280, 17280) for 16:9 on a 1920x1080 desktop:
-only the ratio of the two numbers means anything."""
+only the ratio of the two numbers means anything.
+
+The two host families differ in this class: the common family's has `setAspectRatio(value)`,
+which hands the number to the C++ switch (`eAVSwitch`); the receiver's (OE-A) has no such
+method, only its C++ switch has. The stand-in plays the receiver's by default;
+`play_family("common")` (host.av_family) gives the class the method until the next reset."""
+from enigma import eAVSwitch
+from enigma._avswitch import STATE  # noqa: F401  (host.av: the switch's state, shared by every instance)
 from hostsim import core
 
-DEFAULTS = {"output_aspect": (16, 9), "aspect": 0}
-# Shared by every instance; tests set values through host.av.
-STATE = dict(DEFAULTS)
-
-
-@core.on_reset
-def _reset():
-    STATE.clear()
-    STATE.update(DEFAULTS)
+FAMILIES = ("oe-a", "common")
 
 
 class AVSwitch:
@@ -24,10 +23,6 @@ class AVSwitch:
         fb = getDesktop(0).size()
         return (aspect[0] * fb.height(), aspect[1] * fb.width())
 
-    def setAspectRatio(self, value):
-        STATE["aspect"] = value
-        core.record("av.aspect", value=value)
-
     def getAspectRatioSetting(self):
         return STATE.get("aspect", 0)
 
@@ -36,6 +31,26 @@ class AVSwitch:
 
     def setPolicy169(self, value):
         STATE["policy169"] = value
+
+
+def _set_aspect_ratio(self, value):
+    eAVSwitch.getInstance().setAspectRatio(value)
+
+
+_set_aspect_ratio.__name__ = _set_aspect_ratio.__qualname__ = "setAspectRatio"
+
+
+def play_family(name):
+    """"oe-a" (the receiver's: no setAspectRatio on the class) or "common"."""
+    if name not in FAMILIES:
+        raise ValueError("the host family is one of %s" % ", ".join(FAMILIES))
+    if name == "common":
+        AVSwitch.setAspectRatio = _set_aspect_ratio
+    elif "setAspectRatio" in AVSwitch.__dict__:
+        del AVSwitch.setAspectRatio
+
+
+core.on_reset(lambda: play_family("oe-a"))
 
 
 # ---------------------------------------------------------------- config.av

@@ -4,15 +4,17 @@ import skin
 from Components.ActionMap import ActionMap
 from Components.Label import Label
 from Components.ServiceEventTracker import InfoBarBase
-from Screens.InfoBarGenerics import InfoBarSeek, InfoBarSubtitleSupport
+from Screens.InfoBarGenerics import InfoBarNotifications, InfoBarSeek, InfoBarSubtitleSupport
 from Screens.Screen import Screen
 from enigma import eTimer
 from hostsim import core
 
 
-class InfoBar(Screen, InfoBarBase, InfoBarSubtitleSupport):
+class InfoBar(Screen, InfoBarBase, InfoBarSubtitleSupport, InfoBarNotifications):
     """The root screen the session starts with; the bottom of the active-infobar stack. It has
-    the subtitle members of a host infobar; a reset switches its subtitles off."""
+    the subtitle members of a host infobar (a reset switches its subtitles off) and shows the
+    host's notices; POWER here puts the box in standby."""
+    ALLOW_SUSPEND = True
     instance = None
     skin = """<screen name="InfoBar" position="0,0" size="e,e" flags="wfNoBorder"/>"""
 
@@ -20,6 +22,7 @@ class InfoBar(Screen, InfoBarBase, InfoBarSubtitleSupport):
         Screen.__init__(self, session)
         InfoBarBase.__init__(self)
         InfoBarSubtitleSupport.__init__(self)
+        InfoBarNotifications.__init__(self)
         InfoBar.instance = self
 
 
@@ -35,15 +38,18 @@ def _clock(pts):
     return "%d:%02d" % (seconds // 60, seconds % 60)
 
 
-class MoviePlayer(Screen, InfoBarBase, InfoBarSeek):
+class MoviePlayer(Screen, InfoBarBase, InfoBarSeek, InfoBarNotifications):
     """Plays the given service; on close the service that played before plays again. Its bar
     shows the service's name and its time, "position / length", as the host's infobar does
-    (read twice a second, as the host's position converter polls)."""
+    (read twice a second, as the host's position converter polls). As the host's, it shows the
+    host's notices and POWER over it puts the box in standby."""
+    ALLOW_SUSPEND = True
 
     def __init__(self, session, service, slist=None, lastservice=None):
         Screen.__init__(self, session)
         InfoBarBase.__init__(self, steal_current_service=True)
         InfoBarSeek.__init__(self, actionmap="InfobarSeekActions")
+        InfoBarNotifications.__init__(self)
         self.skinName = "MoviePlayer"
         self.servicelist = slist
         nav = session.nav

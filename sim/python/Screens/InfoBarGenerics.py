@@ -18,8 +18,11 @@ from Components.Label import Label
 from Components.Pixmap import MovingPixmap
 from Components.ServiceEventTracker import ServiceEventTracker
 from Screens.Screen import Screen
+from Tools import Notifications
+from Tools.BoundFunction import boundFunction
 from enigma import eTimer
 from hostsim import core
+from hostsim import session as _session
 import skin
 
 # seconds of the seekdef digits 1 to 9 (the host's config.seek.selfdefined_13/46/79 defaults)
@@ -374,3 +377,44 @@ class InfoBarSubtitleSupport:
             if interface:
                 interface.disableSubtitles(self.subtitle_window.instance)
             self.subtitle_window.hide()
+
+
+class InfoBarNotifications:
+    """The host's notices (Tools.Notifications) are shown by the screen with this mix-in when it
+    comes into exec, or at once when it is in exec as a notice is queued: the first notice of the
+    queue each time, the next when it is back on top. (Its notices with a callback, and a zap
+    error shown over the bar without keys, are not modelled.)"""
+
+    def __init__(self):
+        self.onExecBegin.append(self.checkNotifications)
+        Notifications.notificationAdded.append(self.checkNotificationsIfExecing)
+        self.onClose.append(self.__removeNotification)
+
+    def __removeNotification(self):
+        Notifications.notificationAdded.remove(self.checkNotificationsIfExecing)
+
+    def checkNotificationsIfExecing(self):
+        if self.execing:
+            self.checkNotifications()
+
+    def checkNotifications(self):
+        notifications = Notifications.notifications
+        if notifications:
+            n = notifications[0]
+            del notifications[0]
+            dlg = self.session.open(n[1], *n[2], **n[3])
+            d = (n[4], dlg)
+            Notifications.current_notifications.append(d)
+            dlg.onClose.append(boundFunction(self.__notificationClosed, d))
+
+    def __notificationClosed(self, d):
+        Notifications.current_notifications.remove(d)
+
+
+@core.on_reset
+def _reset_notifications():
+    # screens above the root were dropped without their close: their listeners go with them
+    root = _session.SESSION and _session.SESSION._root
+    Notifications.notificationAdded[:] = [
+        f for f in Notifications.notificationAdded
+        if not isinstance(getattr(f, "__self__", None), Screen) or f.__self__ is root]

@@ -39,9 +39,10 @@ class MessageBox(Screen):
               TYPE_ERROR: "Error", TYPE_MESSAGE: "Message"}
 
     def __init__(self, session, text, type=TYPE_YESNO, timeout=-1, close_on_any_key=False,
-                 default=True, enable_input=True, title=None, windowTitle=None):
+                 default=True, enable_input=True, simple=False, title=None, windowTitle=None):
         Screen.__init__(self, session)
-        self.skinName = "MessageBox"
+        # the host's simple look (a notice's), where the skin has one
+        self.skinName = ["MessageBoxSimple", "MessageBox"] if simple else "MessageBox"
         self.text = text
         self.type = type
         self.timeout = timeout

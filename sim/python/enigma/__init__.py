@@ -1,6 +1,7 @@
 """Stand-in of the host core module `enigma`: timers, geometry values, the desktop, the
-message pump, widget instances made by the skin engine, native lists, pictures and service
-references. The submodules are ours; the host's names are all importable from `enigma`."""
+message pump, widget instances made by the skin engine, native lists, pictures, service
+references and the video output switch. The submodules are ours; the host's names are all
+importable from `enigma`."""
 import builtins
 import os
 
@@ -21,6 +22,7 @@ from enigma._service import eServiceReference                               # no
 from enigma._console import eConsoleAppContainer                            # noqa: F401
 from enigma._player import iPlayableService, iServiceInformation, addFont   # noqa: F401
 from enigma._gstreamer import getGStreamerVersionString                     # noqa: F401
+from enigma._avswitch import eAVSwitch                                       # noqa: F401
 from enigma._keyboard import eRCInput, getPrevAsciiCode                     # noqa: F401
 
 builtins._ = core.translate

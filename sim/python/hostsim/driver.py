@@ -157,9 +157,15 @@ class Host:
 
     @property
     def av(self):
-        """The video output's state (Components.AVSwitch): "output_aspect", "aspect"."""
+        """The video output's state (enigma.eAVSwitch): "output_aspect", "aspect", "input"."""
         from Components import AVSwitch
         return AVSwitch.STATE
+
+    def av_family(self, name):
+        """The host family whose AVSwitch class the stand-in plays until the next reset: "oe-a"
+        (the receiver's, the default: no setAspectRatio) or "common"."""
+        from Components import AVSwitch
+        AVSwitch.play_family(name)
 
     @property
     def service(self):
@@ -512,6 +518,24 @@ class Console:
         _c.script(pattern, status, output)
 
 
+class PowerKey:
+    """The host's power key, put into the global key map at start: a short press (its release)
+    puts the box in standby, from a screen that allows it while the session is in exec (in
+    standby the map is off). (The host's long press and its menu of power actions are not
+    modelled.)"""
+
+    def __init__(self, session):
+        from GlobalActions import globalActionMap
+        self.session = session
+        globalActionMap.actions["power_up"] = self.standby
+
+    def standby(self):
+        from Screens.Standby import Standby
+        current = self.session.current_dialog
+        if current and current.ALLOW_SUSPEND and self.session.in_exec:
+            self.session.open(Standby)
+
+
 def start():
     """Starts the stand-in host once per interpreter (the calling thread becomes the main
     loop's thread); later calls return the same Host."""
@@ -532,6 +556,7 @@ def start():
     s.nav.playService(_live_service())
     core.on_reset(lambda: s.nav._reset(_live_service()))
     s.infobar = s._push_root(InfoBar)
+    PowerKey(s)
     _HOST.run_pending()
     return _HOST
 

@@ -152,6 +152,9 @@ _ROWS = [
     ("GlobalActions", "VOL-", "mr", "volumeDown"),
     ("GlobalActions", "MUTE", "m", "volumeMute"),
     ("GlobalActions", "POWER", "m", "power_down"),
+    ("GlobalActions", "POWER", "b", "power_up"),              # the power key's short press
+
+    ("StandbyActions", "POWER", "m", "power"),
 
     ("TimerEditActions", "RED", "m", "delete"),
     ("TimerEditActions", "OK", "m", "ok"),

@@ -66,7 +66,7 @@ void bind_host(py::module_& m) {
     bind_from(m, "boxbranding", {"getBoxType"});
     bind_from(m, "skin", {"parseColor"});
     bind_from(m, "enigma", {"eTimer", "getDesktop", "ePoint", "eSize", "ePicLoad", "iPlayableService",
-                            "iServiceInformation", "eServiceReference", "addFont"});
+                            "iServiceInformation", "eServiceReference", "addFont", "eAVSwitch"});
 }
 
 // The user folder: made when nothing stands at its path; a failure is no reason to stop.

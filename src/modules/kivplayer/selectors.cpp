@@ -47,6 +47,16 @@ void aspect_list(py::object self) {
     open_chooser(self, "aspectSelected", tr("Please select an aspect ratio..."), rows, 6, keys);
 }
 
+// The receiver's family's AVSwitch class has no setAspectRatio: there the number goes to the C++
+// switch behind it, as the class of the other family hands it on itself.
+void set_aspect_ratio(const py::object& ratio) {
+    py::object avswitch = global("AVSwitch")();
+    if (py::hasattr(avswitch, "setAspectRatio"))
+        avswitch.attr("setAspectRatio")(ratio);
+    else
+        global("eAVSwitch").attr("getInstance")().attr("setAspectRatio")(ratio);
+}
+
 void aspect_selected(py::object self, py::object aspect) {
     if (aspect.is_none()) {
         self.attr("ExGreen_doHide")();
@@ -60,7 +70,7 @@ void aspect_selected(py::object self, py::object aspect) {
     } else if (text == "resolution") {
         self.attr("ExGreen_toggleGreen")();
     } else {
-        global("AVSwitch")().attr("setAspectRatio")(to_int(value));
+        set_aspect_ratio(to_int(value));
         self.attr("ExGreen_doHide")();
     }
 }

@@ -429,7 +429,9 @@ Outcome outcome_of(bool failed, bool stopped, bool incomplete, const py::object&
     return {concat({tr("Finished"), notes}), false};
 }
 
-// Shown on the file manager, or on the session when the file manager was closed meanwhile; logged
+// Shown on the file manager; when the file manager was closed meanwhile, handed to the host's
+// queue of notices, which shows it once the user is back at the InfoBar: opened at once, it would
+// stand over the standby screen (whose POWER it takes) or take another screen's keys. Logged
 // either way.
 void show_outcome(const py::object& self, const py::object& session, bool failed, bool stopped, bool incomplete,
                   const py::object& notes) {
@@ -439,10 +441,10 @@ void show_outcome(const py::object& self, const py::object& session, bool failed
         if (outcome.error) return error_message(self, outcome.text);
         return message(self, tr("Information"), outcome.text, "information");
     }
-    if (session.is_none()) return;
+    // The InfoBar opens it at once when it is on top: an open that fails gives it its keys back.
     host::guarded("KIVmain.run_after", session, [&] {
         py::object box = global("MessageBox");
-        session.attr("open")(box, outcome.text, py::arg("type") = box.attr(outcome.error ? "TYPE_ERROR" : "TYPE_INFO"));
+        global("AddNotification")(box, outcome.text, py::arg("type") = box.attr(outcome.error ? "TYPE_ERROR" : "TYPE_INFO"));
     });
 }
 

@@ -52,6 +52,7 @@ void bind_names(py::module_& m) {
     bind_from(m, "Components.MenuList", {"MenuList"});
     bind_from(m, "Components.ActionMap", {"ActionMap"});
     bind_from(m, "Screens.MessageBox", {"MessageBox"});
+    bind_from(m, "Tools.Notifications", {"AddNotification"});
     bind_from(m, "Components.ScrollLabel", {"ScrollLabel"});
     bind_from(m, "Components.Pixmap", {"Pixmap"});
     bind_from(m, "Tools.LoadPixmap", {"LoadPixmap"});

@@ -901,11 +901,15 @@ def test_a_folder_of_the_user_named_like_ours_stays(host, fm, archives, messages
     assert open(dest + ".kiv-extracting-photos/beach.jpg", "rb").read() == b"photo"
 
 
+@pytest.mark.parametrize("meanwhile", ["nothing", "standby", "question"])
 def test_the_outcome_is_said_when_the_file_manager_was_closed_while_the_entries_were_placed(host, fm, console_runs,
-                                                                                            messages, capsys):
+                                                                                            messages, capsys, meanwhile):
     """The placement is held on the record of the archives' links (a pipe here, until the file
-    manager is closed): its outcome reaches the session."""
+    manager is closed): its outcome goes to the host's notices and is shown over the InfoBar. It
+    never stands over the standby screen, whose POWER still wakes the box, nor takes the OK of a
+    screen the user opened meanwhile."""
     from Screens.MessageBox import MessageBox
+    from Screens.Standby import Standby
     dest, base, settings = host.root.map(RIGHT), host.root.map(LEFT), host.root.map("/etc/enigma2/")
     os.makedirs(dest + "sub")
     one = build(base, "one.tar", "tar", [{"in": ("link", "sub")}])
@@ -922,15 +926,27 @@ def test_the_outcome_is_said_when_the_file_manager_was_closed_while_the_entries_
     host.run_until(lambda: messages[-1] == PLACING)
     host.press("EXIT")                   # the notice
     host.answer(None, main.KIVmain)      # and the file manager
+    infobar, answers = host.top(), []
+    if meanwhile == "standby":
+        host.press("POWER")
+        assert isinstance(host.top(), Standby)
+    elif meanwhile == "question":
+        host.open_with_callback(answers.append, MessageBox, "Delete the recording?")
+    covering = host.top()
     with open(settings + record, "wb") as pipe:
         pipe.write(kept)
     host.join_threads("placeUnpacked")
     host.run_pending()
-    shown = host.top()
-    assert isinstance(shown, MessageBox) and shown.type == MessageBox.TYPE_INFO and "Finished" == shown.text
     assert "KIVmain.extract: outcome: Finished" in capsys.readouterr().out
     assert open(dest + "two.txt").read() == "two\n" and not leftovers(dest)
-    host.answer(None, MessageBox)
+    if meanwhile != "nothing":
+        assert host.top() is covering
+        host.press("POWER" if meanwhile == "standby" else "OK")
+        assert answers == ([True] if meanwhile == "question" else [])
+    shown = host.top()
+    assert isinstance(shown, MessageBox) and shown.type == MessageBox.TYPE_INFO and "Finished" == shown.text
+    host.press("OK")
+    assert host.top() is infobar
 
 
 @pytest.fixture

@@ -41,12 +41,25 @@ def test_aspect_list(host, aspect):
     assert state(aspect) == aspect.STATE_HIDDEN
 
 
+@pytest.mark.parametrize("family", ["oe-a", "common"])
 @pytest.mark.parametrize("key,value", [("GREEN", 0), ("OK", 6), ("0", 2), ("4", 6)])
-def test_a_choice_sets_the_aspect_and_hides(host, aspect, capsys, key, value):
+def test_a_choice_sets_the_aspect_and_hides(host, kp, aspect, capsys, monkeypatch, family, key, value):
+    """The receiver's family's AVSwitch class has no setAspectRatio: the number reaches the A/V
+    switch all the same. Where the class has it, it is the road."""
+    host.av_family(family)
+    through_class = []
+
+    class Watched(kp.AVSwitch):
+        if family == "common":
+            def setAspectRatio(self, ratio):
+                through_class.append(ratio)
+                super().setAspectRatio(ratio)
+    monkeypatch.setattr(kp, "AVSwitch", Watched)
     aspect.aspectSelection()
     capsys.readouterr()
     host.press(key)
     assert [e.value for e in host.events("av.aspect")] == [value] and host.av["aspect"] == value
+    assert through_class == ([value] if family == "common" else [])
     assert log_lines(capsys) == ["do self.STATE_HIDDEN"] and state(aspect) == 0
     assert host.top() is host.session.infobar
 

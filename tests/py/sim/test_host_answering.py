@@ -100,16 +100,31 @@ def test_movie_player_plays_and_restores_the_service(host):
 def test_box_identity_and_video_switch(host):
     import boxbranding
     from Components.AVSwitch import AVSwitch
+    from enigma import eAVSwitch
     assert (boxbranding.getBoxType(), boxbranding.getImageVersion()) == ("korvan4k", "6.5")
     host.branding["getImageVersion"] = "7.1"
     assert boxbranding.getImageVersion() == "7.1"
     assert AVSwitch().getFramebufferScale() == (17280, 17280)     # 16:9 output, 1920x1080
     host.av["output_aspect"] = (4, 3)
-    AVSwitch().setAspectRatio(2)
+    eAVSwitch.getInstance().setAspectRatio(2)
     assert AVSwitch().getFramebufferScale() == (4320, 5760) and AVSwitch().getAspectRatioSetting() == 2
     assert [e.value for e in host.events("av.aspect")] == [2]
+    with pytest.raises(TypeError):
+        eAVSwitch.getInstance().setAspectRatio("3")     # an int only, as SWIG's
     host.reset()
     assert boxbranding.getImageVersion() == "6.5" and AVSwitch().getOutputAspect() == (16, 9)
+
+
+def test_the_aspect_ratio_method_is_the_common_familys_alone(host):
+    """The receiver's family's AVSwitch class has no setAspectRatio; the common family's hands the
+    number to the C++ switch. A reset plays the receiver's again."""
+    from Components.AVSwitch import AVSwitch
+    assert not hasattr(AVSwitch(), "setAspectRatio")
+    host.av_family("common")
+    AVSwitch().setAspectRatio(5)
+    assert host.av["aspect"] == 5 and [e.value for e in host.events("av.aspect")] == [5]
+    host.reset()
+    assert not hasattr(AVSwitch(), "setAspectRatio") and host.av["aspect"] == 0
 
 
 def test_fake_opkg_records_and_follows_its_script(host):

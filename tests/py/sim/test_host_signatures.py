@@ -121,8 +121,10 @@ DIFFERENCES = {
     "Screens.MessageBox:MessageBox.__init__": (
         "(self, session, text, type=, timeout=, close_on_any_key=, default=, enable_input=, msgBoxID=, "
         "picon=, simple=, list=, timeout_default=, title=)",
-        "(self, session, text, type=, timeout=, close_on_any_key=, default=, enable_input=, title=, "
+        "(self, session, text, type=, timeout=, close_on_any_key=, default=, enable_input=, simple=, title=, "
         "windowTitle=)", OE_A, "OE-A's MessageBox takes windowTitle; the rest are left out as FEWER"),
+    "Screens.Standby:Standby.__init__": ("(self, session, StandbyCounterIncrease=)", "(self, session)", OE_A,
+                                         "OE-A's standby counts every entry; it takes no such flag"),
     "Screens.Setup:Setup.__init__": (
         "(self, session, setup=, plugin=, PluginLanguageDomain=, yellow_button=, blue_button=, menu_button=)",
         "(self, session, setup, plugin=)", FEWER, "we always open a named setup; the stand-in's contract"),
