@@ -669,6 +669,9 @@ class Capture:
 # say so in words ("tManager Error: ", "[Swap] Error ...", "[ERROR] ...", "... failed ...").
 ERROR_LINE = re.compile(r"^\S+ - [A-Za-z_][\w.]*: |^\S+ --\w+--\w+(--\w+)?: "
                         r"|\b(Error|ERROR|Errno)\b|\bfailed\b|\bcannot\b")
+# What our modules log where nothing went wrong: "<module> - <where> - ..." (an extraction's
+# "outcome: Finished", a lookup left out for want of a key). Kept unmarked, whatever its words.
+NOTE_LINE = re.compile(r"^\S+ - [A-Za-z_][\w.]* - ")
 # The other lines of the host's log that the strip keeps: a module's line that names it
 # ("FileManagerKIV - skin 1080p... ok") and the commands the host's console runs.
 KEPT_LINE = re.compile(r"^\S+ - |^\[Console\] command: ")
@@ -702,6 +705,8 @@ class LogSorter:
         if self.traceback or self.recorded:  # the error that ends a traceback
             recorded, self.traceback, self.recorded = self.recorded, False, False
             return None if recorded else "!"
+        if NOTE_LINE.search(text):
+            return " "
         if ERROR_LINE.search(text):
             return "!"
         if self.errors_stream or KEPT_LINE.search(text):

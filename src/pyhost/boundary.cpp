@@ -37,6 +37,10 @@ void log_error(std::string_view where, const std::string& text) {
     log(log_name() + " - " + std::string(where) + ": " + text);
 }
 
+void log_note(std::string_view where, const std::string& text) {
+    log(log_name() + " - " + std::string(where) + " - " + text);
+}
+
 std::string describe(const py::error_already_set& e) {
     py::gil_scoped_acquire gil;
     try {

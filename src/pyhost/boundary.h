@@ -21,8 +21,11 @@ void log(const std::string& line);
 // when it logs ("FileManagerKIV"). Defaults to the module's import name.
 void set_log_name(std::function<std::string()> name);
 std::string log_name();
-// "<log name> - <where>: <text>"
+// "<log name> - <where>: <text>": something went wrong.
 void log_error(std::string_view where, const std::string& text);
+// "<log name> - <where> - <text>": what happened, where nothing went wrong (an outcome, a lookup
+// left out for want of a key); its form keeps it apart from an error's.
+void log_note(std::string_view where, const std::string& text);
 
 // "Type: message" of an error; an OSError keeps Python's own wording. A Python error caught as
 // a std::exception is described as Python has it.

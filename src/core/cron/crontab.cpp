@@ -1,6 +1,9 @@
 #include "core/cron/crontab.h"
 
+#include <sys/stat.h>
+
 #include <array>
+#include <cerrno>
 #include <cstdio>
 
 #include "core/files.h"
@@ -57,6 +60,12 @@ std::string rewrite(std::string_view crontab, std::string_view line) {
 }
 
 void rewrite_file(const std::string& path, std::string_view line) {
+    const std::string folder = files::folder_of(path);
+    struct stat st {};
+    if (!folder.empty() && ::lstat(folder.c_str(), &st) != 0 && errno == ENOENT) {
+        files::make_folders(files::folder_of(folder));
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) throw files::FsError(errno, folder);
+    }
     files::replace_file(path, rewrite(files::read_file_or_empty(path), line), 0600);
 }
 

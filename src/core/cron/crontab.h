@@ -33,7 +33,9 @@ std::string rewrite(std::string_view crontab, std::string_view line);
 
 // Rewrites the crontab file at `path` (already mapped to this machine) as `rewrite` does:
 // through a temporary file renamed over it, keeping its mode (a new crontab gets 0600). A
-// missing file counts as empty. On failure the old file stays and FsError is thrown.
+// missing file counts as empty. A missing folder of the crontab is made as the cron daemon makes
+// it at its start (0700; the levels above it as any folder), so a line set before the daemon
+// first ran is kept. On failure the old file stays and FsError is thrown.
 void rewrite_file(const std::string& path, std::string_view line);
 
 }  // namespace kiv::cron

@@ -258,7 +258,7 @@ LookupResult run_lookup(const LookupInput& in, const Endpoints& e, const Net& ne
         // no key, no TMDb request: as when the first request fails
         if (in.language == "original") r.locale = "";
         else if (in.language != "geolocation") r.locale = in.language;
-        note("first request", "no TMDb key set");
+        r.notes.push_back("TMDb lookup: no TMDb key set, no request made");
         failed(in.title, true);
         return r;
     }

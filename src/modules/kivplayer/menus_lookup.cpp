@@ -90,6 +90,7 @@ void download_info(py::object self, py::object imdb_id, py::object query) {
             result = menus::run_lookup(in, endpoints, network(session, in.poster_path));
         }
         for (const std::string& line : result.log) host::log_error(where_, line);
+        for (const std::string& line : result.notes) host::log_note(where_, line);
         if (host::on_main_thread()) {
             apply(self, result);
         } else {

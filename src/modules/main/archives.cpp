@@ -119,7 +119,7 @@ py::str archive_path(const py::object& self) {
 }
 
 // A line of the log about an extraction that is no error.
-void note(const std::string& text) { host::log(plugin_name() + " - KIVmain.extract: " + text); }
+void note(const std::string& text) { host::log_note("KIVmain.extract", text); }
 
 void extract_into(const py::object& self, const py::object& target) {
     self.attr("extract")(archive_path(self), target);
@@ -436,7 +436,9 @@ Outcome outcome_of(bool failed, bool stopped, bool incomplete, const py::object&
 void show_outcome(const py::object& self, const py::object& session, bool failed, bool stopped, bool incomplete,
                   const py::object& notes) {
     const Outcome outcome = outcome_of(failed, stopped, incomplete, notes);
-    note("outcome: " + host::fs_bytes(outcome.text));
+    const std::string logged = "outcome: " + host::fs_bytes(outcome.text);
+    if (outcome.error) host::log_error("KIVmain.extract", logged);
+    else note(logged);
     if (!host::closed(self)) {
         if (outcome.error) return error_message(self, outcome.text);
         return message(self, tr("Information"), outcome.text, "information");

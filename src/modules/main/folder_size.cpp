@@ -43,8 +43,8 @@ void show_size(const py::object& self, long measurement, bool measured, const py
     const bool executing = truthy(py::getattr(self, "execing", py::bool_(true)));
     if (!executing || !(still_waiting(self, measurement) || no_dialog_shown(self))) {
         // Another question, list or screen is up: the result must not close it or take its keys.
-        host::log_error("calculateSize", std::string("result dropped, another dialog or screen is up: ") +
-                  host::fs_bytes(py::str(text)));
+        host::log_note("calculateSize", std::string("result dropped, another dialog or screen is up: ") +
+                       host::fs_bytes(py::str(text)));
         return;
     }
     self.attr("KIVdialogStop")();

@@ -51,7 +51,7 @@ void write_image_remotes(py::object /*self*/) {
     const std::string original = kiv::files::read_file_or_empty(conf);
     if (kiv::filemanager::is_encrypted_rclone_config(original)) {
         // rclone would no longer read plain sections appended to its encrypted block.
-        host::log_error("writeTarne2rCloud", "the rclone configuration is encrypted; left unchanged");
+        host::log_note("writeTarne2rCloud", "the rclone configuration is encrypted; left unchanged");
         return;
     }
     kiv::files::replace_file(

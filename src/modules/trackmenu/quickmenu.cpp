@@ -58,7 +58,7 @@ void construct(py::object self, py::object session, py::object infobar) {
     for (const char* key : tracks::quick_menu_keys(kind)) {
         py::object row = menu_item(key);
         if (row.is_none()) {
-            host::log_error("QuickSubtitlesConfigMenu", std::string("the image has no ") + key + ": its row is left out");
+            host::log_note("QuickSubtitlesConfigMenu", std::string("the image has no ") + key + ": its row is left out");
             continue;
         }
         menu.append(row);

@@ -166,7 +166,7 @@ def test_a_translated_waiting_message_with_an_apostrophe_does_not_stop_the_extra
     assert console not in host.stack()
 
 
-def test_a_failed_extraction_says_so_once_the_console_is_closed(host, fm, archives, messages):
+def test_a_failed_extraction_says_so_once_the_console_is_closed(host, fm, archives, messages, capsys):
     mark = len(host.events("outside.FileList.refresh"))
     console = run_row(host, fm, "damaged.zip", ROWS["target"])
     # the console stays with the tool's own report; the file manager's keys stay under it
@@ -177,6 +177,7 @@ def test_a_failed_extraction_says_so_once_the_console_is_closed(host, fm, archiv
     assert not leftovers(host.root.map(RIGHT))
     host.press("OK")
     assert host.top() is fm and messages == [WAITING, FAILED] and fm.cacheDialog.Shown
+    assert "FileManagerKIV - KIVmain.extract: outcome: The extraction failed." in capsys.readouterr().out   # an error's line
     host.press("OK")
     assert not fm.cacheDialog.Shown and fm["actions"].enabled
 
@@ -266,7 +267,7 @@ def test_a_console_that_cannot_open_is_logged(host, fm, archives, monkeypatch, c
     assert fm["actions"].enabled and not leftovers(host.root.map(RIGHT))
 
 
-def test_closing_the_waiting_message_cancels_the_extraction(host, fm, archives, messages):
+def test_closing_the_waiting_message_cancels_the_extraction(host, fm, archives, messages, capsys):
     hold = host.root.map("/home/root/hold")
     host.tools.script("unrar", [{"match": "^l ", "wait_for": hold}])
     select(fm, "old.rar")
@@ -278,6 +279,8 @@ def test_closing_the_waiting_message_cancels_the_extraction(host, fm, archives, 
     host.join_threads("listArchive")
     assert not host.events("console.open") and host.top() is fm and not fm.cacheDialog.Shown
     assert not leftovers(host.root.map(RIGHT)) and os.listdir(host.root.map(RIGHT)) == ["r.txt"]
+    # no error: the user asked for it
+    assert "FileManagerKIV - KIVmain.extract - not extracted, the waiting message was closed: " in capsys.readouterr().out
 
 
 def test_finished_without_a_console_of_its_own(host, fm, messages):
@@ -937,7 +940,7 @@ def test_the_outcome_is_said_when_the_file_manager_was_closed_while_the_entries_
         pipe.write(kept)
     host.join_threads("placeUnpacked")
     host.run_pending()
-    assert "KIVmain.extract: outcome: Finished" in capsys.readouterr().out
+    assert "FileManagerKIV - KIVmain.extract - outcome: Finished\n" in capsys.readouterr().out
     assert open(dest + "two.txt").read() == "two\n" and not leftovers(dest)
     if meanwhile != "nothing":
         assert host.top() is covering

@@ -118,7 +118,7 @@ def test_a_result_never_takes_the_place_of_another_dialog(host, fm, messages, tr
     else:
         host.press("EXIT")                           # the settings screen
         assert host.top() is fm and not fm.cacheDialog.Shown and fm["actions"].enabled
-    assert "calculateSize: result dropped" in capsys.readouterr().out
+    assert "FileManagerKIV - calculateSize - result dropped" in capsys.readouterr().out   # no error: what the user left
 
 
 def test_a_second_measurement_owns_the_waiting_message(host, fm, messages, tree, held):

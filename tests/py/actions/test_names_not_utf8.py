@@ -63,7 +63,8 @@ def test_an_archive_and_its_members_named_in_latin1_extract_byte_for_byte(host, 
     assert command.status == 0 and "notes/caf\ufffd.txt" in command.output and "notes/Čćž.txt" in command.output
 
 
-def test_a_script_named_in_latin1_runs_and_its_output_is_shown(host, fm, console_runs):
+def test_a_script_named_in_latin1_runs_and_its_output_is_shown(host, fm, console_runs, monkeypatch):
+    monkeypatch.setenv("KIV_SIM_SCRIPT_EXEC", "1")       # the box's sh runs it, not only records it
     base = os.fsencode(host.root.map(LEFT))
     marker = host.root.map("/tmp/marker")
     os.makedirs(host.root.map("/tmp"), exist_ok=True)

@@ -13,8 +13,11 @@ WAIT = NO_INPUT + "echo Please wait...\n"
 
 
 @pytest.fixture
-def scripts(fm, host):
+def scripts(fm, host, monkeypatch):
+    """Scripts of the box, which the box's interpreters run here (a test of the default, only
+    recorded, unsets it)."""
     host.console_mode("run")
+    monkeypatch.setenv("KIV_SIM_SCRIPT_EXEC", "1")
     base = host.root.map(LEFT)
     marker = host.root.map("/tmp/marker")
     os.makedirs(host.root.map("/tmp"), exist_ok=True)
@@ -52,6 +55,7 @@ def test_a_shell_script_runs_with_sh_as_one_argument(host, fm, scripts, name, wr
     console = run(host, fm, name)
     path = base + name
     assert open(marker).read() == written.format(path=path)
+    assert [c["argv"] for c in host.commands() if c.get("tool") == "sh"] == [[path]]
     (opened,) = host.events("console.open")
     assert (opened.title, opened.kwargs["closeOnSuccess"]) == ("Running script", False)
     assert opened.kwargs["finishedCallback"] is None
@@ -80,18 +84,21 @@ def test_a_failing_script_shows_its_output_and_the_file_manager_does_not_look(ho
     assert host.top() is fm and messages == []
 
 
-def test_python_scripts_go_to_python(host, fm, scripts):
+@pytest.mark.parametrize("name,tool", [("Fix.PY", "python"), ("backup.sh", "sh"), ("$(touch owned); x.sh", "sh")])
+def test_scripts_are_only_recorded_unless_asked(host, fm, scripts, monkeypatch, name, tool):
+    """The box's interpreters stand in for this machine's: a script of the box changes nothing here."""
     base, marker = scripts
-    run(host, fm, "Fix.PY")
-    assert host.events("console.open")[0].cmdlist == [WAIT, NO_INPUT + "python '%sFix.PY'" % base]
-    assert [c["argv"] for c in host.commands() if c.get("tool") == "python"] == [[base + "Fix.PY"]]
-    assert not os.path.exists(marker)                     # the recording python runs nothing
+    monkeypatch.delenv("KIV_SIM_SCRIPT_EXEC")
+    console = run(host, fm, name)
+    assert host.events("console.open")[0].cmdlist == [WAIT, NO_INPUT + "%s '%s'" % (tool, base + name)]
+    assert [c["argv"] for c in host.commands() if c.get("tool") == tool] == [[base + name]]
+    assert not os.path.exists(marker) and not os.path.exists(os.path.join(base, "owned"))
+    assert "%s %s: recorded, not run" % (tool, base + name) in console["text"].getText()
     host.press("EXIT")
 
 
-def test_python_scripts_run_for_real_when_asked(host, fm, scripts, monkeypatch):
+def test_python_scripts_run_for_real_when_asked(host, fm, scripts):
     base, marker = scripts
-    monkeypatch.setenv("KIV_SIM_PYTHON_EXEC", "1")
     console = run(host, fm, "Fix.PY")
     assert open(marker).read() == "python ran" and "fixed" in console["text"].getText()
     host.press("EXIT")

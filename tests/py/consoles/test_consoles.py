@@ -62,6 +62,7 @@ def panel_network_info(host, request):
 
 def file_manager_script(host, request):
     fm = request.getfixturevalue("fm")
+    request.getfixturevalue("monkeypatch").setenv("KIV_SIM_SCRIPT_EXEC", "1")   # the box's sh runs it
     base = os.fsencode(host.root.map(LEFT))
     with open(base + b"show.sh", "w") as f:
         f.write(printf_line() + "\n")

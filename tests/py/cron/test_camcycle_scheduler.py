@@ -437,14 +437,26 @@ def unwritable(folder):
     return lambda: subprocess.run(["chattr", "-i", folder], check=True)
 
 
-@pytest.mark.parametrize("case", ["folder_missing", "folder_unwritable", "crontab_is_a_folder"])
+def test_a_missing_crontab_folder_is_made_as_the_daemon_makes_it(host, cc, box, other_skin):
+    """cronie makes its folder at its first start: a time set before that is kept all the same."""
+    import shutil
+    shutil.rmtree(host.root.map("/etc/cron"))
+    open_scheduler(host, cc)
+    daily(host, 4, 5)
+    assert messages(host)[-1][0] == DAILY_NOTICE % "04:05:00"
+    assert crontab(host) == line("05", "04", "* * * ")
+    assert os.stat(host.root.map("/etc/cron/crontabs")).st_mode & 0o7777 == 0o700
+
+
+@pytest.mark.parametrize("case", ["folder_cannot_be_made", "folder_unwritable", "crontab_is_a_folder"])
 def test_a_crontab_that_cannot_be_written_stays(host, cc, box, other_skin, capsys, case):
     import shutil
     folder = host.root.map("/etc/cron/crontabs")
     undo = lambda: None
-    if case == "folder_missing":
-        shutil.rmtree(folder)
-        reason = "No such file or directory"
+    if case == "folder_cannot_be_made":
+        shutil.rmtree(host.root.map("/etc/cron"))
+        host.root.write("/etc/cron", "not a folder\n")
+        reason = "Not a directory"
     elif case == "folder_unwritable":
         host.root.write(CRONTAB, b"0 1 * * * /a\n")
         undo = unwritable(folder)

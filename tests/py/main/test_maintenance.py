@@ -191,7 +191,7 @@ def test_an_encrypted_configuration_is_left_untouched(host, fm, capsys):
     fm.writeTarne2rCloud()
     with open(conf_path()) as f:
         assert f.read() == armoured
-    assert "writeTarne2rCloud: the rclone configuration is encrypted" in capsys.readouterr().out
+    assert "FileManagerKIV - writeTarne2rCloud - the rclone configuration is encrypted" in capsys.readouterr().out
 
 
 def test_folder_that_cannot_be_made_is_logged_and_the_write_fails(host, fm, capsys, monkeypatch):

@@ -59,7 +59,7 @@ def test_without_the_sample_the_overlay_says_no_info(host, kp, film, monkeypatch
         assert o.Shown and o["msg"].getText() == "No info"
         server = scenario.serve_tmdb_sample.keep
         assert server.url.startswith("http://127.0.0.1:") and "api_key" not in str(server.requests)
-        assert "no TMDb key set" in capsys.readouterr().out
+        assert "KIVplayer - KIVplayer.downloadTMDBinfo - TMDb lookup: no TMDb key set" in capsys.readouterr().out
     finally:
         scenario.serve_tmdb_sample.keep.stop()
 

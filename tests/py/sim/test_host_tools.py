@@ -20,9 +20,40 @@ def tools_called(host):
     return [(c["tool"], c["argv"]) for c in host.commands() if c["source"] == "tool"]
 
 
-@pytest.mark.parametrize("tool", ["swapon", "swapoff", "mkswap", "killall", "sync", "opkg", "ifdown", "networking"])
+@pytest.mark.parametrize("tool", ["swapon", "swapoff", "mkswap", "killall", "sync", "opkg", "ifdown", "networking",
+                                  "python", "sh"])
 def test_dangerous_tools_resolve_to_fakes(host, tool):
     assert shutil.which(tool) == os.path.join(SIM_BIN, tool)
+
+
+@pytest.mark.parametrize("argv,recorded", [
+    (["{script}"], True),
+    (["-e", "{script}", "an argument"], True),
+    (["-o", "errexit", "--", "{script}"], True),
+    (["-c", "echo ran"], False),                       # a command string: this machine's sh
+    (["-ec", "echo ran"], False),
+    (["-s"], False),                                   # its standard input
+    ([], False),
+])
+def test_the_boxs_sh_records_a_script_and_runs_a_command_string(host, argv, recorded):
+    script = host.root.write("/home/root/x.sh", "echo ran\n")
+    argv = [a.format(script=script) for a in argv]
+    r = subprocess.run(["sh"] + argv, input="echo ran\n", capture_output=True, text=True)
+    assert r.returncode == 0
+    assert tools_called(host) == ([("sh", argv)] if recorded else [])
+    assert ("ran" in r.stdout.splitlines()) is not recorded
+
+
+@pytest.mark.parametrize("tool,text", [("sh", "echo ran\n"), ("python", "print('ran')\n")])
+def test_a_script_outside_the_root_is_only_recorded_even_when_scripts_run(host, tmp_path, monkeypatch, tool, text):
+    monkeypatch.setenv("KIV_SIM_SCRIPT_EXEC", "1")
+    outside = tmp_path / "outside"
+    outside.write_text(text)
+    inside = host.root.write("/home/root/inside", text)
+    assert run(tool, str(outside)).stdout.splitlines() == ["%s %s: recorded, not run (KIV_SIM_SCRIPT_EXEC=1 runs it)"
+                                                          % (tool, outside)]
+    assert run(tool, inside).stdout == "ran\n"
+    assert tools_called(host) == [(tool, [str(outside)]), (tool, [inside])]
 
 
 def swap_file(host, box, mb=1, mode=0o600):
@@ -91,8 +122,9 @@ def test_fake_opkg_installs_into_the_root(host):
     r = run("opkg", "install", "enigma2-plugin-external-extra-feed", "tool-x")
     assert r.returncode == 0 and "Installing tool-x (1.0) on root." in r.stdout
     assert host.root.exists("/etc/opkg/cam--extras.conf")
-    run("opkg", "install", "cronie")                     # the cron daemon's start script comes with it
+    run("opkg", "install", "cronie")                     # the cron daemon's start script and folder come with it
     assert os.access(host.root.map("/etc/init.d/crond"), os.X_OK)
+    assert os.path.isdir(host.root.map("/etc/cron/crontabs"))
     assert run("opkg", "list-installed").stdout == ("enigma2-plugin-external-extra-feed - 1.0\ntool-x - 1.0\n"
                                                      "cronie - 1.0\n")
     assert run("opkg", "list-installed", "tool-*").stdout == "tool-x - 1.0\n"

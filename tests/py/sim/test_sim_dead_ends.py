@@ -1,10 +1,11 @@
 """The simulator where a person found dead ends, in a pseudo-terminal: a film opened from the file
 manager winds with [ and ] as the receiver's player does, } opens the host's manual seek and INFO
 shows the lookup's answer; the control panel's Cron row installs the cron daemon and then opens
-the scheduler, and its Network Restart shows its window while the restart runs."""
+the scheduler, which keeps a time, and its Network Restart shows its window while the restart runs."""
 import json
 import os
 import re
+import shutil
 
 import pytest
 
@@ -110,6 +111,7 @@ def test_the_panels_cron_installs_the_daemon_and_network_restart_shows_its_windo
     crond = os.path.join(root, "etc", "init.d", "crond")
     if os.path.exists(crond):
         os.remove(crond)
+    shutil.rmtree(os.path.join(root, "etc", "cron"), ignore_errors=True)
     term = SimTerminal(root, 120, 40, ["--demo", "panel"])
     try:
         term.wait_for("> Cam Manager")
@@ -122,8 +124,15 @@ def test_the_panels_cron_installs_the_daemon_and_network_restart_shows_its_windo
         term.wait_until(lambda now: not shown(now, "cronie is missing"), "the notice gone")
         term.type("\r")                                  # installed: the scheduler's question
         term.wait_for("== camcycledialog")
+        term.type("\r")                                  # daily, at 04:05
+        term.wait_for("== JBClockentry")
+        term.type("0405")
+        term.type("\x1bOQ")                              # GREEN keeps the time
+        term.wait_for("Cam will be restarted every day at 04:05:00")
+        with open(os.path.join(root, "etc", "cron", "crontabs", "root")) as f:
+            assert f.read().startswith("05 04 * * * /usr/lib/enigma2/python/Plugins/Extensions/tManager/camcycle.sh")
         term.type(ESC)
-        term.wait_until(lambda now: not shown(now, "camcycledialog"), "the question gone")
+        term.wait_until(lambda now: not shown(now, "Cam will be restarted"), "the notice gone")
         term.type(ESC)
         term.wait_until(lambda now: not shown(now, "JBCamcycle"), "the scheduler gone")
         panel_row(term, "Network", "Network Interface", "Network Restart")

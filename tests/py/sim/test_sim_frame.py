@@ -259,7 +259,12 @@ def test_the_keyboards_text_is_shown_around_its_cursor(host, cursor_moves, shown
 # (stream, lines, what the strip shows of them: "!" an error, " " kept, None only in run.log)
 @pytest.mark.parametrize("errors_stream,lines,marks", [
     (False, ["FileManagerKIV - skin 1080p... ok", "FileManagerKIV - KIVmain.extract: stopped",
-             "KIVplayer - KIVplayer.downloadTMDBinfo: TMDb lookup: no TMDb key set"], [" ", "!", "!"]),
+             "KIVplayer - KIVplayer.downloadTMDBinfo: TMDb lookup: first request: status 404"], [" ", "!", "!"]),
+    # notes, whatever words their names hold
+    (False, ["FileManagerKIV - KIVmain.extract - outcome: Finished",
+             "FileManagerKIV - KIVmain.extract - not extracted, the waiting message was closed: /media/hdd/Error logs.zip",
+             "KIVplayer - KIVplayer.downloadTMDBinfo - TMDb lookup: no TMDb key set, no request made",
+             "FileManagerKIV - KIVmain.extract - left out a second name of a file outside the archive: failed"], [" "] * 4),
     (False, ["FileManagerKIV --main--KIVPreviewTextFile--save: [Errno 28] No space left on device",
              "('tManager Error: ', 'x')", "[Swap] Error checking free space: x", "[ERROR] failed to open file x",
              "[Swap] cannot remove /media/hdd/swapfile: busy"], ["!"] * 5),

@@ -125,16 +125,27 @@ TEST(RewriteFile, NewCrontabIsPrivateAndAnOldOneKeepsItsMode) {
     EXPECT_EQ(std::distance(fs::directory_iterator(d.dir), fs::directory_iterator()), 1);
 }
 
+TEST(RewriteFile, AMissingFolderIsMadeAsTheDaemonMakesIt) {
+    TempDir d;
+    const fs::path tab = d.dir / "cron" / "crontabs" / "root";
+    cron::rewrite_file(tab, kNew);
+    EXPECT_EQ(kiv::files::read_file(tab), kNew);
+    EXPECT_EQ(mode_of(tab.parent_path()), 0700u);
+    EXPECT_TRUE(fs::is_directory(d.dir / "cron"));
+}
+
 TEST(RewriteFile, FailureLeavesTheOldStateAndNamesTheReason) {
     TempDir d;
-    // the folder is missing
+    // a file stands where the crontab's folder would be made
+    kiv::files::replace_file(d.dir / "cron", "x", 0644);
     try {
-        cron::rewrite_file(d.dir / "crontabs" / "root", kNew);
+        cron::rewrite_file(d.dir / "cron" / "crontabs" / "root", kNew);
         FAIL() << "no error";
     } catch (const kiv::files::FsError& e) {
-        EXPECT_EQ(e.error_number(), ENOENT);
+        EXPECT_EQ(e.error_number(), ENOTDIR);
     }
-    EXPECT_FALSE(fs::exists(d.dir / "crontabs"));
+    EXPECT_EQ(kiv::files::read_file(d.dir / "cron"), "x");
+    fs::remove(d.dir / "cron");
     // a folder stands where the crontab should be
     fs::create_directories(d.dir / "root");
     EXPECT_THROW(cron::rewrite_file(d.dir / "root", kNew), kiv::files::FsError);

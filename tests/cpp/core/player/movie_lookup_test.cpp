@@ -312,6 +312,9 @@ TEST(Lookup, WithoutKeyNoRequest) {
     EXPECT_EQ(r.spoiler, "No info");
     EXPECT_EQ(r.local_name, "Fight Club (1999)");
     EXPECT_EQ(r.cover, "");
+    // a setting, not a failure
+    EXPECT_TRUE(r.log.empty());
+    EXPECT_EQ(r.notes, std::vector<std::string>{"TMDb lookup: no TMDb key set, no request made"});
 }
 
 TEST(Lookup, NoTimeOutNoRequest) {
