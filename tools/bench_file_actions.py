@@ -12,6 +12,11 @@
 - extracting a .tar.xz of 3 000 files, from OK on the row to "Finished", against the tool's own
   extraction by the shell (target <= 1.3): a compressed tar is not decompressed a second time
   for a listing before the console.
+- the main loop's longest step (a key, a posted call, a timer, the screen's open) as the file
+  manager opens, as an extraction starts (from OK on the archive to its console) and as a small
+  text is saved, with our records in /etc/enigma2 of 100 000 lines and with records of one 10 MB
+  line (target <= 50 ms each): records are read and rewritten off the main loop, or within a
+  bound.
 """
 import os
 import shutil
@@ -158,6 +163,113 @@ def extraction(host, root, KIVmain, name, files, goal, title, body=lambda i: b"%
     host.run_pending()
 
 
+class AllSteps(MainLoopSteps):
+    """MainLoopSteps, and every key's dispatch."""
+    def __init__(self):
+        super().__init__()
+        import hostsim.keys as keys
+        self.keys, self.real_key = keys, keys.dispatch_key
+
+        def timed(*args, **kwargs):
+            start = time.perf_counter()
+            try:
+                return self.real_key(*args, **kwargs)
+            finally:
+                self.steps.append(time.perf_counter() - start)
+        keys.dispatch_key = timed
+
+    def close(self):
+        super().close()
+        self.keys.dispatch_key = self.real_key
+
+
+def records_of(root, kind):
+    """Our three records in the box's /etc/enigma2: of 100 000 lines each, as an interrupted run
+    would write them, or one line of 10 MB, as damage leaves them."""
+    settings = os.path.join(root, "etc", "enigma2")
+    disk = os.path.join(root, "media", "hdd")
+    for name, line in ((".kiv-unpacking", lambda i: b"%032x %s/.kiv-extracting-%06d" % (i, disk.encode(), i)),
+                       (".kiv-save-temporaries", lambda i: b"F%x %d %s/.notes-%d.txt.Ab12Cd" % (i, i, disk.encode(), i)),
+                       (".kiv-archive-links", lambda i: b"F%x %d %s/link-%d" % (i, i, disk.encode(), i))):
+        with open(os.path.join(settings, name), "wb") as out:
+            if kind == "lines":
+                out.write(b"".join(line(i) + b"\0" for i in range(100000)))
+            else:
+                out.write(b"x" * (10 << 20))
+    # on the disk, as records left by an earlier run are: a save's sync then writes only its own
+    os.sync()
+
+
+def records_steps(host, root, KIVmain, rounds=5):
+    """The longest main-loop step as the file manager opens, as an extraction starts and as a
+    small text is saved, over records of each kind: the least of `rounds` rounds."""
+    from Components.config import config
+    from Screens.VirtualKeyBoard import VirtualKeyBoard
+    from Plugins.SystemPlugins.FileManagerKIV.main import KIVPreviewTextFile
+    folder = os.path.join(root, "home", "root", "records")
+    os.makedirs(os.path.join(folder, "into"))
+    make_archive(folder, os.path.join(folder, "small.tar"), files=10)
+    notes = os.path.join(folder, "notes.txt")
+    host.console_mode("run")
+    config.plugins.filemanagerkiv.LeftPath.value = "/home/root/records/"
+    config.plugins.filemanagerkiv.RightPath.value = "/home/root/records/into/"
+
+    def one_round(kind, steps):
+        # the file manager opens, and its start removes what the records name
+        records_of(root, kind)
+        steps.take()
+        start = time.perf_counter()
+        screen = host.session.open(KIVmain)
+        opened = time.perf_counter() - start
+        host.join_threads("discardLeftovers")
+        host.join_threads("removeSaveLeftovers")
+        figures = [max(opened, steps.take())]
+        # an extraction starts: from OK on the archive to its console
+        records_of(root, kind)
+        pane = screen["list_left"]
+        pane.moveToIndex([row[0] for row in pane.fileList].index("small.tar"))
+        host.press("OK")
+        keys = [row[1] for row in screen.cacheDialogPopUP.text_in_rows]
+        for _ in range(keys.index("kompresija_extract_to_target_folder")):
+            host.press("DOWN")
+        consoles = len(host.events("console.open"))
+        steps.take()
+        host.press("OK")
+        host.run_until(lambda: len(host.events("console.open")) > consoles)
+        figures.append(steps.take())
+        message = screen.cacheDialog["message"]
+        host.run_until(lambda: screen.cacheDialog.Shown and message.getText().startswith("Finished"), timeout=600)
+        host.press("OK")
+        host.join_threads("placeUnpacked")
+        host.join_threads("discardUnpacked")
+        screen.close()
+        host.run_pending()
+        # a small save
+        records_of(root, kind)
+        with open(notes, "wb") as out:
+            out.write(b"one\ntwo\n")
+        viewer = host.open(KIVPreviewTextFile, notes)
+        host.press("GREEN")
+        host.answer("ONE", VirtualKeyBoard)
+        host.press("EXIT")
+        steps.take()
+        host.press("OK")
+        host.run_until(lambda: viewer not in host.stack())
+        figures.append(steps.take())
+        host.join_threads("forgetSaveTemporaries")
+        return figures
+
+    for kind, title in ("lines", "records of 100 000 lines"), ("damaged", "records of one 10 MB line"):
+        steps = AllSteps()
+        try:
+            least = [min(figure) for figure in zip(*(one_round(kind, steps) for _ in range(rounds)))]
+        finally:
+            steps.close()
+        for what, seconds in zip(("file manager opens", "an extraction starts", "a small save"), least):
+            benchlib.figure("%s, %s: longest main-loop step" % (what, title), seconds * 1000, 50, "ms",
+                            detail="the least of %d rounds" % rounds)
+
+
 def main():
     benchlib.use_image()
     work = tempfile.mkdtemp(prefix="kiv-bench-actions-")
@@ -198,6 +310,7 @@ def main():
             steps.close()
         extraction(host, root, KIVmain, "picons.tar.xz", XZ_FILES, 1.3,
                    "extract a .tar.xz of %d files, OK to Finished" % XZ_FILES, body=picon_like)
+        records_steps(host, root, KIVmain)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return 0

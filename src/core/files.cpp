@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -84,17 +85,26 @@ bool is_folder(const std::string& path) {
     return stat_of(path, st) && S_ISDIR(st.st_mode);
 }
 
+std::string kind_of(unsigned mode) {
+    switch (mode & S_IFMT) {
+        case S_IFREG: return "a regular file";
+        case S_IFLNK: return "a symbolic link";
+        case S_IFDIR: return "a folder";
+        case S_IFIFO: return "a FIFO";
+        case S_IFSOCK: return "a socket";
+        case S_IFCHR:
+        case S_IFBLK: return "a device";
+        default: return "not a regular file";
+    }
+}
+
 namespace {
 
 // Refuses what is not a regular file, in words the user can act on.
 void want_regular(mode_t mode, const std::string& path) {
     if (S_ISREG(mode)) return;
     if (S_ISDIR(mode)) throw FsError(EISDIR, path);
-    const char* kind = S_ISFIFO(mode)                   ? "a FIFO"
-                       : S_ISSOCK(mode)                 ? "a socket"
-                       : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
-                                                        : "not a file";
-    throw FsError(EINVAL, path, std::string("Not a regular file (") + kind + ")");
+    throw FsError(EINVAL, path, "Not a regular file (" + kind_of(mode) + ")");
 }
 
 }  // namespace
@@ -135,6 +145,14 @@ Space space_of(const std::string& path) {
 }
 
 double free_kb(const std::string& path) { return static_cast<double>(space_of(path).available) / 1024.0; }
+
+std::optional<unsigned long long> fsid_of(int fd) {
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0) return std::nullopt;
+    const auto low = static_cast<unsigned int>(fs.f_fsid.__val[0]);
+    const auto high = static_cast<unsigned int>(fs.f_fsid.__val[1]);
+    return static_cast<unsigned long long>(low) | static_cast<unsigned long long>(high) << 32;
+}
 
 std::string read_box_file(const std::string& box_path) {
     try {
@@ -180,8 +198,11 @@ std::string resolve_links(const std::string& path) {
     throw FsError(ELOOP, path);
 }
 
-void replace_file(const std::string& path, std::string_view content, unsigned new_mode, const TemporaryMade& made) {
-    const std::string target = resolve_links(path);
+namespace {
+
+// `keep`: the file there keeps its mode, owner and group (a link followed to it).
+void replace_at(const std::string& target, std::string_view content, unsigned new_mode, const TemporaryMade& made,
+                bool keep) {
     const std::string dir = folder_of(target);
     const size_t slash = target.rfind('/');
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -189,7 +210,7 @@ void replace_file(const std::string& path, std::string_view content, unsigned ne
     std::string tmp = in_dir + "." + base + ".XXXXXX";
 
     struct stat st {};
-    const bool had_original = ::stat(target.c_str(), &st) == 0;
+    const bool had_original = keep && ::stat(target.c_str(), &st) == 0;
 
     int fd = ::mkstemp(tmp.data());
     if (fd < 0 && errno == ENAMETOOLONG) {
@@ -237,6 +258,16 @@ void replace_file(const std::string& path, std::string_view content, unsigned ne
         ::unlink(tmp.c_str());
         throw FsError(e, target);
     }
+}
+
+}  // namespace
+
+void replace_file(const std::string& path, std::string_view content, unsigned new_mode, const TemporaryMade& made) {
+    replace_at(resolve_links(path), content, new_mode, made, true);
+}
+
+void replace_name(const std::string& path, std::string_view content, unsigned mode) {
+    replace_at(path, content, mode, {}, false);
 }
 
 void make_folders(const std::string& folder) {

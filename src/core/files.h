@@ -42,6 +42,9 @@ bool exists(const std::string& path);
 bool is_file(const std::string& path);    // a regular file
 bool is_folder(const std::string& path);  // a folder
 
+// What a file of `mode` is, where a regular file was wanted: "a FIFO", "a folder", "a device" ...
+std::string kind_of(unsigned mode);
+
 // Opens `path` (links followed) for reading, only when it is a regular file: a FIFO, a device or
 // a socket would hold the reader (the main loop) until something else opens it, or do what its
 // driver does on an open. Anything else is refused without being opened, and one put in its place
@@ -61,6 +64,10 @@ struct Space {
 Space space_of(const std::string& path);
 // What users may still write there, in KB. Throws FsError.
 double free_kb(const std::string& path);
+
+// The id of the file system that holds an open file (statfs's f_fsid: from the file system's own
+// UUID where it has one, so it stays when a disk comes back under another device number).
+std::optional<unsigned long long> fsid_of(int fd);
 
 // A box file's bytes (the path mapped by paths::box); an error names the box path, as log
 // lines do. Throws FsError.
@@ -83,6 +90,10 @@ using TemporaryMade = std::function<void(const std::string& path, int fd)>;
 // group; a new file gets `new_mode`. Throws FsError.
 void replace_file(const std::string& path, std::string_view content, unsigned new_mode = 0600,
                   const TemporaryMade& made = {});
+
+// As replace_file, but the name itself is replaced, whatever it holds (a link too, never its
+// target), by a file of `mode`.
+void replace_name(const std::string& path, std::string_view content, unsigned mode = 0600);
 
 // Creates the missing levels of `folder` from the root down (mode 0777 under the umask); the
 // first level that cannot be made throws FsError naming that level.

@@ -6,9 +6,14 @@ beyond its cores.
     console.run("echo one; %s; echo two" % gate.line)
     ...                                                        # "two" cannot have come yet
     gate.open()
+    with never_waiting_on(fifo):                               # a step that must not wait on it
+        host.press("OK")
 """
+import contextlib
 import os
 import shlex
+import subprocess
+import sys
 import time
 
 from hostsim.core import WAIT_BOUND as BOUND
@@ -36,3 +41,35 @@ class Gate:
     def open(self):
         with open(self.path, "w"):
             pass
+
+
+# The guard of never_waiting_on: a process of its own, as the step it watches may hold the
+# interpreter lock while it waits. It ends when its input closes; should that not come within the
+# bound, it opens the FIFO for both ends (any open waiting on it then ends), again and again until
+# its input closes, and exits 3.
+_GUARD = """
+import os, select, sys
+waited = False
+while not select.select([0], [], [], 0.1 if waited else float(sys.argv[2]))[0]:
+    waited = True
+    try:
+        os.close(os.open(sys.argv[1], os.O_RDWR | os.O_NONBLOCK))
+    except OSError:
+        pass
+sys.exit(3 if waited else 0)
+"""
+
+
+@contextlib.contextmanager
+def never_waiting_on(fifo, bound=BOUND / 2):
+    """For the block, which must never wait on the FIFO `fifo`: should it wait, the FIFO is opened
+    after `bound` seconds so that the block ends, and the test fails instead of hanging."""
+    read_end, write_end = os.pipe()
+    guard = subprocess.Popen([sys.executable, "-c", _GUARD, fifo, str(bound)], stdin=read_end)
+    os.close(read_end)
+    try:
+        yield
+    finally:
+        os.close(write_end)
+        guard.wait()
+    assert guard.returncode == 0, "the step waited on the FIFO " + fifo

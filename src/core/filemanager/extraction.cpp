@@ -5,7 +5,6 @@
 #include <limits.h>
 #include <linux/magic.h>
 #include <stdlib.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/vfs.h>
@@ -13,7 +12,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -24,8 +22,8 @@
 #include <utility>
 
 #include "core/filemanager/sizes.h"
-#include "core/panel/removal.h"
 #include "core/paths.h"
+#include "core/records.h"
 #include "core/text.h"
 
 namespace kiv::filemanager {
@@ -144,96 +142,14 @@ std::optional<unsigned long long> memory_available() {
     return std::nullopt;
 }
 
-// ---------------------------------------------------------------- records
+// ---------------------------------------------------------------- the links record
 
-std::mutex held_mutex;
-std::set<std::string>& held() {
-    static std::set<std::string> folders;
-    return folders;
-}
-
-bool is_held(const std::string& path) { return held().count(without_trailing_slashes(path)) > 0; }
-
-// The record's lines (each NUL-ended); nothing when it is there but cannot be read.
-std::optional<std::vector<std::string>> read_record(const std::string& record) {
-    Fd in(::open(record.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.fd < 0) return errno == ENOENT ? std::optional<std::vector<std::string>>(std::vector<std::string>())
-                                          : std::nullopt;
-    std::string content;
-    char buffer[1 << 14];
-    for (;;) {
-        const ssize_t n = ::read(in.fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
-        if (n == 0) break;
-        content.append(buffer, static_cast<size_t>(n));
-    }
-    std::vector<std::string> lines;
-    for (std::string& line : kiv::text::split(content, '\0'))
-        if (!line.empty()) lines.push_back(std::move(line));
-    return lines;
-}
-
-// Whole or not at all: a failed write leaves the record as it was. Throws RecordError.
-void write_record(const std::string& record, const std::vector<std::string>& lines) {
-    if (lines.empty()) {
-        if (::unlink(record.c_str()) != 0 && errno != ENOENT) throw RecordError(errno, record);
-        return;
-    }
-    std::string content;
-    for (const std::string& line : lines) {
-        content += line;
-        content += '\0';
-    }
-    try {
-        kiv::files::replace_file(record, content, 0600);
-    } catch (const kiv::files::FsError& e) {
-        throw RecordError(e.error_number(), record);
-    }
-}
-
-constexpr const char* kMark = ".kiv-mark";
-constexpr const char* kToolFolder = "unpacked";
-constexpr const char* kHeldFolder = "held";
-constexpr size_t kTokenLength = 32;
-
-std::string random_text(size_t bytes, std::string_view alphabet) {
-    std::string raw(bytes, '\0');
-    for (size_t done = 0; done < bytes;) {
-        const ssize_t n = ::getrandom(raw.data() + done, bytes - done, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw kiv::files::FsError(errno, "getrandom");
-        done += static_cast<size_t>(n);
-    }
-    std::string out;
-    for (char c : raw) out += alphabet[static_cast<unsigned char>(c) % alphabet.size()];
-    return out;
-}
-
-// "<token> <path>": a folder of ours, its mark's token first.
-struct FolderLine {
-    std::string token;
-    std::string path;
-};
-
-std::optional<FolderLine> folder_line(const std::string& line) {
-    if (line.size() < kTokenLength + 2 || line[kTokenLength] != ' ') return std::nullopt;
-    const std::string token = line.substr(0, kTokenLength);
-    if (token.find_first_not_of("0123456789abcdef") != std::string::npos) return std::nullopt;
-    return FolderLine{token, line.substr(kTokenLength + 1)};
-}
-
-// The folder is ours: named like ours, ours, and its mark holds the token.
-bool marked(const FolderLine& line) {
-    if (!kiv::text::starts_with(kiv::text::base_name(line.path), kUnpackingPrefix)) return false;
-    Fd folder(::open(line.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st {};
-    if (folder.fd < 0 || ::fstat(folder.fd, &st) != 0 || st.st_uid != ::geteuid()) return false;
-    Fd mark(::openat(folder.fd, kMark, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    char text[kTokenLength + 1];
-    if (mark.fd < 0) return false;
-    const ssize_t n = ::read(mark.fd, text, sizeof text);
-    return n == static_cast<ssize_t>(kTokenLength) && std::string_view(text, kTokenLength) == line.token;
+// The lines of the links record; nothing, and its damage, when it is no record of ours.
+std::optional<std::vector<std::string>> read_links(const std::string& record, std::string& damage) {
+    const kiv::records::Contents contents = kiv::records::read(record);
+    damage = contents.damage;
+    if (contents.damaged()) return std::nullopt;
+    return kiv::records::lines_of(contents.bytes);
 }
 
 // ---------------------------------------------------------------- links
@@ -288,22 +204,13 @@ bool inside(const std::string& path, const std::string& folder) {
     return folder == "/" || path == folder || kiv::text::starts_with(path, folder + "/");
 }
 
-// A link on record: its file system's id (statfs: from the file system's own UUID where it has
-// one, so it stays when a disk comes back under another device number) and its inode.
+// A link on record: its file system's id (files::fsid_of) and its inode.
 using LinkKey = std::pair<unsigned long long, unsigned long long>;
 
-std::optional<unsigned long long> fsid_of(int folder) {
-    struct statfs fs {};
-    if (::fstatfs(folder, &fs) != 0) return std::nullopt;
-    const auto low = static_cast<unsigned int>(fs.f_fsid.__val[0]);
-    const auto high = static_cast<unsigned int>(fs.f_fsid.__val[1]);
-    return static_cast<unsigned long long>(low) | static_cast<unsigned long long>(high) << 32;
-}
+using kiv::files::fsid_of;
 
 std::string link_line(const LinkKey& key, const std::string& path) {
-    char fsid[20];
-    std::snprintf(fsid, sizeof fsid, "%llx", key.first);
-    return std::string("F") + fsid + " " + std::to_string(key.second) + " " + path;
+    return kiv::records::file_line({key.first, key.second, path});
 }
 
 // Whether the deepest folder of `path` that is there now is on the file system a line names (its
@@ -322,6 +229,23 @@ bool on_its_file_system(const std::string& path, unsigned long long id, bool cur
     }
 }
 
+// A line of the earlier form, "<st_dev> <inode> <path>" (decimal), as a FileLine whose `fsid` is
+// the device number.
+std::optional<kiv::records::FileLine> earlier_line(const std::string& line) {
+    const size_t first = line.find(' ');
+    const size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
+    if (second == std::string::npos) return std::nullopt;
+    const std::string device = line.substr(0, first), inode = line.substr(first + 1, second - first - 1);
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long dev = std::strtoull(device.c_str(), &end, 10);
+    const bool dev_ok = !device.empty() && end && *end == '\0' && errno == 0;
+    const unsigned long long ino = std::strtoull(inode.c_str(), &end, 10);
+    const bool ino_ok = !inode.empty() && end && *end == '\0' && errno == 0;
+    if (!dev_ok || !ino_ok) return std::nullopt;
+    return kiv::records::FileLine{dev, ino, line.substr(second + 1)};
+}
+
 // The archives' links that placements left. A line stays while its path is still that link, or
 // while the file system it is on is not there.
 // Lines of an earlier form ("<st_dev> <inode> <path>") are taken over while their device matches.
@@ -330,34 +254,25 @@ struct LinkRecord {
     std::vector<std::string> lines;
     bool readable = true;
     bool changed = false;
+    std::string damage;
 
     void read(const std::string& record) {
-        const auto got = read_record(record);
+        // A damaged record is never written over: what it held is not known, and every link to a
+        // folder then counts as an archive's, and none more can go on record.
+        const auto got = read_links(record, damage);
         if (!got) {
             readable = false;
             return;
         }
         for (const std::string& line : *got) {
             const bool current = !line.empty() && line[0] == 'F';
-            const size_t first = line.find(' ');
-            const size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
-            if (second == std::string::npos) {
+            auto parsed = current ? kiv::records::parse_file_line(line) : earlier_line(line);
+            if (!parsed) {
                 changed = true;
                 continue;
             }
-            const std::string device = line.substr(current ? 1 : 0, first - (current ? 1 : 0));
-            const std::string inode = line.substr(first + 1, second - first - 1);
-            const std::string path = line.substr(second + 1);
-            char* end = nullptr;
-            errno = 0;
-            const unsigned long long dev = std::strtoull(device.c_str(), &end, current ? 16 : 10);
-            const bool dev_ok = !device.empty() && end && *end == '\0' && errno == 0;
-            const unsigned long long ino = std::strtoull(inode.c_str(), &end, 10);
-            const bool ino_ok = !inode.empty() && end && *end == '\0' && errno == 0;
-            if (!dev_ok || !ino_ok) {
-                changed = true;
-                continue;
-            }
+            const unsigned long long dev = parsed->fsid, ino = parsed->inode;
+            const std::string& path = parsed->path;
             struct stat st {};
             Fd parent(::open(kiv::files::folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             const auto fsid = parent.fd < 0 ? std::nullopt : fsid_of(parent.fd);
@@ -507,7 +422,7 @@ public:
         try {
             const auto real = real_path_of(to);
             if (!real) throw kiv::files::FsError(errno, "/proc/self/fd/" + std::to_string(to));
-            folder.path = without_trailing_slashes(make_unpacking_folder(*real, folders_record_));
+            folder.path = without_trailing_slashes(make_unpacking_folder(*real, folders_record_, &report_.damaged_records));
             folder.fd = Fd(::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             report_.leftovers.push_back(folder.path);
             if (folder.fd.fd < 0) throw kiv::files::FsError(errno, folder.path);
@@ -638,8 +553,8 @@ private:
                    ::linkat(AT_FDCWD, placed->second.c_str(), folder->fd.fd, passing.c_str(), 0) == 0;
             if (!made) made = copy_file(from, name, folder->fd.fd, passing, st, why);
         } else {
-            made = ::mknodat(folder->fd.fd, passing.c_str(), st.st_mode, st.st_rdev) == 0;
-            if (made) ::fchownat(folder->fd.fd, passing.c_str(), st.st_uid, st.st_gid, AT_SYMLINK_NOFOLLOW);
+            // left out before (leave_out): only files, folders and links land
+            why = "not a file, folder or link";
         }
         if (!made) return failed(rel, why);
         if (::renameat(folder->fd.fd, passing.c_str(), to, name.c_str()) != 0) {
@@ -718,24 +633,36 @@ public:
     dev_t unpacking_dev() const { return unpacking_dev_; }
 };
 
-// Entries (of any kind but a folder) that have more names than the tree holds: second names of a
-// file outside the archive. Their names in the tree go.
-void leave_out_shared(int root, Placement& report) {
+// What never lands, anywhere: an entry by the name of one of our records, marks or staging
+// folders (an archive unpacked into /etc/enigma2, or beside a folder of ours); a member that is no
+// file, folder or link (a FIFO, a device, a socket); and an entry (of any kind but a folder) with
+// more names than the tree holds, a second name of a file outside the archive. The first two wait
+// in `aside` (in the unpacking folder, which goes); the names of the last go.
+void leave_out(int root, int aside, Placement& report) {
     struct Names {
         nlink_t count = 0;
         std::vector<std::string> rels;
     };
     std::map<std::pair<dev_t, ino_t>, Names> several;
+    std::vector<std::string> setting_aside;
+    std::set<std::string> set_aside;
     std::function<void(int, const std::string&)> walk = [&](int folder, const std::string& rel) {
         const auto entries = entries_of(folder);
         if (!entries) return;
         for (const Entry& e : *entries) {
             const std::string path = joined(rel, e.name);
-            if (e.kind == S_IFDIR) {
+            const bool ours = kiv::records::is_ours(e.name);
+            if (ours || (e.kind != S_IFREG && e.kind != S_IFDIR && e.kind != S_IFLNK)) {
+                (ours ? report.ours : report.special).push_back(path);
+                setting_aside.push_back(path);
+                set_aside.insert(path);
+                if (e.kind == S_IFDIR) continue;
+            } else if (e.kind == S_IFDIR) {
                 Fd inner = open_folder(folder, e.name);
                 if (inner.fd >= 0) walk(inner.fd, path);
                 continue;
             }
+            // an entry left out is still one of its file's names in the tree
             struct stat st {};
             if (::fstatat(folder, e.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode) ||
                 st.st_nlink < 2)
@@ -746,9 +673,16 @@ void leave_out_shared(int root, Placement& report) {
         }
     };
     walk(root, "");
+    for (size_t i = 0; i < setting_aside.size(); ++i) {
+        const std::string& rel = setting_aside[i];
+        const std::string name = "out" + std::to_string(i);
+        if (::renameat(root, rel.c_str(), aside, name.c_str()) != 0 && ::unlinkat(root, rel.c_str(), 0) != 0)
+            report.failures.push_back(rel + ": " + std::strerror(errno));
+    }
     for (auto& [inode, names] : several) {
         if (names.count <= names.rels.size()) continue;
         for (const std::string& rel : names.rels) {
+            if (set_aside.count(rel)) continue;
             if (::unlinkat(root, rel.c_str(), 0) == 0)
                 report.shared.push_back(rel);
             else
@@ -756,6 +690,8 @@ void leave_out_shared(int root, Placement& report) {
         }
     }
     std::sort(report.shared.begin(), report.shared.end());
+    std::sort(report.ours.begin(), report.ours.end());
+    std::sort(report.special.begin(), report.special.end());
 }
 
 }  // namespace
@@ -786,118 +722,6 @@ Room room_at(const std::string& folder) {
     Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.fd < 0) kiv::files::fail(folder);
     return room_of(fd.fd);
-}
-
-std::string make_unpacking_folder(const std::string& in, const std::string& record) {
-    const std::string parent = without_trailing_slashes(in);
-    if (parent.find('\0') != std::string::npos) throw kiv::files::FsError(EINVAL, in);
-    std::lock_guard<std::mutex> lock(held_mutex);
-    for (int attempt = 0;; ++attempt) {
-        const std::string path = joined(parent, std::string(kUnpackingPrefix) +
-                                                    random_text(6, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"));
-        const std::string token = random_text(kTokenLength, "0123456789abcdef");
-        // (no record: a folder for a test of its own)
-        auto lines = record.empty() ? std::optional<std::vector<std::string>>(std::vector<std::string>()) : read_record(record);
-        if (!lines) throw RecordError(errno ? errno : EIO, record);
-        const std::vector<std::string> before = *lines;
-        lines->push_back(token + " " + path);
-        if (!record.empty()) write_record(record, *lines);
-        auto take_back = [&] {
-            try {
-                if (!record.empty()) write_record(record, before);
-            } catch (const RecordError&) {
-                // a later start drops a line whose folder is not there
-            }
-        };
-        if (::mkdir(path.c_str(), 0700) != 0) {
-            const int error = errno;
-            take_back();
-            if (error == EEXIST && attempt < 3) continue;
-            throw kiv::files::FsError(error, parent);
-        }
-        Fd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        Fd mark(folder.fd < 0 ? -1 : ::openat(folder.fd, kMark, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        const bool written = mark.fd >= 0 && ::write(mark.fd, token.data(), token.size()) == static_cast<ssize_t>(token.size()) &&
-                             ::fsync(mark.fd) == 0 && ::mkdirat(folder.fd, kToolFolder, 0700) == 0;
-        if (!written) {
-            const int error = errno ? errno : EIO;
-            if (folder.fd >= 0) {
-                ::unlinkat(folder.fd, kToolFolder, AT_REMOVEDIR);
-                ::unlinkat(folder.fd, kMark, 0);
-            }
-            ::rmdir(path.c_str());
-            take_back();
-            throw kiv::files::FsError(error, path);
-        }
-        held().insert(path);
-        return path + "/";
-    }
-}
-
-std::string tool_folder(const std::string& unpacking) {
-    return joined(without_trailing_slashes(unpacking), kToolFolder) + "/";
-}
-
-void hold_unpacking(const std::string& unpacking) {
-    std::lock_guard<std::mutex> lock(held_mutex);
-    held().insert(without_trailing_slashes(unpacking));
-}
-
-void release_unpacking(const std::string& unpacking) {
-    std::lock_guard<std::mutex> lock(held_mutex);
-    held().erase(without_trailing_slashes(unpacking));
-}
-
-void unrecord_folders(const std::string& record, const std::vector<std::string>& folders) {
-    std::lock_guard<std::mutex> lock(held_mutex);
-    std::set<std::string> gone;
-    for (const std::string& folder : folders) gone.insert(without_trailing_slashes(folder));
-    const auto lines = read_record(record);
-    if (!lines) throw RecordError(errno ? errno : EIO, record);
-    std::vector<std::string> kept;
-    for (const std::string& line : *lines) {
-        const auto parsed = folder_line(line);
-        if (parsed && !gone.count(parsed->path)) kept.push_back(line);
-    }
-    if (kept.size() != lines->size()) write_record(record, kept);
-}
-
-std::vector<std::string> recorded_leftovers(const std::string& record) {
-    std::lock_guard<std::mutex> lock(held_mutex);
-    const auto lines = read_record(record);
-    if (!lines) return {};
-    std::vector<std::string> kept, out;
-    for (const std::string& line : *lines) {
-        const auto parsed = folder_line(line);
-        if (!parsed) continue;  // damaged: names nothing we may remove
-        if (is_held(parsed->path)) {
-            kept.push_back(line);
-        } else if (marked(*parsed)) {
-            // stays on record until it is gone
-            kept.push_back(line);
-            out.push_back(parsed->path);
-        } else if (kiv::text::starts_with(kiv::text::base_name(parsed->path), kUnpackingPrefix)) {
-            // made and interrupted before its mark: empty, or not ours
-            ::rmdir(parsed->path.c_str());
-        }
-    }
-    if (kept.size() != lines->size()) {
-        try {
-            write_record(record, kept);
-        } catch (const RecordError&) {
-            // the lines dropped name nothing to remove: a later start drops them again
-        }
-    }
-    return out;
-}
-
-std::vector<std::string> discard_unpacked(const std::string& unpacked) {
-    const std::string path = without_trailing_slashes(unpacked);
-    const std::string folder = kiv::files::folder_of(path);
-    const auto report = kiv::panel::remove_folder(folder.empty() ? "." : folder, kiv::text::base_name(path));
-    std::vector<std::string> failures = report.failures;
-    for (const std::string& mount : report.kept_mounts) failures.push_back(mount + ": a mount point");
-    return failures;
 }
 
 ExtractionPlan plan_extraction(const std::string& chosen, const std::optional<std::vector<Member>>& members,
@@ -1034,21 +858,23 @@ Placement place_unpacked(const std::string& unpacking, const std::string& folder
     static std::mutex placing;
     std::lock_guard<std::mutex> lock(placing);
     LinkRecord record;
-    if (!records.links.empty()) record.read(records.links);
     Placement report;
+    if (!records.links.empty()) record.read(records.links);
+    if (!record.damage.empty()) report.damaged_records.push_back(kiv::records::damage_note(records.links, record.damage));
     const std::string ours = without_trailing_slashes(unpacking);
     report.leftovers.push_back(ours);
     Fd top(::open(ours.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    Fd from = top.fd < 0 ? Fd(-1) : open_folder(top.fd, kToolFolder);
-    if (from.fd < 0) {
+    Fd from(::open(tool_folder(ours).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (top.fd < 0 || from.fd < 0) {
         report.failures.push_back(ours + ": " + std::strerror(errno));
         return report;
     }
-    if (::mkdirat(top.fd, kHeldFolder, 0700) != 0 && errno != EEXIST) {
+    const std::string held_name(held_folder_name());
+    if (::mkdirat(top.fd, held_name.c_str(), 0700) != 0 && errno != EEXIST) {
         report.failures.push_back(ours + ": " + std::strerror(errno));
         return report;
     }
-    Fd held_folder = open_folder(top.fd, kHeldFolder);
+    Fd held_folder = open_folder(top.fd, held_name);
     char real[PATH_MAX];
     Fd to(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (held_folder.fd < 0 || to.fd < 0 || !::realpath(folder.c_str(), real)) {
@@ -1058,7 +884,7 @@ Placement place_unpacked(const std::string& unpacking, const std::string& folder
     struct stat unpacking_st {};
     ::fstat(top.fd, &unpacking_st);
 
-    leave_out_shared(from.fd, report);
+    leave_out(from.fd, held_folder.fd, report);
     Mover mover(report, record, held_folder.fd, unpacking_st.st_dev, records.folders);
     mover.merge(from.fd, to.fd, "");
 
@@ -1133,11 +959,11 @@ Placement place_unpacked(const std::string& unpacking, const std::string& folder
         }
         landing.push_back(std::move(entry));
     }
-    bool recorded = true;
-    if (!records.links.empty() && (lines.size() != record.lines.size() || record.changed)) {
+    bool recorded = record.readable;
+    if (!records.links.empty() && recorded && (lines.size() != record.lines.size() || record.changed)) {
         try {
-            write_record(records.links, lines);
-        } catch (const RecordError& e) {
+            kiv::records::write(records.links, lines);
+        } catch (const kiv::files::FsError& e) {
             recorded = false;
         }
     }

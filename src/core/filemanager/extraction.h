@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/filemanager/archives.h"
+#include "core/filemanager/staging.h"
 #include "core/files.h"
 
 namespace kiv::filemanager {
@@ -38,45 +39,6 @@ struct Room {
 // Throws FsError.
 Room room_of(int folder);
 Room room_at(const std::string& folder);
-
-// ---------------------------------------------------------------- the folders of an extraction
-
-// The name of every folder an extraction makes begins with this; the rest is random.
-inline constexpr std::string_view kUnpackingPrefix = ".kiv-extracting-";
-
-// The record of a folder of ours could not be written: nothing was made.
-class RecordError : public kiv::files::FsError {
-public:
-    using FsError::FsError;
-};
-
-// Makes a new folder of ours inside `in`, one per file system an extraction writes: the unpacking
-// folder, and a folder for the placement's copies on each other one. It is on record (`record`, a
-// file: written whole or not at all) before it exists, and holds a mark that the record names, so
-// that a later start removes what an interrupted extraction left, and never a folder of the
-// user's that only looks like ours. Only the process may enter it. Gives its path with a trailing
-// "/". Throws RecordError when the record cannot be written and FsError when the folder cannot
-// be made (its record is taken back then).
-std::string make_unpacking_folder(const std::string& in, const std::string& record);
-
-// The folder inside an unpacking folder that the tool unpacks into, with a trailing "/".
-std::string tool_folder(const std::string& unpacking);
-
-// Folders that an extraction of this process uses; the others on record are leftovers.
-void hold_unpacking(const std::string& unpacking);
-void release_unpacking(const std::string& unpacking);
-
-// Takes folders (gone, or about to go) off the record. Throws RecordError.
-void unrecord_folders(const std::string& record, const std::vector<std::string>& folders);
-
-// The folders on record that no extraction of this process uses, with our mark (or empty): what an
-// interrupted extraction left. They leave the record; the rest of it, a folder without our mark
-// among them, is dropped from it and left alone.
-std::vector<std::string> recorded_leftovers(const std::string& record);
-
-// Removes a folder of ours and everything in it, never following a link nor entering another
-// file system; gives "<path>: <reason>" of what stayed.
-std::vector<std::string> discard_unpacked(const std::string& unpacked);
 
 // ---------------------------------------------------------------- where it unpacks
 
@@ -115,6 +77,9 @@ struct Placement {
                                              // not be put on record
     std::vector<std::string> taken;          // left out: the folder holds the name as a link, or as a
                                              // folder where the archive has a file (or the reverse)
+    std::vector<std::string> ours;           // left out: named as our records, marks or staging folders
+    std::vector<std::string> special;        // left out: no file, folder or link (a FIFO, a device ...)
+    std::vector<std::string> damaged_records;  // for the log: records that are not ours (records.h)
     std::vector<std::string> failures;       // "<path>: <reason>" of what could not be moved in
     std::vector<std::string> kept;           // those paths: the folder keeps what it had by the name
     std::vector<std::string> leftovers;      // our folders, for discard_unpacked: the unpacking folder
@@ -130,9 +95,10 @@ struct Records {
 
 // Moves what the tool unpacked (tool_folder of `unpacking`) into `folder`.
 //
-// First a regular file (or any other entry but a folder) with more names than the unpacked tree
-// holds is left out: a second name of a file outside the archive (busybox tar keeps "../" in a
-// hard link's target). Then a new name moves as a whole, a folder that is there already is
+// First what never lands is left out: an entry by the name of one of our records, marks or
+// staging folders (core/records.h), a member that is no file, folder or link, and a regular file
+// (or any other entry but a folder) with more names than the unpacked tree holds: a second name
+// of a file outside the archive (busybox tar keeps "../" in a hard link's target). Then a new name moves as a whole, a folder that is there already is
 // entered, as is the folder a user's link leads to, a file of the same name is replaced (as the
 // tools overwrite; never removed before its replacement is whole); a name that the folder holds
 // as a link, or as another kind of entry, stays as it is and the archive's entry is left out (a

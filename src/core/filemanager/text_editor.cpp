@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/files.h"
+#include "core/records.h"
 #include "core/text.h"
 
 namespace kiv::filemanager {
@@ -473,76 +474,53 @@ SaveOutcome save_text(const std::string& path, std::string_view content, unsigne
 
 namespace {
 
-// Entries "<inode> <path>", each ended by a NUL; one cut short by a crash while it was written
-// has no NUL and no temporary worth the name (nothing was written into it).
-struct Entry {
-    unsigned long long inode;
-    std::string path;
-};
+// An entry: a records::FileLine of the temporary. Entries of the earlier form, "<inode> <path>",
+// say no file system: they are not ours to act on and go.
+using Entry = kiv::records::FileLine;
+using kiv::files::fsid_of;
 
-std::vector<Entry> read_entries(const std::string& record) {
-    std::vector<Entry> entries;
-    std::string text;
-    try {
-        text = kiv::files::read_file_or_empty(record);
-    } catch (const kiv::files::FsError&) {
-        return entries;
-    }
-    for (size_t at = 0; at < text.size();) {
-        const size_t end = text.find('\0', at);
-        if (end == std::string::npos) break;
-        const std::string line = text.substr(at, end - at);
-        at = end + 1;
-        const size_t blank = line.find(' ');
-        if (blank == std::string::npos || blank == 0) continue;
-        Entry entry{0, line.substr(blank + 1)};
-        bool digits = true;
-        for (size_t i = 0; i < blank; ++i) {
-            if (line[i] < '0' || line[i] > '9') digits = false;
-            entry.inode = entry.inode * 10 + static_cast<unsigned>(line[i] - '0');
-        }
-        if (digits && !entry.path.empty()) entries.push_back(std::move(entry));
-    }
-    return entries;
-}
+std::optional<Entry> entry_of(const std::string& line) { return kiv::records::parse_file_line(line); }
 
-std::string entry_text(const Entry& entry) { return std::to_string(entry.inode) + " " + entry.path + '\0'; }
-
-// A rewrite of the record through a new file renamed over it; none when it holds no entry.
-// Unsynced: a rewrite that is lost keeps entries that a later start finds gone.
-bool rewrite(const std::string& record, const std::vector<Entry>& entries) {
-    if (entries.empty()) return ::unlink(record.c_str()) == 0 || errno == ENOENT;
-    std::string text;
-    for (const Entry& entry : entries) text += entry_text(entry);
-    const std::string passing = record + ".new";
-    Fd out{::open(passing.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
-    if (out.fd < 0) return false;
-    for (size_t done = 0; done < text.size();) {
-        const ssize_t n = ::write(out.fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ::unlink(passing.c_str());
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    // on the disk before it replaces the record: a write the file system defers can still fail
-    const int fd = out.fd;
-    out.fd = -1;
-    const bool synced = ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !synced || ::rename(passing.c_str(), record.c_str()) != 0) {
-        ::unlink(passing.c_str());
-        return false;
-    }
+// The name a save gives its temporaries (temporary_beside, files::replace_file): "." + the name
+// of the file it is for (or "kiv-save") + "." + six of mkstemp's letters.
+bool shaped_like_a_temporary(std::string_view name) {
+    if (name.size() < 9 || name[0] != '.' || name[name.size() - 7] != '.') return false;
+    for (char c : name.substr(name.size() - 6))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
     return true;
 }
 
-// The record's entries are read and rewritten by one thread at a time; the temporaries of this
-// process's saves under way are held.
+// The record's lines are read and rewritten by one thread at a time, each time briefly (a small
+// save on the main loop waits for it); the temporaries of this process's saves under way are held.
 std::mutex record_mutex;
 std::set<std::string>& held() {
     static auto* paths = new std::set<std::string>;
     return *paths;
+}
+
+// Drops `gone` (each line once) from the record as it is now: lines added meanwhile stay.
+void drop_lines(const std::string& record, std::vector<std::string> gone, std::vector<std::string>& said) {
+    if (gone.empty()) return;
+    const kiv::records::Contents now = kiv::records::read(record);
+    if (now.damaged()) return said.push_back(kiv::records::damage_note(record, now.damage));
+    std::vector<std::string> kept;
+    const std::vector<std::string> lines = kiv::records::lines_of(now.bytes);
+    std::multiset<std::string> dropping(gone.begin(), gone.end());
+    for (const std::string& line : lines) {
+        const auto found = dropping.find(line);
+        if (found == dropping.end()) {
+            kept.push_back(line);
+        } else {
+            dropping.erase(found);
+        }
+    }
+    if (kept.size() == lines.size()) return;
+    try {
+        kiv::records::write(record, kept);
+    } catch (const kiv::files::FsError& e) {
+        // the lines stay: a later start finds their temporaries gone
+        said.push_back(e.what());
+    }
 }
 
 }  // namespace
@@ -550,64 +528,82 @@ std::set<std::string>& held() {
 void SaveRecord::add(const std::string& temporary, int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) kiv::files::fail(temporary);
-    const std::string text = entry_text({static_cast<unsigned long long>(st.st_ino), temporary});
+    const auto fsid = fsid_of(fd);
+    if (!fsid) kiv::files::fail(temporary);
     std::lock_guard<std::mutex> lock(record_mutex);
     held().insert(temporary);  // until remove(), whether or not its entry is written
-    Fd out{::open(record_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600)};
-    if (out.fd < 0 && errno == ENOENT) {
-        kiv::files::make_folders(kiv::files::folder_of(record_));
-        out.fd = ::open(record_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    }
-    if (out.fd < 0) kiv::files::fail(record_);
-    for (size_t done = 0; done < text.size();) {
-        const ssize_t n = ::write(out.fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) kiv::files::fail(record_);
-        done += static_cast<size_t>(n);
-    }
-    // written through, or not at all as far as the save knows
-    if (::fsync(out.fd) != 0) kiv::files::fail(record_);
-    const int closing = out.fd;
-    out.fd = -1;
-    if (::close(closing) != 0) kiv::files::fail(record_);
+    const std::string damage =
+        kiv::records::append(record_, kiv::records::file_line({*fsid, static_cast<unsigned long long>(st.st_ino), temporary}));
+    if (!damage.empty()) said_.push_back(kiv::records::damage_note(record_, damage) + " (replaced)");
 }
 
 void SaveRecord::remove(const std::string& temporary) {
     std::lock_guard<std::mutex> lock(record_mutex);
     held().erase(temporary);
-    std::vector<Entry> entries = read_entries(record_);
-    std::vector<Entry> kept;
-    for (Entry& entry : entries)
-        if (entry.path != temporary) kept.push_back(std::move(entry));
-    if (kept.size() != entries.size()) rewrite(record_, kept);
+    const kiv::records::Contents now = kiv::records::read(record_);
+    if (now.damaged()) return said_.push_back(kiv::records::damage_note(record_, now.damage));
+    std::vector<std::string> gone;
+    for (const std::string& line : kiv::records::lines_of(now.bytes)) {
+        const auto entry = entry_of(line);
+        if (entry && entry->path == temporary) gone.push_back(line);
+    }
+    drop_lines(record_, gone, said_);
 }
 
 std::vector<std::string> remove_leftover_temporaries(const std::string& record) {
-    std::lock_guard<std::mutex> lock(record_mutex);
-    const std::vector<Entry> entries = read_entries(record);
-    std::vector<Entry> kept;
-    std::vector<std::string> failures;
-    for (const Entry& entry : entries) {
-        if (held().count(entry.path)) {
-            kept.push_back(entry);
-            continue;
+    std::vector<std::string> said;
+    std::vector<std::string> lines;
+    {
+        std::lock_guard<std::mutex> lock(record_mutex);
+        const kiv::records::Contents now = kiv::records::read(record);
+        if (now.damaged()) {
+            said.push_back(kiv::records::damage_note(record, now.damage));
+            return said;
         }
-        const std::string folder = kiv::files::folder_of(entry.path);
-        struct stat st {};
-        if (::lstat(entry.path.c_str(), &st) != 0) {
-            // a folder that is not there yet (a disk not mounted) may bring it back
-            if (errno != ENOENT || !kiv::files::is_folder(folder.empty() ? "." : folder)) kept.push_back(entry);
-            continue;
-        }
-        // the name now holds something else: not ours to remove
-        if (!S_ISREG(st.st_mode) || static_cast<unsigned long long>(st.st_ino) != entry.inode) continue;
-        if (::unlink(entry.path.c_str()) != 0) {
-            failures.push_back(entry.path + ": " + std::strerror(errno));
-            kept.push_back(entry);
+        for (std::string& line : kiv::records::lines_of(now.bytes)) {
+            const auto entry = entry_of(line);
+            if (!entry || !held().count(entry->path)) lines.push_back(std::move(line));
         }
     }
-    if (kept.size() != entries.size()) rewrite(record, kept);
-    return failures;
+    // Judged without the lock: a disk that wakes up takes seconds.
+    std::vector<std::string> gone;
+    size_t strangers = 0;
+    for (const std::string& line : lines) {
+        const auto entry = entry_of(line);
+        const std::string_view name = entry ? kiv::text::base_name(entry->path) : std::string_view();
+        if (!entry || entry->path[0] != '/' || !shaped_like_a_temporary(name)) {
+            ++strangers;
+            gone.push_back(line);
+            continue;
+        }
+        const std::string folder = kiv::files::folder_of(entry->path);
+        Fd at{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+        const auto fsid = at.fd < 0 ? std::nullopt : fsid_of(at.fd);
+        // its file system is not there now (a disk not mounted yet): the entry waits for it
+        if (!fsid || *fsid != entry->fsid) continue;
+        struct stat st {};
+        if (::fstatat(at.fd, std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) gone.push_back(line);
+            continue;
+        }
+        // a regular file of one name and the inode recorded: anything else there is not ours
+        if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || static_cast<unsigned long long>(st.st_ino) != entry->inode) {
+            ++strangers;
+            gone.push_back(line);
+            continue;
+        }
+        if (::unlinkat(at.fd, std::string(name).c_str(), 0) != 0) {
+            said.push_back(entry->path + ": " + std::strerror(errno));
+            continue;
+        }
+        gone.push_back(line);
+    }
+    if (strangers)
+        said.push_back(record + ": " + std::to_string(strangers) +
+                       " entries named what no save of ours made; it was left alone and they were dropped");
+    std::lock_guard<std::mutex> lock(record_mutex);
+    drop_lines(record, gone, said);
+    return said;
 }
 
 }  // namespace kiv::filemanager

@@ -134,28 +134,36 @@ SaveOutcome save_text(const std::string& path, std::string_view content, unsigne
 
 // The record of the temporary files that saves make beside the files they write, so that a
 // start after an interrupted save (the process killed, the power cut) removes what it left, and
-// nothing else: an entry names a temporary by its path and inode, and is written through (synced)
-// before anything goes into the temporary. Entries of this process's saves under way are held.
+// nothing else: an entry names a temporary by its path, file system and inode, and is written
+// through (synced) before anything goes into the temporary. Entries of this process's saves under
+// way are held. Read and written by the rule of core/records.h, each time briefly: a small save
+// does it on the main loop.
 class SaveRecord {
 public:
     explicit SaveRecord(std::string record) : record_(std::move(record)) {}
     // Records a temporary just made (`fd` open on it), and holds it. Throws kiv::files::FsError
     // when the entry cannot be written through (a full or read-only folder): a crash would then
-    // leave the temporary behind.
+    // leave the temporary behind. A damaged record is replaced.
     void add(const std::string& temporary, int fd);
     // Once a temporary that add() was given is gone (renamed or removed): no longer held, and its
     // entry dropped. A record that cannot be rewritten keeps the entry, which a later start finds
     // gone.
     void remove(const std::string& temporary);
+    // What the log should say of the record: its damage, a rewrite that failed.
+    const std::vector<std::string>& said() const { return said_; }
 
 private:
     std::string record_;
+    std::vector<std::string> said_;
 };
 
-// At a start: every recorded temporary that no save of this process holds and that is still
-// the file recorded (a regular file of the recorded inode) is removed, and its entry goes; an
-// entry whose folder is missing (a disk not mounted yet) stays for a later start; the others go.
-// What could not be removed stays recorded, and comes back as "<path>: <reason>".
+// At a start: a recorded temporary that no save of this process holds is removed only when it is
+// what a save made: a name of a temporary's shape (see SaveRecord), on the recorded file system,
+// a regular file of one name and of the recorded inode. Nothing else is ever removed on the word
+// of the record. An entry whose file system is not there now (a disk not mounted yet) stays for a
+// later start; the others go once looked at. Gives what the log should say: "<path>: <reason>" of
+// what could not be removed (and stays recorded), the record's damage, and the entries that named
+// something else.
 std::vector<std::string> remove_leftover_temporaries(const std::string& record);
 
 }  // namespace kiv::filemanager

@@ -32,6 +32,7 @@
 #include "core/filemanager/stream_length.h"
 #include "core/files.h"
 #include "core/process.h"
+#include "core/records.h"
 #include "core/shell.h"
 #include "file_actions.h"
 
@@ -47,8 +48,9 @@ constexpr const char* kListing = "_extraction_listing";
 constexpr const char* kUnpacking = "_extraction_unpacking";
 
 // The records of the folders an extraction makes and of the archives' links that stay.
-std::string unpacking_record() { return host::box("/etc/enigma2/.kiv-unpacking"); }
-std::string links_record() { return host::box("/etc/enigma2/.kiv-archive-links"); }
+std::string record_path(std::string_view name) { return host::box(std::string(kiv::records::kFolder) + std::string(name)); }
+std::string unpacking_record() { return record_path(kiv::records::kUnpacking); }
+std::string links_record() { return record_path(kiv::records::kArchiveLinks); }
 
 // The archive, open from its listing until its tool has ended: a name that the tools read as a
 // pattern reaches them as this descriptor's path.
@@ -142,21 +144,10 @@ void cannot_extract(const py::object& self, const std::string& folder, const kiv
                                 py::str("\n"), host::decode_utf8(std::strerror(e.error_number()))}));
 }
 
-// Removes folders of ours (with the lock released), takes them off the record and says what stayed.
+// Removes folders of ours (with the lock released), takes those gone off the record and says what
+// stayed.
 std::vector<std::string> discard_now(const std::vector<std::string>& folders) {
-    std::vector<std::string> failures;
-    for (const std::string& folder : folders) {
-        for (std::string& failure : rules::discard_unpacked(folder)) failures.push_back(std::move(failure));
-        rules::release_unpacking(folder);
-    }
-    if (folders.empty()) return failures;
-    try {
-        rules::unrecord_folders(unpacking_record(), folders);
-    } catch (const rules::RecordError& e) {
-        // the next start drops lines whose folders are gone
-        failures.push_back(e.what());
-    }
-    return failures;
+    return rules::discard_folders(unpacking_record(), folders);
 }
 
 // What stayed in our folders goes on a worker: thousands of files take long to delete.
@@ -250,23 +241,44 @@ void watch_leaving(const py::object& self, const py::object& console) {
     }));
 }
 
-// The plan is made: the room is judged, the unpacking folder made and recorded, and the console
-// opened with the tool tied to this process.
+// The unpacking folder, made and recorded on the worker that made the plan (the record is read
+// and written there, never on the main loop), or why it could not be.
+struct Staged {
+    std::string unpacking;  // with "/"
+    std::optional<kiv::files::FsError> failure;
+    bool unrecorded = false;  // the failure is the record's
+    rules::Notes notes;       // for the log
+};
+
+Staged stage(const rules::ExtractionPlan& plan) {
+    Staged staged;
+    if (plan.shortage) return staged;
+    try {
+        staged.unpacking = rules::make_unpacking_folder(plan.unpack_in, unpacking_record(), &staged.notes);
+    } catch (const rules::RecordError& e) {
+        staged.failure = e;
+        staged.unrecorded = true;
+    } catch (const kiv::files::FsError& e) {
+        staged.failure = e;
+    }
+    return staged;
+}
+
+// The plan is made and the unpacking folder with it: the console opens with the tool tied to this
+// process.
 void start_tool(const py::object& self, rules::ArchiveTool tool, const std::shared_ptr<Archive>& archive,
-                const std::string& folder, const rules::ExtractionPlan& plan) {
+                const std::string& folder, const rules::ExtractionPlan& plan, const Staged& staged) {
     self.attr("KIVdialogStop")();
     if (plan.shortage) return does_not_fit(self, folder, *plan.shortage);
-    std::string unpacking;
-    try {
-        unpacking = rules::make_unpacking_folder(plan.unpack_in, unpacking_record());
-    } catch (const rules::RecordError& e) {
+    if (staged.failure && staged.unrecorded) {
         // unrecorded, what a restart leaves of it would stay for ever
+        const kiv::files::FsError& e = *staged.failure;
         return error_message(self, concat({tr("The extraction cannot start: the record of its work cannot be written:"),
                                            py::str("\n"), host::fs_str(e.path()), py::str("\n"),
                                            host::decode_utf8(std::strerror(e.error_number()))}));
-    } catch (const kiv::files::FsError& e) {
-        return cannot_extract(self, plan.unpack_in, e);
     }
+    if (staged.failure) return cannot_extract(self, plan.unpack_in, *staged.failure);
+    const std::string& unpacking = staged.unpacking;
     auto run = std::make_shared<Run>();
     run->unpacking = unpacking;
     run->folder = folder;
@@ -319,6 +331,7 @@ void extract(py::object self, py::object filename, py::object target) {
         // Listing reads the whole of a tar: a worker does it.
         host::start_thread("listArchive", [self, chosen, path, folder, listing] {
             rules::ExtractionPlan plan;
+            Staged staged;
             std::optional<kiv::files::FsError> unreachable;
             std::shared_ptr<Archive> archive;
             {
@@ -343,13 +356,16 @@ void extract(py::object self, py::object filename, py::object target) {
                 if (!members && !whole) whole = rules::listed_size(chosen, listed);
                 try {
                     plan = rules::plan_extraction(folder, members, host::box("/tmp"), whole);
+                    staged = stage(plan);
                 } catch (const kiv::files::FsError& e) {
                     unreachable = e;
                 }
             }
-            host::post_to(self, [self, chosen, archive, folder, listing, plan, unreachable] {
+            host::post_to(self, [self, chosen, archive, folder, listing, plan, unreachable, staged] {
                 host::guarded("KIVmain.extract", [&] {
+                    for (const std::string& line : staged.notes) host::log_error("KIVmain.extract", line);
                     if (!still_waiting(self, listing)) {
+                        if (!staged.unpacking.empty()) discard_later({staged.unpacking});
                         note("not extracted, the waiting message was closed: " + archive->path);
                         return;
                     }
@@ -357,7 +373,7 @@ void extract(py::object self, py::object filename, py::object target) {
                         self.attr("KIVdialogStop")();
                         return cannot_extract(self, folder, *unreachable);
                     }
-                    start_tool(self, chosen, archive, folder, plan);
+                    start_tool(self, chosen, archive, folder, plan, staged);
                 });
             });
         });
@@ -394,6 +410,13 @@ py::object outcome_notes(const std::string& folder, const rules::Placement& plac
     log_each(placed.taken, [&](const std::string& entry_name) {
         note("left out, " + folder + " holds the name as a link or another kind: " + entry_name);
     });
+    log_each(placed.ours, [&](const std::string& entry_name) {
+        note("left out, the name is one of the file manager's own records or folders: " + entry_name);
+    });
+    log_each(placed.special, [&](const std::string& entry_name) {
+        note("left out, not a file, folder or link: " + entry_name);
+    });
+    for (const std::string& line : placed.damaged_records) host::log_error("KIVmain.extract", line);
     log_each(placed.failures, [](const std::string& failure) { host::log_error("KIVmain.extract", failure); });
     py::list lines;
     // the first few by name; the log has them all
@@ -411,6 +434,8 @@ py::object outcome_notes(const std::string& folder, const rules::Placement& plac
     named("Entries left out, as they are second names of files outside the archive:", placed.shared);
     named("Links left out, as their record could not be written:", placed.unrecorded);
     count("Entries left out, as the folder has a link or another kind of entry by that name:", placed.taken.size());
+    named("Entries left out, as their names are the file manager's own:", placed.ours);
+    named("Entries left out, as they are no file, folder or link:", placed.special);
     named("Entries that could not be placed, kept as the folder had them:", placed.kept);
     return py::str("").attr("join")(lines);
 }
@@ -539,9 +564,9 @@ void discard_leftover_unpacking(const py::object& self) {
         bool removed = false;
         {
             host::Unlocked unlocked;
-            const auto leftovers = rules::recorded_leftovers(unpacking_record());
+            const auto leftovers = rules::recorded_leftovers(unpacking_record(), &failures);
             removed = !leftovers.empty();
-            failures = discard_now(leftovers);
+            for (std::string& failure : discard_now(leftovers)) failures.push_back(std::move(failure));
         }
         for (const std::string& failure : failures) host::log_error("KIVmain.extract", failure);
         if (!removed) return;

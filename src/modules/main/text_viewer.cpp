@@ -16,6 +16,7 @@
 
 #include "core/filemanager/text_editor.h"
 #include "core/files.h"
+#include "core/records.h"
 #include "core/text.h"
 #include "main.h"
 #include "viewers.h"
@@ -477,6 +478,22 @@ struct Saving {
     std::string record;   // the record of the save's temporary files
 };
 
+// A save's temporaries are gone (renamed or removed): their lines leave the record on a worker,
+// as a rewrite of the record is no step for the main loop that a small save runs on.
+void forget_temporaries(const std::string& record, const std::vector<std::string>& temporaries) {
+    if (temporaries.empty()) return;
+    host::start_thread("forgetSaveTemporaries", [record, temporaries] {
+        std::vector<std::string> said;
+        {
+            host::Unlocked unlocked;
+            rows::SaveRecord saves(record);
+            for (const std::string& temporary : temporaries) saves.remove(temporary);
+            said = saves.said();
+        }
+        for (const std::string& line : said) host::log_error("KIVPreviewTextFile.save", line);
+    });
+}
+
 // Writes the rows over the file (rows::save_text: the backup copy first, kept once the file is
 // written; a file of one name replaced through a temporary renamed over it, a hard-linked file
 // in place; the older backup's room given first where room is short). On a failure the file is
@@ -506,10 +523,10 @@ Saved save(const py::object& self, const Saving& saving, const Pause& pause) {
     }
     rows::SaveOutcome outcome;
     std::string unrecorded;
+    std::vector<std::string> said, temporaries;
     {
         host::Unlocked unlocked;
         rows::SaveRecord record(saving.record);
-        std::vector<std::string> temporaries;
         auto made = [&](const std::string& temporary, int fd) {
             temporaries.push_back(temporary);
             try {
@@ -523,8 +540,10 @@ Saved save(const py::object& self, const Saving& saving, const Pause& pause) {
         } catch (std::exception& e) {
             outcome.failure = e.what();
         }
-        for (const std::string& temporary : temporaries) record.remove(temporary);
+        said = record.said();
     }
+    for (const std::string& line : said) host::log_error("KIVPreviewTextFile.save", line);
+    forget_temporaries(saving.record, temporaries);
     if (!unrecorded.empty())
         host::log(plugin_name() + " --main--KIVPreviewTextFile--save: its temporary file is not recorded: " + unrecorded);
     if (!outcome.no_backup.empty())
@@ -629,7 +648,9 @@ void on_close(py::object self) { release_message_dialog(self, "KIVPreviewTextFil
 
 }  // namespace
 
-std::string save_record() { return host::box("/etc/enigma2/.kiv-save-temporaries"); }
+std::string save_record() {
+    return host::box(std::string(kiv::records::kFolder) + std::string(kiv::records::kSaveTemporaries));
+}
 
 void open_text_viewer(const py::object& self, const py::object& path) {
     const unsigned long before = saves_written;

@@ -179,3 +179,12 @@ def mounted(path, size=None, device=None):
         yield path
     finally:
         subprocess.run(["/bin/umount", path], check=True)
+
+
+def save_record_line(path, other_disk=False):
+    """The line a save records for its temporary `path`: "F<file system id, hex> <inode> <path>",
+    the id as statfs gives it (a 32-bit interpreter's statvfs folds its halves: skipped there);
+    with `other_disk`, the id of a file system that is not there."""
+    if sys.maxsize < 2 ** 32:
+        pytest.skip("no whole file system id on a 32-bit interpreter")
+    return b"F%x %d %s" % (os.statvfs(path).f_fsid ^ other_disk, os.lstat(path).st_ino, os.fsencode(path))

@@ -20,6 +20,7 @@ from hostsim import map_path
 from Plugins.SystemPlugins.FileManagerKIV import main
 
 from actions_support import LEFT, RIGHT, choose, error, make, mounted, select
+from waits import never_waiting_on
 
 INSIDE = {"notes/a b.txt": "milk\n", "notes/it's.txt": "bread\n"}
 WAITING = (-1, "Extracting...", "Checking the archive, please wait...", "animation", False, False)
@@ -906,38 +907,38 @@ def test_a_folder_of_the_user_named_like_ours_stays(host, fm, archives, messages
 
 @pytest.mark.parametrize("meanwhile", ["nothing", "standby", "question"])
 def test_the_outcome_is_said_when_the_file_manager_was_closed_while_the_entries_were_placed(host, fm, console_runs,
-                                                                                            messages, capsys, meanwhile):
-    """The placement is held on the record of the archives' links (a pipe here, until the file
-    manager is closed): its outcome goes to the host's notices and is shown over the InfoBar. It
-    never stands over the standby screen, whose POWER still wakes the box, nor takes the OK of a
-    screen the user opened meanwhile."""
+                                                                                            messages, monkeypatch,
+                                                                                            capsys, meanwhile):
+    """The user takes the notice down and leaves the file manager the moment the entries are
+    being placed (here as the notice comes up: all the user does below comes before the
+    placement can say anything): its outcome goes to the host's notices and is shown over the
+    InfoBar. It never stands over the standby screen, whose POWER still wakes the box, nor takes
+    the OK of a screen the user opened meanwhile."""
     from Screens.MessageBox import MessageBox
     from Screens.Standby import Standby
-    dest, base, settings = host.root.map(RIGHT), host.root.map(LEFT), host.root.map("/etc/enigma2/")
-    os.makedirs(dest + "sub")
-    one = build(base, "one.tar", "tar", [{"in": ("link", "sub")}])
+    dest, base = host.root.map(RIGHT), host.root.map(LEFT)
     two = build(base, "two.tar", "tar", [{"two.txt": "two\n"}])
     fm["list_left"].refresh()
-    before = set(os.listdir(settings))
-    run_row(host, fm, one, ROWS["target"])
-    host.press("OK")
-    (record,) = set(os.listdir(settings)) - before
-    kept = open(settings + record, "rb").read()
-    os.remove(settings + record)
-    os.mkfifo(settings + record)
-    (opened,) = start_row(host, fm, two, ROWS["target"])
-    host.run_until(lambda: messages[-1] == PLACING)
-    host.press("EXIT")                   # the notice
-    host.answer(None, main.KIVmain)      # and the file manager
-    infobar, answers = host.top(), []
-    if meanwhile == "standby":
-        host.press("POWER")
-        assert isinstance(host.top(), Standby)
-    elif meanwhile == "question":
-        host.open_with_callback(answers.append, MessageBox, "Delete the recording?")
-    covering = host.top()
-    with open(settings + record, "wb") as pipe:
-        pipe.write(kept)
+    start, answers, seen = fm.KIVdialogStart, [], {}
+
+    def leaving(*args, **kwargs):
+        start(*args, **kwargs)
+        if messages[-1] != PLACING:
+            return
+        fm.KIVdialogStop()               # the notice
+        fm.close(None)                   # and the file manager
+        host.run_until(lambda: fm not in host.stack())
+        seen["infobar"] = host.top()
+        if meanwhile == "standby":
+            host.press("POWER")
+            assert isinstance(host.top(), Standby)
+        elif meanwhile == "question":
+            host.open_with_callback(answers.append, MessageBox, "Delete the recording?")
+        seen["covering"] = host.top()
+    monkeypatch.setattr(fm, "KIVdialogStart", leaving)
+    start_row(host, fm, two, ROWS["target"])
+    host.run_until(lambda: "covering" in seen)
+    infobar, covering = seen["infobar"], seen["covering"]
     host.join_threads("placeUnpacked")
     host.run_pending()
     assert "FileManagerKIV - KIVmain.extract - outcome: Finished\n" in capsys.readouterr().out
@@ -950,6 +951,94 @@ def test_the_outcome_is_said_when_the_file_manager_was_closed_while_the_entries_
     assert isinstance(shown, MessageBox) and shown.type == MessageBox.TYPE_INFO and "Finished" == shown.text
     host.press("OK")
     assert host.top() is infobar
+
+
+# ------------------------------------------------------------ our records out of an archive's reach
+
+OURS = [".kiv-archive-links", ".kiv-extracting-Ab12Cd", ".kiv-save-temporaries", ".kiv-unpacking", "sub/.KIV-MARK"]
+
+
+def settings_pack(base, name, tool, program, fifos):
+    """A settings pack as a stranger may make one: a channel list, and by the names of our records,
+    marks and staging folders a record forged to name the box's program by every inode, one that
+    is a link to the settings and, where the format holds them, a record and a member that are
+    FIFOs."""
+    work = base + ".work-pack/"
+    write(work + "channels.xml", b"<channels/>\n")
+    write(work + ".kiv-save-temporaries", b"".join(b"%d %s\0F0 %d %s\0" % (inode, program, inode, program)
+                                                   for inode in range(1, 1000)))
+    os.symlink("settings", work + ".kiv-archive-links")
+    write(work + ".kiv-extracting-Ab12Cd/.kiv-mark", b"0" * 32)
+    write(work + "sub/.KIV-MARK", b"0" * 32)
+    if fifos:
+        os.mkfifo(work + ".kiv-unpacking")
+        os.mkfifo(work + "fifo")
+    else:
+        write(work + ".kiv-unpacking", b"0" * 32 + b" " + os.path.dirname(program) + b"\0")
+    out = base + name
+    argv = {"tar": ["tar", "-cf", out], "zip": ["zip", "-q", "-y", "-r", out],
+            "7z": ["7za", "a", "-bd", "-y", "-snl", out]}[tool] + sorted(os.listdir(work))
+    subprocess.run(argv, cwd=work, check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["rm", "-rf", work], check=True)
+    return name
+
+
+@pytest.mark.parametrize("kind", ["tar", "busybox tar", "zip", "7z"])
+def test_a_settings_pack_brings_nothing_onto_our_names_and_the_next_start_removes_nothing(host, fm, console_runs,
+                                                                                        messages, box_tools, kind):
+    settings = host.root.map("/etc/enigma2/")
+    write(settings + "settings", b"config.osd.language=en_GB\n")
+    program = host.root.map("/usr/bin/enigma2")
+    write(program, b"the box's program\n")
+    tool = kind.split()[-1]
+    fifos = tool == "tar"
+    name = settings_pack(host.root.map(LEFT), "settings." + EXT[tool], tool, os.fsencode(program), fifos)
+    if kind.startswith("busybox"):
+        box_tools("tar")
+    fm["list_left"].refresh()
+    fm["list_right"].changeDir(settings)
+    run_row(host, fm, name, ROWS["target"])
+    said = "Finished\nEntries left out, as their names are the file manager's own: 5\n" + "\n".join(OURS)
+    if fifos:
+        said += "\nEntries left out, as they are no file, folder or link: 1\nfifo"
+    assert messages[-1] == info(said)
+    # our records of this extraction went with it; the settings are as they were
+    assert sorted(os.listdir(settings)) == ["channels.xml", "settings", "sub"] and os.listdir(settings + "sub") == []
+    assert open(settings + "settings").read() == "config.osd.language=en_GB\n"
+    host.press("OK")
+    fm.layoutFinished()                  # the next start
+    host.join_threads("discardLeftovers")
+    host.join_threads("removeSaveLeftovers")
+    assert open(program).read() == "the box's program\n"
+    assert sorted(os.listdir(settings)) == ["channels.xml", "settings", "sub"]
+
+
+def test_records_that_are_not_ours_are_said_and_neither_waited_on_nor_written_through(host, fm, console_runs, messages,
+                                                                                      capsys):
+    """What an earlier version let an archive leave: the record of our folders a FIFO, the
+    record of the archives' links a link to the settings. A start and an extraction never wait on
+    the FIFO; the links record is not trusted, so the archive's link to a folder stays out."""
+    settings = host.root.map("/etc/enigma2/")
+    write(settings + "settings", b"config.osd.language=en_GB\n")
+    os.mkfifo(settings + ".kiv-unpacking")
+    os.symlink("settings", settings + ".kiv-archive-links")
+    dest, base = host.root.map(RIGHT), host.root.map(LEFT)
+    os.makedirs(dest + "y")
+    one = build(base, "one.tar", "tar", [{"a": ("link", "y"), "b.txt": "b\n"}])
+    fm["list_left"].refresh()
+    with never_waiting_on(settings + ".kiv-unpacking"):
+        fm.layoutFinished()              # a start
+        host.join_threads("discardLeftovers")
+        run_row(host, fm, one, ROWS["target"])
+    assert messages[-1] == info("Finished\nLinks left out, as their record could not be written: 1\na")
+    assert open(dest + "b.txt").read() == "b\n" and not os.path.lexists(dest + "a")
+    assert open(settings + "settings").read() == "config.osd.language=en_GB\n"
+    assert os.readlink(settings + ".kiv-archive-links") == "settings"
+    # the extraction's own record replaced the FIFO, and went once empty
+    assert sorted(os.listdir(settings)) == [".kiv-archive-links", "settings"]
+    out = capsys.readouterr().out
+    assert out.count("KIVmain.extract: %s.kiv-unpacking: damaged, not trusted: a FIFO" % settings) == 2
+    assert "KIVmain.extract: %s.kiv-archive-links: damaged, not trusted: a symbolic link" % settings in out
 
 
 @pytest.fixture

@@ -12,7 +12,7 @@ from hostsim import map_path
 from Plugins.SystemPlugins.FileManagerKIV import main
 from Plugins.SystemPlugins.FileManagerKIV.mp.mp import MediaPlayer
 
-from actions_support import FM, LEFT, RIGHT, back_to, from_menu, make, popup_rows, select
+from actions_support import FM, LEFT, RIGHT, back_to, from_menu, make, popup_rows, save_record_line, select
 
 FILES = ["Film.MKV", "show.part1.ts", "song.mp3", "notes.txt", "photo.PNG", ".profile", "name.",
          "README", "tool_1.0_all.ipk", "Fix.PY", "BACKUP.ZIP", "data.tar.gz", "old.rar", "pack.7z"]
@@ -131,18 +131,27 @@ def test_the_pane_shows_what_a_save_in_the_text_viewer_made(host, fm, files, ope
     assert ("notes.txt.bak" in shown, "song.mp3" in shown) == (saves, not saves)
 
 
-def test_the_file_manager_removes_what_an_interrupted_save_left(host):
+def test_the_file_manager_removes_what_an_interrupted_save_left_and_nothing_else(host, capsys):
     folder = make(LEFT, files={"notes.txt": "a\n", ".notes.txt.Ab12Cd": "half a save", ".notes.txt.Zz99Yy": "mine"})
     make(RIGHT)
     left, alike = os.path.join(folder, ".notes.txt.Ab12Cd"), os.path.join(folder, ".notes.txt.Zz99Yy")
-    # what a save that never ended leaves: its temporary, and the record of it
+    program = host.root.write("/usr/bin/enigma2", b"the box's program\n")
+    # what a save that never ended leaves: its temporary, and the record of it; and what a forged
+    # record says: the box's program by every inode, in the earlier form and in this one
+    forged = [b"%d %s" % (inode, os.fsencode(program)) for inode in range(1, 2000)]
+    forged += [save_record_line(program), save_record_line(alike, other_disk=True)]
     record = host.root.write("/etc/enigma2/.kiv-save-temporaries",
-                             b"%d %s\0" % (os.stat(left).st_ino, os.fsencode(left)))
+                             b"".join(line + b"\0" for line in [save_record_line(left)] + forged))
     FM.LeftPath.value, FM.RightPath.value = LEFT, RIGHT
     screen = host.open(main.KIVmain)
     host.join_threads("removeSaveLeftovers")
-    assert not os.path.exists(left) and not os.path.exists(record)
+    assert not os.path.exists(left)
+    assert open(program, "rb").read() == b"the box's program\n"
     assert os.path.exists(alike)                    # the same shape of name, but no save's
+    # what named something else is dropped, and said; a line of a file system not there now waits
+    assert "FileManagerKIV - KIVmain.removeSaveLeftovers: %s: 2000 entries named what no save of ours made" % record \
+        in capsys.readouterr().out
+    assert open(record, "rb").read() == forged[-1] + b"\0"
     host.answer(None, main.KIVmain)
     assert screen not in host.stack()
 

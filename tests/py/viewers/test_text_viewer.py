@@ -15,6 +15,7 @@ from Screens.VirtualKeyBoard import VirtualKeyBoard
 from fifos import watched_fifo
 from fresh import run_fresh
 from viewers_support import file_system, leave_free, notice
+from waits import never_waiting_on
 
 FM = config.plugins.filemanagerkiv
 PATH = "/media/hdd/notes.txt"
@@ -379,11 +380,38 @@ def test_yes_writes_the_rows_and_closes(host, open_text):
     assert screen not in host.stack()
     assert read(path) == b"ONE\ntwo\nlast"   # line ends become "\n"; no final end added
     assert read(path + ".bak") == b"one\r\ntwo\r\nlast"
-    # the record of its temporaries is empty again: a later start finds nothing to remove
+    # the record of its temporaries is empty again (rewritten on a worker): a later start finds
+    # nothing to remove
+    host.join_threads("forgetSaveTemporaries")
     assert os.path.isdir(host.root.map("/etc/enigma2"))
     assert not os.path.exists(host.root.map("/etc/enigma2/.kiv-save-temporaries"))
     assert host.events("dialog.delete")      # the message dialog goes with the screen
     assert not host.dialogs()
+
+
+@pytest.mark.parametrize("spoilt", ["fifo", "link", "huge"])
+def test_a_save_record_that_is_not_ours_is_said_replaced_and_never_waited_on(host, open_text, capsys, spoilt):
+    """What an earlier version let a settings pack leave at the record's name: a FIFO (a save
+    would wait for a reader with the UI frozen), a link to the settings (a save would add its lines
+    to them), one line of 10 MB."""
+    settings = host.root.write("/etc/enigma2/settings", b"config.osd.language=en_GB\n")
+    record = host.root.map("/etc/enigma2/.kiv-save-temporaries")
+    if spoilt == "fifo":
+        os.mkfifo(record)
+    elif spoilt == "link":
+        os.symlink("settings", record)
+    else:
+        host.root.write("/etc/enigma2/.kiv-save-temporaries", b"x" * (10 << 20))
+    screen, path = open_text(b"one\ntwo\n")
+    edit(host, screen, "ONE")
+    with never_waiting_on(record) if spoilt == "fifo" else contextlib.nullcontext():
+        save(host, screen)
+    assert screen not in host.stack() and read(path) == b"ONE\ntwo\n"
+    assert read(settings) == b"config.osd.language=en_GB\n"
+    # replaced by the save's own record, which went once it held nothing
+    host.join_threads("forgetSaveTemporaries")
+    assert not os.path.lexists(record)
+    assert "KIVPreviewTextFile.save: %s: damaged, not trusted: " % record in capsys.readouterr().out
 
 
 @pytest.mark.parametrize("backups,older,expect_backup", [

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <set>
@@ -20,6 +21,8 @@
 #include "core/filemanager/scripts.h"
 #include "core/filemanager/sources.h"
 #include "core/filemanager/stream_length.h"
+#include "core/records.h"
+#include "../waits.h"
 
 namespace fm = kiv::filemanager;
 using fm::ArchiveTool;
@@ -320,9 +323,7 @@ TEST(Extraction, AFolderOfOursIsOnRecordBeforeItIsThereAndNeverWithoutIt) {
     EXPECT_NE(t.read("record").find(unpacked.substr(0, unpacked.size() - 1)), std::string::npos);
     t.file(fm::tool_folder(unpacked).substr(t.path("").size()) + "deep/x", "x\n");
     t.link(fm::tool_folder(unpacked).substr(t.path("").size()) + "l", t.path("outside"));
-    EXPECT_TRUE(fm::discard_unpacked(unpacked).empty());
-    fm::unrecord_folders(record, {unpacked});
-    fm::release_unpacking(unpacked);
+    EXPECT_TRUE(fm::discard_folders(record, {unpacked}).empty());
     EXPECT_TRUE(std::filesystem::is_empty(t.path("folder")));
     EXPECT_TRUE(std::filesystem::is_empty(t.path("outside")));
     EXPECT_FALSE(t.there("record"));
@@ -391,13 +392,11 @@ TEST(Extraction, LeftoversAreTheMarkedFoldersOnRecordThatNoExtractionUses) {
               "photo\nnote\n");
     // a leftover stays on record until it is gone
     EXPECT_EQ(fm::recorded_leftovers(record), (std::vector<std::string>{bare(left)}));
-    EXPECT_TRUE(fm::discard_unpacked(left).empty());
-    fm::unrecord_folders(record, {left});
+    EXPECT_TRUE(fm::discard_folders(record, {left}).empty());
     fm::release_unpacking(used);
     EXPECT_EQ(fm::recorded_leftovers(record), (std::vector<std::string>{bare(used)}));
-    fm::discard_unpacked(used);
     fm::discard_unpacked(damaged);
-    fm::unrecord_folders(record, {used});
+    EXPECT_TRUE(fm::discard_folders(record, {used}).empty());
     EXPECT_FALSE(t.there("record"));
 }
 
@@ -523,5 +522,68 @@ TEST(StreamLength, FromTheXzIndexAndTheGzipTrailer) {
         ::close(fd);
         ASSERT_EQ(got.has_value(), c.bytes.has_value()) << c.file;
         if (got) EXPECT_EQ(std::make_pair(got->bytes, got->exact), std::make_pair(*c.bytes, c.exact)) << c.file;
+    }
+}
+
+TEST(Extraction, NothingLandsOnOurNamesNorAsAFifoOrASocket) {
+    Tree t;
+    // the box's settings folder, with a record of ours in it
+    t.file("folder/settings", "config.osd.language=en_GB\n");
+    t.file("folder/.kiv-unpacking", "ours");
+    const std::string unpacked = fm::make_unpacking_folder(t.path("folder"), "");
+    const std::string u = fm::tool_folder(unpacked).substr(t.path("").size());
+    t.file(u + ".kiv-save-temporaries", std::string("F0 1 /usr/bin/enigma2\0", 22));
+    t.link(u + ".kiv-archive-links", "settings");
+    ASSERT_EQ(::mkfifo(t.path(u + ".kiv-unpacking").c_str(), 0600), 0);
+    t.file(u + "sub/.KIV-MARK", "in any case\n");
+    t.file(u + ".kiv-extracting-abc123/x.txt", "a folder named as ours\n");
+    ASSERT_EQ(::mkfifo(t.path(u + "sub/pipe").c_str(), 0600), 0);
+    t.file(u + "a.txt", "a\n");
+    std::filesystem::create_hard_link(t.path(u + "a.txt"), t.path(u + ".kiv-mark"));
+    t.file(u + "settings.new", "new\n");
+
+    const auto placed = placed_and_cleared(unpacked, t.path("folder"));
+    EXPECT_EQ(placed.ours, (std::vector<std::string>{".kiv-archive-links", ".kiv-extracting-abc123", ".kiv-mark",
+                                                     ".kiv-save-temporaries", ".kiv-unpacking", "sub/.KIV-MARK"}));
+    EXPECT_EQ(placed.special, (std::vector<std::string>{"sub/pipe"}));
+    // a name left out is still one of its file's names in the archive: the others land
+    EXPECT_TRUE(placed.shared.empty() && placed.failures.empty() && placed.taken.empty());
+    EXPECT_EQ(t.read("folder/a.txt") + t.read("folder/settings.new"), "a\nnew\n");
+    EXPECT_EQ(t.read("folder/settings") + t.read("folder/.kiv-unpacking"), "config.osd.language=en_GB\nours");
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(t.path("folder")))
+        names.push_back(e.path().string().substr(t.path("folder/").size()));
+    EXPECT_EQ(sorted(names), (std::vector<std::string>{".kiv-unpacking", "a.txt", "settings", "settings.new", "sub"}));
+}
+
+TEST(Extraction, ADamagedLinksRecordIsNeitherTrustedNorWrittenOver) {
+    Tree t;
+    t.file("folder/y/.keep", "");
+    t.file("folder/settings", "config.osd.language=en_GB\n");
+    t.link("folder/mine", "y");  // the user's own link, or an archive's: the record cannot tell
+    const std::function<void(const std::string&)> spoilt[] = {
+        [&](const std::string& p) { std::filesystem::create_symlink(t.path("folder/settings"), p); },
+        [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+        [](const std::string& p) { std::ofstream(p) << std::string(kiv::records::kLimit + 1, 'x'); },
+    };
+    for (const auto& spoil : spoilt) {
+        const std::string links = t.path("links");
+        spoil(links);
+        const std::string unpacked = fm::make_unpacking_folder(t.path("folder"), "");
+        const std::string u = fm::tool_folder(unpacked).substr(t.path("").size());
+        t.link(u + "to_folder", "y");
+        t.file(u + "mine/x.txt", "into a link\n");
+        const auto kind = std::filesystem::symlink_status(links).type();
+        fm::Placement placed;
+        without_waiting_on(links, [&] { placed = fm::place_unpacked(unpacked, t.path("folder"), {links, ""}); });
+        ASSERT_EQ(placed.damaged_records.size(), 1u);
+        EXPECT_EQ(placed.damaged_records[0].rfind(links + ": damaged, not trusted: ", 0), 0u);
+        EXPECT_EQ(placed.unrecorded, (std::vector<std::string>{"to_folder"}));
+        EXPECT_EQ(placed.taken, (std::vector<std::string>{"mine"}));
+        EXPECT_TRUE(fm::discard_unpacked(unpacked).empty());
+        EXPECT_FALSE(t.there("folder/to_folder") || t.there("folder/y/x.txt"));
+        EXPECT_EQ(t.read("folder/settings"), "config.osd.language=en_GB\n");
+        EXPECT_EQ(std::filesystem::symlink_status(links).type(), kind);
+        std::filesystem::remove(links);
     }
 }

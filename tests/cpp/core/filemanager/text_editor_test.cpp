@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "core/files.h"
+#include "../waits.h"
 
 namespace fm = kiv::filemanager;
 
@@ -234,7 +236,9 @@ TEST(TextSaves, ALaterStartRemovesTheTemporariesOfAnInterruptedSaveAndNothingEls
         ::close(fd);
     }
 
-    EXPECT_TRUE(fm::remove_leftover_temporaries(record).empty());
+    const auto said = fm::remove_leftover_temporaries(record);
+    EXPECT_EQ(said, std::vector<std::string>{record + ": 1 entries named what no save of ours made; it was left alone "
+                                                      "and they were dropped"});
     std::vector<std::string> expected{".notes.txt.AbC123", ".running.txt.XyZ789", replaced.substr(dir.size() + 1),
                                       "notes.txt", "record"};
     std::sort(expected.begin(), expected.end());
@@ -285,6 +289,63 @@ TEST(TextSaves, TheOlderBackupIsFreedButNeverTheFileItself) {
         std::filesystem::remove_all(dir);
         ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
     }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(TextSaves, AForgedRecordRemovesNothing) {
+    const std::string dir = temporary_folder("kiv-forged");
+    const std::string record = dir + "/record", victim = dir + "/enigma2";
+    std::ofstream(victim) << "the box's program\n";
+    auto inode = [](const std::string& path) {
+        struct stat st {};
+        ::lstat(path.c_str(), &st);
+        return std::to_string(st.st_ino);
+    };
+    const int at = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    const unsigned long long id = *kiv::files::fsid_of(at);
+    ::close(at);
+    auto hex = [](unsigned long long n) {
+        char text[20];
+        std::snprintf(text, sizeof text, "%llx", n);
+        return std::string(text);
+    };
+    const std::string fsid = hex(id);
+    // names a save gives its temporaries, holding what no save made
+    const std::string link = dir + "/.enigma2.Ab12Cd", second = dir + "/.enigma2.Ef34Gh", folder = dir + "/.x.Ij56Kl",
+                      fifo = dir + "/.x.Mn78Op", old_form = dir + "/.notes.txt.Qr90St";
+    ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+    std::ofstream(dir + "/kept.txt") << "a file of two names\n";
+    ASSERT_EQ(::link((dir + "/kept.txt").c_str(), second.c_str()), 0);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::ofstream(old_form) << "a file of the user's\n";
+    const std::vector<std::string> forged = {
+        inode(victim) + " " + victim,                   // the earlier form: no file system
+        inode(old_form) + " " + old_form,
+        "F" + fsid + " " + inode(victim) + " " + victim,  // not a temporary's name
+        "F" + fsid + " " + inode(link) + " " + link,      // a link
+        "F" + fsid + " " + inode(second) + " " + second,  // a second name
+        "F" + fsid + " " + inode(folder) + " " + folder,
+        "F" + fsid + " " + inode(fifo) + " " + fifo,
+        "F" + fsid + " 1 " + old_form,                    // another inode
+        "F" + fsid + " " + inode(old_form) + " .notes.txt.Qr90St",  // no folder
+    };
+    // on a file system that is not there now: kept for when it is
+    const std::string away = "F" + hex(id ^ 1) + " " + inode(old_form) + " " + old_form;
+    std::string text;
+    for (const std::string& line : forged) text += line + '\0';
+    text += away + '\0';
+    std::ofstream(record, std::ios::binary) << text;
+    without_waiting_on(fifo, [&] {
+        EXPECT_EQ(fm::remove_leftover_temporaries(record),
+                  std::vector<std::string>{record + ": " + std::to_string(forged.size()) +
+                                           " entries named what no save of ours made; it was left alone and they "
+                                           "were dropped"});
+    });
+    for (const std::string& path : {victim, link, second, folder, fifo, old_form})
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(path))) << path;
+    EXPECT_EQ(kiv::files::read_file(victim), "the box's program\n");
+    EXPECT_EQ(kiv::files::read_file(record), away + '\0');
     std::filesystem::remove_all(dir);
 }
 

@@ -1,0 +1,140 @@
+#include "core/records.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/sysmacros.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "core/files.h"
+#include "waits.h"
+
+namespace records = kiv::records;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Folder {
+    std::string dir;
+    Folder() {
+        dir = (fs::temp_directory_path() / ("kiv_records_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+                  .string();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    ~Folder() { fs::remove_all(dir); }
+    std::string operator/(const std::string& name) const { return dir + "/" + name; }
+};
+
+std::string text_of(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void socket_at(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::copy(path.begin(), path.end(), address.sun_path);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
+    ::close(fd);
+}
+
+}  // namespace
+
+TEST(Records, OnlyARegularFileOfOneNameAtItsOwnNameIsARecord) {
+    Folder f;
+    const std::string settings = f / "settings";
+    std::ofstream(settings, std::ios::binary) << std::string("config.osd.language=en_GB\0", 26);
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"nothing", [](const std::string&) {}, false},
+        {"a record", [](const std::string& p) { std::ofstream(p, std::ios::binary) << std::string("a\0b\0cut", 8); }, false},
+        {"a link to a file", [&](const std::string& p) { fs::create_symlink(settings, p); }, true},
+        {"a link to nothing", [&](const std::string& p) { fs::create_symlink(f / "nowhere", p); }, true},
+        {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, true},
+        {"a socket", [](const std::string& p) { socket_at(p); }, true},
+        {"a folder", [](const std::string& p) { fs::create_directory(p); }, true},
+        {"a second name of a file", [&](const std::string& p) { fs::create_hard_link(settings, p); }, true},
+        {"past the limit", [](const std::string& p) {
+             std::ofstream(p, std::ios::binary) << std::string(records::kLimit + 1, 'x');
+         }, true},
+    };
+    for (const Case& c : cases) {
+        const std::string record = f / "rec";
+        c.make(record);
+        records::Contents read;
+        without_waiting_on(record, [&] { read = records::read(record); });
+        EXPECT_EQ(read.damaged(), c.damaged) << c.what << ": " << read.damage;
+        if (c.damaged) EXPECT_TRUE(read.bytes.empty()) << c.what;
+        fs::remove_all(record);
+        EXPECT_EQ(text_of(settings), std::string("config.osd.language=en_GB\0", 26)) << c.what;
+    }
+    // a piece after the last NUL was cut short: no line
+    std::ofstream(f / "rec", std::ios::binary) << std::string("a\0\0b\0cut", 8);
+    EXPECT_EQ(records::lines_of(records::read(f / "rec").bytes), (std::vector<std::string>{"a", "", "b"}));
+    // a device
+    if (::mknod((f / "dev").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0)
+        EXPECT_EQ(records::read(f / "dev").damage, "a device");
+}
+
+TEST(Records, AWriteReplacesTheNameItselfAndNeverALinksTarget) {
+    Folder f;
+    const std::string settings = f / "settings", record = f / "rec";
+    std::ofstream(settings) << "config.osd.language=en_GB\n";
+    const std::function<void()> spoilt[] = {
+        [&] { fs::create_symlink(settings, record); },
+        [&] { fs::create_hard_link(settings, record); },
+        [&] { ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0); },
+        [&] { std::ofstream(record) << std::string(records::kLimit + 1, 'x'); },
+    };
+    for (const auto& spoil : spoilt) {
+        spoil();
+        without_waiting_on(record, [&] { records::write(record, {"one", "two"}); });
+        EXPECT_EQ(text_of(record), std::string("one\0two\0", 8));
+        EXPECT_EQ(fs::status(record).type(), fs::file_type::regular);
+        EXPECT_EQ(fs::hard_link_count(record), 1u);
+        fs::remove(record);
+        spoil();
+        std::string damage;
+        without_waiting_on(record, [&] { damage = records::append(record, "added"); });
+        EXPECT_FALSE(damage.empty());
+        EXPECT_EQ(text_of(record), std::string("added\0", 6)) << damage;
+        EXPECT_EQ(fs::hard_link_count(record), 1u);
+        EXPECT_EQ(text_of(settings), "config.osd.language=en_GB\n") << damage;
+        fs::remove(record);
+    }
+    // to a record of ours, a line is added; no line, no record
+    EXPECT_EQ(records::append(f / "sub/rec", "one"), "");
+    EXPECT_EQ(records::append(f / "sub/rec", "two"), "");
+    EXPECT_EQ(text_of(f / "sub/rec"), std::string("one\0two\0", 8));
+    records::write(f / "sub/rec", {});
+    EXPECT_FALSE(fs::exists(fs::symlink_status(f / "sub/rec")));
+    // never past the limit
+    try {
+        records::write(record, {std::string(records::kLimit, 'x')});
+        ADD_FAILURE() << "written past the limit";
+    } catch (const kiv::files::FsError& e) {
+        EXPECT_EQ(e.error_number(), EFBIG);
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(record)));
+    // what an archive may bring by our names, in any case
+    for (const char* name : {".kiv-unpacking", ".KIV-Archive-Links", ".kiv-save-temporaries", ".kiv-mark",
+                             ".kiv-extracting-AbC123", ".Kiv-Extracting-"})
+        EXPECT_TRUE(records::is_ours(name)) << name;
+    for (const char* name : {"kiv-unpacking", ".kiv-unpacking.bak", ".kiv-extractin", "settings", ".kiv-mark2"})
+        EXPECT_FALSE(records::is_ours(name)) << name;
+}
