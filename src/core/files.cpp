@@ -15,9 +15,11 @@
 
 namespace kiv::files {
 
-FsError::FsError(int err, std::string path)
-    : std::system_error(err, std::generic_category(), path), path_(std::move(path)) {
-    text_ = "[Errno " + std::to_string(err) + "] " + std::strerror(err) + ": '" + path_ + "'";
+FsError::FsError(int err, std::string path) : FsError(err, std::move(path), std::strerror(err)) {}
+
+FsError::FsError(int err, std::string path, std::string reason)
+    : std::system_error(err, std::generic_category(), path), path_(std::move(path)), reason_(std::move(reason)) {
+    text_ = "[Errno " + std::to_string(err) + "] " + reason_ + ": '" + path_ + "'";
 }
 
 void fail(const std::string& path) { throw FsError(errno, path); }
@@ -81,6 +83,57 @@ bool is_file(const std::string& path) {
 bool is_folder(const std::string& path) {
     struct stat st {};
     return stat_of(path, st) && S_ISDIR(st.st_mode);
+}
+
+std::string kind_of(unsigned mode) {
+    switch (mode & S_IFMT) {
+        case S_IFREG: return "a regular file";
+        case S_IFLNK: return "a symbolic link";
+        case S_IFDIR: return "a folder";
+        case S_IFIFO: return "a FIFO";
+        case S_IFSOCK: return "a socket";
+        case S_IFCHR:
+        case S_IFBLK: return "a device";
+        default: return "not a regular file";
+    }
+}
+
+namespace {
+
+// Refuses what is not a regular file, in words the user can act on.
+void want_regular(mode_t mode, const std::string& path) {
+    if (S_ISREG(mode)) return;
+    if (S_ISDIR(mode)) throw FsError(EISDIR, path);
+    throw FsError(EINVAL, path, "Not a regular file (" + kind_of(mode) + ")");
+}
+
+}  // namespace
+
+int open_regular(const std::string& path) {
+    if (path.find('\0') != std::string::npos) throw FsError(ENOENT, path);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) fail(path);
+    want_regular(st.st_mode, path);
+    return open_if_regular(path);
+}
+
+int open_if_regular(const std::string& path) {
+    if (path.find('\0') != std::string::npos) throw FsError(ENOENT, path);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) fail(path);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw FsError(error, path);
+    }
+    try {
+        want_regular(st.st_mode, path);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    return fd;
 }
 
 Space space_of(const std::string& path) {

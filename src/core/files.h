@@ -14,13 +14,17 @@ namespace kiv::files {
 class FsError : public std::system_error {
 public:
     FsError(int err, std::string path);
+    // With words of its own in place of the error number's ("Not a regular file (a FIFO)").
+    FsError(int err, std::string path, std::string reason);
     const std::string& path() const { return path_; }
     int error_number() const { return code().value(); }
+    const std::string& reason() const { return reason_; }
     // As Python words it: "[Errno 2] No such file or directory: '/x'".
     const char* what() const noexcept override { return text_.c_str(); }
 
 private:
     std::string path_;
+    std::string reason_;
     std::string text_;
 };
 
@@ -37,6 +41,19 @@ std::string read_file_or_empty(const std::string& path);
 bool exists(const std::string& path);
 bool is_file(const std::string& path);    // a regular file
 bool is_folder(const std::string& path);  // a folder
+
+// What a file of `mode` is, where a regular file was wanted: "a FIFO", "a folder", "a device" ...
+std::string kind_of(unsigned mode);
+
+// Opens `path` (links followed) for reading, only when it is a regular file: a FIFO, a device or
+// a socket would hold the reader (the main loop) until something else opens it, or do what its
+// driver does on an open. Anything else is refused without being opened, and one put in its place
+// after that look is refused as well (open_if_regular). The descriptor is the caller's to close.
+// Throws FsError: "Is a directory", "Not a regular file (a FIFO)" and so on.
+int open_regular(const std::string& path);
+// The second half of it alone: an open that does not wait (the descriptor stays non-blocking,
+// which changes nothing for a regular file), then a look at what the descriptor holds.
+int open_if_regular(const std::string& path);
 
 // Room on the file system that holds `path`, in bytes: its size and what users may still write.
 struct Space {

@@ -28,21 +28,9 @@ struct Fd {
     }
 };
 
-std::string kind_of(mode_t mode) {
-    switch (mode & S_IFMT) {
-        case S_IFLNK: return "a symbolic link";
-        case S_IFDIR: return "a folder";
-        case S_IFIFO: return "a FIFO";
-        case S_IFSOCK: return "a socket";
-        case S_IFCHR:
-        case S_IFBLK: return "a device";
-        default: return "not a regular file";
-    }
-}
-
 // Why `st` is no record of ours (`adding` more bytes); "" when it may be one.
 std::string judged(const struct stat& st, size_t limit, size_t adding = 0) {
-    if (!S_ISREG(st.st_mode)) return kind_of(st.st_mode);
+    if (!S_ISREG(st.st_mode)) return kiv::files::kind_of(st.st_mode);
     if (st.st_nlink != 1) return "a file of " + std::to_string(st.st_nlink) + " names";
     if (static_cast<unsigned long long>(st.st_size) + adding > limit)
         return "larger than " + std::to_string(limit) + " bytes (" + std::to_string(st.st_size) + ")";

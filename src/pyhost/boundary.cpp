@@ -79,8 +79,7 @@ bool translate_os_error(std::exception_ptr p) {
     try {
         std::rethrow_exception(p);
     } catch (const kiv::files::FsError& e) {
-        int err = e.error_number();
-        set_os_error(os_error(err, std::strerror(err), fs_str(e.path())));
+        set_os_error(os_error(e.error_number(), e.reason(), fs_str(e.path())));
         return true;
     } catch (const std::system_error& e) {
         int err = e.code().value();

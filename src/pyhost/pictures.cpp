@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 
+#include "core/files.h"
 #include "core/text.h"
 #include "pyhost/module.h"
 #include "pyhost/path.h"
@@ -23,13 +25,23 @@ bool ends_with(const std::string& s, const char* end) {
 }  // namespace
 
 PictureName::PictureName(const std::string& path) {
+    int fd = -1;
+    try {
+        // not inherited: a console's tools must not keep the user's file open
+        fd = kiv::files::open_regular(path);
+    } catch (const kiv::files::FsError& e) {
+        // nothing there: a UTF-8 name is the host's to answer; a FIFO or a device never reaches it
+        const bool as_is = e.error_number() == ENOENT && kiv::text::is_valid_utf8(path);
+        name_ = py::str(as_is ? path : std::string());
+        return;
+    }
     if (kiv::text::is_valid_utf8(path)) {
+        ::close(fd);
         name_ = py::str(path);
         return;
     }
-    // not inherited: a console's tools must not keep the user's file open
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    name_ = py::str(fd_ >= 0 ? "/proc/self/fd/" + std::to_string(fd_) : std::string());
+    fd_ = fd;
+    name_ = py::str("/proc/self/fd/" + std::to_string(fd_));
 }
 
 PictureName::~PictureName() {
@@ -57,8 +69,15 @@ py::object start_decode(const py::object& decoder, const std::string& path) {
 
 py::object load_picture(const std::string& path) {
     py::object load_pixmap = global("LoadPixmap");
-    if (kiv::text::is_valid_utf8(path))
+    if (kiv::text::is_valid_utf8(path)) {
+        try {
+            ::close(kiv::files::open_regular(path));
+        } catch (const kiv::files::FsError& e) {
+            // nothing there: the host's own answer; anything but a regular file: none, unopened
+            if (e.error_number() != ENOENT) return py::none();
+        }
         return load_pixmap(py::arg("path") = py::str(path), py::arg("cached") = false);
+    }
     // the host's LoadPixmap by the name's ending, each loader given a name it takes
     const char* loader = ends_with(path, ".png") ? "loadPNG"
                          : ends_with(path, ".jpg") ? "loadJPG"

@@ -21,8 +21,10 @@ class PictureName {
 public:
     // The name itself when it is UTF-8, else the file opened; a file that cannot be opened goes
     // as no name at all, by which the host reads nothing, as by the name itself (its loaders
-    // give None, its decoder refuses). A name that stands for a descriptor is never one to cache
-    // a picture by: the number names another file once this object is gone.
+    // give None, its decoder refuses). So does anything but a regular file (kiv::files::
+    // open_regular): the host opens a FIFO or a device on the main loop, and would wait there.
+    // A name that stands for a descriptor is never one to cache a picture by: the number names
+    // another file once this object is gone.
     explicit PictureName(const std::string& path);
     ~PictureName();
     PictureName(const PictureName&) = delete;
@@ -41,7 +43,8 @@ private:
 py::object start_decode(const py::object& decoder, const std::string& path);
 
 // LoadPixmap(path, cached=False) through the module's `LoadPixmap`: the loader chosen by the
-// name's ending, as the host's LoadPixmap chooses it.
+// name's ending, as the host's LoadPixmap chooses it. What is there but not a regular file gives
+// None, unopened.
 py::object load_picture(const std::string& path);
 
 }  // namespace kiv::host

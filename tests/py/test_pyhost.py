@@ -295,6 +295,24 @@ def test_a_picture_name_that_is_not_utf8_stays_valid_while_the_decoder_may_read_
     assert plain.names == [utf8] and plain.callbacks == []
 
 
+def test_a_fifo_named_like_a_picture_never_reaches_the_hosts_readers(tmp_path, monkeypatch):
+    # the host's loaders and its decoder open a file on the main loop: a FIFO would hold it there
+    from fifos import watched_fifo
+    loaded = []
+    monkeypatch.setattr(probe, "LoadPixmap", lambda **kw: loaded.append(kw["path"]), raising=False)
+    for name in ["fifo.png", "fifo-\udce9.png"]:
+        path = str(tmp_path / name)
+        with watched_fifo(path) as fifo:
+            decoder = Decoder(1)
+            probe.start_decode(decoder, path)
+            assert decoder.names == [""]                    # no name: the host reads nothing
+            assert probe.load_picture(path) is None
+            assert not fifo.opened()
+    missing = str(tmp_path / "missing.png")                 # the host's own answer, by its name
+    probe.load_picture(missing)
+    assert loaded == [missing]
+
+
 def test_code_that_catches_a_failed_open_restores_before_it_opens_a_message(host, capsys):
     opener_cls, broken, message = _opener_classes()
     opener = host.open(opener_cls, broken)

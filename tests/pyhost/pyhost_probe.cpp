@@ -30,6 +30,7 @@ void body(py::module_& m) {
     });
     // File names through the Path type, both ways, and a C++ file error on the way out.
     m.def("start_decode", [](py::object decoder, host::Path p) { return host::start_decode(decoder, p.bytes); });
+    m.def("load_picture", [](host::Path p) { return host::load_picture(p.bytes); });  // through the module's LoadPixmap
     m.def("path_round_trip", [](host::Path p) { return py::make_tuple(py::bytes(p.bytes), p); });
     m.def("read_file", [](host::Path p) { return py::bytes(kiv::files::read_file(p.bytes)); });
     m.def("make_class", [](py::module_ mod, const char* name, py::tuple bases) {

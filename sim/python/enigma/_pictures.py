@@ -2,7 +2,6 @@
 name, and give None for a file they cannot read; with `cached` a loaded picture stays in the
 host's picture cache, keyed by its path, until the host's reset. Every path goes through SWIG
 as a C string: a name that is not strict UTF-8 is a TypeError (enigma._swig)."""
-import os
 import weakref
 
 from hostsim import core
@@ -71,8 +70,8 @@ class _PicturePointer:
 
 
 class ePicLoad:
-    """Picture decoder: `startDecode` completes on the loop; a decoder dropped before that
-    calls nobody."""
+    """Picture decoder: `startDecode` reads the file's first bytes at once (1 when it cannot)
+    and completes on the loop; a decoder dropped before that calls nobody."""
 
     def __init__(self):
         self.PictureData = Signal("ePicLoad.PictureData")
@@ -88,7 +87,12 @@ class ePicLoad:
     def startDecode(self, path, *args):
         c_string(path, "ePicLoad_startDecode", 2)
         core.record("picload.decode", path=path)
-        if not os.path.exists(path):
+        # As the receiver's decoder: it tells the file's kind by its first bytes on the caller's
+        # thread, before its own starts; a FIFO holds the caller (the main loop) in that open.
+        try:
+            with open(path, "rb") as f:
+                f.read(10)
+        except OSError:
             return 1
         ref = weakref.ref(self)
         core.LOOP.post(_picload_done, ref, path, where="ePicLoad.PictureData")

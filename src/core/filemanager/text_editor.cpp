@@ -257,8 +257,8 @@ void write_text_file(const std::string& path, std::string_view content, unsigned
 }
 
 Backup::Backup(const std::string& path, const kiv::files::TemporaryMade& made) : name_(path + ".bak") {
-    Fd from{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (from.fd < 0) kiv::files::fail(path);
+    // a FIFO in the file's place would hold the save (the main loop) in its open
+    Fd from{kiv::files::open_regular(path)};
     struct stat st {};
     if (::fstat(from.fd, &st) != 0) kiv::files::fail(path);
     auto [fd, tmp] = temporary_beside(kiv::files::resolve_links(name_));
@@ -305,15 +305,27 @@ void Backup::keep() {
 
 void write_backup(const std::string& path) { Backup(path).keep(); }
 
-bool free_older_backup(const std::string& path, const std::string& near) {
+namespace {
+
+// The room that removing the older backup of `path` gives where `near` lies (its conditions are
+// free_older_backup's); none when it would not be removed.
+unsigned long long older_backup_room(const std::string& path, const std::string& near) {
     const std::string older = kiv::files::resolve_links(path + ".bak");
     struct stat bak {}, file {}, place {};
-    if (::lstat(older.c_str(), &bak) != 0 || !S_ISREG(bak.st_mode) || bak.st_nlink != 1) return false;
+    if (::lstat(older.c_str(), &bak) != 0 || !S_ISREG(bak.st_mode) || bak.st_nlink != 1) return 0;
     // the file itself under another name (a link of it, a backup name that leads to it) stays
-    if (::stat(path.c_str(), &file) == 0 && file.st_dev == bak.st_dev && file.st_ino == bak.st_ino) return false;
+    if (::stat(path.c_str(), &file) == 0 && file.st_dev == bak.st_dev && file.st_ino == bak.st_ino) return 0;
     const std::string folder = kiv::files::folder_of(near);
-    if (::stat(folder.empty() ? "." : folder.c_str(), &place) != 0 || place.st_dev != bak.st_dev) return false;
-    return ::unlink(older.c_str()) == 0;
+    if (::stat(folder.empty() ? "." : folder.c_str(), &place) != 0 || place.st_dev != bak.st_dev) return 0;
+    // an empty one gives nothing, but is removed all the same
+    return std::max<unsigned long long>(static_cast<unsigned long long>(bak.st_blocks) * 512, 1);
+}
+
+}  // namespace
+
+bool free_older_backup(const std::string& path, const std::string& near) {
+    if (older_backup_room(path, near) == 0) return false;
+    return ::unlink(kiv::files::resolve_links(path + ".bak").c_str()) == 0;
 }
 
 namespace {
@@ -328,51 +340,123 @@ std::optional<unsigned long long> free_room(const std::string& path) {
     return static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
 }
 
-// Before a save with a backup: when the copy and the write together need more room than is free
-// where the older backup lies, but not more than its room adds, it goes now, so that the disk is
-// not first filled to its end. Estimated from the sizes: the copy takes the file's blocks, the
-// write at most the new content's size.
-void make_room_first(const std::string& path, size_t content_size, bool& freed) {
+bool stat_folder(const std::string& path, struct stat& st) {
+    const std::string folder = kiv::files::folder_of(path);
+    return ::stat(folder.empty() ? "." : folder.c_str(), &st) == 0;
+}
+
+// The room a write of `content_size` bytes over the file takes at most: a file of one name is
+// written anew beside it, one with other names in place, growing only past the blocks it has.
+unsigned long long write_room(const struct stat& file, size_t content_size) {
+    const auto has = static_cast<unsigned long long>(file.st_blocks) * 512;
+    if (S_ISREG(file.st_mode) && file.st_nlink > 1) return content_size > has ? content_size - has : 0;
+    return content_size;
+}
+
+// How a save with a backup goes, judged by the sizes before anything is written: the copy takes
+// the file's blocks where the older backup lies, the write its room where the file lies. Where
+// the two do not fit, the older backup's room is taken when it makes them fit; else the copy
+// gives way to the file, and the older backup stays.
+struct RoomPlan {
+    bool free_older = false;
+    bool copy = true;
+};
+
+RoomPlan plan_room(const std::string& path, size_t content_size) {
+    RoomPlan plan;
     const std::string older = kiv::files::resolve_links(path + ".bak");
     const std::string target = kiv::files::resolve_links(path);
-    struct stat bak {}, file {}, target_folder {}, bak_folder {};
-    if (::lstat(older.c_str(), &bak) != 0 || !S_ISREG(bak.st_mode) || ::stat(path.c_str(), &file) != 0) return;
-    const std::string bf = kiv::files::folder_of(older), tf = kiv::files::folder_of(target);
-    if (::stat(bf.empty() ? "." : bf.c_str(), &bak_folder) != 0 || ::stat(tf.empty() ? "." : tf.c_str(), &target_folder) != 0)
-        return;
+    struct stat file {}, target_folder {}, bak_folder {};
+    if (::stat(path.c_str(), &file) != 0 || !stat_folder(older, bak_folder) || !stat_folder(target, target_folder))
+        return plan;
     const auto free_now = free_room(older);
-    if (!free_now) return;
+    if (!free_now) return plan;
     unsigned long long needed = static_cast<unsigned long long>(file.st_blocks) * 512;
-    if (target_folder.st_dev == bak_folder.st_dev) needed += content_size;
-    const auto older_room = static_cast<unsigned long long>(bak.st_blocks) * 512;
-    if (needed <= *free_now || needed > *free_now + older_room) return;
-    freed = free_older_backup(path, older);
+    if (target_folder.st_dev == bak_folder.st_dev) needed += write_room(file, content_size);
+    if (needed <= *free_now) return plan;
+    const unsigned long long older_room = older_backup_room(path, older);
+    if (older_room > 0 && needed <= *free_now + older_room)
+        plan.free_older = true;
+    else
+        plan.copy = false;
+    return plan;
+}
+
+// With the new copy made and the disk full for the write: whether the older backup's room is
+// enough for it (where it cannot be told, it is tried).
+bool older_room_helps(const std::string& path, size_t content_size) {
+    const std::string target = kiv::files::resolve_links(path);
+    const unsigned long long room = older_backup_room(path, target);
+    if (room == 0) return false;
+    struct stat file {};
+    const auto free_now = free_room(target);
+    if (!free_now || ::stat(path.c_str(), &file) != 0) return true;
+    return write_room(file, content_size) <= *free_now + room;
+}
+
+// The same entry of a folder: the same folder (by its device and inode) and the same name.
+bool same_entry(const std::string& a, const std::string& b) {
+    if (kiv::text::base_name(a) != kiv::text::base_name(b)) return false;
+    struct stat fa {}, fb {};
+    return stat_folder(a, fa) && stat_folder(b, fb) && fa.st_dev == fb.st_dev && fa.st_ino == fb.st_ino;
+}
+
+// An error said of `name`: the user never hears of a temporary file.
+kiv::files::FsError said_as(const kiv::files::FsError& e, const std::string& name) {
+    return kiv::files::FsError(e.error_number(), name, e.reason());
 }
 
 }  // namespace
 
+bool backup_is_the_file(const std::string& path) {
+    try {
+        return same_entry(kiv::files::resolve_links(path + ".bak"), kiv::files::resolve_links(path));
+    } catch (const kiv::files::FsError&) {
+        return false;  // a loop of links: the copy says so itself
+    }
+}
+
 SaveOutcome save_text(const std::string& path, std::string_view content, unsigned new_mode, bool backup,
                       const kiv::files::TemporaryMade& made) {
     SaveOutcome outcome;
+    auto no_backup = [&outcome](NoBackup why, std::string text) {
+        outcome.why = why;
+        outcome.no_backup = std::move(text);
+    };
     bool freed = false;
     std::optional<Backup> copy;
-    if (backup) {
-        make_room_first(path, content.size(), freed);
+    if (backup && backup_is_the_file(path)) {
+        no_backup(NoBackup::LeadsToFile, path + ".bak leads to the file itself");
+    } else if (backup) {
         try {
-            copy.emplace(path, made);
+            const RoomPlan plan = plan_room(path, content.size());
+            if (plan.free_older) freed = free_older_backup(path, kiv::files::resolve_links(path + ".bak"));
+            if (plan.copy)
+                copy.emplace(path, made);
+            else
+                no_backup(NoBackup::NoRoom, "no room for it beside the file's new content");
         } catch (const kiv::files::FsError& e) {
             // the save goes ahead, and the user hears that it has no copy; the older one stays
-            outcome.no_backup = e.what();
+            const auto said = e.path() == path ? e : said_as(e, path + ".bak");
+            no_backup(short_of_room(e) ? NoBackup::NoRoom : NoBackup::Failed, said.what());
         }
     }
     for (;;) {
         try {
             write_text_file(path, content, new_mode, made);
         } catch (const kiv::files::FsError& e) {
-            // the new copy replaces the older one: its room may go first
-            if (copy && !freed && short_of_room(e) && (freed = free_older_backup(path, kiv::files::resolve_links(path))))
+            if (copy && short_of_room(e)) {
+                // the new copy replaces the older one: its room goes first where it is enough
+                if (!freed && older_room_helps(path, content.size()) &&
+                    (freed = free_older_backup(path, kiv::files::resolve_links(path))))
+                    continue;
+                // else the new copy gives way to the file
+                copy.reset();
+                no_backup(NoBackup::NoRoom, std::string("no room for it beside the file's new content: ") +
+                                                said_as(e, path).what());
                 continue;
-            outcome.failure = e.what();
+            }
+            outcome.failure = said_as(e, path).what();
             return outcome;  // the new copy goes with `copy`
         }
         break;
@@ -382,7 +466,7 @@ SaveOutcome save_text(const std::string& path, std::string_view content, unsigne
         try {
             copy->keep();
         } catch (const kiv::files::FsError& e) {
-            outcome.no_backup = e.what();
+            no_backup(NoBackup::Failed, e.what());
         }
     }
     return outcome;

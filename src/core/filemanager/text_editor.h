@@ -97,20 +97,38 @@ void write_backup(const std::string& path);
 // (where the room is wanted), and never the file `path` itself. True when it was removed.
 bool free_older_backup(const std::string& path, const std::string& near);
 
+// Why a save that asked for a backup made none.
+enum class NoBackup {
+    None,         // there is one, or none was asked for
+    LeadsToFile,  // the backup name leads to the file itself (a link to it): a copy put there would undo the save
+    NoRoom,       // the disk holds the file's new content but not a copy beside it as well
+    Failed,       // the copy could not be made or put in place
+};
+
 // What a save came to: why the file was not written ("" when it was), and why no backup was made
-// although one was asked for ("" when there is one, or none was asked for).
+// although one was asked for (`no_backup`, "" when there is one, or none was asked for; the
+// details for the log, naming no temporary file).
 struct SaveOutcome {
     std::string failure;
+    NoBackup why = NoBackup::None;
     std::string no_backup;
 };
 
+// Whether the backup name of `path` (`path` + ".bak", its links followed) is the very name of
+// the file (its links followed): a copy renamed there would put the old text back. A second,
+// hard-linked name of the file is another name, and no such case.
+bool backup_is_the_file(const std::string& path);
+
 // A save of `content` over `path` (write_text_file), with `backup` after the backup copy, which
-// is kept only once the file is written. Where room is short the older backup goes first, never
-// the file: before the copy when the free space, with its room, covers what the copy and the
-// write take and not without it (so the disk is not filled to its end first); or once the copy
-// is made, when the write finds the disk full, which is then tried again. A save that fails
-// leaves the file as it was and the new copy unmade; one whose copy cannot be made goes ahead
-// without it, the older backup kept. `made` is told of each temporary file.
+// is kept only once the file is written. The file comes first, then the new copy, then the
+// older backup: where the copy and the write do not both fit, the older backup goes first when
+// its room makes them fit, and otherwise no copy is made and the older backup stays (judged by
+// the sizes before anything is written, so the disk is not filled to its end first). A write
+// that finds the disk full all the same takes the older backup's room where that is enough, else
+// the new copy's, and is tried again. A save that fails leaves the file as it was and the new copy
+// unmade; one whose copy cannot be made goes ahead without it, the older backup kept. A backup
+// name that leads to the file itself gets no copy. `made` is told of each temporary file; no
+// failure names one (a backup's is said as the backup, the write's as the file).
 SaveOutcome save_text(const std::string& path, std::string_view content, unsigned new_mode, bool backup,
                       const kiv::files::TemporaryMade& made = {});
 

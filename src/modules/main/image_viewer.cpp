@@ -1,10 +1,13 @@
 // KIVPreviewImageFile: a picture on the whole screen, with its name and place among the pictures
 // of its folder; Left and Right step through them and wrap at both ends.
+#include <unistd.h>
+
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/filemanager/pictures.h"
+#include "core/files.h"
 #include "core/text.h"
 #include "main.h"
 #include "viewers.h"
@@ -95,6 +98,10 @@ void decode_on_screen(const py::object& self, const py::object& filename) {
 
 void process_image(py::object self, py::object filename, py::object stretch) {
     const std::string name = host::fs_bytes(filename);
+    // Whatever reads it next (the image library, the host's loaders and decoder) opens it on the
+    // main loop: a FIFO or a device named like a picture, or put in a listed picture's place, would
+    // hold the box there. It is refused, and the refusal is the notice.
+    ::close(kiv::files::open_regular(name));
     if (pics::road_of(name, truthy(stretch)) == pics::Road::Decoder) {
         decode_on_screen(self, filename);
         return;

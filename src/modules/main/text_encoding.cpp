@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -54,29 +55,26 @@ void prefault(void* start, size_t length) {
 #endif
 }
 
-// Only a regular file is read: a FIFO or a device would block the box (nor does one put in its
-// place after the first look: its open does not wait, and a second look refuses it). The bytes go
-// straight into the bytes object that the screen keeps for a save.
+// Only a regular file is read (kiv::files::open_regular): a FIFO or a device would block the box.
+// The bytes go straight into the bytes object that the screen keeps for a save.
 py::bytes read_bytes(const std::string& path, unsigned long long& size_seen) {
     int fd = -1;
     struct stat st {};
-    int error = 0;
+    std::optional<kiv::files::FsError> refused;
     {
         host::Unlocked unlocked;
-        if (::stat(path.c_str(), &st) != 0) {
-            error = errno;
-        } else if (!S_ISREG(st.st_mode)) {
-            error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        } else if ((fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) < 0 || ::fstat(fd, &st) != 0) {
-            error = errno;
-        } else if (!S_ISREG(st.st_mode)) {
-            error = EINVAL;
+        try {
+            fd = kiv::files::open_regular(path);
+            if (::fstat(fd, &st) != 0) kiv::files::fail(path);
+        } catch (const kiv::files::FsError& e) {
+            refused = e;
         }
     }
-    if (error != 0) {
+    if (refused) {
         if (fd >= 0) ::close(fd);
-        throw kiv::files::FsError(error, path);
+        throw *refused;
     }
+    int error = 0;
     size_seen = static_cast<unsigned long long>(st.st_size);
     // more than this build can hold in one piece (a 32-bit box and a file of 2 GiB or more)
     if (size_seen > static_cast<unsigned long long>(PY_SSIZE_T_MAX)) {

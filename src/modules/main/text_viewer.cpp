@@ -466,8 +466,8 @@ unsigned new_file_mode() {
 }
 
 struct Saved {
-    py::object failure;     // why nothing was saved (None: saved)
-    std::string no_backup;  // why the save made no backup although backups are on
+    py::object failure;       // why nothing was saved (None: saved)
+    py::object no_backup;     // why the save made no backup although backups are on (None: it made one)
 };
 
 // What a save needs of the host, asked on the main loop before it starts.
@@ -502,7 +502,7 @@ void forget_temporaries(const std::string& record, const std::vector<std::string
 // user's file: it is only said in the log. The bytes are made with the interpreter lock, the
 // files written without it.
 Saved save(const py::object& self, const Saving& saving, const Pause& pause) {
-    Saved result{py::none(), {}};
+    Saved result{py::none(), py::none()};
     std::string data;
     try {
         if (saving.path.empty()) throw std::runtime_error("no file name");
@@ -548,8 +548,25 @@ Saved save(const py::object& self, const Saving& saving, const Pause& pause) {
         host::log(plugin_name() + " --main--KIVPreviewTextFile--save: its temporary file is not recorded: " + unrecorded);
     if (!outcome.no_backup.empty())
         host::log(plugin_name() + " --main--KIVPreviewTextFile--backup: " + outcome.no_backup);
-    result.no_backup = outcome.no_backup;
-    if (!outcome.failure.empty()) result.failure = py::str(outcome.failure);
+    if (!outcome.failure.empty()) {
+        result.failure = py::str(outcome.failure);
+        return result;
+    }
+    switch (outcome.why) {
+        case rows::NoBackup::None:
+            break;
+        case rows::NoBackup::LeadsToFile:
+            result.no_backup = tr("{} leads to the file itself: a backup there would undo the save.")
+                                   .attr("format")(host::fs_str(std::string(kiv::text::base_name(saving.path.bytes)) +
+                                                                ".bak"));
+            break;
+        case rows::NoBackup::NoRoom:
+            result.no_backup = tr("The disk has no room for a backup as well.");
+            break;
+        case rows::NoBackup::Failed:
+            result.no_backup = host::fs_str(outcome.no_backup);
+            break;
+    }
     return result;
 }
 
@@ -566,12 +583,11 @@ void saved(py::object self, const Saved& saved) {
         return;
     }
     ++saves_written;
-    if (!saved.no_backup.empty()) {
+    if (!saved.no_backup.is_none()) {
         self.attr("_saved") = true;
         self.attr("IsChanged") = false;  // the file holds the rows now: Exit leaves at once
         self.attr("KIVdialogStart")(-1, tr("Information"),
-                                    concat_text(tr("The file was saved, but no backup was made:"),
-                                                host::fs_str(saved.no_backup)),
+                                    concat_text(tr("The file was saved, but no backup was made:"), saved.no_backup),
                                     "ikona"_a = "information", "red"_a = false, "YesNo"_a = false);
         return;
     }
@@ -587,7 +603,7 @@ void start_saving(py::object self) {
     try {
         saving.path = host::fs_bytes(self.attr("file_name"));
     } catch (py::error_already_set& e) {
-        saved(self, {py::str(error_text(e)), {}});
+        saved(self, {py::str(error_text(e)), py::none()});
         return;
     }
     saving.backup = truthy(global("fileExists")(self.attr("file_name"))) && backups_wanted();

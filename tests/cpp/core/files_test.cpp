@@ -1,11 +1,19 @@
 #include "core/files.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <thread>
 
 namespace files = kiv::files;
 namespace fs = std::filesystem;
@@ -175,4 +183,112 @@ TEST(Files, BoxFilesAsBytesAndAsText) {
         EXPECT_EQ(e.path(), "/etc/missing");  // the box path, as the log lines name it
     }
     unsetenv("KIV_ROOT");
+}
+
+namespace {
+
+// A FIFO the test watches: whether anything opened it at all (inotify), and a watchdog whose
+// writer's open ends the wait of a reader held in its open, so that the test fails instead of
+// hanging.
+class WatchedFifo {
+public:
+    explicit WatchedFifo(const std::string& path) {
+        EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        anchor_ = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+        fifo_ = "/proc/self/fd/" + std::to_string(anchor_);
+        inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        EXPECT_GE(::inotify_add_watch(inotify_, path.c_str(), IN_OPEN), 0);
+        watchdog_ = std::thread([this] {
+            while (!done_) {
+                const int fd = ::open(fifo_.c_str(), O_WRONLY | O_CLOEXEC);
+                if (fd < 0) break;
+                ::close(fd);
+            }
+            ended_ = true;
+        });
+    }
+    ~WatchedFifo() {
+        done_ = true;
+        while (!ended_) {  // the watchdog's wait ends, wherever in its round it is
+            const int fd = ::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) ::close(fd);
+            std::this_thread::yield();
+        }
+        watchdog_.join();
+        ::close(inotify_);
+        ::close(anchor_);
+    }
+    bool opened() {
+        alignas(inotify_event) char events[4096];
+        for (ssize_t n; (n = ::read(inotify_, events, sizeof events)) > 0;)
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+                opens_ += (e->mask & IN_OPEN) != 0;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        return opens_ > 0;
+    }
+
+private:
+    int anchor_ = -1, inotify_ = -1, opens_ = 0;
+    std::string fifo_;
+    std::atomic<bool> done_{false}, ended_{false};
+    std::thread watchdog_;
+};
+
+std::string refusal(const std::function<int()>& open) {
+    try {
+        ::close(open());
+        return "opened";
+    } catch (const files::FsError& e) {
+        return e.what();
+    }
+}
+
+}  // namespace
+
+TEST(OpenRegular, OnlyARegularFileIsOpenedAndNothingElseAtAll) {
+    TempDir t;
+    std::ofstream(t / "file") << "bytes";
+    fs::create_directory(t / "folder");
+    fs::create_symlink(t / "fifo", t / "link_to_fifo");
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un at{};
+    at.sun_family = AF_UNIX;
+    std::strncpy(at.sun_path, (t / "socket").c_str(), sizeof at.sun_path - 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
+    WatchedFifo fifo(t / "fifo");
+    struct Case {
+        std::string path;
+        std::string said;
+    } cases[] = {
+        {t / "file", "opened"},
+        {t / "fifo", "[Errno 22] Not a regular file (a FIFO): '" + (t / "fifo") + "'"},
+        {t / "link_to_fifo", "[Errno 22] Not a regular file (a FIFO): '" + (t / "link_to_fifo") + "'"},
+        {t / "socket", "[Errno 22] Not a regular file (a socket): '" + (t / "socket") + "'"},
+        {"/dev/null", "[Errno 22] Not a regular file (a device): '/dev/null'"},
+        {t / "folder", "[Errno 21] Is a directory: '" + (t / "folder") + "'"},
+        {t / "missing", "[Errno 2] No such file or directory: '" + (t / "missing") + "'"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(refusal([&] { return files::open_regular(c.path); }), c.said) << c.path;
+    EXPECT_FALSE(fifo.opened());  // looked at, never opened
+    const int fd = files::open_regular(t / "file");
+    char got[8] = {};
+    EXPECT_EQ(::read(fd, got, sizeof got), 5);
+    ::close(fd);
+    ::close(sock);
+}
+
+TEST(OpenRegular, OneSwappedInAfterTheLookIsRefusedByItsDescriptorWithoutAWait) {
+    TempDir t;
+    std::ofstream(t / "file") << "bytes";
+    WatchedFifo fifo(t / "fifo");
+    // the open after the look: no writer is there, so a blocking open would wait for one
+    EXPECT_EQ(refusal([&] { return files::open_if_regular(t / "fifo"); }),
+              "[Errno 22] Not a regular file (a FIFO): '" + (t / "fifo") + "'");
+    EXPECT_TRUE(fifo.opened());
+    // the open that served a regular file does not wait either
+    const int fd = files::open_if_regular(t / "file");
+    EXPECT_NE(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+    ::close(fd);
 }

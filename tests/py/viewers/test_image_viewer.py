@@ -9,6 +9,7 @@ from Components.config import config
 from hostsim import pixmap_of
 from Plugins.SystemPlugins.FileManagerKIV import main
 
+from fifos import watched_fifo
 from viewers_support import notice
 
 FM = config.plugins.filemanagerkiv
@@ -333,6 +334,38 @@ def test_a_failing_close_hook_stays_inside_the_viewer(host, folder, monkeypatch,
     host.press("EXIT")
     assert screen not in host.stack()
     assert "KIVPreviewImageFile.onClose: RuntimeError: the host refused the delete" in capsys.readouterr().out
+
+
+# ---------------------------------------------------------------- not a picture file
+
+# A FIFO named like a picture, or put in a listed photo's place before the step onto it, is
+# refused without being opened: the image library, the host's loaders and its decoder would each
+# wait in its open on the main loop.
+@pytest.mark.parametrize("name", ["x.jpg", "x.gif", "x-\udce9.png"])     # direct, decoder, not UTF-8
+@pytest.mark.parametrize("stepped", [False, True], ids=["opened", "stepped-to"])
+def test_a_fifo_is_refused_and_never_opened(host, folder, name, stepped):
+    FM.stretchImages.value = False
+    photo = draw(os.path.join(folder, "a.png"))
+    path = os.path.join(folder, name)
+    if stepped:
+        draw(path, fmt="PNG")
+        screen = host.open(main.KIVPreviewImageFile, photo)
+        os.remove(path)
+    with watched_fifo(path) as fifo:
+        if stepped:
+            host.press("RIGHT")
+        else:
+            screen = host.open(main.KIVPreviewImageFile, path)
+        dlg_shown, title, text, question = notice(screen.cacheDialog)
+        assert dlg_shown and title == "Error" and not question
+        assert text == "[Errno 22] Not a regular file (a FIFO): %r" % path
+        assert labels(screen) == (os.fsencode(name).decode("utf-8", "replace"),
+                                  "%d of 2" % (screen.list.index(path) + 1))
+        host.press("OK")
+        host.press("RIGHT")                   # on to the photo, which shows
+        assert shown(screen) == "a.png" and not screen.cacheDialog.Shown
+        host.press("EXIT")
+        assert screen not in host.stack() and not fifo.opened()
 
 
 # ---------------------------------------------------------------- names that are not UTF-8

@@ -12,6 +12,7 @@ from Components.config import config
 from Plugins.SystemPlugins.FileManagerKIV import main
 from Screens.VirtualKeyBoard import VirtualKeyBoard
 
+from fifos import watched_fifo
 from fresh import run_fresh
 from viewers_support import file_system, leave_free, notice
 from waits import never_waiting_on
@@ -226,13 +227,6 @@ def test_an_empty_file_shows_nothing_and_keys_do_nothing(host, open_text):
     assert screen not in host.stack()
 
 
-def _fifo(host):
-    path = host.root.map(PATH)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    os.mkfifo(path)
-    return path
-
-
 def _folder(host):
     return host.root.mkdir(PATH)
 
@@ -249,7 +243,6 @@ STRAY_BYTE = "caf\u00e9 \u0161um \u20ac\n".encode() + b"x\xe9y\n"   # UTF-8, as 
     # no answer from the detector: the default encoding, which these bytes are not
     (lambda h: h.root.write(PATH, b"\x80\x81\x82\n"), "can't decode byte 0x80 in position 0"),
     (_missing, "No such file or directory"),
-    (_fifo, "Invalid argument"),                   # never read: it would block the box
     (_folder, "Is a directory"),
 ])
 def test_a_failed_read_keeps_no_rows_and_says_why_once_up(host, capsys, make, reason):
@@ -268,6 +261,33 @@ def test_a_failed_read_keeps_no_rows_and_says_why_once_up(host, capsys, make, re
     assert screen not in host.stack()
     if before is not None:
         assert read(path) == before
+
+
+# A FIFO at the file's name, when the viewer opens or in the file's place when it saves, is never
+# opened: the main loop would wait in that open until something else opened the other end.
+def test_a_fifo_is_never_opened(host, open_text):
+    with watched_fifo(host.root.map(PATH)) as fifo:
+        screen = host.open(main.KIVPreviewTextFile, fifo.path)
+        shown, title, text, question = notice(screen.cacheDialog)
+        assert shown and title == "Error" and not question
+        assert text == "[Errno 22] Not a regular file (a FIFO): '%s'" % fifo.path
+        host.press("OK")
+        host.press("EXIT")
+        assert screen not in host.stack() and not fifo.opened()
+
+    screen, path = open_text(b"a\nb\n", "/media/hdd/other.txt")
+    edit(host, screen, "A")
+    os.remove(path)
+    with watched_fifo(path) as fifo:
+        save(host, screen)
+        assert not fifo.opened()
+    # written in its place, as where the file had gone; the backup is what could not be made
+    assert read(path) == b"A\nb\n" and not os.path.exists(path + ".bak")
+    shown, title, text, question = notice(screen.cacheDialog)
+    assert shown and title == "Information"
+    assert text == "The file was saved, but no backup was made:\n[Errno 22] Not a regular file (a FIFO): '%s'" % path
+    host.press("OK")
+    assert screen not in host.stack()
 
 
 # ---------------------------------------------------------------- editing
@@ -417,6 +437,51 @@ def test_backups(host, open_text, monkeypatch, backups, older, expect_backup):
         assert stat.S_IMODE(os.stat(path + ".bak").st_mode) == 0o640
 
 
+def _bak_link_to_file(path):
+    os.symlink("notes.txt", path + ".bak")
+
+
+def _bak_hard_link(path):
+    os.link(path, path + ".bak")
+
+
+def _bak_link_elsewhere(path):
+    old = os.path.join(os.path.dirname(path), "old")
+    os.mkdir(old)
+    os.symlink("old/notes.txt", path + ".bak")
+    return os.path.join(old, "notes.txt")
+
+
+# The backup name as a link: a copy put where it leads must never undo the save.
+@pytest.mark.parametrize("make,copy_at", [
+    # it leads to the file itself: no backup, and the user hears why
+    (_bak_link_to_file, None),
+    # a second name of the file: it becomes the backup, the file keeps the edit
+    (_bak_hard_link, ""),
+    # it leads elsewhere: the backup lands there, the link stays
+    (_bak_link_elsewhere, "old/notes.txt"),
+], ids=["link-to-the-file", "hard-link", "link-elsewhere"])
+def test_a_backup_name_that_is_a_link(host, open_text, make, copy_at):
+    screen, path = open_text(b"a\nb\n")
+    make(path)
+    edit(host, screen, "A")
+    save(host, screen)
+    assert read(path) == b"A\nb\n"
+    if copy_at is None:
+        shown, title, text, question = notice(screen.cacheDialog)
+        assert shown and title == "Information" and text == (
+            "The file was saved, but no backup was made:\n"
+            "notes.txt.bak leads to the file itself: a backup there would undo the save.")
+        assert os.readlink(path + ".bak") == "notes.txt"
+        host.press("OK")
+    else:
+        assert read(os.path.join(os.path.dirname(path), copy_at or "notes.txt.bak")) == b"a\nb\n"
+        assert os.path.islink(path + ".bak") is bool(copy_at)
+    assert screen not in host.stack() and read(path) == b"A\nb\n"
+    assert sorted(os.listdir(os.path.dirname(path))) == sorted(
+        ["notes.txt", "notes.txt.bak"] + (["old"] if copy_at else []))
+
+
 def test_a_name_with_shell_characters_is_backed_up_beside_it(host, open_text):
     screen, path = open_text(b"a\n", "/media/hdd/it's a \"note\" $(touch x) `id`.txt")
     edit(host, screen, "b")
@@ -504,19 +569,30 @@ def grow_by_a_page(host):
     host.answer("g" * 4200, VirtualKeyBoard)
 
 
-# (file, its other name, its new content's change, older backup, free room): the older backup's
-# room goes to a save that needs it, and only to one that then fits
-@pytest.mark.parametrize("content,linked,change,older,free,saved", [
+NO_ROOM_FOR_A_BACKUP = "The file was saved, but no backup was made:\nThe disk has no room for a backup as well."
+
+
+# (file, its other name, its new content's change, older backup, free room, outcome): the file
+# comes first, then the new backup, then the older one. The older backup's room goes to a save
+# that needs it, and only to one that then fits; where even that is not enough, the new backup
+# gives way to the file, and the older one stays.
+@pytest.mark.parametrize("content,linked,change,older,free,outcome", [
     # the case users met: the copy fits beside the older backup, the write no longer
-    (lines_of(312 * KIB), False, lambda h: edit(h, None, "changed"), 312 * KIB, 568 * KIB, True),
+    (lines_of(312 * KIB), False, lambda h: edit(h, None, "changed"), 312 * KIB, 568 * KIB, "backup"),
     # the copy itself fits only once the older backup is gone: it goes first
-    (b"".join(b"%0102399d\n" % i for i in range(3)), False, delete_two, 300 * KIB, 248 * KIB, True),
+    (b"".join(b"%0102399d\n" % i for i in range(3)), False, delete_two, 300 * KIB, 248 * KIB, "backup"),
     # written in place: the copy fits, the file's new blocks only once the older backup is gone
-    (lines_of(400 * KIB), True, grow_by_a_page, 8 * KIB, 404 * KIB, True),
-    # no room even then: the file and the older backup stay as they were
-    (lines_of(300 * KIB), False, lambda h: edit(h, None, "changed"), 300 * KIB, 100 * KIB, False),
-], ids=["older-backup-for-the-write", "older-backup-for-the-copy", "in-place", "no-room"])
-def test_a_save_short_of_room_takes_the_older_backups_room(host, content, linked, change, older, free, saved):
+    (lines_of(400 * KIB), True, grow_by_a_page, 8 * KIB, 404 * KIB, "backup"),
+    # room for the file's new content, not for a copy beside it as well, and no older backup to free
+    (lines_of(300 * KIB), False, lambda h: edit(h, None, "changed"), None, 452 * KIB, "no backup"),
+    # an older backup whose room would not make the two fit stays
+    (lines_of(300 * KIB), False, lambda h: edit(h, None, "changed"), 100 * KIB, 452 * KIB, "no backup"),
+    # no room even for the file: it and the older backup stay as they were
+    (lines_of(300 * KIB), False, lambda h: edit(h, None, "changed"), 300 * KIB, 100 * KIB, "failed"),
+    (lines_of(300 * KIB), False, lambda h: edit(h, None, "changed"), None, 100 * KIB, "failed"),
+], ids=["older-backup-for-the-write", "older-backup-for-the-copy", "in-place", "no-older-backup",
+        "older-backup-too-small", "no-room", "no-room-no-older-backup"])
+def test_a_save_short_of_room(host, capsys, content, linked, change, older, free, outcome):
     folder = host.root.mkdir("/media/hdd")
     with file_system("tmpfs", folder, size="2m"):
         path = os.path.join(folder, "notes.txt")
@@ -524,24 +600,35 @@ def test_a_save_short_of_room_takes_the_older_backups_room(host, content, linked
             f.write(content)
         if linked:
             os.link(path, os.path.join(folder, "other.txt"))
-        with open(path + ".bak", "wb") as f:
-            f.write(b"o" * older)
+        if older:
+            with open(path + ".bak", "wb") as f:
+                f.write(b"o" * older)
         leave_free(folder, free)
         names = sorted(os.listdir(folder))
         screen = host.open(main.KIVPreviewTextFile, path)
         change(host)
         save(host, screen)
-        if saved:
+        if outcome == "backup":
             assert screen not in host.stack() and not host.dialogs()
             assert read(path + ".bak") == content and read(path) != content
+            names = sorted(set(names) | {"notes.txt.bak"})
+        elif outcome == "no backup":
+            shown, title, text, question = notice(screen.cacheDialog)
+            assert shown and (title, text) == ("Information", NO_ROOM_FOR_A_BACKUP) and not question
+            assert read(path) != content
+            assert read(path + ".bak") == b"o" * older if older else not os.path.exists(path + ".bak")
+            host.press("OK")
+            assert screen not in host.stack()
         else:
             shown, title, text, question = notice(screen.cacheDialog)
-            assert shown and title == "Error" and "No space left on device" in text
-            assert read(path) == content and read(path + ".bak") == b"o" * older
+            assert shown and title == "Error" and text == "[Errno 28] No space left on device: '%s'" % path
+            assert read(path) == content
+            assert read(path + ".bak") == b"o" * older if older else not os.path.exists(path + ".bak")
             host.press("OK")
             screen.close()
             host.run_pending()
         assert sorted(os.listdir(folder)) == names            # no temporary left
+        assert "/.notes.txt." not in capsys.readouterr().out  # nor one named in the log
 
 
 def test_an_older_backup_on_another_disk_keeps_its_room(host):

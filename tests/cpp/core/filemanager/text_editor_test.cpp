@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -346,4 +347,158 @@ TEST(TextSaves, AForgedRecordRemovesNothing) {
     EXPECT_EQ(kiv::files::read_file(victim), "the box's program\n");
     EXPECT_EQ(kiv::files::read_file(record), away + '\0');
     std::filesystem::remove_all(dir);
+}
+
+TEST(TextSaves, ABackupNameThatLeadsToTheFileItselfIsKnown) {
+    const std::string dir = temporary_folder("kiv-bak-links");
+    const std::string file = dir + "/notes.txt", bak = file + ".bak";
+    auto link = [](const std::string& to, const std::string& at) { ASSERT_EQ(::symlink(to.c_str(), at.c_str()), 0); };
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        bool itself;
+    };
+    const Case cases[] = {
+        {"a link to it", [&] { link("notes.txt", bak); }, true},
+        {"a link by its full path", [&] { link(file, bak); }, true},
+        {"a link to a link of it", [&] { link("notes.txt", dir + "/alias"); link("alias", bak); }, true},
+        {"a link through another name of its folder", [&] {
+             link(dir, dir + "/same");
+             link(dir + "/same/notes.txt", bak);
+         }, true},
+        {"a link to what the file itself links to", [&] {
+             std::filesystem::rename(file, dir + "/real.txt");
+             link("real.txt", file);
+             link("real.txt", bak);
+         }, true},
+        {"a second name of it", [&] { ASSERT_EQ(::link(file.c_str(), bak.c_str()), 0); }, false},
+        {"a link elsewhere", [&] { link("old/notes.txt", bak); }, false},
+        {"an older copy", [&] { std::ofstream(bak) << "older\n"; }, false},
+        {"a loop of links", [&] { link("notes.txt.bak", bak); }, false},
+        {"none", [] {}, false},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(file) << "the file\n";
+        c.make();
+        EXPECT_EQ(fm::backup_is_the_file(file), c.itself) << c.what;
+        std::filesystem::remove_all(dir);
+        ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+// A tmpfs of `size` on a folder of its own for the test's life; not there where this machine
+// does not let the tests mount.
+struct SmallDisk {
+    std::string dir = temporary_folder("kiv-small-disk");
+    bool mounted = false;
+    explicit SmallDisk(const char* size) {
+        const std::string line = "/bin/mount -t tmpfs -o size=" + std::string(size) + " kiv-test '" + dir + "' 2>/dev/null";
+        mounted = std::system(line.c_str()) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted && std::system(("/bin/umount '" + dir + "'").c_str()) != 0) ADD_FAILURE() << "umount " << dir;
+        std::filesystem::remove_all(dir);
+    }
+    unsigned long long free_bytes() const {
+        struct statvfs fs {};
+        ::statvfs(dir.c_str(), &fs);
+        return static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
+    }
+};
+
+}  // namespace
+
+// Judged by the sizes before anything is written: where the copy and the write do not both fit,
+// the older backup goes when its room makes them fit; else no copy is begun (the disk is never
+// filled to its end), and the older backup stays.
+TEST(TextSaves, WhereTheSizesSaySoTheCopyGivesWayBeforeAnythingIsWritten) {
+    constexpr unsigned long long kPage = 4096;
+    const std::string old_text(16 * kPage, 'o'), new_text(16 * kPage + 100, 'n');
+    struct Case {
+        const char* what;
+        unsigned long long older;  // pages; 0: none
+        fm::NoBackup why;
+        size_t temporaries;        // made: the copy's and the write's, or the write's alone
+    } cases[] = {
+        {"no older backup", 0, fm::NoBackup::NoRoom, 1},
+        {"an older backup too small to help", 2, fm::NoBackup::NoRoom, 1},
+        {"an older backup that makes room enough", 4, fm::NoBackup::None, 2},
+    };
+    for (const Case& c : cases) {
+        SmallDisk disk("1m");
+        if (!disk.mounted) GTEST_SKIP() << "no mounting here";
+        const std::string file = disk.dir + "/notes.txt", bak = file + ".bak";
+        std::ofstream(file, std::ios::binary) << old_text;
+        const std::string older(c.older * kPage, 'b');
+        if (c.older) std::ofstream(bak, std::ios::binary) << older;
+        // free: the copy's 16 pages and 14 of the write's 17
+        std::ofstream(disk.dir + "/filler", std::ios::binary) << std::string(disk.free_bytes() - 30 * kPage, 'f');
+        size_t made = 0;
+        const fm::SaveOutcome outcome =
+            fm::save_text(file, new_text, 0644, true, [&](const std::string&, int) { ++made; });
+        EXPECT_EQ(outcome.failure, "") << c.what;
+        EXPECT_EQ(outcome.why, c.why) << c.what;
+        EXPECT_EQ(made, c.temporaries) << c.what;
+        EXPECT_TRUE(kiv::files::read_file(file) == new_text) << c.what;
+        if (c.why == fm::NoBackup::None)
+            EXPECT_TRUE(kiv::files::read_file(bak) == old_text) << c.what;
+        else if (c.older)
+            EXPECT_TRUE(kiv::files::read_file(bak) == older) << c.what;
+        else
+            EXPECT_FALSE(kiv::files::exists(bak)) << c.what;
+    }
+}
+
+// The sizes promised room, but the disk filled meanwhile (another writer), once the copy's
+// temporary was made. Short for the write, the older backup's room goes to it where that is
+// enough, else the new copy's; short for the copy itself, there is none. Either way the file is
+// saved, and nothing said names a temporary.
+TEST(TextSaves, ADiskThatFillsMeanwhileCostsTheBackupNeverTheFile) {
+    constexpr unsigned long long kPage = 4096;
+    const std::string old_text(16 * kPage, 'o');
+    struct Case {
+        const char* what;
+        unsigned long long older;     // pages; 0: none
+        unsigned long long new_size;  // bytes
+        unsigned long long left;      // pages free once the copy's temporary is made
+        fm::NoBackup why;
+        bool older_stays;
+    } cases[] = {
+        // the copy's 16 pages and 14 of the write's 17
+        {"no older backup", 0, 16 * kPage + 100, 30, fm::NoBackup::NoRoom, false},
+        {"an older backup that makes room enough", 4, 16 * kPage + 100, 30, fm::NoBackup::None, false},
+        {"an older backup too small to help", 2, 16 * kPage + 100, 30, fm::NoBackup::NoRoom, true},
+        // 8 pages: not the copy's 16, but the write's 4
+        {"no room for the copy", 0, 4 * kPage, 8, fm::NoBackup::NoRoom, false},
+    };
+    for (const Case& c : cases) {
+        SmallDisk disk("1m");
+        if (!disk.mounted) GTEST_SKIP() << "no mounting here";
+        const std::string file = disk.dir + "/notes.txt", bak = file + ".bak";
+        const std::string new_text(c.new_size, 'n');
+        std::ofstream(file, std::ios::binary) << old_text;
+        const std::string older(c.older * kPage, 'b');
+        if (c.older) std::ofstream(bak, std::ios::binary) << older;
+        bool filled = false;
+        auto made = [&](const std::string&, int) {
+            if (filled) return;
+            filled = true;
+            const auto fill = disk.free_bytes() - c.left * kPage;
+            std::ofstream(disk.dir + "/filler", std::ios::binary) << std::string(fill, 'f');
+        };
+        const fm::SaveOutcome outcome = fm::save_text(file, new_text, 0644, true, made);
+        EXPECT_EQ(outcome.failure, "") << c.what;
+        EXPECT_EQ(outcome.why, c.why) << c.what;
+        EXPECT_EQ(outcome.no_backup.find("/."), std::string::npos) << c.what << ": " << outcome.no_backup;
+        EXPECT_TRUE(kiv::files::read_file(file) == new_text) << c.what;
+        if (c.why == fm::NoBackup::None) EXPECT_TRUE(kiv::files::read_file(bak) == old_text) << c.what;
+        if (c.older_stays) EXPECT_TRUE(kiv::files::read_file(bak) == older) << c.what;
+        if (!c.older && c.why != fm::NoBackup::None) EXPECT_FALSE(kiv::files::exists(bak)) << c.what;
+        std::vector<std::string> names{"filler", "notes.txt"};
+        if (kiv::files::exists(bak)) names.push_back("notes.txt.bak");
+        EXPECT_EQ(names_in(disk.dir), names) << c.what;  // no temporary left
+    }
 }
