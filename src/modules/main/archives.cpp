@@ -54,10 +54,20 @@ std::string links_record() { return record_path(kiv::records::kArchiveLinks); }
 
 // The archive, open from its listing until its tool has ended: a name that the tools read as a
 // pattern reaches them as this descriptor's path.
+// A FIFO or a device by an archive's name is never opened for the tools: it would hold the
+// listing (and its worker) until something else opened it.
 struct Archive {
     std::string path;
     int fd = -1;
-    explicit Archive(std::string p) : path(std::move(p)), fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    std::string refused;  // what it is, when it is not a regular file
+    explicit Archive(std::string p) : path(std::move(p)) {
+        try {
+            fd = kiv::files::open_regular(path);
+        } catch (const kiv::files::FsError& e) {
+            // a missing or unreadable archive is the tool's to say, as before
+            refused = e.reason();
+        }
+    }
     ~Archive() {
         if (fd >= 0) ::close(fd);
     }
@@ -371,33 +381,35 @@ void extract(py::object self, py::object filename, py::object target) {
             {
                 host::Unlocked unlocked;
                 archive = std::make_shared<Archive>(path);
-                // A compressed tar whose records give its length: its first members tell where
-                // the tool should unpack, the records what it writes there. The figure compared
-                // with the room there is the tar stream's length: the members' bytes with a
-                // 512-byte header each and their padding, so never less than the files' bytes.
-                std::optional<unsigned long long> whole;
-                if (chosen == rules::ArchiveTool::Tar && archive->fd >= 0)
-                    if (const auto length = rules::stream_length(archive->fd)) whole = length->bytes;
-                const std::string line = kiv::shell::without_input(rules::listing_line(chosen, archive->for_tools()));
-                const auto run = kiv::process::run_program({"/bin/sh", "-c", line}, kiv::process::kNoLimit, nullptr,
-                                                           kiv::process::AtExit::Stop,
-                                                           whole ? kiv::process::Enough(&rules::sample_complete)
-                                                                 : kiv::process::Enough());
-                std::string listed = run.out;
-                // a sample ends where the listing was stopped: its whole lines
-                if (whole) listed.erase(listed.rfind('\n') == std::string::npos ? 0 : listed.rfind('\n') + 1);
-                // read whole, the archive showed whether its tool can read it to its end
-                if (chosen == rules::ArchiveTool::Tar && !whole && run.outcome == kiv::process::ProgramRun::Exited)
-                    unreadable = rules::unreadable_tar(run.status, run.err);
-                const auto members = rules::listed_members(chosen, listed);
-                if (!members && !whole) whole = rules::listed_size(chosen, listed);
-                try {
-                    if (!unreadable) {
-                        plan = rules::plan_extraction(folder, members, host::box("/tmp"), whole);
-                        staged = stage(plan);
+                if (archive->refused.empty()) {
+                    // A compressed tar whose records give its length: its first members tell where
+                    // the tool should unpack, the records what it writes there. The figure compared
+                    // with the room there is the tar stream's length: the members' bytes with a
+                    // 512-byte header each and their padding, so never less than the files' bytes.
+                    std::optional<unsigned long long> whole;
+                    if (chosen == rules::ArchiveTool::Tar && archive->fd >= 0)
+                        if (const auto length = rules::stream_length(archive->fd)) whole = length->bytes;
+                    const std::string line = kiv::shell::without_input(rules::listing_line(chosen, archive->for_tools()));
+                    const auto run = kiv::process::run_program({"/bin/sh", "-c", line}, kiv::process::kNoLimit, nullptr,
+                                                               kiv::process::AtExit::Stop,
+                                                               whole ? kiv::process::Enough(&rules::sample_complete)
+                                                                     : kiv::process::Enough());
+                    std::string listed = run.out;
+                    // a sample ends where the listing was stopped: its whole lines
+                    if (whole) listed.erase(listed.rfind('\n') == std::string::npos ? 0 : listed.rfind('\n') + 1);
+                    // read whole, the archive showed whether its tool can read it to its end
+                    if (chosen == rules::ArchiveTool::Tar && !whole && run.outcome == kiv::process::ProgramRun::Exited)
+                        unreadable = rules::unreadable_tar(run.status, run.err);
+                    const auto members = rules::listed_members(chosen, listed);
+                    if (!members && !whole) whole = rules::listed_size(chosen, listed);
+                    try {
+                        if (!unreadable) {
+                            plan = rules::plan_extraction(folder, members, host::box("/tmp"), whole);
+                            staged = stage(plan);
+                        }
+                    } catch (const kiv::files::FsError& e) {
+                        unreachable = e;
                     }
-                } catch (const kiv::files::FsError& e) {
-                    unreachable = e;
                 }
             }
             host::post_to(self, [self, chosen, archive, folder, listing, plan, unreachable, unreadable, staged] {
@@ -407,6 +419,13 @@ void extract(py::object self, py::object filename, py::object target) {
                         if (!staged.unpacking.empty()) discard_later({staged.unpacking});
                         note("not extracted, the waiting message was closed: " + archive->path);
                         return;
+                    }
+                    if (!archive->refused.empty()) {
+                        self.attr("KIVdialogStop")();
+                        host::log_error("KIVmain.extract", "not extracted: " + archive->path + ": " + archive->refused);
+                        return error_message(self, concat({tr("The archive cannot be read:"), py::str(" "),
+                                                           host::valid_text(archive->refused), py::str(".\n"),
+                                                           tr("Nothing was extracted.")}));
                     }
                     if (unreachable) {
                         self.attr("KIVdialogStop")();
