@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/files.h"
+#include "test_folder.h"
 #include "waits.h"
 
 namespace records = kiv::records;
@@ -21,17 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Folder {
-    std::string dir;
-    Folder() {
-        dir = (fs::temp_directory_path() / ("kiv_records_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-                  .string();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    ~Folder() { fs::remove_all(dir); }
-    std::string operator/(const std::string& name) const { return dir + "/" + name; }
+struct Folder : TestFolder {
+    Folder() : TestFolder("kiv_records_") {}
 };
 
 std::string text_of(const std::string& path) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/records.h"
+#include "../test_folder.h"
 #include "../waits.h"
 
 namespace fm = kiv::filemanager;
@@ -55,17 +56,8 @@ extern "C" int rmdir(const char* path) {
 
 namespace {
 
-struct Place {
-    std::string dir;
-    Place() {
-        dir = (fs::temp_directory_path() / ("kiv_staging_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-                  .string();
-        fs::remove_all(dir);
-        fs::create_directories(dir + "/folder");
-    }
-    ~Place() { fs::remove_all(dir); }
-    std::string operator/(const std::string& rel) const { return dir + "/" + rel; }
+struct Place : TestFolder {
+    Place() : TestFolder("kiv_staging_") { fs::create_directories(dir + "/folder"); }
 };
 
 std::string bare(const std::string& folder) { return folder.substr(0, folder.size() - 1); }
