@@ -24,16 +24,9 @@ FsError::FsError(int err, std::string path, std::string reason)
 
 void fail(const std::string& path) { throw FsError(errno, path); }
 
-namespace {
-
-struct Fd {
-    int fd;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-}  // namespace
+Fd::~Fd() {
+    if (fd >= 0) ::close(fd);
+}
 
 std::string read_file(const std::string& path) {
     Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
@@ -178,6 +171,19 @@ std::string folder_of(std::string_view path) {
     if (slash == std::string_view::npos) return {};
     if (slash == 0) return "/";
     return std::string(path.substr(0, slash));
+}
+
+std::string joined(std::string_view folder, std::string_view name) {
+    if (folder.empty()) return std::string(name);
+    std::string out(folder);
+    if (folder != "/") out += '/';
+    out += name;
+    return out;
+}
+
+std::string without_trailing_slashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
 }
 
 std::string resolve_links(const std::string& path) {

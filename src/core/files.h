@@ -8,8 +8,23 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace kiv::files {
+
+// An open descriptor, closed when it goes out of scope; -1 holds none.
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f) : fd(f) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+    Fd& operator=(Fd&& other) noexcept {
+        std::swap(fd, other.fd);
+        return *this;
+    }
+    ~Fd();
+};
 
 class FsError : public std::system_error {
 public:
@@ -101,5 +116,11 @@ void make_folders(const std::string& folder);
 
 // Folder part of a path: "/a/b/c" -> "/a/b", "c" -> "", "/c" -> "/".
 std::string folder_of(std::string_view path);
+
+// `name` in `folder` ("/" + "a" -> "/a", "" + "a" -> "a").
+std::string joined(std::string_view folder, std::string_view name);
+
+// "/a/b//" -> "/a/b"; "/" stays.
+std::string without_trailing_slashes(std::string path);
 
 }  // namespace kiv::files

@@ -21,12 +21,7 @@ bool is_ours(std::string_view name) {
 
 namespace {
 
-struct Fd {
-    int fd;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
+using kiv::files::Fd;
 
 // Why `st` is no record of ours (`adding` more bytes); "" when it may be one.
 std::string judged(const struct stat& st, size_t limit, size_t adding = 0) {

@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "core/filemanager/sizes.h"
+#include "core/files.h"
 #include "core/paths.h"
 #include "core/records.h"
 #include "core/text.h"
@@ -30,30 +31,9 @@ namespace kiv::filemanager {
 
 namespace {
 
-std::string without_trailing_slashes(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
-
-std::string joined(const std::string& folder, const std::string& name) {
-    if (folder.empty()) return name;
-    return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f) : fd(f) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    Fd(Fd&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
-    Fd& operator=(Fd&& other) noexcept {
-        std::swap(fd, other.fd);
-        return *this;
-    }
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
+using kiv::files::Fd;
+using kiv::files::joined;
+using kiv::files::without_trailing_slashes;
 
 Fd open_folder(int at, const std::string& name, bool follow = false) {
     return Fd(::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW)));

@@ -13,6 +13,7 @@
 #include <set>
 #include <utility>
 
+#include "core/files.h"
 #include "core/panel/removal.h"
 #include "core/text.h"
 
@@ -20,25 +21,9 @@ namespace kiv::filemanager {
 
 namespace {
 
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f) : fd(f) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-std::string without_trailing_slashes(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
-
-std::string joined(const std::string& folder, std::string_view name) {
-    if (folder.empty()) return std::string(name);
-    return folder == "/" ? "/" + std::string(name) : folder + "/" + std::string(name);
-}
+using kiv::files::Fd;
+using kiv::files::joined;
+using kiv::files::without_trailing_slashes;
 
 constexpr std::string_view kMark = kiv::records::kMark;
 constexpr const char* kToolFolder = "unpacked";

@@ -77,12 +77,7 @@ bool all_zero(const char* bytes, size_t length) {
     return length == 0 || (bytes[0] == 0 && std::memcmp(bytes, bytes + 1, length - 1) == 0);
 }
 
-struct Fd {
-    int fd;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
+using kiv::files::Fd;
 
 // pread(2) of up to `length` bytes at `at`, fewer only at the end of the file.
 size_t read_at(int fd, char* into, size_t length, off_t at, const std::string& path) {
