@@ -768,11 +768,16 @@ ExtractionPlan plan_extraction(const std::string& chosen, const std::optional<st
         return here;
     };
 
+    struct Landed {
+        std::string path;  // a name that may be there now
+        unsigned long long size;
+    };
     struct FileSystem {
         std::string folder;
-        long long growth = 0;
         unsigned long long bytes = 0;
-        unsigned long long largest_replacing = 0;
+        unsigned long long new_bytes = 0;  // into folders that are not there now
+        std::vector<Landed> landed;
+        std::optional<unsigned long long> needed;  // beside the unpacking one
         std::optional<Room> room;
     };
     std::map<dev_t, FileSystem> systems;
@@ -786,23 +791,37 @@ ExtractionPlan plan_extraction(const std::string& chosen, const std::optional<st
         if (climbs || m.path.empty()) continue;  // the tools leave these out
         const size_t slash = m.path.rfind('/');
         const Landing at = land(slash == std::string::npos ? "" : m.path.substr(0, slash));
-        unsigned long long old = 0;
         const unsigned long long size = std::min<unsigned long long>(m.size, 1ULL << 62);
         FileSystem& fs = systems[at.dev];
-        if (at.whole) {
-            struct stat st {};
-            const std::string path = joined(at.real, slash == std::string::npos ? m.path : m.path.substr(slash + 1));
-            if (::lstat(path.c_str(), &st) == 0) {
-                if (!S_ISREG(st.st_mode)) continue;  // a link or a folder keeps its name: left out
-                old = static_cast<unsigned long long>(st.st_size);
-                fs.largest_replacing = std::max(fs.largest_replacing, size);
-            }
-        }
+        if (at.whole)
+            fs.landed.push_back({joined(at.real, slash == std::string::npos ? m.path : m.path.substr(slash + 1)), size});
+        else
+            fs.new_bytes += size;
         if (fs.folder.empty()) fs.folder = at.real;
-        fs.growth += static_cast<long long>(size) - static_cast<long long>(old);
         fs.bytes += size;
         total += size;
     }
+    // What a file system beside the unpacking one needs: each member that replaces a file there
+    // brings only what it adds, and the largest of them is copied in beside its old file first.
+    // Looked at only when such a file system is judged: the names of a large archive unpacked
+    // where it lands are not looked at one by one before its console.
+    auto needed_there = [](FileSystem& fs) {
+        if (fs.needed) return *fs.needed;
+        long long growth = static_cast<long long>(fs.new_bytes);
+        unsigned long long largest_replacing = 0;
+        for (const Landed& l : fs.landed) {
+            struct stat st {};
+            unsigned long long old = 0;
+            if (::lstat(l.path.c_str(), &st) == 0) {
+                if (!S_ISREG(st.st_mode)) continue;  // a link or a folder keeps its name: left out
+                old = static_cast<unsigned long long>(st.st_size);
+                largest_replacing = std::max(largest_replacing, l.size);
+            }
+            growth += static_cast<long long>(l.size) - static_cast<long long>(old);
+        }
+        fs.needed = (growth > 0 ? static_cast<unsigned long long>(growth) : 0) + largest_replacing;
+        return *fs.needed;
+    };
     // what the tool writes where it unpacks: the members, or the stream's own figure when the
     // members listed are only the first ones
     const unsigned long long unpacked = std::max(total, whole.value_or(0));
@@ -817,8 +836,7 @@ ExtractionPlan plan_extraction(const std::string& chosen, const std::optional<st
     auto needed_beside = [&](dev_t unpacking) {
         for (auto& [dev, fs] : systems) {
             if (dev == unpacking) continue;
-            const unsigned long long needed =
-                (fs.growth > 0 ? static_cast<unsigned long long>(fs.growth) : 0) + fs.largest_replacing;
+            const unsigned long long needed = needed_there(fs);
             if (needed && needed > room(fs).usable())
                 return std::optional<RoomShortage>(RoomShortage{fs.folder, needed, *fs.room});
         }
