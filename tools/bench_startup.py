@@ -19,7 +19,9 @@ import textwrap
 
 import benchlib
 
-ROUNDS = 7
+# The modules take turns, a fresh process each, round after round: a busy spell of the machine
+# then falls on a few rounds of several modules, not on every round of one.
+ROUNDS = 15
 
 # Imports the stand-in's modules named in argv[1] (a JSON list, in their order), then each of
 # ours named in argv[2], timing those; prints what each import of ours added to sys.modules,
@@ -113,13 +115,19 @@ def main():
     benchlib.group("start-up: the first import of each of our %d modules, the host stand-in's imports aside"
                    % len(names))
     every_host_part = []
+    host_parts = {}
+    for name in names:
+        host_parts[name] = host_part_of(name)
+        every_host_part += [m for m in host_parts[name] if m not in every_host_part]
+    least = {}
+    for _ in range(ROUNDS):
+        for name in names:
+            seconds = sum(i["seconds"] for i in run_child(host_parts[name], [name])["imports"])
+            least[name] = min(least.get(name, seconds), seconds)
     worst = (0, None)
     for name in names:
-        host_part = host_part_of(name)
-        every_host_part += [m for m in host_part if m not in every_host_part]
-        seconds, _ = least_import(host_part, [name])
-        worst = max(worst, (seconds, name))
-        print("  %-60s %8.3f ms" % (name, seconds * 1e3))
+        worst = max(worst, (least[name], name))
+        print("  %-60s %8.3f ms" % (name, least[name] * 1e3))
     benchlib.figure("first import of a module, the slowest", worst[0] * 1e3, 5, "ms", detail=worst[1])
     seconds, memory = least_import(every_host_part, names)
     benchlib.figure("first imports of all %d in one process" % len(names), seconds * 1e3, 50, "ms",
