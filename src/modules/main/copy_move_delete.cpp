@@ -73,10 +73,10 @@ constexpr const char* kNameCheck = "_job_name_check";
 
 py::str checking_text() { return tr("Looking through the folder for the file manager's own names, please wait..."); }
 
-bool still_checking(const py::object& self, long check) {
+bool still_checking(const py::object& self, long look) {
     py::object dialog = py::getattr(self, "cacheDialog", py::none());
     return !dialog.is_none() && truthy(py::getattr(dialog, "Shown", py::bool_(false))) &&
-           py::int_(py::getattr(self, kNameCheck, py::int_(0))).cast<long>() == check &&
+           py::int_(py::getattr(self, kNameCheck, py::int_(0))).cast<long>() == look &&
            host::text_of(entry(dialog, "message")).equal(checking_text());
 }
 
@@ -125,18 +125,18 @@ void start_job(const py::object& self) {
         return hand_over(self, handed);
     }
     // A folder's tree may be large, and on a share: looked through on a worker, the message up.
-    const long check = py::int_(py::getattr(self, kNameCheck, py::int_(0))).cast<long>() + 1;
-    self.attr(kNameCheck) = check;
+    const long look = py::int_(py::getattr(self, kNameCheck, py::int_(0))).cast<long>() + 1;
+    self.attr(kNameCheck) = look;
     message(self, tr("Please wait"), checking_text(), "animation");
-    host::start_thread("checkNames", [self, path, check, job = *job, handed] {
+    host::start_thread("checkNames", [self, path, look, job = *job, handed] {
         std::optional<std::string> ours;
         {
             host::Unlocked unlocked;
             ours = rules::named_as_ours(path);
         }
-        host::post_to(self, [self, check, job, handed, ours] {
+        host::post_to(self, [self, look, job, handed, ours] {
             // closed meanwhile: the user gave the job up
-            if (!still_checking(self, check)) return;
+            if (!still_checking(self, look)) return;
             if (ours) return refuse_our_name(self, job, *ours);
             hand_over(self, handed);
         });

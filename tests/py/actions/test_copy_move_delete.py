@@ -7,7 +7,7 @@ import pytest
 
 from Plugins.SystemPlugins.FileManagerKIV import ticker
 
-from actions_support import LEFT, RIGHT, answer, from_menu, mounted, select
+from actions_support import LEFT, RIGHT, answer, error, from_menu, mounted, select
 from waits import until
 
 

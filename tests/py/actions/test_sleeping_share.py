@@ -56,6 +56,7 @@ def test_a_share_that_sleeps_holds_no_extraction_nor_save_on_the_disk(host, fm, 
     record(host, ".kiv-archive-links", "F%x 1 %s" % (os.statvfs(share.path).f_fsid, os.path.join(share.path, "gone")))
     pack(host.root.map(LEFT), "notes.zip", "zip")
     fm["list_left"].refresh()
+    host.console_mode("run")
 
     share.sleep()
     fm.layoutFinished()                      # the file manager's start

@@ -431,6 +431,29 @@ TEST(TextSaves, ASaveThroughALinkRecordsTheRealPathOfItsTemporary) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(TextSaves, AStartLeavesATemporaryWhoseNameASaveOfThisProcessTookMeanwhile) {
+    const std::string dir = temporary_folder("kiv-taken");
+    const std::string record = dir + "/record", temporary = dir + "/.notes.txt.Ab12Cd";
+    std::ofstream(dir + "/notes.txt") << "notes\n";
+    std::ofstream(temporary) << "";
+    const int at = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    const std::string line = "F" + hex_of(*kiv::files::fsid_of(at)) + " " + inode_of(temporary) + " " + temporary;
+    ::close(at);
+    kiv::records::add_lines(record, {line}, kiv::records::Damaged::Replaced);
+    // the start takes the line of an earlier process; then a save here takes the name (the
+    // earlier temporary gone, a new one of the same inode in its place)
+    const auto groups = fm::claim_save_lines(record, nullptr);
+    ASSERT_EQ(groups.size(), 1u);
+    fm::SaveRecord saves(record);
+    const int fd = ::open(temporary.c_str(), O_RDONLY);
+    saves.add(temporary, fd);
+    ::close(fd);
+    EXPECT_TRUE(fm::judge_save_lines(record, groups.front()).empty());
+    EXPECT_TRUE(kiv::files::exists(temporary));
+    saves.remove(temporary);
+    std::filesystem::remove_all(dir);
+}
+
 TEST(TextSaves, ABackupNameThatLeadsToTheFileItselfIsKnown) {
     const std::string dir = temporary_folder("kiv-bak-links");
     const std::string file = dir + "/notes.txt", bak = file + ".bak";
