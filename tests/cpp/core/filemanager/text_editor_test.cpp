@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/files.h"
+#include "core/records.h"
 #include "../waits.h"
 
 namespace fm = kiv::filemanager;
