@@ -13,6 +13,7 @@ from Plugins.SystemPlugins.FileManagerKIV import main
 
 from actions_support import LEFT, RIGHT, answer, choose, from_menu, select
 from sleeping_share import sleeping_share
+from waits import until
 from test_archives import FINISHED, INSIDE, PLACING, ROWS, WAITING, extracted, pack, run_row
 
 TOKEN = "0123456789abcdef" * 2
@@ -50,7 +51,12 @@ def test_a_share_that_sleeps_holds_no_extraction_nor_save_on_the_disk(host, fm, 
     with open(os.path.join(share.disk, "notes.txt"), "w") as f:
         f.write("notes\n")
     open(os.path.join(share.disk, ".notes.txt.Ab12Cd"), "w").close()
-    record(host, ".kiv-unpacking", TOKEN + " " + os.path.join(share.path, left))
+    # and one on the box's disk, on record after it
+    here = host.root.map("/media/hdd/" + left)
+    os.makedirs(os.path.join(here, "unpacked"))
+    with open(os.path.join(here, ".kiv-mark"), "w") as f:
+        f.write(TOKEN)
+    record(host, ".kiv-unpacking", TOKEN + " " + os.path.join(share.path, left), TOKEN + " " + here)
     record(host, ".kiv-save-temporaries", "F1 %d %s" % (os.stat(os.path.join(share.disk, ".notes.txt.Ab12Cd")).st_ino,
                                                         os.path.join(share.path, ".notes.txt.Ab12Cd")))
     record(host, ".kiv-archive-links", "F%x 1 %s" % (os.statvfs(share.path).f_fsid, os.path.join(share.path, "gone")))
@@ -60,7 +66,8 @@ def test_a_share_that_sleeps_holds_no_extraction_nor_save_on_the_disk(host, fm, 
 
     share.sleep()
     fm.layoutFinished()                      # the file manager's start
-    host.run_pending()
+    # what lies on the disk goes while the share sleeps
+    until(lambda: not os.path.exists(here), "the disk's leftover removed")
     # an extraction onto the box's disk starts and lands
     run_row(host, fm, "notes.zip", ROWS["target"])
     assert messages == [WAITING, PLACING, FINISHED]
