@@ -15,11 +15,11 @@
 #pragma once
 
 #include <cstddef>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kiv::records {
@@ -87,7 +87,7 @@ private:
 };
 
 // Replaces the name with a record of `lines` (each written with its NUL; none: the name goes),
-// whole or not at all, through a temporary beside it (rewrite_leftover). Call it with the
+// whole or not at all, through a temporary beside it (is_rewrite_temporary). Call it with the
 // record's Lock held. Throws kiv::files::FsError (EFBIG past kLimit).
 void write(const std::string& path, const std::vector<std::string>& lines);
 
