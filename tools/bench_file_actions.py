@@ -242,8 +242,8 @@ def records_steps(host, root, KIVmain, rounds=5):
         start = time.perf_counter()
         screen = host.session.open(KIVmain)
         opened = time.perf_counter() - start
-        host.join_threads("discardLeftovers")
-        host.join_threads("removeSaveLeftovers")
+        for name in ("discardLeftovers", "forgetLeftLinks", "removeSaveLeftovers"):
+            host.join_threads(name)
         figures = [max(opened, steps.take())]
         # an extraction starts: from OK on the archive to its console
         records_of(root, kind)

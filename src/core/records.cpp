@@ -1,17 +1,26 @@
 #include "core/records.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <set>
+#include <utility>
 
 #include "core/files.h"
+#include "core/mounts.h"
+#include "core/paths.h"
 #include "core/text.h"
 
 namespace kiv::records {
+
+std::string in_box(std::string_view name) { return kiv::paths::box(std::string(kFolder) + std::string(name)); }
 
 bool is_ours(std::string_view name) {
     const std::string lower = kiv::text::ascii_lower(name);
@@ -125,9 +134,26 @@ void write(const std::string& path, const std::vector<std::string>& lines) {
     kiv::files::replace_name(path, content, 0600);
 }
 
+namespace {
+
+// One mutex per record, never freed: a worker may still hold one as the process ends.
+std::mutex& mutex_of(const std::string& record) {
+    static std::mutex guard;
+    static auto* locks = new std::map<std::string, std::mutex>;
+    std::lock_guard<std::mutex> hold(guard);
+    return (*locks)[record];
+}
+
+}  // namespace
+
+Lock::Lock(const std::string& record) : lock_(mutex_of(record)) {}
+
+Lock::Lock(const std::string& record, std::try_to_lock_t) : lock_(mutex_of(record), std::try_to_lock) {}
+
 std::string append(const std::string& path, const std::string& line) {
     const std::string text = line + '\0';
     std::string damage;
+    const Lock lock(path);
     struct stat st {};
     Fd out{::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
     if (out.fd < 0 && errno == ENOENT) {
@@ -158,6 +184,129 @@ std::string append(const std::string& path, const std::string& line) {
     out.fd = -1;
     if (::close(closing) != 0) kiv::files::fail(path);
     return {};
+}
+
+std::string add_lines(const std::string& path, const std::vector<std::string>& lines, Damaged damaged) {
+    const Lock lock(path);
+    const Contents now = read(path);
+    if (now.damaged() && damaged == Damaged::Kept) return now.damage;
+    std::vector<std::string> all = now.damaged() ? std::vector<std::string>() : lines_of(now.bytes);
+    all.insert(all.end(), lines.begin(), lines.end());
+    write(path, all);
+    return now.damage;
+}
+
+std::string amend(const std::string& path, const Changes& changes) {
+    if (changes.empty()) return {};
+    const Lock lock(path);
+    const Contents now = read(path);
+    if (now.damaged()) return now.damage;
+    std::multimap<std::string, const std::optional<std::string>*> pending;
+    for (const auto& [line, becomes] : changes) pending.emplace(line, &becomes);
+    std::vector<std::string> lines;
+    bool changed = false;
+    for (std::string& line : lines_of(now.bytes)) {
+        const auto found = pending.find(line);
+        if (found == pending.end()) {
+            lines.push_back(std::move(line));
+            continue;
+        }
+        changed = true;
+        if (*found->second) lines.push_back(**found->second);
+        pending.erase(found);
+    }
+    if (changed) write(path, lines);
+    return {};
+}
+
+namespace {
+
+std::mutex claims_mutex;
+std::set<std::pair<std::string, std::string>>& claims() {
+    static auto* taken = new std::set<std::pair<std::string, std::string>>;
+    return *taken;
+}
+
+// Whether `path` lies on the mount point `mount`, by whole parts.
+bool lies_on(const std::string& path, const std::string& mount) {
+    if (mount == "/") return !path.empty() && path[0] == '/';
+    return kiv::text::starts_with(path, mount) && (path.size() == mount.size() || path[mount.size()] == '/');
+}
+
+}  // namespace
+
+bool claim(const std::string& path, const std::string& line) {
+    std::lock_guard<std::mutex> hold(claims_mutex);
+    return claims().emplace(path, line).second;
+}
+
+void release(const std::string& path, const std::string& line) {
+    std::lock_guard<std::mutex> hold(claims_mutex);
+    claims().erase({path, line});
+}
+
+std::vector<std::vector<size_t>> by_mount(const std::vector<std::string>& paths) {
+    std::vector<std::string> points;
+    try {
+        for (const auto& m : kiv::mounts::parse(kiv::files::read_file("/proc/self/mounts"))) points.push_back(m.mount_point);
+    } catch (const kiv::files::FsError&) {
+        // no table: one group, as before
+    }
+    // the longest first: a mount below another one is its own
+    std::sort(points.begin(), points.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    std::vector<std::vector<size_t>> groups;
+    std::map<std::string, size_t> group_of;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const auto on = std::find_if(points.begin(), points.end(), [&](const std::string& m) { return lies_on(paths[i], m); });
+        const std::string key = on == points.end() ? std::string() : *on;
+        const auto [at, added] = group_of.emplace(key, groups.size());
+        if (added) groups.emplace_back();
+        groups[at->second].push_back(i);
+    }
+    return groups;
+}
+
+bool is_rewrite_temporary(std::string_view name, std::string_view record_name) {
+    if (name.size() != record_name.size() + 8 || name[0] != '.' || name.substr(1, record_name.size()) != record_name ||
+        name[record_name.size() + 1] != '.')
+        return false;
+    for (char c : name.substr(record_name.size() + 2))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    return true;
+}
+
+std::vector<std::string> remove_rewrite_leftovers(const std::string& path) {
+    std::vector<std::string> said;
+    const std::string folder = kiv::files::folder_of(path);
+    const std::string record_name(kiv::text::base_name(path));
+    Fd at{::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (at.fd < 0) return said;  // no folder, no leftovers
+    std::vector<std::string> names;
+    {
+        const int listing = ::dup(at.fd);
+        DIR* dir = listing < 0 ? nullptr : ::fdopendir(listing);
+        if (!dir) {
+            if (listing >= 0) ::close(listing);
+            said.push_back(folder + ": " + std::strerror(errno));
+            return said;
+        }
+        while (dirent* e = ::readdir(dir))
+            if (is_rewrite_temporary(e->d_name, record_name)) names.emplace_back(e->d_name);
+        ::closedir(dir);
+    }
+    if (names.empty()) return said;
+    // a rewrite under way: its own temporary is among them, and they wait for a later start
+    const Lock lock(path, std::try_to_lock);
+    if (!lock.held()) return said;
+    for (const std::string& name : names) {
+        struct stat st {};
+        // a link, a FIFO, a second name of a file: not what a rewrite made
+        if (::fstatat(at.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1)
+            continue;
+        if (::unlinkat(at.fd, name.c_str(), 0) != 0 && errno != ENOENT)
+            said.push_back(kiv::files::joined(folder, name) + ": " + std::strerror(errno));
+    }
+    return said;
 }
 
 }  // namespace kiv::records

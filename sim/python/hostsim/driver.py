@@ -369,18 +369,27 @@ class Host:
                        f"no key reaches it any more", kind="frozen")
 
     def join_threads(self, name=None, timeout=core.WAIT_BOUND):
+        """Waits for the threads started since the host began (those named `name`), running the
+        main loop's posted calls meanwhile. With a name, the threads of that name that they start
+        meanwhile (a worker for each part of a job) are waited for as well."""
         import time as _time
         end = _time.monotonic() + timeout
-        for t in threading.enumerate():
-            if t in self._baseline_threads or t is threading.current_thread():
-                continue
-            if name is not None and t.name != name:
-                continue
-            while t.is_alive():
-                t.join(0.01)
-                self.loop.run_instant()
-                if _time.monotonic() > end:
-                    raise TimeoutError(f"thread {t.name} still running after {timeout} s")
+        seen = set()
+        while True:
+            waiting = [t for t in threading.enumerate()
+                       if t not in self._baseline_threads and t is not threading.current_thread()
+                       and (name is None or t.name == name) and t not in seen]
+            if not waiting:
+                break
+            for t in waiting:
+                seen.add(t)
+                while t.is_alive():
+                    t.join(0.01)
+                    self.loop.run_instant()
+                    if _time.monotonic() > end:
+                        raise TimeoutError(f"thread {t.name} still running after {timeout} s")
+            if name is None:
+                break
         self.run_pending()
 
     @property

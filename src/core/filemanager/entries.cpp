@@ -1,5 +1,6 @@
 #include "core/filemanager/entries.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <vector>
+
+#include "core/files.h"
+#include "core/records.h"
+#include "core/text.h"
 
 namespace kiv::filemanager {
 
@@ -61,6 +68,47 @@ int rename_entry(const std::string& from, const std::string& to) {
         if (!same) return EEXIST;
     }
     return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+std::optional<std::string> named_as_ours(const std::string& path) {
+    const std::string top = kiv::files::without_trailing_slashes(path);
+    const std::string name(kiv::text::base_name(top));
+    if (kiv::records::is_ours(name)) return name;
+    // the entry itself followed, as the copy follows it
+    kiv::files::Fd folder(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.fd < 0) return std::nullopt;
+    std::function<std::optional<std::string>(int, const std::string&)> walk =
+        [&](int at, const std::string& rel) -> std::optional<std::string> {
+        const int listing = ::dup(at);
+        DIR* dir = listing < 0 ? nullptr : ::fdopendir(listing);
+        if (!dir) {
+            if (listing >= 0) ::close(listing);
+            return std::nullopt;
+        }
+        std::vector<std::string> folders;
+        std::optional<std::string> found;
+        while (dirent* e = ::readdir(dir)) {
+            const std::string_view entry = e->d_name;
+            if (entry == "." || entry == "..") continue;
+            if (kiv::records::is_ours(entry)) {
+                found = rel + "/" + std::string(entry);
+                break;
+            }
+            struct stat st {};
+            if (e->d_type == DT_DIR ||
+                (e->d_type == DT_UNKNOWN && ::fstatat(at, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)))
+                folders.emplace_back(entry);
+        }
+        ::closedir(dir);
+        if (found) return found;
+        for (const std::string& inner : folders) {
+            kiv::files::Fd below(::openat(at, inner.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (below.fd < 0) continue;
+            if (auto deeper = walk(below.fd, rel + "/" + inner)) return deeper;
+        }
+        return std::nullopt;
+    };
+    return walk(folder.fd, name);
 }
 
 std::string error_text(int err, std::string_view path, std::string_view to) {

@@ -122,16 +122,6 @@ std::optional<unsigned long long> memory_available() {
     return std::nullopt;
 }
 
-// ---------------------------------------------------------------- the links record
-
-// The lines of the links record; nothing, and its damage, when it is no record of ours.
-std::optional<std::vector<std::string>> read_links(const std::string& record, std::string& damage) {
-    const kiv::records::Contents contents = kiv::records::read(record);
-    damage = contents.damage;
-    if (contents.damaged()) return std::nullopt;
-    return kiv::records::lines_of(contents.bytes);
-}
-
 // ---------------------------------------------------------------- links
 
 // Where a path leads once every link on the way is followed, as the kernel would follow them;
@@ -226,56 +216,36 @@ std::optional<kiv::records::FileLine> earlier_line(const std::string& line) {
     return kiv::records::FileLine{dev, ino, line.substr(second + 1)};
 }
 
-// The archives' links that placements left. A line stays while its path is still that link, or
-// while the file system it is on is not there.
-// Lines of an earlier form ("<st_dev> <inode> <path>") are taken over while their device matches.
+// The archives' links that placements left, as keys, read without a look at the paths they name
+// (a share may sleep): a line whose link has gone stays until a start's pass drops it, and till
+// then at worst takes a user's link that got its inode for an archive's, which is left alone.
+// Lines of an earlier form ("<st_dev> <inode> <path>") are keyed by the device number.
 struct LinkRecord {
+    std::string path;  // none: no record
     std::set<LinkKey> keys;
-    std::vector<std::string> lines;
+    std::set<LinkKey> earlier_keys;
     bool readable = true;
-    bool changed = false;
     std::string damage;
 
     void read(const std::string& record) {
+        path = record;
+        keys.clear();
+        earlier_keys.clear();
         // A damaged record is never written over: what it held is not known, and every link to a
         // folder then counts as an archive's, and none more can go on record.
-        const auto got = read_links(record, damage);
-        if (!got) {
-            readable = false;
-            return;
-        }
-        for (const std::string& line : *got) {
+        const kiv::records::Contents contents = kiv::records::read(record);
+        damage = contents.damage;
+        readable = !contents.damaged();
+        if (!readable) return;
+        for (const std::string& line : kiv::records::lines_of(contents.bytes)) {
             const bool current = !line.empty() && line[0] == 'F';
-            auto parsed = current ? kiv::records::parse_file_line(line) : earlier_line(line);
-            if (!parsed) {
-                changed = true;
-                continue;
-            }
-            const unsigned long long dev = parsed->fsid, ino = parsed->inode;
-            const std::string& path = parsed->path;
-            struct stat st {};
-            Fd parent(::open(kiv::files::folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            const auto fsid = parent.fd < 0 ? std::nullopt : fsid_of(parent.fd);
-            const bool there = ::lstat(path.c_str(), &st) == 0;
-            if (!there && !on_its_file_system(path, dev, current)) {
-                // its disk is not there now (unplugged, not mounted yet): the line waits for it
-                lines.push_back(line);
-                continue;
-            }
-            const bool same = there && fsid && S_ISLNK(st.st_mode) && st.st_ino == ino &&
-                              (current ? *fsid == dev : st.st_dev == dev);
-            if (!same) {
-                changed = true;
-                continue;
-            }
-            const LinkKey key{*fsid, st.st_ino};
-            if (!keys.insert(key).second) {
-                changed = true;
-                continue;
-            }
-            lines.push_back(link_line(key, path));
-            changed = changed || !current;
+            if (const auto parsed = current ? kiv::records::parse_file_line(line) : earlier_line(line))
+                (current ? keys : earlier_keys).insert({parsed->fsid, parsed->inode});
         }
+    }
+
+    bool holds(unsigned long long fsid, const struct stat& st) const {
+        return keys.count({fsid, st.st_ino}) > 0 || earlier_keys.count({st.st_dev, st.st_ino}) > 0;
     }
 };
 
@@ -301,7 +271,7 @@ struct CopyFolder {
 
 class Mover {
 public:
-    Mover(Placement& report, const LinkRecord& record, int held_folder, dev_t unpacking_dev,
+    Mover(Placement& report, LinkRecord& record, int held_folder, dev_t unpacking_dev,
           const std::string& folders_record)
         : report_(report),
           record_(record),
@@ -421,13 +391,18 @@ public:
     }
 
 private:
-    bool archive_link(int folder, const std::string& name) const {
+    bool archive_link(int folder, const std::string& name) {
         // a record that cannot be read takes no link for the user's
         if (!record_.readable) return true;
         struct stat st {};
         if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return true;
         const auto fsid = fsid_of(folder);
-        return !fsid || record_.keys.count({*fsid, st.st_ino}) > 0;
+        if (!fsid || record_.holds(*fsid, st)) return true;
+        if (record_.path.empty()) return false;
+        // Landed by a placement beside this one since the record was read? It was on record
+        // before it landed: the record as it is now knows it.
+        record_.read(record_.path);
+        return !record_.readable || record_.holds(*fsid, st);
     }
 
     static bool leads_to_folder(int folder, const std::string& name) {
@@ -600,7 +575,7 @@ private:
     }
 
     Placement& report_;
-    const LinkRecord& record_;
+    LinkRecord& record_;
     int held_folder_;
     dev_t unpacking_dev_;
     std::string folders_record_;
@@ -874,10 +849,76 @@ ExtractionPlan plan_extraction(const std::string& chosen, const std::optional<st
     return plan;
 }
 
+std::vector<std::vector<std::string>> claim_link_lines(const std::string& record, Notes* notes) {
+    const kiv::records::Contents contents = kiv::records::read(record);
+    if (contents.damaged()) {
+        if (notes) notes->push_back(kiv::records::damage_note(record, contents.damage));
+        return {};
+    }
+    std::vector<std::string> claimed, paths;
+    std::set<std::string> seen;
+    kiv::records::Changes damaged;
+    for (const std::string& line : kiv::records::lines_of(contents.bytes)) {
+        const bool current = !line.empty() && line[0] == 'F';
+        const auto parsed = current ? kiv::records::parse_file_line(line) : earlier_line(line);
+        if (!parsed || !seen.insert(line).second) {
+            damaged.emplace_back(line, std::nullopt);  // names no link, or says it a second time
+            continue;
+        }
+        if (!kiv::records::claim(record, line)) continue;  // another pass looks at it
+        claimed.push_back(line);
+        paths.push_back(parsed->path);
+    }
+    try {
+        kiv::records::amend(record, damaged);
+    } catch (const kiv::files::FsError& e) {
+        if (notes) notes->push_back(e.what());
+    }
+    std::vector<std::vector<std::string>> groups;
+    for (const auto& group : kiv::records::by_mount(paths)) {
+        groups.emplace_back();
+        for (size_t i : group) groups.back().push_back(claimed[i]);
+    }
+    return groups;
+}
+
+Notes judge_link_lines(const std::string& record, const std::vector<std::string>& lines) {
+    Notes notes;
+    kiv::records::Changes changes;
+    std::set<std::string> kept;
+    for (const std::string& line : lines) {
+        const bool current = !line.empty() && line[0] == 'F';
+        const auto parsed = current ? kiv::records::parse_file_line(line) : earlier_line(line);
+        if (!parsed) continue;
+        const std::string& path = parsed->path;
+        struct stat st {};
+        Fd parent(::open(kiv::files::folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const auto fsid = parent.fd < 0 ? std::nullopt : fsid_of(parent.fd);
+        const bool there = ::lstat(path.c_str(), &st) == 0;
+        // its disk is not there now (unplugged, not mounted yet): the line waits for it
+        if (!there && !on_its_file_system(path, parsed->fsid, current)) continue;
+        const bool same = there && fsid && S_ISLNK(st.st_mode) && st.st_ino == parsed->inode &&
+                          (current ? *fsid == parsed->fsid : st.st_dev == parsed->fsid);
+        const std::string now = same ? link_line({*fsid, st.st_ino}, path) : std::string();
+        if (!same || !kept.insert(now).second)
+            changes.emplace_back(line, std::nullopt);  // gone, or said already
+        else if (now != line)
+            changes.emplace_back(line, now);  // the earlier form, said as a line of now
+    }
+    try {
+        const std::string damage = kiv::records::amend(record, changes);
+        if (!damage.empty()) notes.push_back(kiv::records::damage_note(record, damage));
+    } catch (const kiv::files::FsError& e) {
+        // the lines stay: a later start drops them
+        notes.push_back(e.what());
+    }
+    for (const std::string& line : lines) kiv::records::release(record, line);
+    return notes;
+}
+
 Placement place_unpacked(const std::string& unpacking, const std::string& folder, const Records& records) {
-    // one placement at a time: they read and write the same records
-    static std::mutex placing;
-    std::lock_guard<std::mutex> lock(placing);
+    // No lock is held while entries move: a placement onto a share that sleeps holds no other
+    // one. The records are read, and lines added, each under its own lock (core/records.h).
     LinkRecord record;
     Placement report;
     if (!records.links.empty()) record.read(records.links);
@@ -936,7 +977,7 @@ Placement place_unpacked(const std::string& unpacking, const std::string& folder
         std::optional<LinkKey> key;  // when it goes on record
     };
     std::vector<Landing> landing;
-    std::vector<std::string> lines = record.lines;
+    std::vector<std::string> lines;
     for (const HeldLink& link : mover.held_links) {
         const auto where = followed(joined(link.dir, link.name), &pending);
         if (where && !allowed(*where)) {
@@ -981,10 +1022,11 @@ Placement place_unpacked(const std::string& unpacking, const std::string& folder
         landing.push_back(std::move(entry));
     }
     bool recorded = record.readable;
-    if (!records.links.empty() && recorded && (lines.size() != record.lines.size() || record.changed)) {
+    if (!records.links.empty() && recorded && !lines.empty()) {
         try {
-            kiv::records::write(records.links, lines);
-        } catch (const kiv::files::FsError& e) {
+            // a record damaged since it was read stays as it is: these links stay out
+            recorded = kiv::records::add_lines(records.links, lines, kiv::records::Damaged::Kept).empty();
+        } catch (const kiv::files::FsError&) {
             recorded = false;
         }
     }

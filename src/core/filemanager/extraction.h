@@ -119,6 +119,16 @@ struct Records {
     std::string folders;  // the folders of ours that exist (make_unpacking_folder)
 };
 
+// The start's pass over the links record, in two steps so that a share that does not answer holds
+// only the lines of its own mount. The lines that no other pass has taken, taken now, in groups by
+// the mount their link lies on (each group for a worker of its own); lines that name no link go.
+// Looks at no link.
+std::vector<std::vector<std::string>> claim_link_lines(const std::string& record, Notes* notes = nullptr);
+// Looks at the links of one group, with no lock held: a line whose path is no longer that link
+// (or says it a second time) goes, one of the earlier form is said as a line of now, one whose
+// disk is not there now waits. Then the lines are given back. Gives what the log should say.
+Notes judge_link_lines(const std::string& record, const std::vector<std::string>& lines);
+
 // Moves what the tool unpacked (tool_folder of `unpacking`) into `folder`.
 //
 // First what never lands is left out: an entry by the name of one of our records, marks or
@@ -135,8 +145,10 @@ struct Records {
 // is followed, are left out; those that lead to a folder (or to nothing yet) go on record first,
 // and are left out when the record cannot be written.
 //
-// A link that leads to a folder is the user's, and entered, unless the record holds it. Deleting
-// is left to the caller (it takes long for many files): see `leftovers`.
+// A link that leads to a folder is the user's, and entered, unless the record holds it (as it is
+// now: one that a placement beside this one landed was on record first). No lock is held while
+// entries move, nor any look at a path the records name. Deleting is left to the caller (it takes
+// long for many files): see `leftovers`.
 Placement place_unpacked(const std::string& unpacking, const std::string& folder, const Records& records = {});
 
 }  // namespace kiv::filemanager

@@ -30,15 +30,24 @@ constexpr const char* kToolFolder = "unpacked";
 constexpr const char* kHeldFolder = "held";
 constexpr size_t kTokenLength = 32;
 
-// The folders of the extractions of this process, and the record of all of ours: one thread at a
-// time (workers only: the main loop never waits here).
+// The folders of this process's extractions, and of its start passes while they look at them:
+// one thread at a time, and never for longer than a look into the set.
 std::mutex held_mutex;
 std::set<std::string>& held() {
-    static std::set<std::string> folders;
-    return folders;
+    static auto* folders = new std::set<std::string>;
+    return *folders;
 }
 
-bool is_held(const std::string& path) { return held().count(without_trailing_slashes(path)) > 0; }
+// False when the folder is held already.
+bool take(const std::string& path) {
+    std::lock_guard<std::mutex> lock(held_mutex);
+    return held().insert(without_trailing_slashes(path)).second;
+}
+
+void give_back(const std::string& path) {
+    std::lock_guard<std::mutex> lock(held_mutex);
+    held().erase(without_trailing_slashes(path));
+}
 
 // The record's lines; nothing, and a note, when it is damaged.
 std::optional<std::vector<std::string>> read_record(const std::string& record, Notes* notes) {
@@ -48,12 +57,13 @@ std::optional<std::vector<std::string>> read_record(const std::string& record, N
     return std::nullopt;
 }
 
-// Whole or not at all: a failed write leaves the record as it was. Throws RecordError.
-void write_record(const std::string& record, const std::vector<std::string>& lines) {
+// Lines go from the record as it is now; a failure is said (a later start drops them again).
+void drop_lines(const std::string& record, const kiv::records::Changes& gone, Notes* notes) {
     try {
-        kiv::records::write(record, lines);
+        const std::string damage = kiv::records::amend(record, gone);
+        if (!damage.empty() && notes) notes->push_back(kiv::records::damage_note(record, damage));
     } catch (const kiv::files::FsError& e) {
-        throw RecordError(e.error_number(), record);
+        if (notes) notes->push_back(e.what());
     }
 }
 
@@ -127,27 +137,31 @@ Found look_at(const FolderLine& line) {
 std::string make_unpacking_folder(const std::string& in, const std::string& record, Notes* notes) {
     const std::string parent = without_trailing_slashes(in);
     if (parent.find('\0') != std::string::npos) throw kiv::files::FsError(EINVAL, in);
-    std::lock_guard<std::mutex> lock(held_mutex);
     for (int attempt = 0;; ++attempt) {
         const std::string path = joined(parent, std::string(kUnpackingPrefix) +
                                                     random_text(6, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"));
         const std::string token = random_text(kTokenLength, "0123456789abcdef");
+        const std::string line = token + " " + path;
+        // held before its line is on record, and on record before it exists: no start pass takes
+        // its line for one of a folder that is gone
+        if (!take(path)) continue;
         // (no record: a folder for a test of its own)
-        std::vector<std::string> before;
         if (!record.empty()) {
-            // a damaged record is replaced: what it said is not ours to act on anyway
-            before = read_record(record, attempt == 0 ? notes : nullptr).value_or(std::vector<std::string>());
-            std::vector<std::string> lines = before;
-            lines.push_back(token + " " + path);
-            write_record(record, lines);
+            try {
+                // a damaged record is replaced: what it said is not ours to act on anyway
+                const std::string damage = kiv::records::add_lines(record, {line}, kiv::records::Damaged::Replaced);
+                if (!damage.empty() && notes && attempt == 0) notes->push_back(kiv::records::damage_note(record, damage));
+            } catch (const kiv::files::FsError& e) {
+                give_back(path);
+                throw RecordError(e.error_number(), record);
+            }
         }
         auto take_back = [&] {
-            try {
-                if (!record.empty()) write_record(record, before);
-            } catch (const RecordError&) {
-                // a later start drops a line whose folder is not there
-            }
+            // a line left behind names a folder that is not there: a later start drops it
+            if (!record.empty()) drop_lines(record, {{line, std::nullopt}}, nullptr);
+            give_back(path);
         };
+        // made without any lock: the folder may be on a share that does not answer
         if (::mkdir(path.c_str(), 0700) != 0) {
             const int error = errno;
             take_back();
@@ -170,7 +184,6 @@ std::string make_unpacking_folder(const std::string& in, const std::string& reco
             take_back();
             throw kiv::files::FsError(error, path);
         }
-        held().insert(path);
         return path + "/";
     }
 }
@@ -181,53 +194,69 @@ std::string tool_folder(const std::string& unpacking) {
 
 std::string_view held_folder_name() { return kHeldFolder; }
 
-void hold_unpacking(const std::string& unpacking) {
-    std::lock_guard<std::mutex> lock(held_mutex);
-    held().insert(without_trailing_slashes(unpacking));
-}
+void hold_unpacking(const std::string& unpacking) { take(unpacking); }
 
-void release_unpacking(const std::string& unpacking) {
-    std::lock_guard<std::mutex> lock(held_mutex);
-    held().erase(without_trailing_slashes(unpacking));
-}
+void release_unpacking(const std::string& unpacking) { give_back(unpacking); }
 
-std::vector<std::string> recorded_leftovers(const std::string& record, Notes* notes) {
-    std::lock_guard<std::mutex> lock(held_mutex);
+std::vector<std::vector<std::string>> claim_leftovers(const std::string& record, Notes* notes) {
+    // Read without the lock: a line of a folder in use is held before it is written, and goes
+    // before it is given back.
     const auto lines = read_record(record, notes);
     if (!lines) return {};
-    std::vector<std::string> kept, out;
+    std::vector<std::string> claimed, paths;
+    kiv::records::Changes damaged;
     for (const std::string& line : *lines) {
         const auto parsed = folder_line(line);
-        if (!parsed) continue;  // damaged: names nothing we may remove
-        if (is_held(parsed->path)) {
-            kept.push_back(line);
+        if (!parsed) {
+            damaged.emplace_back(line, std::nullopt);  // names nothing we may remove
             continue;
         }
+        if (!take(parsed->path)) continue;  // an extraction's, or another pass's
+        claimed.push_back(line);
+        paths.push_back(parsed->path);
+    }
+    drop_lines(record, damaged, notes);
+    std::vector<std::vector<std::string>> groups;
+    for (const auto& group : kiv::records::by_mount(paths)) {
+        groups.emplace_back();
+        for (size_t i : group) groups.back().push_back(claimed[i]);
+    }
+    return groups;
+}
+
+std::vector<std::string> judge_leftovers(const std::string& record, const std::vector<std::string>& lines, Notes* notes) {
+    std::vector<std::string> out, released;
+    kiv::records::Changes gone;
+    for (const std::string& line : lines) {
+        const auto parsed = folder_line(line);
+        if (!parsed) continue;
         switch (look_at(*parsed)) {
             case Found::marked:
-                kept.push_back(line);
-                out.push_back(parsed->path);
-                break;
+                out.push_back(parsed->path);  // held until discard_folders
+                continue;
             case Found::unmarked: {
                 // nothing in it but a mark of ours cut short
                 Fd folder(::open(parsed->path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
                 if (folder.fd >= 0) ::unlinkat(folder.fd, std::string(kMark).c_str(), 0);
-                if (::rmdir(parsed->path.c_str()) != 0 && errno != ENOENT) kept.push_back(line);
+                if (::rmdir(parsed->path.c_str()) == 0 || errno == ENOENT) gone.emplace_back(line, std::nullopt);
                 break;
             }
-            case Found::away: kept.push_back(line); break;
+            case Found::away: break;
             case Found::gone:
-            case Found::other: break;
+            case Found::other: gone.emplace_back(line, std::nullopt); break;
         }
+        released.push_back(parsed->path);
     }
-    if (kept.size() != lines->size()) {
-        try {
-            write_record(record, kept);
-        } catch (const RecordError& e) {
-            // the lines dropped name nothing to remove: a later start drops them again
-            if (notes) notes->push_back(e.what());
-        }
-    }
+    // the lines go before their folders are given back: no other pass takes them meanwhile
+    drop_lines(record, gone, notes);
+    for (const std::string& path : released) give_back(path);
+    return out;
+}
+
+std::vector<std::string> recorded_leftovers(const std::string& record, Notes* notes) {
+    std::vector<std::string> out;
+    for (const auto& group : claim_leftovers(record, notes))
+        for (std::string& folder : judge_leftovers(record, group, notes)) out.push_back(std::move(folder));
     return out;
 }
 
@@ -286,24 +315,18 @@ Notes discard_folders(const std::string& record, const std::vector<std::string>&
         struct stat st {};
         const std::string path = without_trailing_slashes(folder);
         if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) gone.insert(path);
-        release_unpacking(folder);
     }
-    if (gone.empty() || record.empty()) return notes;
-    std::lock_guard<std::mutex> lock(held_mutex);
-    const auto lines = read_record(record, &notes);
-    if (!lines) return notes;
-    std::vector<std::string> kept;
-    for (const std::string& line : *lines) {
-        const auto parsed = folder_line(line);
-        if (parsed && !gone.count(parsed->path)) kept.push_back(line);
-    }
-    if (kept.size() == lines->size()) return notes;
-    try {
-        write_record(record, kept);
-    } catch (const RecordError& e) {
+    if (!gone.empty() && !record.empty()) {
+        kiv::records::Changes dropped;
+        if (const auto lines = read_record(record, &notes))
+            for (const std::string& line : *lines)
+                if (const auto parsed = folder_line(line); parsed && gone.count(parsed->path))
+                    dropped.emplace_back(line, std::nullopt);
         // the next start drops lines whose folders are gone
-        notes.push_back(e.what());
+        drop_lines(record, dropped, &notes);
     }
+    // given back once their lines are gone: no start pass of this process looks at them meanwhile
+    for (const std::string& folder : folders) give_back(folder);
     return notes;
 }
 

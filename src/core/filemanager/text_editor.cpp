@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <climits>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -476,42 +478,59 @@ using kiv::files::fsid_of;
 
 std::optional<Entry> entry_of(const std::string& line) { return kiv::records::parse_file_line(line); }
 
-// The name a save gives its temporaries (temporary_beside, files::replace_file): "." + the name
-// of the file it is for (or "kiv-save") + "." + six of mkstemp's letters.
-bool shaped_like_a_temporary(std::string_view name) {
-    if (name.size() < 9 || name[0] != '.' || name[name.size() - 7] != '.') return false;
-    for (char c : name.substr(name.size() - 6))
+bool mkstemp_letters(std::string_view text) {
+    for (char c : text)
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    return text.size() == 6;
+}
+
+// The name of the file a temporary of a save was for (temporary_beside, files::replace_file):
+// "." + its name + "." + six of mkstemp's letters. Nothing for another name.
+std::optional<std::string_view> file_of_temporary(std::string_view name) {
+    if (name.size() < 9 || name[0] != '.' || name[name.size() - 7] != '.' || !mkstemp_letters(name.substr(name.size() - 6)))
+        return std::nullopt;
+    return name.substr(1, name.size() - 8);
+}
+
+// An absolute path without "." or ".." parts, nor empty ones: the real path a save records.
+bool plain_absolute(std::string_view path) {
+    if (path.empty() || path[0] != '/') return false;
+    for (const std::string& part : kiv::text::split(std::string(path.substr(1)), '/'))
+        if (part.empty() || part == "." || part == "..") return false;
     return true;
 }
 
-// The record's lines are read and rewritten by one thread at a time, each time briefly (a small
-// save on the main loop waits for it); the temporaries of this process's saves under way are held.
-std::mutex record_mutex;
-std::set<std::string>& held() {
-    static auto* paths = new std::set<std::string>;
+// The path of an open file as the kernel has it: absolute, every link on the way followed.
+std::optional<std::string> real_path_of(int fd) {
+    char real[PATH_MAX];
+    const std::string there = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(there.c_str(), real, sizeof real - 1);
+    if (n <= 0) return std::nullopt;
+    return std::string(real, static_cast<size_t>(n));
+}
+
+// The temporaries of this process's saves under way: the path a save gave, and the path its
+// entry says. One thread at a time, never for longer than a look into the map.
+std::mutex held_mutex;
+std::map<std::string, std::string>& held() {
+    static auto* paths = new std::map<std::string, std::string>;
     return *paths;
 }
 
+bool is_held(const std::string& recorded) {
+    std::lock_guard<std::mutex> lock(held_mutex);
+    for (const auto& [given, entry_path] : held())
+        if (entry_path == recorded) return true;
+    return false;
+}
+
 // Drops `gone` (each line once) from the record as it is now: lines added meanwhile stay.
-void drop_lines(const std::string& record, std::vector<std::string> gone, std::vector<std::string>& said) {
-    if (gone.empty()) return;
-    const kiv::records::Contents now = kiv::records::read(record);
-    if (now.damaged()) return said.push_back(kiv::records::damage_note(record, now.damage));
-    std::vector<std::string> kept;
-    const std::vector<std::string> lines = kiv::records::lines_of(now.bytes);
-    std::multiset<std::string> dropping(gone.begin(), gone.end());
-    for (const std::string& line : lines) {
-        const auto found = dropping.find(line);
-        if (found == dropping.end()) {
-            kept.push_back(line);
-        } else {
-            dropping.erase(found);
-        }
-    }
-    if (kept.size() == lines.size()) return;
+void drop_lines(const std::string& record, const std::vector<std::string>& gone, std::vector<std::string>& said) {
+    kiv::records::Changes changes;
+    for (const std::string& line : gone) changes.emplace_back(line, std::nullopt);
     try {
-        kiv::records::write(record, kept);
+        const std::string damage = kiv::records::amend(record, changes);
+        if (!damage.empty()) said.push_back(kiv::records::damage_note(record, damage));
     } catch (const kiv::files::FsError& e) {
         // the lines stay: a later start finds their temporaries gone
         said.push_back(e.what());
@@ -525,79 +544,157 @@ void SaveRecord::add(const std::string& temporary, int fd) {
     if (::fstat(fd, &st) != 0) kiv::files::fail(temporary);
     const auto fsid = fsid_of(fd);
     if (!fsid) kiv::files::fail(temporary);
-    std::lock_guard<std::mutex> lock(record_mutex);
-    held().insert(temporary);  // until remove(), whether or not its entry is written
+    // where a file system has no id (a tmpfs of the box's kernel, a FUSE mount) no start could
+    // tell its temporary from another file: no entry
+    if (*fsid == 0) return;
+    // said as its real path: the one a start takes (a save through a relative link says "..")
+    const std::string recorded = real_path_of(fd).value_or(temporary);
+    {
+        std::lock_guard<std::mutex> lock(held_mutex);
+        held()[temporary] = recorded;  // until remove(), whether or not its entry is written
+    }
     const std::string damage =
-        kiv::records::append(record_, kiv::records::file_line({*fsid, static_cast<unsigned long long>(st.st_ino), temporary}));
+        kiv::records::append(record_, kiv::records::file_line({*fsid, static_cast<unsigned long long>(st.st_ino), recorded}));
     if (!damage.empty()) said_.push_back(kiv::records::damage_note(record_, damage) + " (replaced)");
 }
 
 void SaveRecord::remove(const std::string& temporary) {
-    std::lock_guard<std::mutex> lock(record_mutex);
-    held().erase(temporary);
+    std::string recorded;
+    {
+        std::lock_guard<std::mutex> lock(held_mutex);
+        const auto found = held().find(temporary);
+        if (found == held().end()) return;  // never recorded
+        recorded = found->second;
+        held().erase(found);
+    }
     const kiv::records::Contents now = kiv::records::read(record_);
     if (now.damaged()) return said_.push_back(kiv::records::damage_note(record_, now.damage));
     std::vector<std::string> gone;
     for (const std::string& line : kiv::records::lines_of(now.bytes)) {
         const auto entry = entry_of(line);
-        if (entry && entry->path == temporary) gone.push_back(line);
+        if (entry && entry->path == recorded) gone.push_back(line);
     }
     drop_lines(record_, gone, said_);
 }
 
-std::vector<std::string> remove_leftover_temporaries(const std::string& record) {
-    std::vector<std::string> said;
-    std::vector<std::string> lines;
-    {
-        std::lock_guard<std::mutex> lock(record_mutex);
-        const kiv::records::Contents now = kiv::records::read(record);
-        if (now.damaged()) {
-            said.push_back(kiv::records::damage_note(record, now.damage));
-            return said;
-        }
-        for (std::string& line : kiv::records::lines_of(now.bytes)) {
-            const auto entry = entry_of(line);
-            if (!entry || !held().count(entry->path)) lines.push_back(std::move(line));
-        }
+namespace {
+
+std::string strangers_note(const std::string& record, size_t strangers) {
+    return record + ": " + std::to_string(strangers) +
+           " entries named what no save of ours made; it was left alone and they were dropped";
+}
+
+// A forged or copied record names what it likes: only a real path, on a file system with an id,
+// of a temporary's name may be ours. Judged without a look.
+bool may_be_ours(const std::optional<Entry>& entry) {
+    return entry && entry->fsid != 0 && plain_absolute(entry->path) && file_of_temporary(kiv::text::base_name(entry->path));
+}
+
+std::vector<std::vector<std::string>> claim(const std::string& record, std::vector<std::string>& said, size_t& strangers) {
+    // Read without the lock: an entry of a save under way is held before it is written.
+    const kiv::records::Contents now = kiv::records::read(record);
+    if (now.damaged()) {
+        said.push_back(kiv::records::damage_note(record, now.damage));
+        return {};
     }
-    // Judged without the lock: a disk that wakes up takes seconds.
-    std::vector<std::string> gone;
-    size_t strangers = 0;
-    for (const std::string& line : lines) {
+    std::vector<std::string> lines, paths, gone;
+    std::set<std::string> seen;
+    for (std::string& line : kiv::records::lines_of(now.bytes)) {
         const auto entry = entry_of(line);
-        const std::string_view name = entry ? kiv::text::base_name(entry->path) : std::string_view();
-        if (!entry || entry->path[0] != '/' || !shaped_like_a_temporary(name)) {
+        if (!may_be_ours(entry)) {
             ++strangers;
             gone.push_back(line);
             continue;
         }
+        if (!seen.insert(line).second) {
+            gone.push_back(line);  // said twice: once is enough
+            continue;
+        }
+        if (is_held(entry->path)) continue;
+        if (!kiv::records::claim(record, line)) continue;  // another pass looks at it
+        paths.push_back(entry->path);
+        lines.push_back(std::move(line));
+    }
+    drop_lines(record, gone, said);
+    std::vector<std::vector<std::string>> groups;
+    for (const auto& group : kiv::records::by_mount(paths)) {
+        groups.emplace_back();
+        for (size_t i : group) groups.back().push_back(lines[i]);
+    }
+    return groups;
+}
+
+std::vector<std::string> judge(const std::string& record, const std::vector<std::string>& lines, size_t& strangers) {
+    // Judged without the lock: a disk that wakes up takes seconds, a share that sleeps for ever.
+    std::vector<std::string> said, gone;
+    auto stranger = [&](const std::string& line) {
+        ++strangers;
+        gone.push_back(line);
+    };
+    for (const std::string& line : lines) {
+        const auto entry = entry_of(line);
+        if (!may_be_ours(entry)) continue;  // taken by claim() alone
+        const std::string_view name = kiv::text::base_name(entry->path);
+        const std::string_view file = *file_of_temporary(name);
         const std::string folder = kiv::files::folder_of(entry->path);
         Fd at{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
         const auto fsid = at.fd < 0 ? std::nullopt : fsid_of(at.fd);
         // its file system is not there now (a disk not mounted yet): the entry waits for it
         if (!fsid || *fsid != entry->fsid) continue;
-        struct stat st {};
+        struct stat st {}, beside {};
         if (::fstatat(at.fd, std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT) gone.push_back(line);
             continue;
         }
+        // the file it was for lies beside it (a first backup's: the file it copies)
+        auto lies_beside = [&](std::string_view file_name) {
+            return ::fstatat(at.fd, std::string(file_name).c_str(), &beside, AT_SYMLINK_NOFOLLOW) == 0 &&
+                   S_ISREG(beside.st_mode);
+        };
+        const bool for_a_file =
+            lies_beside(file) || (file.ends_with(".bak") && lies_beside(file.substr(0, file.size() - 4)));
         // a regular file of one name and the inode recorded: anything else there is not ours
-        if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || static_cast<unsigned long long>(st.st_ino) != entry->inode) {
-            ++strangers;
-            gone.push_back(line);
+        if (!for_a_file || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+            static_cast<unsigned long long>(st.st_ino) != entry->inode) {
+            stranger(line);
             continue;
         }
+        if (is_held(entry->path)) continue;  // a save of this process has taken its name since
         if (::unlinkat(at.fd, std::string(name).c_str(), 0) != 0) {
             said.push_back(entry->path + ": " + std::strerror(errno));
             continue;
         }
         gone.push_back(line);
     }
-    if (strangers)
-        said.push_back(record + ": " + std::to_string(strangers) +
-                       " entries named what no save of ours made; it was left alone and they were dropped");
-    std::lock_guard<std::mutex> lock(record_mutex);
     drop_lines(record, gone, said);
+    for (const std::string& line : lines) kiv::records::release(record, line);
+    return said;
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string>> claim_save_lines(const std::string& record, std::vector<std::string>* said) {
+    std::vector<std::string> notes;
+    size_t strangers = 0;
+    auto groups = claim(record, notes, strangers);
+    if (strangers) notes.push_back(strangers_note(record, strangers));
+    if (said) said->insert(said->end(), notes.begin(), notes.end());
+    return groups;
+}
+
+std::vector<std::string> judge_save_lines(const std::string& record, const std::vector<std::string>& lines) {
+    size_t strangers = 0;
+    auto said = judge(record, lines, strangers);
+    if (strangers) said.push_back(strangers_note(record, strangers));
+    return said;
+}
+
+std::vector<std::string> remove_leftover_temporaries(const std::string& record) {
+    std::vector<std::string> said;
+    size_t strangers = 0;
+    for (const auto& group : claim(record, said, strangers))
+        for (std::string& line : judge(record, group, strangers)) said.push_back(std::move(line));
+    if (strangers) said.push_back(strangers_note(record, strangers));
     return said;
 }
 

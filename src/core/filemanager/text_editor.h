@@ -134,7 +134,7 @@ SaveOutcome save_text(const std::string& path, std::string_view content, unsigne
 
 // The record of the temporary files that saves make beside the files they write, so that a
 // start after an interrupted save (the process killed, the power cut) removes what it left, and
-// nothing else: an entry names a temporary by its path, file system and inode, and is written
+// nothing else: an entry names a temporary by its real path, file system and inode, and is written
 // through (synced) before anything goes into the temporary. Entries of this process's saves under
 // way are held. Read and written by the rule of core/records.h, each time briefly: a small save
 // does it on the main loop.
@@ -143,7 +143,9 @@ public:
     explicit SaveRecord(std::string record) : record_(std::move(record)) {}
     // Records a temporary just made (`fd` open on it), and holds it. Throws kiv::files::FsError
     // when the entry cannot be written through (a full or read-only folder): a crash would then
-    // leave the temporary behind. A damaged record is replaced.
+    // leave the temporary behind. A damaged record is replaced. On a file system without an id
+    // (files::fsid_of gives 0: a tmpfs of the box's kernel, a FUSE mount) nothing is recorded: no
+    // start could tell its temporary from another file there.
     void add(const std::string& temporary, int fd);
     // Once a temporary that add() was given is gone (renamed or removed): no longer held, and its
     // entry dropped. A record that cannot be rewritten keeps the entry, which a later start finds
@@ -157,13 +159,26 @@ private:
     std::vector<std::string> said_;
 };
 
-// At a start: a recorded temporary that no save of this process holds is removed only when it is
-// what a save made: a name of a temporary's shape (see SaveRecord), on the recorded file system,
-// a regular file of one name and of the recorded inode. Nothing else is ever removed on the word
-// of the record. An entry whose file system is not there now (a disk not mounted yet) stays for a
-// later start; the others go once looked at. Gives what the log should say: "<path>: <reason>" of
-// what could not be removed (and stays recorded), the record's damage, and the entries that named
-// something else.
+// The start's pass over the record, in two steps so that a share that does not answer holds only
+// the entries of its own mount.
+//
+// The entries that no save of this process holds, nor another pass: taken by this pass now, in
+// groups by the mount their temporary lies on (each group for a worker of its own). Those that
+// cannot be a save's whatever lies there (see judge_save_lines), or say a line a second time, go
+// at once. Looks at no temporary. What the log should say goes into `said`.
+std::vector<std::vector<std::string>> claim_save_lines(const std::string& record, std::vector<std::string>* said);
+// Looks at the temporaries of one group, with no lock held. A recorded temporary is removed only
+// when it is what a save made: its recorded path absolute, without "." or ".." parts (nor empty
+// ones), on a file system with an id (not 0) that is the recorded one, of a temporary's name
+// ("." + the name of the file it was for + "." + six of mkstemp's letters) beside the file it was
+// for (for a first backup's, the file it copies), a regular file of one name and of the recorded
+// inode. Nothing else is ever removed on the word of the record.
+// An entry whose file system is not there now (a disk not mounted yet) stays for a later start;
+// the others go once looked at. Gives what the log should say: "<path>: <reason>" of what could
+// not be removed (and stays recorded), the record's damage, and the entries that named something
+// else.
+std::vector<std::string> judge_save_lines(const std::string& record, const std::vector<std::string>& lines);
+// Both, one group after the other.
 std::vector<std::string> remove_leftover_temporaries(const std::string& record);
 
 }  // namespace kiv::filemanager

@@ -48,9 +48,8 @@ constexpr const char* kListing = "_extraction_listing";
 constexpr const char* kUnpacking = "_extraction_unpacking";
 
 // The records of the folders an extraction makes and of the archives' links that stay.
-std::string record_path(std::string_view name) { return host::box(std::string(kiv::records::kFolder) + std::string(name)); }
-std::string unpacking_record() { return record_path(kiv::records::kUnpacking); }
-std::string links_record() { return record_path(kiv::records::kArchiveLinks); }
+std::string unpacking_record() { return kiv::records::in_box(kiv::records::kUnpacking); }
+std::string links_record() { return kiv::records::in_box(kiv::records::kArchiveLinks); }
 
 // The archive, open from its listing until its tool has ended: a name that the tools read as a
 // pattern reaches them as this descriptor's path.
@@ -641,23 +640,6 @@ void extract_to_target_folder(const py::object& self) {
         return;
     }
     extract_into(self, folder);
-}
-
-// What an interrupted extraction left (its folders on record, with our mark) goes at the start.
-void discard_leftover_unpacking(const py::object& self) {
-    host::start_thread("discardLeftovers", [self] {
-        std::vector<std::string> failures;
-        bool removed = false;
-        {
-            host::Unlocked unlocked;
-            const auto leftovers = rules::recorded_leftovers(unpacking_record(), &failures);
-            removed = !leftovers.empty();
-            for (std::string& failure : discard_now(leftovers)) failures.push_back(std::move(failure));
-        }
-        for (const std::string& failure : failures) host::log_error("KIVmain.extract", failure);
-        if (!removed) return;
-        host::post_to(self, [self] { host::guarded("KIVmain.extract", [&] { self.attr("doRefresh")(); }); });
-    });
 }
 
 void extract_to_source_folder(const py::object& self) {

@@ -101,8 +101,7 @@ void layout_finished(py::object self) {
         self.attr("cacheDialog").attr("start")(7000, tr("Skin Info"), text, "information", false);
     }
     entry(self, "anim").attr("instance").attr("hide")();
-    discard_leftover_unpacking(self);
-    remove_save_leftovers(self);
+    clear_leftovers(self);
 }
 
 // Box form of a pane's folder for the configuration (None stays None).

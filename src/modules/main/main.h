@@ -61,10 +61,9 @@ void extract_to_target_folder(const py::object& self);  // "kompresija_extract_t
 void extract_to_source_folder(const py::object& self);  // "kompresija_extract_to_source_folder"
 void extract_to_tmp_folder(const py::object& self);     // "kompresija_extract_to_tmp_folder"
 void extract_to_root_folder(const py::object& self);    // "kompresija_extract_to_root_folder"
-// Removes, on a worker, the unpacking folders that an interrupted extraction left.
-void discard_leftover_unpacking(const py::object& self);
-// Removes, on a worker, the temporary files that an interrupted save of the text viewer left.
-void remove_save_leftovers(const py::object& self);
+// Removes, on workers, what interrupted work left (leftovers.cpp): an extraction's folders, a
+// save's temporaries, the lines of archives' links that are gone.
+void clear_leftovers(const py::object& self);
 // Opens the text viewer for `path` over the file manager, whose panes are read again when the
 // viewer closes after a save.
 void open_text_viewer(const py::object& self, const py::object& path);

@@ -6,6 +6,9 @@
 
 #include "core/filemanager/entries.h"
 #include "core/filemanager/popups.h"
+#include "core/files.h"
+#include "core/records.h"
+#include "core/text.h"
 #include "file_actions.h"
 
 namespace kiv::fm {
@@ -40,7 +43,13 @@ void rename_return(py::object self, py::object name) {
     if (!truthy(name)) return;
     const std::string from = host::fs_bytes(self.attr("fajl_ili_folder"));
     const std::string to = in_pane_folder(self, name);
-    if (const int err = rules::rename_entry(from, to)) {
+    const std::string new_name(kiv::text::base_name(kiv::files::without_trailing_slashes(to)));
+    if (kiv::records::is_ours(new_name)) {
+        // a record of ours by the user's hand would be taken for one the file manager wrote
+        error_message(self, concat({tr("The entry was not renamed."), py::str("\n"),
+                                    tr("The file manager keeps this name for its own records:"), py::str("\n"),
+                                    host::fs_str(new_name)}));
+    } else if (const int err = rules::rename_entry(from, to)) {
         py::object text = err == EBUSY  ? tr("Not allowed on mounted folder/drive.")
                           : err == EIO ? tr("You don't have permission to rename on this location.")
                                        : host::fs_str(rules::error_text(err, from, to));

@@ -648,9 +648,7 @@ void on_close(py::object self) { release_message_dialog(self, "KIVPreviewTextFil
 
 }  // namespace
 
-std::string save_record() {
-    return host::box(std::string(kiv::records::kFolder) + std::string(kiv::records::kSaveTemporaries));
-}
+std::string save_record() { return kiv::records::in_box(kiv::records::kSaveTemporaries); }
 
 void open_text_viewer(const py::object& self, const py::object& path) {
     const unsigned long before = saves_written;
@@ -661,17 +659,6 @@ void open_text_viewer(const py::object& self, const py::object& path) {
         });
     });
     self.attr("session").attr("openWithCallback")(closed, global("KIVPreviewTextFile"), path);
-}
-
-void remove_save_leftovers(const py::object& self) {
-    host::start_thread("removeSaveLeftovers", [self] {
-        std::vector<std::string> failures;
-        {
-            host::Unlocked unlocked;
-            failures = rows::remove_leftover_temporaries(save_record());
-        }
-        for (const std::string& failure : failures) host::log_error("KIVmain.removeSaveLeftovers", failure);
-    });
 }
 
 void add_preview_text(ClassBuilder& c) {

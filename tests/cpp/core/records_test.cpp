@@ -2,16 +2,19 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/sysmacros.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "core/files.h"
 #include "test_folder.h"
@@ -129,4 +132,80 @@ TEST(Records, AWriteReplacesTheNameItselfAndNeverALinksTarget) {
         EXPECT_TRUE(records::is_ours(name)) << name;
     for (const char* name : {"kiv-unpacking", ".kiv-unpacking.bak", ".kiv-extractin", "settings", ".kiv-mark2"})
         EXPECT_FALSE(records::is_ours(name)) << name;
+}
+
+TEST(Records, ChangesApplyToTheRecordAsItIsNow) {
+    Folder f;
+    const std::string record = f / "rec";
+    EXPECT_EQ(records::add_lines(record, {"a", "b"}, records::Damaged::Replaced), "");
+    // judged from what was read before: "a" goes, "b" is said anew; meanwhile "c" and "a" again came
+    EXPECT_EQ(records::add_lines(record, {"c", "a"}, records::Damaged::Kept), "");
+    EXPECT_EQ(records::amend(record, {{"a", std::nullopt}, {"b", "B"}, {"gone meanwhile", std::nullopt}}), "");
+    EXPECT_EQ(records::lines_of(records::read(record).bytes), (std::vector<std::string>{"B", "c", "a"}));
+    EXPECT_EQ(records::amend(record, {{"B", std::nullopt}, {"c", std::nullopt}, {"a", std::nullopt}}), "");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(record)));
+    // a damaged record is no record to change: left as it is, or replaced by lines that must be on record
+    const std::string settings = f / "settings";
+    std::ofstream(settings) << "config.osd.language=en_GB\n";
+    fs::create_symlink(settings, record);
+    EXPECT_EQ(records::amend(record, {{"a", std::nullopt}}), "a symbolic link");
+    EXPECT_EQ(records::add_lines(record, {"a"}, records::Damaged::Kept), "a symbolic link");
+    EXPECT_TRUE(fs::is_symlink(record));
+    EXPECT_EQ(records::add_lines(record, {"a"}, records::Damaged::Replaced), "a symbolic link");
+    EXPECT_EQ(text_of(record), std::string("a\0", 2));
+    EXPECT_EQ(text_of(settings), "config.osd.language=en_GB\n");
+}
+
+TEST(Records, WhatACutLeftOfARewriteGoesAtTheNextStartAndNothingElse) {
+    Folder f;
+    const std::string record = f / ".kiv-unpacking";
+    // the name a rewrite gives its temporary
+    std::string temporary;
+    kiv::files::replace_file(record, "x", 0600, [&](const std::string& path, int) { temporary = path; });
+    EXPECT_TRUE(records::is_rewrite_temporary(fs::path(temporary).filename().string(), ".kiv-unpacking")) << temporary;
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        bool goes;
+    };
+    const std::string settings = f / "settings";
+    std::ofstream(settings) << "config.osd.language=en_GB\n";
+    auto file = [](const std::string& p) { std::ofstream(p) << "cut short"; };
+    const Case cases[] = {
+        {"..kiv-unpacking.Ab12Cd", file, true},
+        {"..kiv-unpacking.zzzzzz", file, true},
+        // not of the shape: the user's, or another record's
+        {"..kiv-unpacking.Ab12C", file, false},
+        {"..kiv-unpacking.Ab-12C", file, false},
+        {".kiv-unpacking.Ab12Cd", file, false},
+        {"..kiv-unpacking.Ab12Cd.bak", file, false},
+        {"..kiv-archive-links.Ab12Cd", file, false},
+        // of the shape, but nothing a rewrite makes
+        {"..kiv-unpacking.Link00", [&](const std::string& p) { fs::create_symlink(settings, p); }, false},
+        {"..kiv-unpacking.Fifo00", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, false},
+        {"..kiv-unpacking.Named2", [&](const std::string& p) { fs::create_hard_link(settings, p); }, false},
+        {"..kiv-unpacking.Folder", [](const std::string& p) { fs::create_directory(p); }, false},
+    };
+    for (const Case& c : cases) c.make(f / c.name);
+    // while a rewrite of this process is under way, its temporary among them, none goes
+    {
+        const records::Lock rewriting(record);
+        std::thread start([&] { EXPECT_TRUE(records::remove_rewrite_leftovers(record).empty()); });
+        start.join();
+        for (const Case& c : cases) EXPECT_TRUE(fs::exists(fs::symlink_status(f / c.name))) << c.name;
+    }
+    without_waiting_on(f / "..kiv-unpacking.Fifo00", [&] { EXPECT_TRUE(records::remove_rewrite_leftovers(record).empty()); });
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(fs::symlink_status(f / c.name)), !c.goes) << c.name;
+    EXPECT_EQ(text_of(settings), "config.osd.language=en_GB\n");
+    EXPECT_EQ(text_of(record), "x");
+}
+
+TEST(Records, PathsGroupByTheMountThatHoldsThem) {
+    Folder f;
+    fs::create_directories(f / "disk");
+    if (::mount("tmpfs", (f / "disk").c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    const auto groups = records::by_mount({f / "disk/a", f / "diskette/b", f / "x", f / "disk", "relative", f / "disk/c/d"});
+    ::umount((f / "disk").c_str());
+    EXPECT_EQ(groups, (std::vector<std::vector<size_t>>{{0, 3, 5}, {1, 2}, {4}}));
 }

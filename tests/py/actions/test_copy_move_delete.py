@@ -7,7 +7,7 @@ import pytest
 
 from Plugins.SystemPlugins.FileManagerKIV import ticker
 
-from actions_support import LEFT, RIGHT, answer, from_menu, mounted, select
+from actions_support import LEFT, RIGHT, answer, error, from_menu, mounted, select
 from waits import until
 
 
@@ -77,6 +77,7 @@ def test_yes_hands_the_job_to_the_worker_and_refreshes_when_it_ends(host, fm, an
     from_menu(host, fm, key)
     mark = len(host.events("outside.FileList.refresh"))
     answer(host, yes=True)
+    host.join_threads("checkNames")             # a folder copied or moved is looked through first
     assert not fm.cacheDialog.Shown and fm["actions"].enabled
     [job] = host.events("outside.ticker.start")
     third = host.root.map(LEFT + name) if name.endswith("/") else name
@@ -161,3 +162,53 @@ def test_a_second_job_is_refused_while_the_first_runs(host, fm, messages):
     host.join_threads("refresh")
     assert len(host.events("outside.ticker.start")) == 1
     assert os.path.exists(host.root.map(LEFT + "y.bin"))
+
+
+CHECKING = (-1, "Please wait", "Looking through the folder for the file manager's own names, please wait...",
+            "animation", False, False)
+
+
+def refused(verb, name):
+    return error("Nothing was %s.\nThe file manager keeps this name for its own records:\n%s" % (verb, name))
+
+
+@pytest.mark.parametrize("key,verb", [("copy", "copied"), ("move", "moved")])
+@pytest.mark.parametrize("name,inside,named", [
+    # a record copied from a stick into the box's settings folder would pass for ours at the next start
+    (".kiv-save-temporaries", None, ".kiv-save-temporaries"),
+    (".KIV-Archive-Links", None, ".KIV-Archive-Links"),
+    (".kiv-extracting-Ab12Cd/", None, ".kiv-extracting-Ab12Cd"),
+    ("settings/", "deep/.Kiv-Mark", "settings/deep/.Kiv-Mark"),
+])
+def test_a_copy_or_move_never_brings_the_file_managers_own_names(host, fm, messages, key, verb, name, inside,
+                                                                 named):
+    path = host.root.map(LEFT + name)
+    if name.endswith("/"):
+        os.makedirs(os.path.join(path, os.path.dirname(inside or "x")), exist_ok=True)
+        open(os.path.join(path, inside or "x"), "w").close()
+    else:
+        open(path, "w").close()
+    fm["list_left"].refresh()
+    select(fm, name)
+    from_menu(host, fm, key)
+    host.root.mark()
+    answer(host, yes=True)
+    host.join_threads("checkNames")
+    # a folder is looked through first, on a worker, the message up meanwhile
+    assert messages[1:] == ([CHECKING] if name.endswith("/") else []) + [refused(verb, named)]
+    assert not host.events("outside.ticker.start") and host.root.changes() == {"created": [], "modified": [],
+                                                                                "removed": []}
+    host.press("OK")
+    assert not fm.cacheDialog.Shown and fm["actions"].enabled
+
+
+def test_deleting_an_entry_of_such_a_name_goes_ahead(host, fm):
+    open(host.root.map(LEFT + ".kiv-unpacking"), "w").close()
+    fm["list_left"].refresh()
+    select(fm, ".kiv-unpacking")
+    from_menu(host, fm, "delete")
+    answer(host, yes=True)
+    [job] = host.events("outside.ticker.start")
+    assert job.fields["what"] == "delete"
+    host.join_threads("refresh")
+

@@ -169,3 +169,19 @@ def test_a_new_file_on_a_full_disk_is_reported_and_not_left_empty(host, fm, mess
         assert sorted(os.listdir(disk)) == ["filler"]
         assert "notes.md" not in [row[0] for row in fm["list_left"].fileList]
         fm["list_left"].changeDir(host.root.map(LEFT))
+
+
+@pytest.mark.parametrize("typed", [".kiv-save-temporaries", ".KIV-Unpacking", "a_folder/.kiv-mark",
+                                   ".kiv-extracting-Ab12Cd", ".kiv-archive-links/"])
+def test_a_rename_to_a_name_of_the_file_managers_own_records_is_refused(host, fm, messages, animations, typed):
+    """Such a file in the box's settings folder would be taken for a record the file manager
+    wrote, at its next start."""
+    select(fm, "x.txt")
+    from_menu(host, fm, "rename")
+    host.root.mark()
+    host.answer(typed, VirtualKeyBoard)
+    name = typed.rstrip("/").rsplit("/", 1)[-1]
+    assert messages == [error("The entry was not renamed.\nThe file manager keeps this name for its own records:\n"
+                              + name)]
+    assert host.root.changes() == {"created": [], "modified": [], "removed": []}
+    assert animations                               # refresh, reselection and marquee all the same

@@ -217,6 +217,24 @@ def test_after_layout(host, screen):
     assert not screen.cacheDialog.Shown
 
 
+def test_the_start_removes_what_a_cut_left_of_a_records_rewrite(host):
+    """A power cut or a GUI restart while a record was rewritten leaves the rewrite's temporary
+    in /etc/enigma2; the next start removes it, and nothing of the user's that looks alike."""
+    settings = host.root.map("/etc/enigma2/")
+    os.makedirs(settings)
+    cut = ["..kiv-unpacking.Ab12Cd", "..kiv-archive-links.x1Y2z3", "..kiv-save-temporaries.000000"]
+    alike = ["..kiv-unpacking.Ab12C", ".kiv-unpacking.Ab12Cd", "..kiv-mark.Ab12Cd"]
+    for name in cut + alike:
+        with open(settings + name, "wb") as f:
+            f.write(b"line\0")
+    os.link(settings + alike[0], settings + "..kiv-save-temporaries.TwoNms")
+    host.root.mkdir("/home/root/")
+    host.open(main.KIVmain)
+    for name in ("discardLeftovers", "forgetLeftLinks", "removeSaveLeftovers"):
+        host.join_threads(name)
+    assert sorted(os.listdir(settings)) == sorted(alike + ["..kiv-save-temporaries.TwoNms"])
+
+
 def _skin_notice_on_a_narrow_desktop():
     import hostsim as hs
     import Plugins.SystemPlugins.FileManagerKIV.main as m

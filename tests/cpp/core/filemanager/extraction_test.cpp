@@ -1,17 +1,26 @@
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/filemanager/archives.h"
@@ -26,6 +35,38 @@
 
 namespace fm = kiv::filemanager;
 using fm::ArchiveTool;
+
+// Hooks armed by a test, each run once: just before a placement makes its folder of held entries
+// ("held"), and after a write into a folder of ours (a copy on its way) with the bytes written
+// to that descriptor so far.
+namespace {
+std::function<void()> before_held;
+std::function<void(int fd, unsigned long long written)> copy_written;
+
+template <class F>
+F next_of(const char* name) {
+    return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+}  // namespace
+
+extern "C" int mkdirat(int folder, const char* path, mode_t mode) {
+    static const auto next = next_of<int (*)(int, const char*, mode_t)>("mkdirat");
+    if (before_held && std::string_view(path) == "held") std::exchange(before_held, nullptr)();
+    return next(folder, path, mode);
+}
+
+extern "C" ssize_t write(int fd, const void* bytes, size_t length) {
+    static const auto next = next_of<ssize_t (*)(int, const void*, size_t)>("write");
+    const ssize_t n = next(fd, bytes, length);
+    if (copy_written && n > 0) {
+        static std::map<int, unsigned long long> written;
+        char path[4096];
+        const ssize_t got = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
+        if (got > 0 && std::string_view(path, static_cast<size_t>(got)).find("/.kiv-extracting-") != std::string_view::npos)
+            copy_written(fd, written[fd] += static_cast<unsigned long long>(n));
+    }
+    return n;
+}
 
 TEST(Properties, ExtensionOverTheWholePath) {
     struct Case {
@@ -390,8 +431,9 @@ TEST(Extraction, LeftoversAreTheMarkedFoldersOnRecordThatNoExtractionUses) {
     EXPECT_EQ(fm::recorded_leftovers(record), (std::vector<std::string>{bare(left)}));
     EXPECT_EQ(t.read("folder/.kiv-extracting-photos/p.jpg") + t.read("folder/.kiv-extracting-notes/n.txt"),
               "photo\nnote\n");
-    // a leftover stays on record until it is gone
-    EXPECT_EQ(fm::recorded_leftovers(record), (std::vector<std::string>{bare(left)}));
+    // a leftover stays on record until it is gone, and a second start leaves it to the first
+    EXPECT_TRUE(fm::recorded_leftovers(record).empty());
+    EXPECT_NE(t.read("record").find(bare(left)), std::string::npos);
     EXPECT_TRUE(fm::discard_folders(record, {left}).empty());
     fm::release_unpacking(used);
     EXPECT_EQ(fm::recorded_leftovers(record), (std::vector<std::string>{bare(used)}));
@@ -427,12 +469,106 @@ TEST(Extraction, AnArchivesLinkToAFolderNeverCarriesALaterExtraction) {
     EXPECT_TRUE(fm::discard_unpacked(unpacked).empty());
     EXPECT_FALSE(t.there("folder/y/evil.txt"));
     EXPECT_EQ(t.read("folder/y/fine.txt"), "fine\n");
-    // a record whose link is gone forgets it
+    // a start forgets a link that is gone
     std::filesystem::remove(t.path("folder/sub/a"));
-    std::tie(unpacked, u) = unpacking("folder");
-    placed = fm::place_unpacked(unpacked, t.path("folder"), records);
-    EXPECT_TRUE(fm::discard_unpacked(unpacked).empty());
+    for (const auto& group : fm::claim_link_lines(records.links)) EXPECT_TRUE(fm::judge_link_lines(records.links, group).empty());
     EXPECT_FALSE(t.there("links"));
+}
+
+namespace {
+
+std::string link_line_of(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    const kiv::files::Fd folder(::open(kiv::files::folder_of(path).c_str(), O_RDONLY | O_DIRECTORY));
+    return kiv::records::file_line({*kiv::files::fsid_of(folder.fd), static_cast<unsigned long long>(st.st_ino), path});
+}
+
+}  // namespace
+
+TEST(Extraction, ALinkThatAPlacementBesideLandedIsTakenForAnArchivesAsTheRecordSaysNow) {
+    Tree t;
+    const fm::Records records{t.path("links"), ""};
+    t.file("folder/y/.keep", "");
+    const std::string unpacked = fm::make_unpacking_folder(t.path("folder"), "");
+    t.file(fm::tool_folder(unpacked).substr(t.path("").size()) + "a/evil.txt", "evil\n");
+    // this placement has read the record; another one lands its link "a", on record first
+    before_held = [&] {
+        t.link("folder/a", "y");
+        kiv::records::add_lines(records.links, {link_line_of(t.path("folder/a"))}, kiv::records::Damaged::Replaced);
+    };
+    const auto placed = fm::place_unpacked(unpacked, t.path("folder"), records);
+    EXPECT_FALSE(before_held);
+    EXPECT_EQ(placed.taken, (std::vector<std::string>{"a"}));
+    EXPECT_TRUE(fm::discard_unpacked(unpacked).empty());
+    EXPECT_FALSE(t.there("folder/y/evil.txt"));
+}
+
+TEST(Extraction, AStartForgetsTheLinksThatAreGoneAndKeepsWhatItCannotJudge) {
+    Tree t;
+    const std::string links = t.path("links");
+    t.file("folder/y/.keep", "");
+    t.link("folder/kept", "y");
+    t.link("folder/gone", "y");
+    t.link("folder/earlier", "y");
+    t.file("folder/not-a-link", "");
+    const std::string kept = link_line_of(t.path("folder/kept"));
+    struct stat st {};
+    ::lstat(t.path("folder/earlier").c_str(), &st);
+    const std::string earlier = std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " + t.path("folder/earlier");
+    const std::string gone = link_line_of(t.path("folder/gone"));
+    std::filesystem::remove(t.path("folder/gone"));
+    // a disk not there now: the deepest folder that is says another file system
+    const std::string away = "F1 7 " + t.path("usb/sub/link");
+    kiv::records::add_lines(links, {kept, gone, earlier, away, kept, link_line_of(t.path("folder/not-a-link")),
+                                    "F12 no inode " + t.path("folder/kept")},
+                            kiv::records::Damaged::Replaced);
+    const auto groups = fm::claim_link_lines(links);
+    ASSERT_EQ(groups.size(), 1u);
+    // a second start leaves them to the first; what a placement adds meanwhile stays
+    EXPECT_TRUE(fm::claim_link_lines(links).empty());
+    t.link("folder/new", "y");
+    const std::string added = link_line_of(t.path("folder/new"));
+    kiv::records::add_lines(links, {added}, kiv::records::Damaged::Kept);
+    EXPECT_TRUE(fm::judge_link_lines(links, groups.front()).empty());
+    EXPECT_EQ(sorted(kiv::records::lines_of(kiv::records::read(links).bytes)),
+              sorted({kept, link_line_of(t.path("folder/earlier")), away, added}));
+    EXPECT_EQ(fm::claim_link_lines(links).size(), 1u);
+}
+
+TEST(Extraction, ACopyOntoAnotherDiskStopsWhereAWriterBesideItTakesItsRoom) {
+    Tree t;
+    const std::string disk = t.path("folder/disk");
+    std::filesystem::create_directories(disk);
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=16m") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    t.file("folder/disk/big.bin", "old\n");
+    const std::string unpacked = fm::make_unpacking_folder(t.path("folder"), "");
+    constexpr unsigned long long kSize = 4ULL << 20;
+    std::string big(kSize, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 26);
+    t.file(fm::tool_folder(unpacked).substr(t.path("").size()) + "disk/big.bin", big);
+    // Half a MiB into the copy, another writer takes the room but for what the rest of the copy
+    // needs, and a little: the copy would fit, into the disk's reserve.
+    const unsigned long long reserve = fm::kept_free(16ULL << 20);
+    copy_written = [&](int, unsigned long long written) {
+        if (written < (512ULL << 10)) return;
+        copy_written = nullptr;
+        struct statvfs vfs {};
+        ASSERT_EQ(::statvfs(disk.c_str(), &vfs), 0);
+        const unsigned long long free = static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize;
+        const unsigned long long leave = kSize - written + reserve / 2;
+        ASSERT_GT(free, leave);
+        std::ofstream(disk + "/filler") << std::string(free - leave, 'f');
+    };
+    const auto placed = fm::place_unpacked(unpacked, t.path("folder"));
+    copy_written = nullptr;
+    for (const std::string& leftover : placed.leftovers) EXPECT_TRUE(fm::discard_unpacked(leftover).empty());
+    EXPECT_EQ(placed.kept, (std::vector<std::string>{"disk/big.bin"}));
+    ASSERT_EQ(placed.failures.size(), 1u);
+    EXPECT_NE(placed.failures[0].find("may be written there"), std::string::npos) << placed.failures[0];
+    EXPECT_EQ(t.read("folder/disk/big.bin"), "old\n");
+    ::umount(disk.c_str());
 }
 
 TEST(Extraction, ALinkThatCannotBeRecordedStaysOutUnlessItLeadsToAFile) {

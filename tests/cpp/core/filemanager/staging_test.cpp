@@ -11,7 +11,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/records.h"
@@ -52,6 +54,17 @@ extern "C" int rmdir(const char* path) {
     static const auto next = real<int (*)(const char*)>("rmdir");
     count_removal();
     return next(path);
+}
+
+// Run once, just before the next folder is made (armed by a test, on its own thread).
+namespace {
+std::function<void(const char*)> before_mkdir;
+}
+
+extern "C" int mkdir(const char* path, mode_t mode) {
+    static const auto next = real<int (*)(const char*, mode_t)>("mkdir");
+    if (before_mkdir) std::exchange(before_mkdir, nullptr)(path);
+    return next(path, mode);
 }
 
 namespace {
@@ -187,5 +200,35 @@ TEST(Staging, ADamagedRecordIsSaidAndReplacedByTheNextFolder) {
     std::ifstream settings(p / "settings");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(settings), {}), "config.osd.language=en_GB\n");
     EXPECT_TRUE(fm::discard_folders(record, {made}).empty());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(record)));
+}
+
+TEST(Staging, AStartBetweenAFoldersLineAndTheFolderLeavesTheLineAndKeepsWhatOthersAdd) {
+    Place p;
+    const std::string record = p / "record";
+    const std::string left = interrupted_extraction(p, record);
+    auto on_record = [&](const std::string& folder) {
+        return kiv::records::read(record).bytes.find(bare(folder) + '\0') != std::string::npos;
+    };
+    // a start's pass runs in the moment after the new folder's line is written, before the folder
+    std::vector<std::string> found;
+    before_mkdir = [&](const char*) {
+        found = fm::recorded_leftovers(record);
+        EXPECT_TRUE(fm::discard_folders(record, found).empty());
+    };
+    const std::string made = fm::make_unpacking_folder(p / "folder", record);
+    EXPECT_EQ(found, std::vector<std::string>{bare(left)});
+    EXPECT_FALSE(fs::exists(bare(left)));
+    EXPECT_TRUE(on_record(made) && fs::exists(made));
+    // a pass's lines are judged from what it took; a folder made meanwhile keeps its line
+    const std::string earlier = bare(interrupted_extraction(p, record));
+    fs::remove_all(earlier);
+    const auto groups = fm::claim_leftovers(record);
+    ASSERT_EQ(groups.size(), 1u);
+    const std::string meanwhile = fm::make_unpacking_folder(p / "folder", record);
+    EXPECT_TRUE(fm::judge_leftovers(record, groups.front()).empty());
+    EXPECT_FALSE(on_record(earlier + "/"));
+    EXPECT_TRUE(on_record(made) && on_record(meanwhile));
+    EXPECT_TRUE(fm::discard_folders(record, {made, meanwhile}).empty());
     EXPECT_FALSE(fs::exists(fs::symlink_status(record)));
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/files.h"
+#include "core/records.h"
 #include "../waits.h"
 
 namespace fm = kiv::filemanager;
@@ -225,6 +226,7 @@ TEST(TextSaves, ALaterStartRemovesTheTemporariesOfAnInterruptedSaveAndNothingEls
     ASSERT_EQ(::rename((dir + "/another").c_str(), replaced.c_str()), 0);
     // a recorded one on a disk that is not there now
     const std::string elsewhere = temporary_folder("kiv-unmounted");
+    std::ofstream(elsewhere + "/film.txt") << "film\n";
     const std::string away = interrupted_save(record, elsewhere + "/film.txt", "x\n");
     ASSERT_EQ(::rename(elsewhere.c_str(), (elsewhere + ".unmounted").c_str()), 0);
     // a save of this process under way
@@ -346,6 +348,110 @@ TEST(TextSaves, AForgedRecordRemovesNothing) {
         EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(path))) << path;
     EXPECT_EQ(kiv::files::read_file(victim), "the box's program\n");
     EXPECT_EQ(kiv::files::read_file(record), away + '\0');
+    std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+std::string hex_of(unsigned long long n) {
+    char text[20];
+    std::snprintf(text, sizeof text, "%llx", n);
+    return text;
+}
+
+std::string inode_of(const std::string& path) {
+    struct stat st {};
+    ::lstat(path.c_str(), &st);
+    return std::to_string(st.st_ino);
+}
+
+}  // namespace
+
+TEST(TextSaves, ASaveRecordIsTrustedOnlyForARealPathBesideItsFileOnAFileSystemWithAnId) {
+    const std::string dir = temporary_folder("kiv-trusted");
+    const std::string record = dir + "/record";
+    const int at = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    const std::string fsid = hex_of(*kiv::files::fsid_of(at));
+    ::close(at);
+    std::ofstream(dir + "/notes.txt") << "notes\n";
+    std::filesystem::create_directories(dir + "/sub");
+    std::filesystem::create_directories(dir + "/photos");
+    // each line names a regular file of one name, of its inode, on its file system, of a
+    // temporary's name: only its one flaw keeps it
+    struct Case {
+        const char* what;
+        std::string temporary;  // made
+        std::string recorded;   // as the line says it
+        std::string id;
+        bool removed;
+    };
+    const std::string relative = dir.substr(1) + "/.notes.txt.Rel012";
+    const Case cases[] = {
+        {"a temporary beside its file", dir + "/.notes.txt.Ab12Cd", dir + "/.notes.txt.Ab12Cd", fsid, true},
+        {"a first backup's, beside the file", dir + "/.notes.txt.bak.Bk12Cd", dir + "/.notes.txt.bak.Bk12Cd", fsid, true},
+        {"no file beside", dir + "/.gone.txt.Gn12Cd", dir + "/.gone.txt.Gn12Cd", fsid, false},
+        {"a folder by the file's name", dir + "/.photos.Ph12Cd", dir + "/.photos.Ph12Cd", fsid, false},
+        {"a \"..\" part", dir + "/.notes.txt.Up12Cd", dir + "/sub/../.notes.txt.Up12Cd", fsid, false},
+        {"a \".\" part", dir + "/.notes.txt.Dt12Cd", dir + "/./.notes.txt.Dt12Cd", fsid, false},
+        {"an empty part", dir + "/.notes.txt.Em12Cd", dir + "//.notes.txt.Em12Cd", fsid, false},
+        {"a relative path", dir + "/.notes.txt.Rel012", relative, fsid, false},
+        {"a file system without an id", dir + "/.notes.txt.Zr12Cd", dir + "/.notes.txt.Zr12Cd", "0", false},
+    };
+    std::string text;
+    for (const Case& c : cases) {
+        std::ofstream(c.temporary) << "";
+        text += "F" + c.id + " " + inode_of(c.temporary) + " " + c.recorded + '\0';
+    }
+    std::ofstream(record, std::ios::binary) << text;
+    // a relative path counts from the folder the start runs in
+    const auto here = std::filesystem::current_path();
+    std::filesystem::current_path("/");
+    const auto said = fm::remove_leftover_temporaries(record);
+    std::filesystem::current_path(here);
+    EXPECT_EQ(said, std::vector<std::string>{record + ": 7 entries named what no save of ours made; it was left "
+                                                      "alone and they were dropped"});
+    for (const Case& c : cases) EXPECT_EQ(kiv::files::exists(c.temporary), !c.removed) << c.what;
+    EXPECT_FALSE(kiv::files::exists(record));
+    EXPECT_EQ(kiv::files::read_file(dir + "/notes.txt"), "notes\n");
+    std::filesystem::remove_all(dir);
+}
+
+TEST(TextSaves, ASaveThroughALinkRecordsTheRealPathOfItsTemporary) {
+    const std::string dir = temporary_folder("kiv-through-link");
+    const std::string record = dir + "/record";
+    std::filesystem::create_directories(dir + "/here");
+    std::filesystem::create_directories(dir + "/there");
+    std::ofstream(dir + "/there/notes.txt") << "old\n";
+    std::filesystem::create_symlink("../there/notes.txt", dir + "/here/notes.txt");
+    const std::string left = interrupted_save(record, dir + "/here/notes.txt", "new\n");
+    EXPECT_NE(left.find("/../"), std::string::npos) << left;  // as the save named it
+    EXPECT_TRUE(fm::remove_leftover_temporaries(record).empty());
+    EXPECT_FALSE(kiv::files::exists(left));
+    EXPECT_EQ(kiv::files::read_file(dir + "/there/notes.txt"), "old\n");
+    EXPECT_FALSE(kiv::files::exists(record));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(TextSaves, AStartLeavesATemporaryWhoseNameASaveOfThisProcessTookMeanwhile) {
+    const std::string dir = temporary_folder("kiv-taken");
+    const std::string record = dir + "/record", temporary = dir + "/.notes.txt.Ab12Cd";
+    std::ofstream(dir + "/notes.txt") << "notes\n";
+    std::ofstream(temporary) << "";
+    const int at = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    const std::string line = "F" + hex_of(*kiv::files::fsid_of(at)) + " " + inode_of(temporary) + " " + temporary;
+    ::close(at);
+    kiv::records::add_lines(record, {line}, kiv::records::Damaged::Replaced);
+    // the start takes the line of an earlier process; then a save here takes the name (the
+    // earlier temporary gone, a new one of the same inode in its place)
+    const auto groups = fm::claim_save_lines(record, nullptr);
+    ASSERT_EQ(groups.size(), 1u);
+    fm::SaveRecord saves(record);
+    const int fd = ::open(temporary.c_str(), O_RDONLY);
+    saves.add(temporary, fd);
+    ::close(fd);
+    EXPECT_TRUE(fm::judge_save_lines(record, groups.front()).empty());
+    EXPECT_TRUE(kiv::files::exists(temporary));
+    saves.remove(temporary);
     std::filesystem::remove_all(dir);
 }
 

@@ -1,0 +1,67 @@
+"""A share that stops answering, as a NAS that sleeps: a FUSE mount (rclone over a local folder)
+whose program is stopped (SIGSTOP). Every look at a path on it waits until it answers again. A
+test that cannot mount one (no /dev/fuse, no rclone, no rights) is skipped with the reason.
+
+    with sleeping_share(tmp_path) as share:
+        (share.disk / "notes.txt").write_text("x")     # its files, through the folder behind it
+        share.sleep()
+        ...                                            # share.path looks wait
+        share.wake()
+"""
+import contextlib
+import os
+import shutil
+import signal
+import subprocess
+
+import pytest
+
+from waits import until
+
+
+def _mounted(path):
+    # the kernel's table: a look at it waits on no share
+    with open("/proc/self/mounts") as table:
+        return any(line.split()[1] == path for line in table)
+
+
+class Share:
+    def __init__(self, disk, path, process):
+        self.disk, self.path, self.process = disk, path, process
+
+    def sleep(self):
+        self.process.send_signal(signal.SIGSTOP)
+
+    def wake(self):
+        self.process.send_signal(signal.SIGCONT)
+
+
+@contextlib.contextmanager
+def sleeping_share(folder):
+    """The share on `folder`/nas, its files in `folder`/nas-disk. Woken, unmounted and ended at
+    the end of the block, also when the test fails."""
+    for need in ("rclone", "fusermount3"):
+        if not shutil.which(need):
+            pytest.skip("no %s here: ./kiv setup installs it" % need)
+    if not os.access("/dev/fuse", os.R_OK | os.W_OK):
+        pytest.skip("no /dev/fuse here: no FUSE mount can be made")
+    disk, path = os.path.join(str(folder), "nas-disk"), os.path.join(str(folder), "nas")
+    os.makedirs(disk)
+    os.makedirs(path)
+    log = open(os.path.join(str(folder), "rclone.log"), "w+")
+    process = subprocess.Popen(["rclone", "mount", disk, path, "--config", "/dev/null", "--attr-timeout", "0",
+                                "--dir-cache-time", "0"], stdout=log, stderr=subprocess.STDOUT,
+                               stdin=subprocess.DEVNULL)
+    try:
+        until(lambda: _mounted(path) or process.poll() is not None, "the share mounted")
+        if process.poll() is not None:
+            log.seek(0)
+            pytest.skip("rclone could not mount a share here: " + log.read().strip())
+        yield Share(disk, path, process)
+    finally:
+        process.send_signal(signal.SIGCONT)
+        if _mounted(path) and subprocess.run(["fusermount3", "-u", path], capture_output=True).returncode != 0:
+            subprocess.run(["fusermount3", "-uz", path], check=False)
+        process.terminate()
+        process.wait()
+        log.close()
