@@ -77,6 +77,9 @@ class Screen(dict):
         if title and not d.get("_hs_title_set"):
             self["Title"].text = core.translate(title)
             self.instance.setTitle(self["Title"].text)
+        elif d.get("_hs_title_set"):
+            # a title set before the layout reaches the window with the skin's attributes
+            self.instance.setTitle(self["Title"].text)
         for fn in list(self.onLayoutFinish):
             fn()
         for code in applets:
