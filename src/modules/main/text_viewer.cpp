@@ -96,7 +96,8 @@ void show_rows(const py::object& self, const Loaded& loaded, const std::string& 
     try {
         py::str short_name = host::fs_str(std::string(kiv::text::base_name(path)));
         self.attr("samoFileName") = short_name;
-        self.attr("setTitle")(short_name);
+        // the window takes valid text only: a name that is no UTF-8 as the panes show it
+        self.attr("setTitle")(host::valid_text(kiv::text::base_name(path)));
     } catch (py::error_already_set&) {
         self.attr("setTitle")("");
         self.attr("samoFileName") = "";

@@ -50,6 +50,13 @@ def save(host, screen, answer="yes"):
 
 # ---------------------------------------------------------------- reading
 
+def test_a_file_named_in_latin1_is_read_and_titled_as_the_panes_show_its_name(host, open_text):
+    """The window's title takes valid text only: the name's stray byte shows as U+FFFD."""
+    screen, path = open_text(b"one\n", box_path=os.fsdecode(b"/media/hdd/caf\xe9.txt"))
+    assert screen.list == ["one\n"] and screen.getTitle() == "caf\ufffd.txt"
+    assert screen.instance.getTitle() == "caf\ufffd.txt"
+
+
 @pytest.mark.parametrize("content,rows", [
     (b"one\ntwo\n", ["one\n", "two\n"]),
     (b"one\ntwo", ["one\n", "two"]),                    # no final line end
