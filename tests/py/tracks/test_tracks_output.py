@@ -101,7 +101,8 @@ def test_no_capability_no_row(host, tm):
 def test_aac_transcoding_needs_a_list_of_choices(host, tm, capsys, answer, logged):
     s = open_page(host, tm, "korvan4k", ["CanAACTranscode"], CanAACTranscode=answer)
     assert ("AAC transcoding" in settings_labels(s)) == (isinstance(answer, dict))
-    assert ("CanAACTranscode gives no choices" in capsys.readouterr().out) == logged
+    # a note of the log (the image gives no choices), no error
+    assert (" - AudioSelection.fillList - CanAACTranscode gives no choices" in capsys.readouterr().out) == logged
     host.press("EXIT")
 
 

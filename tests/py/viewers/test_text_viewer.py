@@ -635,7 +635,12 @@ def test_a_save_short_of_room(host, capsys, content, linked, change, older, free
             screen.close()
             host.run_pending()
         assert sorted(os.listdir(folder)) == names            # no temporary left
-        assert "/.notes.txt." not in capsys.readouterr().out  # nor one named in the log
+        out = capsys.readouterr().out
+        assert "/.notes.txt." not in out                      # nor one named in the log
+        # a backup left out for want of room is a note of the log, no error
+        if outcome == "no backup":
+            assert "FileManagerKIV - KIVPreviewTextFile.save - no backup: no room for it" in out
+        assert "--backup:" not in out
 
 
 def test_an_older_backup_on_another_disk_keeps_its_room(host):
