@@ -112,6 +112,7 @@ def test_a_setting_the_image_lacks_leaves_its_row_out(host, tm, capsys):
     assert settings_labels(s) == ["DTS downmix", "WMA Pro downmix", "Audio Channel"]
     out = capsys.readouterr().out
     assert out.count("config.av.dtshd") == 1 and "DTS HD downmix" in out
+    assert " - AudioSelection.fillList - the image has no config.av.dtshd" in out     # a note, no error
     host.press("EXIT")
 
 
