@@ -10,11 +10,12 @@ viewer would see, in a frame that fits the terminal. Keys act as the remote:
     t               TEXT                      Space / s       PLAYPAUSE / STOP
     [ / ]           REW / FF (a press)        a / u / v       AUDIO / SUBTITLE / PVR
     { / }           REW / FF held down (the long press)
+    o               POWER (from the infobar the standby, and back; over a plugin screen nothing)
     p               a picture of the screens (build/sim/pictures/)
     q, Ctrl-C       quit
 
 While a screen that takes text is on top (the virtual keyboard), the terminal is the box's
-keyboard: a key with a character types it (q and p too), Backspace deletes; Ctrl-C quits.
+keyboard: a key with a character types it (o, q and p too), Backspace deletes; Ctrl-C quits.
 
 Usage: sim/run.py [--demo NAME] [--file PATH] [--list] [--root DIR] [--fresh]
                   [--snapshot MS | --snapshot FILE.png [--after MS]] [--size COLSxROWS] [PATH]
@@ -74,7 +75,7 @@ KEYS = {
     "m": "MENU", "i": "INFO", "e": "EPG", "h": "HELP", "t": "TEXT",
     "+": "CH+", "=": "CH+", "-": "CH-", "<": "PREVIOUS", ",": "PREVIOUS", ">": "NEXT", ".": "NEXT",
     " ": "PLAYPAUSE", "s": "STOP", "[": "REW", "]": "FF", "a": "AUDIO", "u": "SUBTITLE", "v": "PVR",
-    "q": "QUIT", "p": "PICTURE",
+    "o": "POWER", "q": "QUIT", "p": "PICTURE",
     # a terminal gives no key's release: a key is pressed (make and break), these two are held
     # (make, repeat, long press, break)
     "{": ("HOLD", "REW"), "}": ("HOLD", "FF"),
@@ -88,7 +89,7 @@ LABELS = {"OK": "Enter", "EXIT": "Esc", "UP": "↑", "DOWN": "↓", "LEFT": "←
           "PAGE-": "PgDn", "MENU": "m", "INFO": "i", "EPG": "e", "HELP": "h", "TEXT": "t",
           "CH+": "+", "CH-": "-", "PREVIOUS": "<", "NEXT": ">", "HOME": "Home", "END": "End",
           "PLAYPAUSE": "Space", "STOP": "s", "REW": "[", "FF": "]", "AUDIO": "a",
-          "SUBTITLE": "u", "PVR": "v"}
+          "SUBTITLE": "u", "PVR": "v", "POWER": "o"}
 for _d in "0123456789":
     LABELS[_d] = _d
 # The remote keys the terminal reaches, in the order the footer lists them.
@@ -516,7 +517,7 @@ class Indented:
 
 
 BARE_HINT = ("No plugin screen is open: m (MENU) lists the plugins of the image and opens one; "
-             "q quits the simulator.")
+             "o (POWER) puts the box in standby; q quits the simulator.")
 
 
 def bare_block(host):
@@ -528,6 +529,16 @@ def bare_block(host):
     what = "Its window is hidden" + (" while it plays " + video if video else "")
     return Stack([Line("== %s (top)" % type(hidden).__name__),
                   Text("", [what + ": the keys below still act."], 2)])
+
+
+def power_acts(host):
+    """Whether POWER does something now: the host's global map always takes it, but puts the box
+    in standby only from a screen that allows it (the InfoBar, a player), while the session is in
+    exec; in standby the standby screen's own map takes it."""
+    from Screens.Standby import Standby
+    current = host.session.current_dialog
+    return isinstance(current, Standby) or bool(current is not None and current.ALLOW_SUSPEND
+                                                and host.session.in_exec)
 
 
 def footer(host, width, notice="", max_lines=2):
@@ -542,6 +553,8 @@ def footer(host, width, notice="", max_lines=2):
             parts.append("%s\u00a0%s" % (LABELS[key], taken[key]))     # a key and its name stay on one line
     if None not in digits and len(set(digits)) == 1:
         parts.append("0-9\u00a0%s" % digits[0])
+    if not power_acts(host):
+        parts = [p for p in parts if not p.startswith(LABELS["POWER"] + "\u00a0")]
     if not typing():
         held = view.bound_keys(list(HELD_LABELS), "l")
         parts += ["%s\u00a0%s" % (HELD_LABELS[key], held[key]) for key in HELD_LABELS if key in held]

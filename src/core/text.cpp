@@ -1,5 +1,6 @@
 #include "core/text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -87,6 +88,61 @@ std::string valid_utf8(std::string_view s) {
             p += static_cast<size_t>(-n);
         }
     }
+    return out;
+}
+
+std::string edited_name(std::string_view name, std::string_view edited) {
+    if (is_valid_utf8(name)) return std::string(edited);
+    // the shown text's code points, each with the bytes of the name it stands for
+    struct Unit {
+        std::string_view shown, bytes;
+    };
+    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+    std::vector<Unit> shown;
+    for (size_t p = 0; p < name.size();) {
+        const int n = replaced_at(name, p);
+        const size_t length = static_cast<size_t>(n > 0 ? n : -n);
+        shown.push_back({n > 0 ? name.substr(p, length) : kReplacement, name.substr(p, length)});
+        p += length;
+    }
+    const std::vector<std::string_view> typed = code_points(edited);
+    const size_t rows = shown.size(), cols = typed.size();
+    // the text around the edit is matched as it is; the edited middle through the subsequence
+    size_t head = 0, tail = 0;
+    while (head < rows && head < cols && shown[head].shown == typed[head]) ++head;
+    while (tail < rows - head && tail < cols - head && shown[rows - 1 - tail].shown == typed[cols - 1 - tail]) ++tail;
+    const size_t n = rows - head - tail, m = cols - head - tail;
+    std::vector<std::string_view> from(cols);  // the name's bytes of each kept code point
+    for (size_t i = 0; i < head; ++i) from[i] = shown[i].bytes;
+    for (size_t i = 0; i < tail; ++i) from[cols - 1 - i] = shown[rows - 1 - i].bytes;
+    // A longest common subsequence of the middles, a kept mark weighing more than all the other
+    // code points together: a U+FFFD of the edit is first of all one the shown text had (no
+    // keyboard types it), the text around it tells which. A name is short; a long middle is
+    // typed text.
+    if (n > 0 && m > 0 && n <= 1024 && m <= 4096) {
+        const unsigned mark = static_cast<unsigned>(n) + 1;
+        auto weight = [&](size_t i) { return shown[head + i].shown == kReplacement ? mark : 1u; };
+        std::vector<unsigned> table((n + 1) * (m + 1), 0);
+        auto at = [&](size_t i, size_t j) -> unsigned& { return table[i * (m + 1) + j]; };
+        for (size_t i = n; i-- > 0;)
+            for (size_t j = m; j-- > 0;) {
+                const unsigned skip = std::max(at(i + 1, j), at(i, j + 1));
+                at(i, j) = shown[head + i].shown == typed[head + j] ? std::max(skip, at(i + 1, j + 1) + weight(i)) : skip;
+            }
+        for (size_t i = 0, j = 0; i < n && j < m;) {
+            if (shown[head + i].shown == typed[head + j] && at(i, j) == at(i + 1, j + 1) + weight(i)) {
+                from[head + j] = shown[head + i].bytes;
+                ++i, ++j;
+            } else if (at(i + 1, j) >= at(i, j + 1)) {
+                ++i;
+            } else {
+                ++j;
+            }
+        }
+    }
+    std::string out;
+    out.reserve(edited.size() + 8);
+    for (size_t j = 0; j < cols; ++j) out.append(from[j].empty() ? typed[j] : from[j]);
     return out;
 }
 

@@ -21,6 +21,13 @@ std::string valid_utf8(std::string_view s);
 // Whether valid_utf8 would leave `s` as it is.
 bool is_valid_utf8(std::string_view s);
 
+// The bytes of a name edited as text. A field shows the name `name` as valid_utf8 does; the
+// user's `edited` text comes back. Every U+FFFD that the edit kept from the shown text (matched,
+// marks first, by the longest common subsequence of the two in code points) gets back the bytes
+// it stood for; everything else is the edited text as it is. So an unchanged text gives the name
+// itself, and a U+FFFD the user did not type never reaches the name.
+std::string edited_name(std::string_view name, std::string_view edited);
+
 // Number of code points, as Python's len() of the decoded text.
 size_t length(std::string_view s);
 

@@ -10,7 +10,7 @@ from enigma import eAVSwitch
 from enigma._avswitch import STATE  # noqa: F401  (host.av: the switch's state, shared by every instance)
 from hostsim import core
 
-FAMILIES = ("oe-a", "common")
+FAMILIES = core.FAMILIES
 
 
 class AVSwitch:
@@ -41,9 +41,9 @@ _set_aspect_ratio.__name__ = _set_aspect_ratio.__qualname__ = "setAspectRatio"
 
 
 def play_family(name):
-    """"oe-a" (the receiver's: no setAspectRatio on the class) or "common"."""
-    if name not in FAMILIES:
-        raise ValueError("the host family is one of %s" % ", ".join(FAMILIES))
+    """"oe-a" (the receiver's: no setAspectRatio on the class) or "common"; the text widgets
+    follow (hostsim.core.label_text)."""
+    core.play_family(name)
     if name == "common":
         AVSwitch.setAspectRatio = _set_aspect_ratio
     elif "setAspectRatio" in AVSwitch.__dict__:

@@ -9,11 +9,12 @@ class Label(GUIComponent):
 
     def __init__(self, text=""):
         GUIComponent.__init__(self)
-        self.message = text
+        self.message = core.label_text(text)
 
     def setText(self, text):
-        # OE-A shows None as "" (OpenPLi would show "None")
-        self.message = text
+        # OE-A shows None as "" (OpenPLi would show "None"); a text that is no UTF-8 fails as on
+        # the family played (core.label_text)
+        self.message = core.label_text(text)
         if self.instance is not None:
             self.instance.setText(self.message or "")      # the instance checks the thread
         else:

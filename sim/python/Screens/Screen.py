@@ -77,6 +77,9 @@ class Screen(dict):
         if title and not d.get("_hs_title_set"):
             self["Title"].text = core.translate(title)
             self.instance.setTitle(self["Title"].text)
+        elif d.get("_hs_title_set"):
+            # a title set before the layout reaches the window with the skin's attributes
+            self.instance.setTitle(self["Title"].text)
         for fn in list(self.onLayoutFinish):
             fn()
         for code in applets:
@@ -168,12 +171,13 @@ class Screen(dict):
     # ------------------------------------------------------------ title
     def setTitle(self, title):
         core.check_thread("Screen.setTitle")
+        # the window first, then the source a skin may show: as both host families do
+        if self.__dict__.get("instance") is not None:
+            self.instance.setTitle(title)
         if "Title" not in self:
             self["Title"] = StaticText()
         self["Title"].text = title
         self.__dict__["_hs_title_set"] = True
-        if self.__dict__.get("instance") is not None:
-            self.instance.setTitle(title)
 
     def getTitle(self):
         return self["Title"].text if "Title" in self else ""

@@ -22,7 +22,7 @@
     host.system_info, host.box_info   # SystemInfo's capabilities, BoxInfo's items
     host.volume                       # the volume control's calls
     host.av, host.branding            # the video switch's state ("aspect", "input", "output_aspect"), boxbranding answers
-    host.av_family("common")          # the common family's AVSwitch class (default "oe-a", the receiver's)
+    host.av_family("common")          # the common family's AVSwitch and text widgets (default "oe-a", the receiver's)
     host.about, host.network, host.nims, host.stb, host.converters   # box identity answers
     hostsim.HostCrash                 # raised when product code lets an exception into the host
     host.reset()

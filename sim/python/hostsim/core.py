@@ -183,6 +183,49 @@ def refuse_text(where, text):
     raise TypeError(message)
 
 
+# The host family the stand-in plays until the next reset: "oe-a" (the receiver's, the default)
+# or "common". AVSwitch and the text widgets differ between them.
+FAMILIES = ("oe-a", "common")
+FAMILY = {"name": "oe-a"}
+
+
+def family():
+    return FAMILY["name"]
+
+
+def label_text(text):
+    """What a text widget of the host's (Components.VariableText: a Label, an input field, a text
+    renderer of a source) hands to its eLabel, on the family played.
+
+    The common family hands it on: eLabel.setText refuses a lone surrogate (refuse_text). The
+    receiver's family first guesses a character set for a text whose surrogate escapes give bytes
+    that are no UTF-8 (chardet over the whole text, "ascii" where it names none) and decodes the
+    bytes with it, in the widget's own setText (so in the constructor of a screen that makes the
+    widget): UnicodeDecodeError where the guess does not decode them, UnicodeEncodeError where a
+    surrogate stands for no byte. Which texts it guesses so that they decode depends on the whole
+    text and on the library's version, and a guess that decodes shows another name than the
+    panes show: the stand-in plays every such guess as "ascii", so a name that reaches a label
+    fails on the receiver's family as on the common one. Recorded as an error too, so that a
+    caller which catches it still fails the test."""
+    if FAMILY["name"] != "oe-a" or not isinstance(text, str) or encodable(text):
+        return text
+    try:
+        raw = text.encode("utf-8", "surrogateescape")
+        try:
+            return raw.decode("utf-8")             # escapes of UTF-8 bytes: the guess is UTF-8
+        except UnicodeDecodeError as e:
+            raise UnicodeDecodeError("ascii", raw, e.start, e.end, "ordinal not in range(128)") from None
+    except (UnicodeEncodeError, UnicodeDecodeError) as e:
+        error(f"VariableText.setText: {type(e).__name__}: {e}", "", "error")
+        raise
+
+
+def play_family(name):
+    if name not in FAMILIES:
+        raise ValueError("the host family is one of %s" % ", ".join(FAMILIES))
+    FAMILY["name"] = name
+
+
 def unpaintable_row(where, text):
     """A list row that cannot be encoded as UTF-8: the receiver's list builds a C++ string from a
     failed conversion and aborts the UI. A crash, as one that escapes into the host."""
@@ -253,6 +296,9 @@ def on_reset(fn):
 def run_resets():
     for fn in list(RESETS):
         fn()
+
+
+on_reset(lambda: play_family("oe-a"))
 
 
 # ---------------------------------------------------------------- threads

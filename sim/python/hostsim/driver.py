@@ -162,8 +162,11 @@ class Host:
         return AVSwitch.STATE
 
     def av_family(self, name):
-        """The host family whose AVSwitch class the stand-in plays until the next reset: "oe-a"
-        (the receiver's, the default: no setAspectRatio) or "common"."""
+        """The host family the stand-in plays until the next reset: "oe-a" (the receiver's, the
+        default) or "common". They differ in the AVSwitch class (the receiver's has no
+        setAspectRatio) and in what a text widget does with a text that is no UTF-8
+        (hostsim.core.label_text: the receiver's fails in the widget's setText, the common one's
+        native label refuses it)."""
         from Components import AVSwitch
         AVSwitch.play_family(name)
 

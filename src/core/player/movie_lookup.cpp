@@ -232,6 +232,15 @@ std::string poster_of(const Json& data, bool tt) {
     return text_of(*path);
 }
 
+// TMDb's answer for a film it does not know: the lists the lookup reads, there and empty.
+bool knows_no_film(const Json& data, bool tt) {
+    auto empty = [&](const char* list, bool may_lack) {
+        if (!data.is_object() || !data.contains(list)) return may_lack;
+        return data[list].is_array() && data[list].empty();
+    };
+    return tt ? empty("movie_results", false) && empty("tv_results", true) : empty("results", false);
+}
+
 }  // namespace
 
 LookupResult run_lookup(const LookupInput& in, const Endpoints& e, const Net& net) {
@@ -359,7 +368,9 @@ LookupResult run_lookup(const LookupInput& in, const Endpoints& e, const Net& ne
         }
         if (r.spoiler.empty()) failed(in.file_name, false);
     } catch (const NotFound&) {
-        note("answer", "a list, entry or member is missing");
+        // a film TMDb does not know is no failure of the lookup
+        if (knows_no_film(data, tt)) r.notes.push_back("TMDb lookup: TMDb knows no such film");
+        else note("answer", "a list, entry or member is missing");
         failed(in.file_name, false);
     } catch (const std::exception& ex) {
         note("answer", ex.what());

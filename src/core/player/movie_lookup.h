@@ -81,7 +81,7 @@ struct LookupResult {
     std::optional<std::string> locale;  // TMDBLocale, when the run set it
     std::string local_name, spoiler, cover;
     std::vector<std::string> log;       // what failed: lines without addresses or key
-    std::vector<std::string> notes;     // what was left out on purpose (no key set)
+    std::vector<std::string> notes;     // what was left out on purpose (no key set), a film TMDb does not know
     std::vector<std::string> asked;     // the addresses requested, in order (for tests only)
 };
 

@@ -318,7 +318,8 @@ void leave(const py::object& self, const py::object& reload_with) {
 void say_unstored_when_closed(const py::object& self, const py::object& reason) {
     host::guarded(where("stopService"), [&] {
         py::object session = self.attr("session");
-        py::object text = tr("The position to resume from could not be stored.") + py::str("\n") + reason;
+        // the reason is the points writer's, and may name the film: the box takes valid text only
+        py::object text = tr("The position to resume from could not be stored.") + py::str("\n") + host::valid_text(reason);
         py::object opener = py::getattr(self, "callback", py::none());
         self.attr("callback") = py::cpp_function([session, text, opener](const py::args& values) {
             host::guarded(where("stopService"), [&] {

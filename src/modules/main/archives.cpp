@@ -490,7 +490,9 @@ py::object outcome_notes(const std::string& folder, const rules::Placement& plac
     auto named = [&](const char* text, const std::vector<std::string>& names) {
         if (names.empty()) return;
         lines.append(concat({py::str("\n"), tr(text), py::str(" "), py::str(std::to_string(names.size()))}));
-        for (size_t i = 0; i < std::min(kNamed, names.size()); ++i) lines.append(concat({py::str("\n"), host::fs_str(names[i])}));
+        // as the panes show a name that is no UTF-8: the host's labels take valid text only
+        for (size_t i = 0; i < std::min(kNamed, names.size()); ++i)
+            lines.append(concat({py::str("\n"), host::valid_text(std::string_view(names[i]))}));
         if (names.size() > kNamed) lines.append(py::str("\n..."));
     };
     auto count = [&](const char* text, size_t n) {
@@ -538,7 +540,8 @@ void show_outcome(const py::object& self, const py::object& session, Ending endi
                   const py::object& notes) {
     const Outcome outcome = outcome_of(ending, incomplete, notes);
     const std::string logged = "outcome: " + host::fs_bytes(outcome.text);
-    if (outcome.error) host::log_error("KIVmain.extract", logged);
+    // the user's own stop is no error
+    if (outcome.error && ending != Ending::Left) host::log_error("KIVmain.extract", logged);
     else note(logged);
     if (!host::closed(self)) {
         if (outcome.error) return error_message(self, outcome.text);

@@ -31,9 +31,11 @@ std::string in_pane_folder(const py::object& self, const py::object& name) {
     return host::fs_bytes(self.attr("ACTIVE_LIST").attr("getCurrentDirectory")()) + host::fs_bytes(name);
 }
 
+// The keyboard takes valid text only: a name that is no UTF-8 is offered as the panes show it,
+// and its bytes come back wherever the user kept what stands for them (renameReturn).
 void rename_item(py::object self) {
     self.attr("old_index") = self.attr("ACTIVE_LIST").attr("getSelectionIndex")();
-    ask_for_name(self, "renameReturn", self.attr("temp_name"));
+    ask_for_name(self, "renameReturn", host::valid_text(std::string_view(host::fs_bytes(self.attr("temp_name")))));
 }
 
 void make_folder_named(py::object self) { ask_for_name(self, "makedirReturn", py::str("")); }
@@ -42,7 +44,8 @@ void make_file_named(py::object self) { ask_for_name(self, "makeFileReturn", py:
 void rename_return(py::object self, py::object name) {
     if (!truthy(name)) return;
     const std::string from = host::fs_bytes(self.attr("fajl_ili_folder"));
-    const std::string to = in_pane_folder(self, name);
+    const std::string to = host::fs_bytes(self.attr("ACTIVE_LIST").attr("getCurrentDirectory")()) +
+                           kiv::text::edited_name(host::fs_bytes(self.attr("temp_name")), host::fs_bytes(name));
     const std::string new_name(kiv::text::base_name(kiv::files::without_trailing_slashes(to)));
     if (kiv::records::is_ours(new_name)) {
         // a record of ours by the user's hand would be taken for one the file manager wrote

@@ -96,7 +96,8 @@ void show_rows(const py::object& self, const Loaded& loaded, const std::string& 
     try {
         py::str short_name = host::fs_str(std::string(kiv::text::base_name(path)));
         self.attr("samoFileName") = short_name;
-        self.attr("setTitle")(short_name);
+        // the window takes valid text only: a name that is no UTF-8 as the panes show it
+        self.attr("setTitle")(host::valid_text(kiv::text::base_name(path)));
     } catch (py::error_already_set&) {
         self.attr("setTitle")("");
         self.attr("samoFileName") = "";
@@ -546,8 +547,12 @@ Saved save(const py::object& self, const Saving& saving, const Pause& pause) {
     forget_temporaries(saving.record, temporaries);
     if (!unrecorded.empty())
         host::log(plugin_name() + " --main--KIVPreviewTextFile--save: its temporary file is not recorded: " + unrecorded);
-    if (!outcome.no_backup.empty())
+    // a backup left out by a rule (no room beside the file, a name that leads to the file) is a
+    // note; a copy that failed is an error
+    if (!outcome.no_backup.empty() && outcome.why == rows::NoBackup::Failed)
         host::log(plugin_name() + " --main--KIVPreviewTextFile--backup: " + outcome.no_backup);
+    else if (!outcome.no_backup.empty())
+        host::log_note("KIVPreviewTextFile.save", "no backup: " + outcome.no_backup);
     if (!outcome.failure.empty()) {
         result.failure = py::str(outcome.failure);
         return result;

@@ -102,7 +102,11 @@ panel_tools::ConsoleRun run_of(const py::object& self) {
     return panel_tools::ConsoleRun(host::truthy(self.attr("user_cancelled")), host::truthy(self.attr("finished")));
 }
 
-void set_window_title(py::object self) { self.attr("setTitle")(self.attr("Wtitle")); }
+// The caller's title may name a file: the window takes valid text only.
+void set_window_title(py::object self) {
+    py::object title = self.attr("Wtitle");
+    self.attr("setTitle")(py::isinstance<py::str>(title) ? py::object(host::valid_text(title)) : title);
+}
 
 void start_run(py::object self) {
     // no question of the line's tools may wait for a keyboard

@@ -67,15 +67,16 @@ void build_rows(const py::object& self, const std::vector<tracks::OutputEntry>& 
             if (e.registry_choices) {
                 choices = box.box_info.attr("getItem")(e.capability);
                 if (!is_choices(choices)) {
-                    host::log_error("AudioSelection.fillList",
-                                    std::string(e.capability) + " gives no choices: its row is left out");
+                    host::log_note("AudioSelection.fillList",
+                                   std::string(e.capability) + " gives no choices: its row is left out");
                     continue;
                 }
             }
             build_row(self, e, *b, choices, stored.attr("value"), lists);
         } catch (const MissingSetting& missing) {
-            host::log_error("AudioSelection.fillList",
-                            "the image has no config.av." + missing.key + ": the row \"" + e.label + "\" is left out");
+            // an image without the setting: the row is left out, as on a box that lacks it
+            host::log_note("AudioSelection.fillList",
+                           "the image has no config.av." + missing.key + ": the row \"" + e.label + "\" is left out");
         }
     }
 }

@@ -50,6 +50,34 @@ TEST(ValidUtf8, ReplacesWhatCannotBeEncoded) {
     }
 }
 
+TEST(EditedName, GivesBackTheBytesOfEveryMarkTheEditKept) {
+    // a name, as a text field shows it, what the user made of that text, and the name's bytes
+    const std::string mark = "\xEF\xBF\xBD";
+    struct Case {
+        std::string name, edited, bytes;
+        const char* why;
+    } cases[] = {
+        {"caf\xE9.txt", "caf" + mark + ".txt", "caf\xE9.txt", "unchanged: the name itself"},
+        {"caf\xE9.txt", "caf" + mark + "s.txt", "caf\xE9s.txt", "typed after the mark"},
+        {"caf\xE9.txt", "x" + mark + "y", "x\xE9y", "edited on both sides of the mark"},
+        {"caf\xE9.txt", "cafe.txt", "cafe.txt", "the mark typed over"},
+        {"\xE9t\xE9.txt", mark + "t.txt", "\xE9t.txt", "one of two marks deleted"},
+        {"\xE9a\xFC", "a" + mark, "a\xFC", "the first of two marks deleted: the text around tells which"},
+        {"\x81" "ber \xE2\x82.txt", "Uber " + mark + ".txt", "Uber \xE2\x82.txt", "a cut sequence is one mark"},
+        {"\xE9\xFC", mark + mark, "\xE9\xFC", "two marks, each its own byte back"},
+        {"caf\xE9", "", "", "all deleted"},
+        {"caf\xE9", "caf" + mark + mark, "caf\xE9" + mark, "a mark the edit added stays the user's"},
+        {"caf\xC3\xA9", "caf" + mark, "caf" + mark, "a valid name: the text as it is"},
+        {"\xEF\xBF\xBD\xE9", mark + mark, "\xEF\xBF\xBD\xE9", "the name's own U+FFFD, and a byte"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(text::edited_name(c.name, c.edited), c.bytes) << c.why;
+    // a long text typed into a field of a short name: the middle is too long to align, and
+    // still what the user typed, the kept ends with their bytes back
+    const std::string long_middle(5000, 'a');
+    EXPECT_EQ(text::edited_name(std::string(3000, '\xE9'), mark + long_middle + mark),
+              "\xE9" + long_middle + "\xE9");
+}
+
 TEST(Lines, EachLineWithoutItsLineFeed) {
     auto lines = [](std::string_view s) {
         std::vector<std::string> out;

@@ -231,7 +231,7 @@ def unlisted(fm):
                 if row[0].startswith(".kiv-extracting-")]
 
 
-def test_leaving_a_running_extraction_says_it_was_stopped(host, fm, archives, messages):
+def test_leaving_a_running_extraction_says_it_was_stopped(host, fm, archives, messages, capsys):
     dest = host.root.map(RIGHT)
     host.tools.script("unrar", [{"match": "^x ", "create": ["{3}half.txt"], "sleep_ms": 30000}])
     (opened,) = start_row(host, fm, "old.rar", ROWS["target"])
@@ -243,6 +243,8 @@ def test_leaving_a_running_extraction_says_it_was_stopped(host, fm, archives, me
     host.run_pending()
     assert console not in host.stack() and host.top() is fm
     assert messages == [WAITING, LEFT_EARLY] and fm.cacheDialog.Shown
+    # the user's own stop is a note of the log, no error
+    assert "FileManagerKIV - KIVmain.extract - outcome: The extraction was stopped." in capsys.readouterr().out
     assert not leftovers(dest) and os.listdir(dest) == ["r.txt"]
     host.run_pending()
     assert refreshes(host, fm)[mark:] == ["right", "left"] and unlisted(fm)
@@ -1067,6 +1069,60 @@ def test_the_outcome_is_said_when_the_file_manager_was_closed_while_the_entries_
     assert isinstance(shown, MessageBox) and shown.type == MessageBox.TYPE_INFO and "Finished" == shown.text
     host.press("OK")
     assert host.top() is infobar
+
+
+@pytest.mark.parametrize("family", ["oe-a", "common"])
+@pytest.mark.parametrize("name,shown", [
+    (b"caf\xe9", "caf\ufffd"),              # Latin-1, as a FAT stick or an old Linux box writes it
+    (b"\x81ber.txt", "\ufffdber.txt"),      # "über" in code page 437, as DOS and old Windows archivers do
+    (b"\xe2\x82.txt", "\ufffd.txt"),        # UTF-8 cut inside a character: one mark, as in the panes
+])
+def test_a_late_outcome_naming_a_member_that_is_no_utf8_is_shown_once_after_standby(host, fm, console_runs, messages,
+                                                                                    monkeypatch, family, name, shown):
+    """The outcome arrives while the file manager is closed and the box is in standby. Waking
+    the box shows it over the InfoBar once, the name as the panes show such a name (a text the
+    host's label refuses would leave the session out of exec, POWER and every other key dead,
+    until the UI is restarted), and POWER still puts the box in standby afterwards."""
+    from Screens.MessageBox import MessageBox
+    from Screens.Standby import Standby
+    host.av_family(family)
+    base = os.fsencode(host.root.map(LEFT))
+    work = base + b".work-late/"
+    os.makedirs(work)
+    os.mkfifo(work + name)                  # left out of the placement: no file, folder or link
+    subprocess.run([b"tar", b"-cf", base + b"late.tar", name], cwd=work, check=True)
+    subprocess.run([b"rm", b"-rf", work], check=True)
+    fm["list_left"].refresh()
+    start, seen = fm.KIVdialogStart, {}
+
+    def leaving(*args, **kwargs):
+        start(*args, **kwargs)
+        if messages[-1] != PLACING:
+            return
+        fm.KIVdialogStop()
+        fm.close(None)
+        host.run_until(lambda: fm not in host.stack())
+        seen["infobar"] = host.top()
+        host.press("POWER")
+    monkeypatch.setattr(fm, "KIVdialogStart", leaving)
+    start_row(host, fm, "late.tar", ROWS["target"])
+    host.run_until(lambda: "infobar" in seen)
+    assert isinstance(host.top(), Standby)
+    host.join_threads("placeUnpacked")
+    host.run_pending()
+    assert isinstance(host.top(), Standby)
+    host.press("POWER")
+    notice = host.top()
+    assert isinstance(notice, MessageBox) and notice.text == (
+        "Finished\nEntries left out, as they are no file, folder or link: 1\n" + shown)
+    assert notice["text"].instance.getText() == notice.text
+    host.press("OK")
+    assert host.top() is seen["infobar"]
+    assert [e.screen for e in host.events("screen.open") if isinstance(e.screen, MessageBox)] == [notice]
+    host.press("POWER")
+    assert isinstance(host.top(), Standby)
+    host.press("POWER")
+    assert host.top() is seen["infobar"]
 
 
 # ------------------------------------------------------------ our records out of an archive's reach

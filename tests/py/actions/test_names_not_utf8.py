@@ -100,3 +100,47 @@ def test_a_package_in_a_folder_named_in_latin1_goes_to_the_package_manager_byte_
     assert installs[-1] == ["install", os.fsdecode(folder + b"tool_1.0_all.ipk")]
     assert not console.errorOcurred
     host.press("OK")
+
+
+def typed_before_the_extension(host):
+    for _ in range(4):
+        host.press("REW")                 # the cursor one to the left
+    host.type_text("s")
+
+
+def extension_replaced(host):
+    for _ in range(4):
+        host.press("PREVIOUS")            # the character before the cursor deleted
+    host.type_text(".md")
+
+
+def typed_anew(host):
+    host.press("PVR")                     # the whole text erased
+    host.type_text("cafe.txt")
+
+
+@pytest.mark.parametrize("name,edit,renamed", [
+    # the byte that the keyboard showed as U+FFFD stays the name's
+    (LATIN1 + b".txt", typed_before_the_extension, LATIN1 + b"s.txt"),
+    (b"\x81ber.txt", extension_replaced, b"\x81ber.md"),          # "über" in code page 437
+    (LATIN1 + b".txt", typed_anew, b"cafe.txt"),
+])
+def test_a_rename_keeps_the_bytes_of_a_name_that_is_no_utf8_where_the_user_kept_them(host, fm, messages,
+                                                                                     name, edit, renamed):
+    """The keyboard takes valid text only, so it shows such a name as the panes do; what the user
+    keeps of it keeps its bytes, and no U+FFFD the user did not type reaches the new name."""
+    from Screens.VirtualKeyBoard import VirtualKeyBoard
+    from actions_support import from_menu
+    base = os.fsencode(host.root.map(LEFT))
+    with open(base + name, "w") as f:
+        f.write("inside\n")
+    fm["list_left"].refresh()
+    select_bytes(fm, name)
+    from_menu(host, fm, "rename")
+    keyboard = host.top()
+    assert isinstance(keyboard, VirtualKeyBoard)
+    assert keyboard["text"].getText() == name.decode("utf-8", "replace")
+    edit(host)
+    host.press("GREEN")
+    assert messages == [] and os.path.exists(base + renamed) and not os.path.exists(base + name)
+    assert open(base + renamed).read() == "inside\n"

@@ -229,3 +229,10 @@ def test_a_line_that_asks_reads_no_keyboard(host, line):
     console, got = open_console(host, line)
     wait_end(host, console)
     assert text(console) == "nothing to read\n" + FINISHED
+
+
+def test_a_title_that_names_a_file_is_shown_as_the_panes_show_its_name(host):
+    """A caller's title may name a file that is no UTF-8: the window takes valid text only."""
+    console, got = open_console(host, "true", "Running " + os.fsdecode(b"caf\xe9.sh"))
+    assert console.getTitle() == console.instance.getTitle() == "Running caf\ufffd.sh"
+    wait_end(host, console, got)

@@ -1,6 +1,7 @@
 """The player screen's resume points: the question at the start, the answer, the point stored
 when playback stops, the reset, bookmarks cleared, and the position queries and seek."""
 import json
+import os
 
 import pytest
 
@@ -132,7 +133,8 @@ def test_a_point_that_cannot_be_stored_on_stop_is_said_once_the_player_has_close
         p = open_player(host, kp, film)
     start(host, p)
     host.advance(100 * 1000)
-    stuff.write_fail = "Read-only file system"
+    # the writer's reason names a file: the host's box shows it as the panes show such a name
+    stuff.write_fail = "Read-only file system: " + os.fsdecode(b"/media/usb/caf\xe9/.points")
     if played == "to the end":
         p.seekTo(200 * TICKS)
         host.service.fire("evEOF")
@@ -141,7 +143,8 @@ def test_a_point_that_cannot_be_stored_on_stop_is_said_once_the_player_has_close
     host.run_pending()
     box = host.top()
     assert isinstance(box, MessageBox) and box.type == MessageBox.TYPE_ERROR
-    assert box.text == "The position to resume from could not be stored.\nRead-only file system"
+    assert box.text == ("The position to resume from could not be stored.\n"
+                        "Read-only file system: /media/usb/caf\ufffd/.points")
     # the player went first, as at every stop: the box is the screen below's
     assert closed(p) and host.stack()[-2] is below and host.events("nav.stop")
     assert returned == ([()] if opener_waits else [])       # the opener hears of the close as ever

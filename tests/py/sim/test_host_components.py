@@ -79,14 +79,21 @@ def _text_screen():
 LONE = "Am\udc9alie"          # a lone surrogate: what surrogateescape or JSON's \udc9a makes
 
 
-def test_a_text_that_is_no_utf8_fails_loudly_where_the_receiver_fails(host):
+@pytest.mark.parametrize("family,label_error", [
+    # the receiver's label guesses a character set, and fails in its own setText where that guess
+    # does not decode the text; the common one's hands it to the native label, which refuses it
+    ("oe-a", UnicodeDecodeError),
+    ("common", TypeError),
+])
+def test_a_text_that_is_no_utf8_fails_loudly_where_the_receiver_fails(host, family, label_error):
+    host.av_family(family)
     s = host.open(_text_screen())
-    # label and title: the host's binding refuses it (TypeError), and the stand-in records it
-    for call in (lambda: s["l"].setText(LONE), lambda: s.setTitle(LONE)):
-        with pytest.raises(TypeError):
+    # label and title: the stand-in records it too
+    for call, refused in ((lambda: s["l"].setText(LONE), label_error), (lambda: s.setTitle(LONE), TypeError)):
+        with pytest.raises(refused):
             call()
         (problem,) = host.take_errors()
-        assert "no UTF-8" in str(problem)
+        assert "no UTF-8" in str(problem) or "UnicodeDecodeError" in str(problem)
     s["l"].setText("Amélie 😀")
     # a list row the list draws: the receiver aborts, a crash
     rows = ["a", "b", "c", ("d",), LONE]
@@ -98,6 +105,46 @@ def test_a_text_that_is_no_utf8_fails_loudly_where_the_receiver_fails(host):
     with host.expect_crash():
         s["m"].setList([LONE])
     host.answer(None)
+
+
+def _opening(how):
+    """A screen that is given LONE as `how` says, and the arguments of its open."""
+    from Components.Label import Label
+    from Components.Sources.StaticText import StaticText
+    from Screens.Console import Console
+    from Screens.MessageBox import MessageBox
+    from Screens.Screen import Screen
+    from Screens.VirtualKeyBoard import VirtualKeyBoard
+
+    class Given(Screen):
+        skin = """<screen name="Given" size="200,200"><widget name="l" size="200,30"/>
+            <widget source="s" render="Label" position="0,40" size="200,30"/></screen>"""
+
+        def __init__(self, session):
+            Screen.__init__(self, session)
+            self["l"] = Label(LONE if how == "label" else "")
+            self["s"] = StaticText(LONE if how == "rendered source" else "")
+            if how == "title before the layout":
+                self.setTitle(LONE)
+    return {"label": (Given,), "rendered source": (Given,), "title before the layout": (Given,),
+            "message box": (MessageBox, LONE), "keyboard": (VirtualKeyBoard, "Name", LONE),
+            "console title": (Console, LONE, [])}[how]
+
+
+@pytest.mark.parametrize("family", ["oe-a", "common"])
+@pytest.mark.parametrize("how", ["label", "rendered source", "title before the layout", "message box", "keyboard",
+                                 "console title"])
+def test_a_screen_given_a_text_that_is_no_utf8_fails_to_open_and_the_keys_are_gone(host, family, how):
+    """As on the receiver: the open fails half-way, the screen below stays out of exec, and no
+    key (POWER included) reaches anything until something gives it back."""
+    host.av_family(family)
+    infobar = host.top()
+    with pytest.raises((TypeError, UnicodeDecodeError)):
+        host.open(*_opening(how))
+    assert host.session.frozen() and host.top() is infobar
+    host.press("POWER")
+    assert host.session.frozen() and host.top() is infobar
+    assert any("failed-open" == p.kind for p in host.take_errors())
 
 
 def test_a_list_source_switches_no_selection_bar_its_renderer_does(host):

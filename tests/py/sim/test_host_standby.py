@@ -106,3 +106,20 @@ def test_notices_wait_for_the_infobar_and_come_one_at_a_time(host, over):
     assert shown_notice(host) == "second"
     host.press("OK")
     assert host.top() is infobar and not Notifications.notifications
+
+
+@pytest.mark.parametrize("family", ["oe-a", "common"])
+def test_a_notice_whose_text_a_label_refuses_leaves_the_box_without_keys_after_standby(host, family):
+    """The InfoBar opens the notice as it comes back from standby, outside any guard of the
+    module that queued it: the open fails half-way, and POWER, like every key, reaches nothing."""
+    host.av_family(family)
+    infobar = host.top()
+    host.press("POWER")
+    Notifications.AddNotification(MessageBox, "Finished\ncaf\udce9", type=MessageBox.TYPE_INFO)
+    with host.expect_crash() as crashes:
+        host.press("POWER")
+    assert any(p.kind == "failed-open" for p in crashes)
+    assert host.top() is infobar and host.session.frozen() and not Notifications.notifications
+    host.press("POWER")
+    assert host.top() is infobar and host.session.frozen() and Standby.inStandby is None
+    host.take_errors()              # the label's own refusal

@@ -167,6 +167,25 @@ def test_the_bare_infobar_hints_at_the_plugin_menu(host):
     assert host.top() is host.session.infobar
 
 
+def test_o_is_the_remotes_power_key_named_where_it_acts(host):
+    """From the infobar POWER opens the standby and closes it again; over a plugin screen it does
+    nothing, as on the receiver, and the footer does not offer it there."""
+    from Screens.Standby import Standby
+    assert run.split_keys("o") == ["POWER"] and run.split_keys("o", typing=True) == [("ASCII", "o")]
+    plugins.menu_on_infobar(host.session)
+    assert "o\u00a0standby" in " ".join(run.footer(host, 200, max_lines=4))
+    host.press(run.key_of("o"))
+    assert isinstance(host.top(), Standby)
+    assert "keys: o\u00a0Power" == run.footer(host, 200)[0]    # the standby hears POWER alone
+    host.press(run.key_of("o"))
+    assert host.top() is host.session.infobar
+    host.open(Tall, 3)
+    assert "o\u00a0" not in " ".join(run.footer(host, 200, max_lines=4))
+    host.press(run.key_of("o"))
+    assert isinstance(host.top(), Tall)
+    host.answer(None, Tall)
+
+
 def test_a_hosted_dialog_over_a_tall_list_stays_in_view(host):
     from Plugins.SystemPlugins.FileManagerKIV.KIVMessage import KIVMessage
     host.open(Tall, 300)

@@ -101,7 +101,8 @@ def test_no_capability_no_row(host, tm):
 def test_aac_transcoding_needs_a_list_of_choices(host, tm, capsys, answer, logged):
     s = open_page(host, tm, "korvan4k", ["CanAACTranscode"], CanAACTranscode=answer)
     assert ("AAC transcoding" in settings_labels(s)) == (isinstance(answer, dict))
-    assert ("CanAACTranscode gives no choices" in capsys.readouterr().out) == logged
+    # a note of the log (the image gives no choices), no error
+    assert (" - AudioSelection.fillList - CanAACTranscode gives no choices" in capsys.readouterr().out) == logged
     host.press("EXIT")
 
 
@@ -111,6 +112,7 @@ def test_a_setting_the_image_lacks_leaves_its_row_out(host, tm, capsys):
     assert settings_labels(s) == ["DTS downmix", "WMA Pro downmix", "Audio Channel"]
     out = capsys.readouterr().out
     assert out.count("config.av.dtshd") == 1 and "DTS HD downmix" in out
+    assert " - AudioSelection.fillList - the image has no config.av.dtshd" in out     # a note, no error
     host.press("EXIT")
 
 

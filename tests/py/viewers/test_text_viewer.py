@@ -50,6 +50,13 @@ def save(host, screen, answer="yes"):
 
 # ---------------------------------------------------------------- reading
 
+def test_a_file_named_in_latin1_is_read_and_titled_as_the_panes_show_its_name(host, open_text):
+    """The window's title takes valid text only: the name's stray byte shows as U+FFFD."""
+    screen, path = open_text(b"one\n", box_path=os.fsdecode(b"/media/hdd/caf\xe9.txt"))
+    assert screen.list == ["one\n"] and screen.getTitle() == "caf\ufffd.txt"
+    assert screen.instance.getTitle() == "caf\ufffd.txt"
+
+
 @pytest.mark.parametrize("content,rows", [
     (b"one\ntwo\n", ["one\n", "two\n"]),
     (b"one\ntwo", ["one\n", "two"]),                    # no final line end
@@ -628,7 +635,12 @@ def test_a_save_short_of_room(host, capsys, content, linked, change, older, free
             screen.close()
             host.run_pending()
         assert sorted(os.listdir(folder)) == names            # no temporary left
-        assert "/.notes.txt." not in capsys.readouterr().out  # nor one named in the log
+        out = capsys.readouterr().out
+        assert "/.notes.txt." not in out                      # nor one named in the log
+        # a backup left out for want of room is a note of the log, no error
+        if outcome == "no backup":
+            assert "FileManagerKIV - KIVPreviewTextFile.save - no backup: no room for it" in out
+        assert "--backup:" not in out
 
 
 def test_an_older_backup_on_another_disk_keeps_its_room(host):

@@ -277,6 +277,35 @@ TEST(Lookup, SearchWithEmptyResultsKeepsTheCover) {
     EXPECT_EQ(r.cover, "/given.jpg");
 }
 
+// What the log hears: a film TMDb does not know is a note, an answer it cannot read an error.
+TEST(Lookup, AFilmTmdbDoesNotKnowIsANoteAndAnAnswerWithoutItsMembersAnError) {
+    const std::string imdb = "http://imdb/find?s=tt&exact=true&ttype=ft&q=Fight%20Club%20%281999%29";
+    const std::vector<std::string> unknown{"TMDb lookup: TMDb knows no such film"};
+    const std::vector<std::string> unreadable{"TMDb lookup: answer: a list, entry or member is missing"};
+    struct Case {
+        const char* name;
+        std::string id, url, answer;
+        std::vector<std::string> notes, log;
+    } cases[] = {
+        {"found by its id: both lists empty", "tt0137523", kFindDe, R"({"movie_results":[],"tv_results":[]})", unknown, {}},
+        {"found by its id: the film list alone, empty", "tt0137523", kFindDe, R"({"movie_results":[]})", unknown, {}},
+        {"searched by its title: no results", "", kSearchDe, R"({"results":[],"total_results":0})", unknown, {}},
+        {"no lists at all", "tt0137523", kFindDe, R"({})", {}, unreadable},
+        {"a list that is no list", "", kSearchDe, R"({"results":{}})", {}, unreadable},
+        {"an entry without its members", "tt0137523", kFindDe, R"({"movie_results":[{}],"tv_results":[]})", {},
+         unreadable},
+    };
+    for (const Case& c : cases) {
+        FakeNet n;
+        n.answers[imdb] = ok("<html>No results found</html>");
+        n.answers[c.url] = ok(c.answer);
+        const auto r = menus::run_lookup(input(c.id), kEnd, n.net());
+        EXPECT_EQ(r.spoiler, "No info") << c.name;
+        EXPECT_EQ(r.notes, c.notes) << c.name;
+        EXPECT_EQ(r.log, c.log) << c.name;
+    }
+}
+
 TEST(Lookup, GivenDescriptionAndCoverAreKept) {
     FakeNet n;
     n.answers[kFindDe] = ok(kFilm);
