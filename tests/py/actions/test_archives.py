@@ -382,6 +382,15 @@ def test_leaving_the_file_manager_while_its_archive_is_checked_leaves_no_folder_
     assert "FileManagerKIV - KIVmain.extract:" not in out      # no error
 
 
+def test_an_error_before_the_console_leaves_no_folder_of_ours(host, fm, archives, messages, monkeypatch, capsys):
+    def broken():
+        raise RuntimeError("the message would not close")
+    monkeypatch.setattr(fm, "KIVdialogStop", broken)
+    assert start_row(host, fm, "notes.zip", ROWS["target"]) == []
+    assert not leftovers(host.root.map(RIGHT)) and os.listdir(host.root.map(RIGHT)) == ["r.txt"]
+    assert "FileManagerKIV - KIVmain.extract: RuntimeError: the message would not close" in capsys.readouterr().out
+
+
 def test_finished_without_a_console_of_its_own(host, fm, messages):
     fm.run_after()
     assert messages == [FINISHED]
