@@ -620,6 +620,20 @@ def logged_tar(host, monkeypatch):
 
 
 @pytest.fixture
+def held_listing(host, monkeypatch):
+    """The real tar behind a wrapper that notes each run's first argument, and whose listing, once
+    the real one has ended, waits for the test's end: a listing that would read the archive to
+    its end never ends by itself, however fast it reads."""
+    log, hold = host.root.map("/home/root/tar.log"), host.root.map("/home/root/tar.hold")
+    real = command_path("tar")
+    tools_first(monkeypatch, host.root.map("/home/root/.held-listing-bin/"), {
+        "tar": '#!/bin/sh\necho "$1" >> "%s"\n[ "$1" = -tvf ] || exec %s "$@"\n%s "$@"\ns=$?\n'
+               'while [ ! -e "%s" ]; do sleep 0.01; done\nexit $s\n' % (log, real, real, hold)})
+    yield lambda: open(log).read().split() if os.path.exists(log) else []
+    open(hold, "w").close()
+
+
+@pytest.fixture
 def box_tar(host, monkeypatch):
     """busybox's tar in tar's place, as the box has it."""
     busybox = command_path("busybox")
@@ -764,25 +778,28 @@ def damage_the_first_member(path, at=0.3):
         f.write(b"\x5a" * 64)
 
 
-@pytest.mark.parametrize("name", ["zeros.tar.xz", "zeros.tar.gz", "zeros.tar"])
+@pytest.mark.parametrize("name", ["zeros.tar.xz", "zeros.tar.gz", "many.tar"])
 def test_a_tar_whose_records_say_it_cannot_fit_is_refused_before_its_console(host, fm, console_runs, messages,
-                                                                              logged_tar, name):
+                                                                              held_listing, name):
     """xz and gzip say the length of their stream in their own records (the gzip one is a lower
     bound), read without decompressing anything, and a tar that is not compressed is its stream;
     the listing before the console reads no more than the first members, which fit, and never
-    reaches the damage in the first large one."""
+    reaches the damage in the first large one (nor the 1 800 members after the first 200)."""
     dest = host.root.map(RIGHT)
-    length = zeros_tar(host, name)
-    if name != "zeros.tar":
+    if name == "many.tar":
+        archive_of(host.root.map(LEFT), name, "tar", {"f%04d.bin" % i: bytes(20 << 10) for i in range(2000)})
+        length = os.path.getsize(host.root.map(LEFT) + name)
+    else:
+        length = zeros_tar(host, name)
         damage_the_first_member(host.root.map(LEFT) + name)
     fm["list_left"].refresh()
-    made = len(logged_tar())
+    made = len(held_listing())
     with mounted(dest, size="32m"):
         assert start_row(host, fm, name, ROWS["target"]) == []
-        needed = os.path.getsize(host.root.map(LEFT) + name) if name == "zeros.tar" else length
+        needed = length
         assert messages[-1] == error("The archive does not fit into the folder.\nNeeded: %.1f MiB\nFree: 32.0 MiB"
                                      % (needed / float(1 << 20)))
-        assert logged_tar()[made:] == ["-tvf"] and os.listdir(dest) == []
+        assert held_listing()[made:] == ["-tvf"] and os.listdir(dest) == []
 
 
 @pytest.fixture
