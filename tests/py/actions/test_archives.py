@@ -268,7 +268,7 @@ def test_a_zip_made_on_windows_lands_under_its_right_names(host, fm, console_run
     if name.endswith(".7z") and how == "stub":
         assert [e.status for e in host.events("console.command")] == [2]
         host.press("OK")
-        assert messages[-1] == FAILED and os.listdir(dest) == ["r.txt"] and not leftovers(dest)
+        assert messages[-1] == FAILED and not leftovers(dest) and os.listdir(dest) == ["r.txt"]
         return
     if warning:
         assert [e.status for e in host.events("console.command")] == [1]
@@ -1035,7 +1035,7 @@ def test_a_gzip_trailer_that_the_file_cannot_hold_is_not_taken(host, fm, console
         if how == "cut":
             assert "gzip: stdin: unexpected end of file" in opened.screen["text"].getText()
             host.press("OK")
-            assert messages[-1] == FAILED and os.listdir(dest) == []
+            assert messages[-1] == FAILED and not leftovers(dest) and os.listdir(dest) == []
         else:
             assert messages[-1] == FINISHED and os.path.getsize(dest + "c-then.bin") == 16 << 20
         assert logged_tar()[made:] == ["-tvf", "-xvf"] and not leftovers(dest)
