@@ -678,7 +678,7 @@ TEST(Extraction, ADamagedLinksRecordIsNeitherTrustedNorWrittenOver) {
 }
 
 // Each tool's documented statuses: only a "completed with warnings" one places what it unpacked.
-TEST(Extraction, OnlyATheToolsOwnWarningStatusCountsAsCompleted) {
+TEST(Extraction, OnlyTheToolsOwnWarningStatusCountsAsCompleted) {
     struct Case {
         ArchiveTool tool;
         int status;
