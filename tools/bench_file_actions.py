@@ -16,6 +16,9 @@
   a rename. The same again with 256 MiB of stream padding after it, which
   its index is read back behind (target <= 1.5: the padding is read once more than the tool reads
   it, a MiB at a time; four bytes a call took minutes).
+- extracting a .tar.bz2 of 10 000 files of 4 KiB, from OK on the row to "Finished", against
+  `tar xjf` of the same file into the same file system (target <= 1.3): bzip2 keeps no record of
+  its length, and a listing of the whole archive before the console decompressed it twice (2.3x).
 - the main loop's longest step (a key, a posted call, a timer, the screen's open) as the file
   manager opens, as an extraction starts (from OK on the archive to its console) and as a small
   text is saved, with our records in /etc/enigma2 of 100 000 lines and with records of one 10 MB
@@ -75,11 +78,14 @@ def make_archive(folder, tar, files=ARCHIVE_FILES, body=lambda i: b"%d\n" % i):
     shutil.rmtree(src)
 
 
+# each byte one of 16 letters
+SIXTEEN = bytes(b"abcdefghijklmnop"[b & 15] for b in range(256))
+
+
 def picon_like(i):
     """4 KiB that xz halves, as pictures of a picon pack: decompressing them is the work."""
     import random
-    r = random.Random(i)
-    return bytes(r.choice(b"abcdefghijklmnop") for _ in range(4096))
+    return random.Random(i).randbytes(4096).translate(SIXTEEN)
 
 
 class MainLoopSteps:
@@ -131,8 +137,9 @@ def measure_extraction(host, screen):
 
 
 def extraction(host, root, KIVmain, name, files, goal, title, body=lambda i: b"%d\n" % i, steps=None, like=None,
-               padding=0):
-    """`like`: a copy of that archive, followed by `padding` zeros (an xz stream's padding)."""
+               padding=0, baseline=("tar -xvf", "the shell, its output read")):
+    """`like`: a copy of that archive, followed by `padding` zeros (an xz stream's padding).
+    `baseline`: the tool's line that extracts the archive by the shell, and its name."""
     from Components.config import config
     folder = os.path.join(root, "home", "root", "archives-" + name)
     dest = os.path.join(root, "home", "root", "unpacked-" + name)
@@ -146,7 +153,7 @@ def extraction(host, root, KIVmain, name, files, goal, title, body=lambda i: b"%
     with open(tar, "ab") as f:
         for _ in range(padding >> 20):
             f.write(bytes(1 << 20))
-    line = "tar -xvf '%s' -C '%s'" % (tar, dest)
+    line = "%s '%s' -C '%s'" % (baseline[0], tar, dest)
     host.console_mode("run")
     config.plugins.filemanagerkiv.LeftPath.value = "/home/root/archives-%s/" % name
     config.plugins.filemanagerkiv.RightPath.value = "/home/root/unpacked-%s/" % name
@@ -174,7 +181,7 @@ def extraction(host, root, KIVmain, name, files, goal, title, body=lambda i: b"%
         subprocess.run(["/bin/sh", "-c", line], stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=True)
         return time.perf_counter() - start
     mine, base = benchlib.compare_runs(ours, shell, rounds=5)
-    benchlib.ratio(title, mine, base, goal, "the shell, its output read")
+    benchlib.ratio(title, mine, base, goal, baseline[1])
     if steps:
         benchlib.figure("extract %d files over old ones, longest main-loop step" % files, min(longest) * 1000, 50,
                         "ms")
@@ -334,6 +341,9 @@ def main():
         wrong.append(extraction(host, root, KIVmain, "padded.tar.xz", XZ_FILES, 1.5,
                                 "the same with 256 MiB of stream padding", like="picons.tar.xz",
                                 padding=PADDING))
+        wrong.append(extraction(host, root, KIVmain, "picons.tar.bz2", ARCHIVE_FILES, 1.3,
+                                "extract a .tar.bz2 of %d files, OK to Finished" % ARCHIVE_FILES, body=picon_like,
+                                baseline=("tar xjf", "tar xjf into the same file system")))
         records_steps(host, root, KIVmain)
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -297,4 +297,14 @@ void post_to(const py::object& screen, std::function<void()> fn) {
     });
 }
 
+void post_to(const py::object& screen, std::function<void()> fn, std::function<void()> dropped) {
+    AliveFlag flag = alive_flag(screen);
+    poster().push([flag, screen, fn = std::move(fn), dropped = std::move(dropped)]() {
+        if (flag->load())
+            guarded("main loop post", screen, fn);
+        else
+            guarded("main loop post", dropped);
+    });
+}
+
 }  // namespace kiv::host

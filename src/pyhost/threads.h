@@ -74,6 +74,9 @@ void post(std::function<void()> fn);
 // As post, but `fn` is dropped when `screen` has closed in the meantime, and runs inside the
 // screen's session watch (session.h) as its handlers do.
 void post_to(const py::object& screen, std::function<void()> fn);
+// As post_to, but when `screen` has closed `dropped` runs in place of `fn`, on the main loop: what
+// a worker made for the screen (a folder, a child) is undone even when nobody reads its report.
+void post_to(const py::object& screen, std::function<void()> fn, std::function<void()> dropped);
 // Arms closed-screen tracking for `screen` (post_to does it on first use; call it on the main
 // loop, for example in the constructor, so the close hook is in place before any worker runs).
 void track_screen(const py::object& screen);

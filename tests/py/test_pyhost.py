@@ -128,6 +128,28 @@ def test_result_for_a_closed_screen_is_dropped(host):
     assert seen == ["open"]
 
 
+def test_a_dropped_result_runs_what_undoes_its_work_on_the_main_loop(host):
+    import threading
+    from Screens.Screen import Screen
+
+    class Probe(Screen):
+        skin = '<screen name="Probe" position="0,0" size="10,10"/>'
+
+    seen = []
+    screen = host.open(Probe)
+    probe.track_screen(screen)
+    probe.post_to_or_dropped_from_thread(screen, lambda: seen.append("open"), lambda: seen.append("dropped"))
+    host.join_threads("probe")
+    host.run_until(lambda: seen)
+    screen.close()
+    host.run_pending()
+    probe.post_to_or_dropped_from_thread(screen, lambda: seen.append("closed"),
+                                         lambda: seen.append(threading.current_thread().name))
+    host.join_threads("probe")
+    host.run_until(lambda: len(seen) == 2)
+    assert seen == ["open", threading.main_thread().name]
+
+
 def _post_without_pump():
     import threading
     import hostsim

@@ -28,6 +28,11 @@ void body(py::module_& m) {
     m.def("post_to_from_thread", [](py::object screen, py::object callback) {
         return host::start_thread("probe", [screen, callback]() { host::post_to(screen, [callback]() { callback(); }); });
     });
+    m.def("post_to_or_dropped_from_thread", [](py::object screen, py::object callback, py::object dropped) {
+        return host::start_thread("probe", [screen, callback, dropped]() {
+            host::post_to(screen, [callback]() { callback(); }, [dropped]() { dropped(); });
+        });
+    });
     // File names through the Path type, both ways, and a C++ file error on the way out.
     m.def("start_decode", [](py::object decoder, host::Path p) { return host::start_decode(decoder, p.bytes); });
     m.def("load_picture", [](host::Path p) { return host::load_picture(p.bytes); });  // through the module's LoadPixmap

@@ -51,14 +51,27 @@ struct Member {
 // The members of `listing_line`'s output: tar's verbose lines (an owner or group name may hold
 // a blank: the size is the number before the date), unzip's lines between the dashes, 7za's
 // "Path = " blocks. Nothing for unrar, whose names the listing cuts, and for an output that
-// names no member.
+// names no member. A backslash in a zip's name counts as the separator that unzip takes it for
+// in a zip made on Windows (its listing does not say where the zip was made), and in 7za's
+// members made there.
 std::optional<std::vector<Member>> listed_members(ArchiveTool tool, std::string_view listing);
 
-// The members a compressed tar's listing samples before the console, where its own records
-// give the length of the whole (stream_length.h): the first ones, until as many members or as
-// many bytes of their data have been listed. Its whole listing would decompress it all once more;
-// ended there (at the header of the member that reaches the bytes), it has decompressed no more
-// than those bytes.
+// Whether `status` is the one the tool's own documentation gives for a run that completed with
+// warnings: unzip's 1 ("warnings, processing completed": a zip made on Windows with backslashes
+// for separators, bytes before its first entry), 7za's 1 and unrar's 1 (non-fatal warnings). tar
+// has none: its every other status than 0 is a failure.
+bool completed_with_warnings(ArchiveTool tool, int status);
+
+// The members of 7za's technical listing that were made on MS-DOS or Windows (Host OS = FAT) with a
+// backslash in their names, as 7za writes them (it keeps the backslash in the name, where unzip
+// takes it for the separator it is there); see mend_separators (separators.h).
+std::vector<std::string> backslash_named(ArchiveTool tool, std::string_view listing);
+
+// The members a tar's listing samples before the console (the length of the whole is what its
+// own records say, stream_length.h, or else the room watch's to keep): the first ones, until as
+// many members or as many bytes of their data have been listed. Its whole listing would read
+// (decompress) it all once more; ended there (at the header of the member that reaches the
+// bytes), it has decompressed no more than those bytes.
 inline constexpr size_t kSampledMembers = 200;
 inline constexpr unsigned long long kSampledBytes = 8ULL << 20;
 // Whether a tar listing (its whole lines) holds that sample.

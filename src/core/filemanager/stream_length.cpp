@@ -174,6 +174,22 @@ std::optional<unsigned long long> gzip_length(int fd) {
     return figure;
 }
 
+// A tar stream from its first byte: the first header has the POSIX or GNU magic and its checksum
+// (the header's bytes, the checksum field counted as blanks) is right.
+bool plain_tar(int fd) {
+    unsigned char header[512];
+    if (!read_at(fd, header, sizeof header, 0) || std::memcmp(header + 257, "ustar", 5) != 0) return false;
+    unsigned long long written = 0;
+    size_t i = 148;
+    while (i < 156 && header[i] == ' ') ++i;
+    const size_t digits = i;
+    for (; i < 156 && header[i] >= '0' && header[i] <= '7'; ++i) written = written * 8 + (header[i] - '0');
+    if (i == digits) return false;
+    unsigned long long sum = 0;
+    for (size_t k = 0; k < sizeof header; ++k) sum += k >= 148 && k < 156 ? ' ' : header[k];
+    return sum == written;
+}
+
 }  // namespace
 
 Compression compression_of(int fd) {
@@ -181,6 +197,7 @@ Compression compression_of(int fd) {
     if (!read_at(fd, head, sizeof head, 0)) return Compression::Other;
     if (head[0] == 0x1F && head[1] == 0x8B && head[2] == 8) return Compression::Gzip;
     if (std::memcmp(head, kXzMagic, sizeof kXzMagic) == 0) return Compression::Xz;
+    if (plain_tar(fd)) return Compression::None;
     return Compression::Other;
 }
 
@@ -191,6 +208,10 @@ std::optional<StreamLength> stream_length(int fd) {
             return std::nullopt;
         case Compression::Gzip:
             if (const auto n = gzip_length(fd)) return StreamLength{*n, false};
+            return std::nullopt;
+        case Compression::None:
+            // the file is the stream: what the tool writes never passes its size
+            if (const auto n = size_of(fd)) return StreamLength{*n, true};
             return std::nullopt;
         case Compression::Other:
             break;

@@ -1,14 +1,15 @@
 // KIVmain: the rows of the archive popup. The first shows what the archive holds in the hosted
 // archive viewer; the others unpack it in the host's console into the other pane's folder, the
 // archive's own folder, the box's temporary folder or the root, and say how that went. Before the
-// console opens, a worker lists the archive (only the first members of a compressed tar whose own
-// records give the length of the whole: the whole listing would decompress it twice) and checks
-// each file system it lands on for room, RAM for a folder in RAM. The tool unpacks into a hidden
-// folder of ours, on record before it exists, from where the result moves in on a worker without
-// following an archive's link (core/filemanager/extraction.h); a failed run leaves nothing, and
-// what an interrupted one left goes at the next start. While the tool runs, a watch stops it
-// before the file system it unpacks to runs out of room, and a watchdog in its line ends it when
-// the UI that watches it is gone.
+// console opens, a worker lists the archive (a tar only by its first members: the whole listing
+// would read, and decompress, it twice) and checks each file system it lands on for room, RAM for
+// a folder in RAM. The tool unpacks into a hidden folder of ours, on record before it exists,
+// from where the result moves in on a worker without following an archive's link
+// (core/filemanager/extraction.h); a failed run leaves nothing, nor does a check whose file
+// manager was closed, and what an interrupted one left goes at the next start. While the tool
+// runs, a watch stops it before the file system it unpacks to runs out of room, and a watchdog in
+// its line ends it when the UI that watches it is gone. A tool that completed with warnings (a
+// zip made on Windows) is as good as one that succeeded, and the user is told that it warned.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -28,12 +29,14 @@
 #include "core/filemanager/archives.h"
 #include "core/filemanager/extraction.h"
 #include "core/filemanager/properties.h"
+#include "core/filemanager/separators.h"
 #include "core/filemanager/sizes.h"
 #include "core/filemanager/stream_length.h"
 #include "core/files.h"
 #include "core/process.h"
 #include "core/records.h"
 #include "core/shell.h"
+#include "core/text.h"
 #include "file_actions.h"
 
 namespace kiv::fm {
@@ -81,8 +84,11 @@ struct Archive {
 // watchdog in the tool's line and the one the line reports its end to (their ends reach the line
 // as paths of this process).
 struct Run {
+    rules::ArchiveTool tool = rules::ArchiveTool::Tar;
     std::string unpacking;  // with "/"
     std::string folder;
+    std::vector<std::string> backslash_named;  // what 7za wrote under Windows names
+    std::string said;                          // the start of the tool's error output
     unsigned long long expected = 0;  // what the plan said the tool writes
     rules::Room start;                // the room there before the tool's first byte
     std::shared_ptr<Archive> archive;
@@ -236,6 +242,7 @@ void does_not_fit(const py::object& self, const std::string& folder, const rules
 // How the tool's line ended, as the user is told.
 enum class Ending {
     Done,     // the tool succeeded: its entries were placed
+    Warned,   // the tool completed with warnings: its entries were placed too
     Failed,   // the tool failed
     Low,      // the watch stopped it: the file system ran low on room
     Left,     // the user left its console
@@ -275,6 +282,33 @@ void watch_leaving(const py::object& self, const py::object& console) {
     }));
 }
 
+// The start of what the tool says on its error output, for the log: the console shows it too
+// (standard error reaches the console's container both ways).
+void hear_errors(const py::object& console, const std::shared_ptr<Run>& run) {
+    py::object container = py::getattr(console, "container", py::none());
+    py::object heard = container.is_none() ? py::none() : py::getattr(container, "stderrAvail", py::none());
+    if (heard.is_none()) return;
+    constexpr size_t kKept = 16 << 10;
+    heard.attr("append")(py::cpp_function([run](py::object data) {
+        host::guarded("KIVmain.extract: the tool's error output", [&] {
+            const std::string text = host::fs_bytes(data);
+            if (run->said.size() < kKept) run->said += text.substr(0, kKept - run->said.size());
+        });
+    }));
+}
+
+// Each line the tool said on its error output, at most kLogged of them.
+void log_said(const Run& run, const std::string& prefix) {
+    constexpr size_t kLogged = 50;
+    size_t logged = 0;
+    for (std::string_view line : kiv::text::Lines(run.said)) {
+        const std::string_view text = kiv::text::trim(line);
+        if (text.empty()) continue;
+        if (logged++ == kLogged) return note(prefix + "...");
+        note(prefix + std::string(text));
+    }
+}
+
 // The unpacking folder, made and recorded on the worker that made the plan (the record is read
 // and written there, never on the main loop), or why it could not be.
 struct Staged {
@@ -303,7 +337,8 @@ Staged stage(const rules::ExtractionPlan& plan) {
 // The plan is made and the unpacking folder with it: the console opens with the tool tied to this
 // process.
 void start_tool(const py::object& self, rules::ArchiveTool tool, const std::shared_ptr<Archive>& archive,
-                const std::string& folder, const rules::ExtractionPlan& plan, const Staged& staged) {
+                const std::string& folder, const rules::ExtractionPlan& plan, const Staged& staged,
+                const std::vector<std::string>& backslash_named) {
     self.attr("KIVdialogStop")();
     if (plan.shortage) return does_not_fit(self, folder, *plan.shortage);
     if (staged.failure && staged.unrecorded) {
@@ -320,8 +355,10 @@ void start_tool(const py::object& self, rules::ArchiveTool tool, const std::shar
     }
     const std::string& unpacking = staged.unpacking;
     auto run = std::make_shared<Run>();
+    run->tool = tool;
     run->unpacking = unpacking;
     run->folder = folder;
+    run->backslash_named = backslash_named;
     run->expected = plan.unpacked;
     run->archive = archive;
     run->start = staged.start;
@@ -353,6 +390,7 @@ void start_tool(const py::object& self, rules::ArchiveTool tool, const std::shar
     }
     self.attr(kConsole) = console;
     watch_leaving(self, console);
+    hear_errors(console, run);
     if (!run->ended) watch_room(run);
 }
 
@@ -376,31 +414,38 @@ void extract(py::object self, py::object filename, py::object target) {
             Staged staged;
             std::optional<kiv::files::FsError> unreachable;
             std::optional<std::string> unreadable;  // what its tool says when it cannot read it
+            std::vector<std::string> backslash_named;
             std::shared_ptr<Archive> archive;
             {
                 host::Unlocked unlocked;
                 archive = std::make_shared<Archive>(path);
                 if (archive->refused.empty()) {
-                    // A compressed tar whose records give its length: its first members tell where
-                    // the tool should unpack, the records what it writes there. The figure compared
-                    // with the room there is the tar stream's length: the members' bytes with a
-                    // 512-byte header each and their padding, so never less than the files' bytes.
+                    // A tar is listed only by its first members (sample_complete): they tell where
+                    // the tool should unpack, and its whole listing would read (decompress) all of
+                    // it once more before the tool does. What the tool writes there is the tar
+                    // stream's length where the archive's own records give it: the members' bytes
+                    // with a 512-byte header each and their padding, so never less than the files'
+                    // bytes. Where they give none (bzip2, a gzip trailer that cannot be this
+                    // file's), the room watch keeps the tool within the room.
+                    const bool sampled = chosen == rules::ArchiveTool::Tar;
                     std::optional<unsigned long long> whole;
-                    if (chosen == rules::ArchiveTool::Tar && archive->fd >= 0)
+                    if (sampled && archive->fd >= 0)
                         if (const auto length = rules::stream_length(archive->fd)) whole = length->bytes;
                     const std::string line = kiv::shell::without_input(rules::listing_line(chosen, archive->for_tools()));
                     const auto run = kiv::process::run_program({"/bin/sh", "-c", line}, kiv::process::kNoLimit, nullptr,
                                                                kiv::process::AtExit::Stop,
-                                                               whole ? kiv::process::Enough(&rules::sample_complete)
-                                                                     : kiv::process::Enough());
+                                                               sampled ? kiv::process::Enough(&rules::sample_complete)
+                                                                       : kiv::process::Enough());
                     std::string listed = run.out;
+                    const bool to_its_end = run.outcome == kiv::process::ProgramRun::Exited;
                     // a sample ends where the listing was stopped: its whole lines
-                    if (whole) listed.erase(listed.rfind('\n') == std::string::npos ? 0 : listed.rfind('\n') + 1);
-                    // read whole, the archive showed whether its tool can read it to its end
-                    if (chosen == rules::ArchiveTool::Tar && !whole && run.outcome == kiv::process::ProgramRun::Exited)
-                        unreadable = rules::unreadable_tar(run.status, run.err);
+                    if (!to_its_end) listed.erase(listed.rfind('\n') == std::string::npos ? 0 : listed.rfind('\n') + 1);
+                    // read to its end (a small archive), a tar showed whether its tool can read it
+                    // whole; a larger one shows it as the tool unpacks it
+                    if (sampled && to_its_end) unreadable = rules::unreadable_tar(run.status, run.err);
                     const auto members = rules::listed_members(chosen, listed);
                     if (!members && !whole) whole = rules::listed_size(chosen, listed);
+                    backslash_named = rules::backslash_named(chosen, listed);
                     try {
                         if (!unreadable) {
                             plan = rules::plan_extraction(folder, members, host::box("/tmp"), whole);
@@ -411,8 +456,16 @@ void extract(py::object self, py::object filename, py::object target) {
                     }
                 }
             }
-            host::post_to(self, [self, chosen, archive, folder, listing, plan, unreachable, unreadable, staged] {
-                host::guarded("KIVmain.extract", [&] {
+            // The file manager closed while the archive was checked: nobody reads the result, and
+            // what the check made goes now rather than at the next start.
+            auto dropped = [archive, staged] {
+                for (const std::string& line : staged.notes) host::log_error("KIVmain.extract", line);
+                if (!staged.unpacking.empty()) discard_later({staged.unpacking});
+                note("not extracted, the file manager was closed while its archive was checked: " + archive->path);
+            };
+            host::post_to(self, [self, chosen, archive, folder, listing, plan, unreachable, unreadable, staged,
+                                 backslash_named] {
+                const bool done = host::guarded("KIVmain.extract", [&] {
                     for (const std::string& line : staged.notes) host::log_error("KIVmain.extract", line);
                     if (!still_waiting(self, listing)) {
                         if (!staged.unpacking.empty()) discard_later({staged.unpacking});
@@ -439,9 +492,11 @@ void extract(py::object self, py::object filename, py::object target) {
                         if (!unreadable->empty()) text = concat({text, py::str("\n"), host::valid_text(*unreadable)});
                         return error_message(self, text);
                     }
-                    start_tool(self, chosen, archive, folder, plan, staged);
+                    start_tool(self, chosen, archive, folder, plan, staged, backslash_named);
                 });
-            });
+                // an error before the tool was tied to its console: its folder must not stay
+                if (!done && !staged.unpacking.empty() && !runs().count(staged.unpacking)) discard_later({staged.unpacking});
+            }, dropped);
         });
     });
 }
@@ -526,10 +581,13 @@ Outcome outcome_of(Ending ending, bool incomplete, const py::object& notes) {
         case Ending::Failed:
             return {tr("The extraction failed. The console showed why."), true};
         case Ending::Done:
+        case Ending::Warned:
             break;
     }
-    if (incomplete) return {concat({tr("The extraction is incomplete."), notes}), true};
-    return {concat({tr("Finished"), notes}), false};
+    py::object said = notes;
+    if (ending == Ending::Warned) said = concat({notes, py::str("\n"), tr("The tool gave warnings, as its console showed.")});
+    if (incomplete) return {concat({tr("The extraction is incomplete."), said}), true};
+    return {concat({tr("Finished"), said}), false};
 }
 
 // Shown on the file manager; when the file manager was closed meanwhile, handed to the host's
@@ -575,21 +633,24 @@ void when_uncovered(const py::object& self, const py::object& console, std::func
 // and a worker moves them in; the outcome follows on the main loop (on the session, when the file
 // manager was closed meanwhile), and then the worker deletes what stayed in our folders (the
 // files that were replaced) before the panes are refreshed, so that they never list them.
-void place_later(const py::object& self, const py::object& console, const std::shared_ptr<Run>& run) {
+void place_later(const py::object& self, const py::object& console, const std::shared_ptr<Run>& run, Ending ending) {
     py::object session = self.attr("session");
-    when_uncovered(self, console, [self, session, run] {
+    when_uncovered(self, console, [self, session, run, ending] {
         if (!host::closed(self))
             message(self, tr("Extracting..."), tr("Placing the extracted entries, please wait..."), "animation");
-        host::start_thread("placeUnpacked", [self, session, run] {
+        host::start_thread("placeUnpacked", [self, session, run, ending] {
             auto placed = std::make_shared<rules::Placement>();
+            std::vector<std::string> unmended;
             {
                 host::Unlocked unlocked;
+                unmended = rules::mend_separators(rules::tool_folder(run->unpacking), run->backslash_named);
                 *placed = rules::place_unpacked(run->unpacking, run->folder, {links_record(), unpacking_record()});
             }
-            host::post([self, session, placed, run] {
+            for (const std::string& name : unmended) note("kept its Windows name: " + name);
+            host::post([self, session, placed, run, ending] {
                 host::guarded("KIVmain.run_after", [&] {
                     const bool incomplete = !placed->kept.empty() || !placed->failures.empty();
-                    show_outcome(self, session, Ending::Done, incomplete, outcome_notes(run->folder, *placed));
+                    show_outcome(self, session, ending, incomplete, outcome_notes(run->folder, *placed));
                 });
             });
             std::vector<std::string> failures;
@@ -609,6 +670,8 @@ Ending ending_of(const py::object& console, const std::shared_ptr<Run>& run) {
     const bool failed = !console.is_none() && truthy(py::getattr(console, "errorOcurred", py::bool_(false)));
     if (!run) return failed ? Ending::Failed : Ending::Done;
     if (run->stopped) return Ending::Low;
+    // the host's console took the status for a failure (and stays open with the tool's warnings)
+    if (run->status && rules::completed_with_warnings(run->tool, *run->status)) return Ending::Warned;
     if (failed || (run->status && *run->status != 0)) return Ending::Failed;
     return run->status ? Ending::Done : Ending::Killed;
 }
@@ -620,7 +683,10 @@ void run_after(py::object self) {
     self.attr(kUnpacking) = py::none();
     const auto run = pending.is_none() ? nullptr : take_run(host::fs_bytes(pending[py::int_(0)]));
     const Ending ending = ending_of(console, run);
-    if (run && ending == Ending::Done) return place_later(self, console, run);
+    // what the tool said of a damaged archive, or of what it warned about, stays in the log
+    if (run && ending == Ending::Warned) log_said(*run, "the tool warned: ");
+    if (run && ending == Ending::Failed) log_said(*run, "the tool said: ");
+    if (run && (ending == Ending::Done || ending == Ending::Warned)) return place_later(self, console, run, ending);
     py::object session = self.attr("session");
     when_uncovered(self, console, [self, session, ending] { show_outcome(self, session, ending, false, py::str("")); },
                    true);

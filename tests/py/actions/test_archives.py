@@ -225,6 +225,69 @@ def test_a_tool_that_asks_ends_and_the_extraction_failed(host, fm, console_runs,
     assert not os.path.exists(os.path.join(dest, "secret.txt")) and not leftovers(dest)
 
 
+WARNED = (-1, "Information", "Finished\nThe tool gave warnings, as its console showed.", "information", False, False)
+WINDOWS = {"picon\\1_0_1.png": b"one\n", "picon\\sub\\2.png": b"two\n", "readme.txt": b"read me\n"}
+
+
+def windows_zip(path, how):
+    """A zip as Windows tools write them: members named with backslashes (made on MS-DOS), or a
+    plain zip behind bytes that its offsets do not count (a self-extractor's stub, padding)."""
+    import zipfile
+    made = io.BytesIO()
+    with zipfile.ZipFile(made, "w") as z:
+        for name, data in WINDOWS.items():
+            entry = zipfile.ZipInfo(name if how == "backslashes" else name.replace("\\", "/"))
+            entry.create_system = 0
+            z.writestr(entry, data)
+    with open(path, "wb") as f:
+        f.write((b"MZ" + bytes(254) if how == "stub" else b"") + made.getvalue())
+
+
+def files_under(folder):
+    return {os.path.relpath(os.path.join(top, n), folder): open(os.path.join(top, n), "rb").read()
+            for top, _, names in os.walk(folder) for n in names}
+
+
+@pytest.mark.parametrize("name,how,warning", [
+    ("picons.zip", "backslashes", "picons.zip appears to use backslashes as path separators"),
+    ("picons.zip", "stub", "256 extra bytes at beginning or within zipfile"),
+    # 7za takes the .7z names: it keeps a backslash in the name, and cannot read past a stub
+    ("picons.7z", "backslashes", None),
+    ("picons.7z", "stub", None),
+])
+def test_a_zip_made_on_windows_lands_under_its_right_names(host, fm, console_runs, messages, capsys, name, how,
+                                                         warning):
+    """unzip unpacks both whole and ends with 1, "warnings, processing completed"; its listing ends
+    so too and refuses nothing. The host's console stays open over that status, with the warning;
+    once it is closed the entries are placed and the user reads that the tool warned."""
+    dest = host.root.map(RIGHT)
+    windows_zip(host.root.map(LEFT) + name, how)
+    fm["list_left"].refresh()
+    console = run_row(host, fm, name, ROWS["target"])
+    landed = {rel.replace("\\", "/"): data for rel, data in WINDOWS.items()}
+    if name.endswith(".7z") and how == "stub":
+        assert [e.status for e in host.events("console.command")] == [2]
+        host.press("OK")
+        assert messages[-1] == FAILED and not leftovers(dest) and os.listdir(dest) == ["r.txt"]
+        return
+    if warning:
+        assert [e.status for e in host.events("console.command")] == [1]
+        assert host.top() is console and console.errorOcurred and warning in console["text"].getText()
+        assert messages == [WAITING]
+        host.press("OK")
+        host.run_pending()
+        host.join_threads("placeUnpacked")
+        host.run_pending()
+        assert messages == [WAITING, PLACING, WARNED]
+        out = capsys.readouterr().out
+        assert "FileManagerKIV - KIVmain.extract - the tool warned: warning" in out and warning in out
+        assert "FileManagerKIV - KIVmain.extract - outcome: Finished\nThe tool gave warnings" in out
+    else:
+        assert messages == [WAITING, PLACING, FINISHED]
+    assert files_under(dest) == dict(landed, **{"r.txt": open(dest + "r.txt", "rb").read()})
+    assert not leftovers(dest)
+
+
 def unlisted(fm):
     """No pane lists a folder of ours: they were refreshed after it was removed."""
     return not [row[0] for pane in ("list_left", "list_right") for row in fm[pane].fileList
@@ -295,6 +358,39 @@ def test_closing_the_waiting_message_cancels_the_extraction(host, fm, archives, 
     assert not leftovers(host.root.map(RIGHT)) and os.listdir(host.root.map(RIGHT)) == ["r.txt"]
     # no error: the user asked for it
     assert "FileManagerKIV - KIVmain.extract - not extracted, the waiting message was closed: " in capsys.readouterr().out
+
+
+def test_leaving_the_file_manager_while_its_archive_is_checked_leaves_no_folder_of_ours(host, fm, archives, messages,
+                                                                                        capsys):
+    """The waiting message is closed, then the file manager, while the listing is held; the
+    check's result is for a closed screen, and what it made goes at once, said in the log."""
+    dest = host.root.map(RIGHT)
+    hold = host.root.map("/home/root/hold")
+    host.tools.script("unrar", [{"match": "^l ", "wait_for": hold}])
+    select(fm, "old.rar")
+    host.press("OK")
+    choose(host, fm, ROWS["target"])
+    host.press("EXIT")
+    fm.close(None)
+    host.run_until(lambda: fm not in host.stack())
+    open(hold, "w").close()
+    host.join_threads("listArchive")
+    host.run_pending()
+    assert not host.events("console.open")
+    assert not leftovers(dest) and os.listdir(dest) == ["r.txt"]
+    out = capsys.readouterr().out
+    assert ("FileManagerKIV - KIVmain.extract - not extracted, the file manager was closed while its archive was "
+            "checked: %sold.rar" % archives) in out
+    assert "FileManagerKIV - KIVmain.extract:" not in out      # no error
+
+
+def test_an_error_before_the_console_leaves_no_folder_of_ours(host, fm, archives, messages, monkeypatch, capsys):
+    def broken():
+        raise RuntimeError("the message would not close")
+    monkeypatch.setattr(fm, "KIVdialogStop", broken)
+    assert start_row(host, fm, "notes.zip", ROWS["target"]) == []
+    assert not leftovers(host.root.map(RIGHT)) and os.listdir(host.root.map(RIGHT)) == ["r.txt"]
+    assert "FileManagerKIV - KIVmain.extract: RuntimeError: the message would not close" in capsys.readouterr().out
 
 
 def test_finished_without_a_console_of_its_own(host, fm, messages):
@@ -526,6 +622,20 @@ def logged_tar(host, monkeypatch):
 
 
 @pytest.fixture
+def held_listing(host, monkeypatch):
+    """The real tar behind a wrapper that notes each run's first argument, and whose listing, once
+    the real one has ended, waits for the test's end: a listing that would read the archive to
+    its end never ends by itself, however fast it reads."""
+    log, hold = host.root.map("/home/root/tar.log"), host.root.map("/home/root/tar.hold")
+    real = command_path("tar")
+    tools_first(monkeypatch, host.root.map("/home/root/.held-listing-bin/"), {
+        "tar": '#!/bin/sh\necho "$1" >> "%s"\n[ "$1" = -tvf ] || exec %s "$@"\n%s "$@"\ns=$?\n'
+               'while [ ! -e "%s" ]; do sleep 0.01; done\nexit $s\n' % (log, real, real, hold)})
+    yield lambda: open(log).read().split() if os.path.exists(log) else []
+    open(hold, "w").close()
+
+
+@pytest.fixture
 def box_tar(host, monkeypatch):
     """busybox's tar in tar's place, as the box has it."""
     busybox = command_path("busybox")
@@ -661,34 +771,101 @@ def zeros_tar(host, name):
     return length
 
 
-def damage_the_first_member(path):
+def damage_the_first_member(path, at=0.3):
     """Bytes inside the first large member's compressed data changed: a tool that reads that far
     fails there and never sees the member after it; the stream's own records at its end, and a
     listing that stops at that member's header, do not see it."""
     with open(path, "r+b") as f:
-        f.seek(os.path.getsize(path) * 3 // 10)
+        f.seek(int(os.path.getsize(path) * at))
         f.write(b"\x5a" * 64)
 
 
-@pytest.mark.parametrize("name", ["zeros.tar.xz", "zeros.tar.gz", "zeros.tar.bz2"])
-def test_a_compressed_tar_that_cannot_fit_is_refused_before_its_console(host, fm, console_runs, messages, logged_tar,
-                                                                         name):
+@pytest.mark.parametrize("name", ["zeros.tar.xz", "zeros.tar.gz", "many.tar"])
+def test_a_tar_whose_records_say_it_cannot_fit_is_refused_before_its_console(host, fm, console_runs, messages,
+                                                                              held_listing, name):
     """xz and gzip say the length of their stream in their own records (the gzip one is a lower
-    bound), read without decompressing anything; the listing before the console reads no more than
-    the first members, and never reaches the damage in the first large one. bzip2 has no such
-    record: its archive is listed whole."""
+    bound), read without decompressing anything, and a tar that is not compressed is its stream;
+    the listing before the console reads no more than the first members, which fit, and never
+    reaches the damage in the first large one (nor the 1 800 members after the first 200)."""
     dest = host.root.map(RIGHT)
-    length = zeros_tar(host, name)
-    if not name.endswith(".bz2"):
+    if name == "many.tar":
+        archive_of(host.root.map(LEFT), name, "tar", {"f%04d.bin" % i: bytes(20 << 10) for i in range(2000)})
+        length = os.path.getsize(host.root.map(LEFT) + name)
+    else:
+        length = zeros_tar(host, name)
         damage_the_first_member(host.root.map(LEFT) + name)
     fm["list_left"].refresh()
-    made = len(logged_tar())
+    made = len(held_listing())
     with mounted(dest, size="32m"):
         assert start_row(host, fm, name, ROWS["target"]) == []
-        needed = 40 << 20 if name.endswith(".bz2") else length
+        needed = length
         assert messages[-1] == error("The archive does not fit into the folder.\nNeeded: %.1f MiB\nFree: 32.0 MiB"
                                      % (needed / float(1 << 20)))
-        assert logged_tar()[made:] == ["-tvf"] and os.listdir(dest) == []
+        assert held_listing()[made:] == ["-tvf"] and os.listdir(dest) == []
+
+
+@pytest.fixture
+def held_bzip2(host, monkeypatch):
+    """bzip2 as tar runs it, behind a wrapper whose decompression keeps its output open once the
+    real one has ended, until the returned file exists: whatever reads the archive to its end
+    waits for the test. Each decompression notes its status in the returned file's ".log"."""
+    hold = host.root.map("/home/root/bzip2.hold")
+    tools_first(monkeypatch, host.root.map("/home/root/.bzip2-bin/"), {
+        "bzip2": '#!/bin/sh\n[ "$1" = -d ] || exec %s "$@"\n%s "$@"\ns=$?\necho $s >> "%s.log"\n'
+                 'while [ ! -e "%s" ]; do sleep 0.01; done\nexit $s\n' % ((command_path("bzip2"),) * 2 + (hold, hold))})
+    yield hold
+    open(hold, "w").close()
+
+
+@pytest.mark.parametrize("damaged", [False, True])
+def test_a_tar_bz2_is_decompressed_once(host, fm, console_runs, messages, logged_tar, held_bzip2, capsys, damaged):
+    """bzip2 keeps no record of its stream's length: the listing takes the first members only, so
+    the console opens while every decompression that would read the archive to its end is held.
+    The tool's own pass is the only one: it unpacks the archive, or says that it is damaged, and
+    then nothing lands."""
+    dest = host.root.map(RIGHT)
+    name = archive_of(host.root.map(LEFT), "pack.tar.bz2", "tar",
+                      {"a.txt": b"a\n", "big/b.bin": blob(9 << 20, 4), "c.txt": b"c\n"})
+    if damaged:
+        damage_the_first_member(host.root.map(LEFT) + name, at=0.8)
+    fm["list_left"].refresh()
+    made = len(logged_tar())
+    (opened,) = start_row(host, fm, name, ROWS["target"])
+    wait_for(lambda: logged_tar()[made:] == ["-tvf", "-xvf"], "the tool's own pass")
+    open(held_bzip2, "w").close()
+    finish(host, opened)
+    with open(held_bzip2 + ".log") as f:
+        assert f.read().split() == ["2" if damaged else "0"]    # the extraction's, the only one to its end
+    if damaged:
+        assert opened.screen in host.stack() and "bzip2" in opened.screen["text"].getText()
+        host.press("OK")
+        assert messages[-1] == FAILED and not leftovers(dest) and os.listdir(dest) == ["r.txt"]
+        assert "FileManagerKIV - KIVmain.extract - the tool said: bzip2: " in capsys.readouterr().out
+    else:
+        assert messages[-1] == FINISHED and open(dest + "big/b.bin", "rb").read() == blob(9 << 20, 4)
+        assert sorted(os.listdir(dest)) == ["a.txt", "big", "c.txt", "r.txt"]
+
+
+@pytest.mark.parametrize("name,compress", [("cut.tar", None), ("cut.tar.gz", "gzip"), ("cut.tar.bz2", "bzip2")])
+def test_a_small_tar_its_tool_cannot_read_to_its_end_is_refused_before_its_console(host, fm, console_runs, messages,
+                                                                                   logged_tar, name, compress):
+    """A listing of the first members reads a small archive whole: it shows, before anything is
+    written, that the tool cannot read it to its end."""
+    dest = host.root.map(RIGHT)
+    work = host.root.map("/home/root/.work/")
+    for i in range(3):
+        write(work + "f%d.bin" % i, blob(64 << 10, i))
+    plain = host.root.map(LEFT) + "cut.tar"
+    subprocess.run(["tar", "-cf", plain, "f0.bin", "f1.bin", "f2.bin"], cwd=work, check=True)
+    if compress:
+        subprocess.run([compress, plain], check=True)
+    os.truncate(host.root.map(LEFT) + name, os.path.getsize(host.root.map(LEFT) + name) * 2 // 3)
+    fm["list_left"].refresh()
+    made = len(logged_tar())
+    assert start_row(host, fm, name, ROWS["target"]) == []
+    assert messages[-1][2].startswith("The archive cannot be read: it is damaged, or not a tar archive. "
+                                      "Nothing was extracted.\n")
+    assert logged_tar()[made:] == ["-tvf"] and os.listdir(dest) == ["r.txt"]
 
 
 @pytest.fixture
@@ -750,14 +927,15 @@ def meminfo(host):
     return write_it
 
 
-@pytest.mark.parametrize("where", ["disk", "memory"])
+@pytest.mark.parametrize("where,name", [("disk", "small.tar.gz"), ("memory", "small.tar.gz"), ("disk", "small.tar.bz2")])
 def test_the_watch_stops_a_tool_that_writes_more_than_its_archive_said(host, fm, console_runs, messages, slow_tool,
-                                                                      meminfo, monkeypatch, where):
+                                                                      meminfo, monkeypatch, where, name):
     """On a disk, the tool fills it up to a few KiB; in RAM, the box's memory runs short while it
-    works. Either way the watch ends the tool itself, and the folder is as it was."""
+    works. Either way the watch ends the tool itself, and the folder is as it was. (A .tar.bz2
+    keeps no record of its length: only the watch keeps its tool within the room.)"""
     dest = host.root.map(RIGHT) if where == "disk" else host.root.map("/tmp/")
     os.makedirs(dest, exist_ok=True)
-    name = archive_of(host.root.map(LEFT), "small.tar.gz", "tar", {"a.txt": b"a\n"})
+    name = archive_of(host.root.map(LEFT), name, "tar", {"a.txt": b"a\n"})
     fm["list_left"].refresh()
     if where == "disk":
         monkeypatch.setenv("KIV_TEST_LEAVE", str(16 << 10))
@@ -845,21 +1023,24 @@ def gzip_variant(host, name, how):
 
 @pytest.mark.parametrize("how", ["two members", "padded", "cut"])
 def test_a_gzip_trailer_that_the_file_cannot_hold_is_not_taken(host, fm, console_runs, messages, logged_tar, how):
-    """40 MiB of files for a folder with 32 MiB: the trailer says 10 bytes, or 0, or what the bytes
-    where a download was cut say. The archive is listed whole instead: it does not fit, or its
-    tool cannot read it to its end, and no console starts."""
+    """40 MiB of files: the trailer says 10 bytes, or 0, or what the bytes where a download was cut
+    say, none of it a figure of this archive. The first members are listed, and the tool's own
+    pass unpacks the archive, or says that it cannot read it to its end. (The folder has room
+    enough that the watch never stops a tool that writes past the first members' bytes.)"""
     dest = host.root.map(RIGHT)
     gzip_variant(host, "zeros.tar.gz", how)
     fm["list_left"].refresh()
     made = len(logged_tar())
-    with mounted(dest, size="32m"):
-        assert start_row(host, fm, "zeros.tar.gz", ROWS["target"]) == []
-        assert logged_tar()[made:] == ["-tvf"] and os.listdir(dest) == []
-    if how == "cut":
-        assert messages[-1] == error("The archive cannot be read: it is damaged, or not a tar archive. "
-                                     "Nothing was extracted.\ngzip: stdin: unexpected end of file")
-    else:
-        assert messages[-1] == error("The archive does not fit into the folder.\nNeeded: 40.0 MiB\nFree: 32.0 MiB")
+    with mounted(dest, size="128m"):
+        (opened,) = start_row(host, fm, "zeros.tar.gz", ROWS["target"])
+        finish(host, opened)
+        if how == "cut":
+            assert "gzip: stdin: unexpected end of file" in opened.screen["text"].getText()
+            host.press("OK")
+            assert messages[-1] == FAILED and not leftovers(dest) and os.listdir(dest) == []
+        else:
+            assert messages[-1] == FINISHED and os.path.getsize(dest + "c-then.bin") == 16 << 20
+        assert logged_tar()[made:] == ["-tvf", "-xvf"] and not leftovers(dest)
 
 
 @pytest.mark.parametrize("name", ["x.tar.gz", "x.zip", "x.7z"])

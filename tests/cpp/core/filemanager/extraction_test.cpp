@@ -28,6 +28,7 @@
 #include "core/files.h"
 #include "core/filemanager/properties.h"
 #include "core/filemanager/scripts.h"
+#include "core/filemanager/separators.h"
 #include "core/filemanager/sources.h"
 #include "core/filemanager/stream_length.h"
 #include "core/records.h"
@@ -399,6 +400,20 @@ TEST(Extraction, MembersFromEachToolsListing) {
                             "Path = s.7z\nType = 7z\n\n----------\nPath = d\nFolder = +\nSize = 0\n\n"
                             "Path = d/a b.txt\nFolder = -\nSize = 6\nAttributes = A -rw-r--r--\n"),
          {{"d", 0, true}, {"d/a b.txt", 6, false}});
+    // made on Windows: a zip's backslashes are the separators unzip takes them for, and 7za's where
+    // its listing says so (Host OS = FAT)
+    same(fm::listed_members(ArchiveTool::Zip,
+                            "Archive:  w.zip\n  Length      Date    Time    Name\n---------  ---------- -----   ----\n"
+                            "        0  1980-01-01 00:00   picon\\\n      100  1980-01-01 00:00   picon\\a.png\n"
+                            "---------                     -------\n      100                     2 files\n"),
+         {{"picon/", 0, true}, {"picon/a.png", 100, false}});
+    const std::string windows = "Path = w.7z\nType = zip\n\n----------\nPath = picon\\\nFolder = +\nSize = 0\n"
+                                "Host OS = FAT\n\nPath = picon\\a.png\nFolder = -\nSize = 100\nHost OS = FAT\n\n"
+                                "Path = it\\s.png\nFolder = -\nSize = 1\nHost OS = Unix\n";
+    same(fm::listed_members(ArchiveTool::SevenZip, windows),
+         {{"picon/", 0, true}, {"picon/a.png", 100, false}, {"it\\s.png", 1, false}});
+    EXPECT_EQ(fm::backslash_named(ArchiveTool::SevenZip, windows), (std::vector<std::string>{"picon\\", "picon\\a.png"}));
+    EXPECT_TRUE(fm::backslash_named(ArchiveTool::Zip, windows).empty());
     EXPECT_FALSE(fm::listed_members(ArchiveTool::Zip, "  End-of-central-directory signature not found.\n"));
     EXPECT_FALSE(fm::listed_members(ArchiveTool::Rar, "anything"));
     // a sample ends at as many members, or at the member whose data reaches as many bytes
@@ -669,6 +684,7 @@ TEST(StreamLength, FromTheXzIndexAndTheGzipTrailer) {
         {"cut.xz", std::nullopt, false},
         {"flipped.xz", std::nullopt, false},
         {"data", std::nullopt, false},
+        {"data.tar", tar, true},  // not compressed: the file is the stream
         {"one.tar.gz", tar, false},  // a lower bound: the file might hold several members
         {"noise.tar.gz", std::filesystem::file_size(t.path("noise.tar")), false},  // larger than its stream
         {"small.tar.gz", std::filesystem::file_size(t.path("small.tar")), false},
@@ -795,4 +811,58 @@ TEST(Extraction, ADamagedLinksRecordIsNeitherTrustedNorWrittenOver) {
         EXPECT_EQ(std::filesystem::symlink_status(links).type(), kind);
         std::filesystem::remove(links);
     }
+}
+
+// Each tool's documented statuses: only a "completed with warnings" one places what it unpacked.
+TEST(Extraction, OnlyTheToolsOwnWarningStatusCountsAsCompleted) {
+    struct Case {
+        ArchiveTool tool;
+        int status;
+        bool completed;
+    } cases[] = {
+        {ArchiveTool::Zip, 1, true},        // unzip: warnings, processing completed
+        {ArchiveTool::Zip, 2, false},       // a generic error in the zip file
+        {ArchiveTool::Zip, 82, false},      // no file found for want of a password
+        {ArchiveTool::SevenZip, 1, true},   // a non-fatal warning
+        {ArchiveTool::SevenZip, 2, false},  // a fatal error
+        {ArchiveTool::Rar, 1, true},        // non-fatal errors
+        {ArchiveTool::Rar, 3, false},       // a damaged archive
+        {ArchiveTool::Tar, 1, false},       // tar has no such status
+        {ArchiveTool::Tar, 2, false},
+        {ArchiveTool::Zip, 0, false},       // no warning at all
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fm::completed_with_warnings(c.tool, c.status), c.completed) << static_cast<int>(c.tool) << " " << c.status;
+}
+
+TEST(Extraction, WindowsNamesThat7zaWroteMoveToThePathsTheyMean) {
+    Tree t;
+    const std::string f = t.path("folder/");
+    std::filesystem::create_directories(f + "picon\\");
+    std::filesystem::create_directories(f + "picon\\sub\\");
+    t.file("folder/picon\\sub\\a.png", "a\n");
+    t.file("folder/keys\\SoftCam.Key", "keys\n");  // its folder has no entry of its own
+    t.file("folder/..\\evil.txt", "evil\n");
+    t.file("folder/taken\\x.txt", "new\n");
+    t.file("folder/taken/x.txt", "old\n");
+    t.link("folder/out", t.path("outside"));
+    t.file("folder/out\\y.txt", "y\n");
+    t.file("folder/not\\windows.txt", "unix\n");
+    const auto failures = fm::mend_separators(
+        f, {"picon\\sub\\a.png", "picon\\", "keys\\SoftCam.Key", "picon\\sub\\", "..\\evil.txt", "taken\\x.txt",
+            "out\\y.txt", "gone\\z.txt"});
+    EXPECT_EQ(t.read("folder/picon/sub/a.png"), "a\n");
+    EXPECT_EQ(t.read("folder/keys/SoftCam.Key"), "keys\n");
+    // what cannot mean a path below the folder, or would land over an entry or through a link, stays
+    EXPECT_EQ(t.read("folder/..\\evil.txt"), "evil\n");
+    EXPECT_EQ(t.read("folder/taken/x.txt"), "old\n");
+    EXPECT_EQ(t.read("folder/taken\\x.txt"), "new\n");
+    EXPECT_EQ(t.read("folder/out\\y.txt"), "y\n");
+    EXPECT_FALSE(t.there("outside/y.txt"));
+    EXPECT_EQ(t.read("folder/not\\windows.txt"), "unix\n");
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(f)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(sorted(names), (std::vector<std::string>{"..\\evil.txt", "keys", "not\\windows.txt", "out", "out\\y.txt",
+                                                       "picon", "taken", "taken\\x.txt"}));
+    EXPECT_EQ(failures.size(), 2u);  // taken\x.txt over a file, out\y.txt through a link
 }
