@@ -47,8 +47,9 @@ constexpr size_t kSmallPiece = 16 * 1024;
 // Fresh memory that is written next. Its first touch is what such a read costs most (a fault a
 // page; several µs each in a virtual machine, where Python's reader, reusing memory the process
 // already holds, pays none): the whole 2 MiB stretches in it are asked for as huge pages, where
-// the kernel gives them, then the rest faulted in with one call where the kernel can (5.14 on).
-// Elsewhere the writes fault it in as before.
+// the kernel gives them, then the rest faulted in where the kernel can (5.14 on), a stretch at a
+// time: the process's map stays locked for the time of one (the main loop's own allocations that
+// map memory wait for it). Elsewhere the writes fault it in as before.
 void prefault(void* start, size_t length) {
 #ifdef __linux__
     constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE, older headers lack it
@@ -58,7 +59,8 @@ void prefault(void* start, size_t length) {
     if (huge_to > huge_from) ::madvise(reinterpret_cast<void*>(huge_from), huge_to - huge_from, MADV_HUGEPAGE);
     const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
     const uintptr_t from = (first + page - 1) & ~(page - 1), to = last & ~(page - 1);
-    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, kPopulateWrite);
+    for (uintptr_t at = from; at < to; at += kHuge)
+        ::madvise(reinterpret_cast<void*>(at), std::min(kHuge, to - at), kPopulateWrite);
 #endif
 }
 
@@ -303,15 +305,14 @@ struct MadeRows {
         py::list shown = row_list(count), read = row_list(count);
         std::vector<size_t> long_rows;
         {
-            // the lists and rows are nobody else's yet: filling them (their fresh pages faulted
-            // in, tens of ms for half a million rows) needs no interpreter lock
+            // the lists and rows are nobody else's yet: filling them (their pages faulted in, tens
+            // of ms for half a million rows where the memory was given back) needs no lock
             host::Unlocked unlocked;
-            for (Py_ssize_t i = 0; i < count; ++i) {
-                PyObject* row = rows[static_cast<size_t>(i)];
-                PyList_SET_ITEM(shown.ptr(), i, row);
-                PyList_SET_ITEM(read.ptr(), i, row);
-                if (PyUnicode_GET_LENGTH(row) > kShownChars) long_rows.push_back(static_cast<size_t>(i));
-            }
+            fill_rows(shown, rows);
+            fill_rows(read, rows);
+            for (Py_ssize_t i = 0; i < count; ++i)
+                if (PyUnicode_GET_LENGTH(rows[static_cast<size_t>(i)]) > kShownChars)
+                    long_rows.push_back(static_cast<size_t>(i));
         }
         rows.clear();
         RowLists lists{shown, read, py::none()};
@@ -329,16 +330,16 @@ struct MadeRows {
         }
         {
             host::Unlocked unlocked;
-            for (size_t i = 0, next = 0; i < static_cast<size_t>(count); ++i) {
-                PyObject* row;
+            std::vector<PyObject*> items(static_cast<size_t>(count));
+            for (size_t i = 0, next = 0; i < items.size(); ++i) {
                 if (next < long_rows.size() && long_rows[next] == i) {
-                    row = cuts[next++];
+                    items[i] = cuts[next++];
                 } else {
-                    row = PyList_GET_ITEM(shown.ptr(), static_cast<Py_ssize_t>(i));
-                    Py_INCREF(row);
+                    items[i] = PyList_GET_ITEM(shown.ptr(), static_cast<Py_ssize_t>(i));
+                    Py_INCREF(items[i]);
                 }
-                PyList_SET_ITEM(cut.ptr(), static_cast<Py_ssize_t>(i), row);
             }
+            fill_rows(cut, items);
         }
         lists.shown = cut;
         return lists;
@@ -794,6 +795,71 @@ std::function<bool()> worker_pause() {
     };
 }
 
+namespace {
+struct Reads {
+    std::mutex mutex;
+    std::condition_variable none;
+    int under_way = 0;
+};
+Reads& reads() {
+    static auto* r = new Reads;  // outlives the workers at the interpreter's exit
+    return *r;
+}
+}  // namespace
+
+ReadUnderWay::ReadUnderWay() {
+    std::lock_guard<std::mutex> lock(reads().mutex);
+    ++reads().under_way;
+}
+
+ReadUnderWay::~ReadUnderWay() {
+    {
+        std::lock_guard<std::mutex> lock(reads().mutex);
+        --reads().under_way;
+    }
+    reads().none.notify_all();
+}
+
+void ReadUnderWay::wait_for_none() {
+    {
+        std::lock_guard<std::mutex> lock(reads().mutex);
+        if (reads().under_way == 0) return;
+    }
+    host::Unlocked unlocked;
+    std::unique_lock<std::mutex> lock(reads().mutex);
+    reads().none.wait(lock, [] { return reads().under_way == 0; });
+}
+
+std::function<bool()> main_loop_turns() {
+    struct Turns {
+        std::mutex mutex;
+        std::condition_variable given;
+        bool granted = false;
+        bool in_turn = false;
+        std::chrono::steady_clock::time_point start;
+    };
+    auto turns = std::make_shared<Turns>();
+    return [turns] {
+        if (turns->in_turn && std::chrono::steady_clock::now() - turns->start < kTurn) return false;
+        host::post([turns] {
+            {
+                std::lock_guard<std::mutex> lock(turns->mutex);
+                turns->granted = true;
+            }
+            turns->given.notify_one();
+        });
+        {
+            host::Unlocked unlocked;
+            std::unique_lock<std::mutex> lock(turns->mutex);
+            turns->given.wait(lock, [&] { return turns->granted; });
+            turns->granted = false;
+        }
+        turns->in_turn = true;
+        turns->start = std::chrono::steady_clock::now();
+        return true;
+    };
+}
+
 ReadPlace read_place(const std::string& path) {
     // the kernel's own table, not a box path: the file is one of this machine's
     std::string table;
@@ -819,11 +885,25 @@ py::object shown_row(const py::handle& row) {
     return py::reinterpret_steal<py::object>(part);
 }
 
-py::list row_list(Py_ssize_t size) {
-    PyObject* list = PyList_New(size);
+py::list row_list(Py_ssize_t room) {
+    PyObject* list = PyList_New(0);
     if (!list) throw py::error_already_set();
     PyObject_GC_UnTrack(list);
-    return py::reinterpret_steal<py::list>(list);
+    py::list rows = py::reinterpret_steal<py::list>(list);
+    if (room > 0) {
+        auto* items = static_cast<PyObject**>(PyMem_Malloc(static_cast<size_t>(room) * sizeof(PyObject*)));
+        if (!items) throw std::bad_alloc();
+        auto* made = reinterpret_cast<PyListObject*>(list);
+        made->ob_item = items;
+        made->allocated = room;
+    }
+    return rows;
+}
+
+void fill_rows(const py::list& list, const std::vector<PyObject*>& items) {
+    auto* rows = reinterpret_cast<PyListObject*>(list.ptr());
+    std::memcpy(rows->ob_item, items.data(), items.size() * sizeof(PyObject*));
+    Py_SET_SIZE(rows, static_cast<Py_ssize_t>(items.size()));
 }
 
 Loaded load_text(const std::string& path, const Pause& pause, ReadPlace place,

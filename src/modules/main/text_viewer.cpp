@@ -2,7 +2,9 @@
 // line by line, saved on the way out when the user says so.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <new>
@@ -150,10 +152,11 @@ void start_reading(py::object self, const Path& fx, ReadPlace place) {
         else
             show_failure(self, reason, reading->shown);
     };
-    host::start_thread("openFile", [self, path = fx.bytes, place, leaving, arrived, pause = worker_pause()] {
+    host::start_thread("openFile", [self, path = fx.bytes, place, leaving, arrived, pause = main_loop_turns()] {
         std::shared_ptr<Loaded> loaded;
         py::object reason = py::none();
         try {
+            ReadUnderWay reading;
             loaded = held_text(load_text(
                 path, [self, &pause] { if (pause() && host::closed(self)) throw Abandoned{}; }, place, leaving));
         } catch (const Abandoned&) {
@@ -459,11 +462,19 @@ struct Saving {
     py::object encoding;
 };
 
-// The items of a list as they are now (the save's rows: the keys are off while a worker saves).
+// The items of a list as they are now (the save's rows: the keys are off while a worker saves):
+// the room for them made, its pages faulted in, without the interpreter lock.
 std::vector<PyObject*> items_of(const py::object& list) {
     if (!PyList_Check(list.ptr())) throw py::type_error("the rows are no list");
     const auto* rows = reinterpret_cast<PyListObject*>(list.ptr());
-    return std::vector<PyObject*>(rows->ob_item, rows->ob_item + Py_SIZE(rows));
+    std::vector<PyObject*> items;
+    {
+        host::Unlocked unlocked;
+        items.assign(static_cast<size_t>(Py_SIZE(rows)), nullptr);
+    }
+    items.resize(std::min(items.size(), static_cast<size_t>(Py_SIZE(rows))));
+    std::memcpy(items.data(), rows->ob_item, items.size() * sizeof(PyObject*));
+    return items;
 }
 
 // The file's new bytes: every row still as read is written as the bytes it was read from (its
@@ -739,7 +750,12 @@ size_t text_size(PyObject* row) {
 // Lets go of lists and bytes that nobody else holds, a part at a time: a list's rows from its end,
 // a bytes object shrunk from its end (what it took the kernel gives back a piece at a time).
 void let_go(std::vector<py::object>& held) {
-    const auto pause = worker_pause();
+    const auto turns = main_loop_turns();
+    const auto pause = [&turns] {
+        ReadUnderWay::wait_for_none();
+        turns();
+    };
+    pause();  // the thread that started this one goes on first
     for (py::object& object : held) {
         if (PyList_CheckExact(object.ptr())) {
             for (Py_ssize_t size; (size = PyList_GET_SIZE(object.ptr())) > 0;) {

@@ -1,6 +1,7 @@
 // What the file manager's viewer screens share, and the words module main says of a file.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -58,6 +59,14 @@ struct Abandoned {};
 // would go straight back to the worker each time, and the main loop would wait for all its work.
 std::function<bool()> worker_pause();
 
+// A worker's pause that takes the interpreter lock only in turns the main loop gives: at a pause
+// past its turn (kTurn), the worker asks the main loop for the next one (a posted call) and waits
+// without the lock until it comes. The main loop so waits for the worker's lock a turn at most,
+// however busy the machine: the lock is never fought over. True where a new turn began. Only for
+// a worker nobody joins (the main loop's turns end at the interpreter's exit).
+std::function<bool()> main_loop_turns();
+constexpr std::chrono::milliseconds kTurn{2};
+
 // A file up to this size, of a disk or the memory of the box, is read before the screen first
 // shows; a larger one on a worker, with a notice up meanwhile: reading, detecting and decoding take
 // tens of ms a MiB on the box.
@@ -92,7 +101,11 @@ struct Leaving {
 // A list for rows of text (str only, so never part of a cycle) that the cyclic garbage collector
 // does not look through: the young objects it goes over include a list just made, and one of half
 // a million rows would cost the thread that collects next, the main loop as well, hundreds of ms.
-py::list row_list(Py_ssize_t size = 0);
+// It is empty, with room for `room` rows whose memory is not touched yet: fill_rows, a list
+// nobody else holds, fills it without the interpreter lock (its pages faulted in there: where
+// the process gave memory back, a fault a page costs tens of ms for half a million rows).
+py::list row_list(Py_ssize_t room = 0);
+void fill_rows(const py::list& list, const std::vector<PyObject*>& items);
 
 // A text file as the text viewer shows it: its bytes, the codec they were decoded in (None when
 // the detector named none and the default one was used) and the rows of its lines, each ending
@@ -116,6 +129,20 @@ Loaded load_text(const std::string& path, const Pause& pause, ReadPlace place = 
 // shown cut to this many.
 constexpr Py_ssize_t kShownChars = 1000;
 py::object shown_row(const py::handle& row);
+
+// While a worker reads a text (its file, its rows), a release of another one's memory waits: the
+// release gives pages back to the kernel (its allocator unmaps them) with the interpreter lock,
+// and the read's faulting in of its fresh pages keeps the process's map locked a stretch at a
+// time, so each unmapping would wait for one with the lock held, the main loop behind it.
+class ReadUnderWay {
+public:
+    ReadUnderWay();
+    ~ReadUnderWay();
+    ReadUnderWay(const ReadUnderWay&) = delete;
+    ReadUnderWay& operator=(const ReadUnderWay&) = delete;
+    // Waits without the interpreter lock until no read is under way.
+    static void wait_for_none();
+};
 
 // Hands the rows and the bytes a closed viewer held (lists emptied in place, their items taken
 // whole) to a worker that lets them go a part at a time: freed at once, half a million rows would
