@@ -920,7 +920,7 @@ Loaded load_text(const std::string& path, const Pause& pause, ReadPlace place,
                                      .attr("format")(rows::human_size(e.bound))
                                      .cast<std::string>());
     } catch (const WouldWait&) {
-        throw std::runtime_error(py::str(tr("{} has no text to give without a wait: it was not opened."))
+        throw std::runtime_error(py::str(tr("{} has no text to give without a wait: it was not shown."))
                                      .attr("format")(shown_name(path))
                                      .cast<std::string>());
     }

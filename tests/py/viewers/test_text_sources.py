@@ -75,6 +75,24 @@ def test_a_kernel_file_that_never_ends_is_too_large_to_be_shown(host):
     assert screen not in host.stack()
 
 
+def test_a_kernel_file_that_would_wait_for_its_text_says_so(host):
+    # the kernel's trace as it comes: nothing yet, and a read that waits for it
+    folder = host.root.mkdir("/sys/kernel/tracing")
+    mounted = subprocess.run(["/bin/mount", "-t", "tracefs", "nodev", folder], capture_output=True, text=True)
+    if mounted.returncode != 0:
+        pytest.skip("no tracefs here: " + mounted.stderr.strip())
+    try:
+        screen = host.open(main.KIVPreviewTextFile, os.path.join(folder, "trace_pipe"))
+        host.join_threads("openFile")
+        assert notice(screen.cacheDialog) == (True, "Error", "trace_pipe has no text to give without a wait: "
+                                              "it was not shown.", False)
+        host.press("OK")
+        host.press("EXIT")
+        assert screen not in host.stack()
+    finally:
+        subprocess.run(["/bin/umount", folder], check=True)
+
+
 # ---------------------------------------------------------------- a share whose server stops
 
 @pytest.fixture
