@@ -284,7 +284,7 @@ struct MadeRows {
         std::function<bool()> pause;
         if (!host::on_main_thread()) {
             try {
-                pause = worker_pause();
+                pause = lock_turns();
             } catch (...) {
                 // no pauses then: the rows go at once
             }
@@ -295,24 +295,22 @@ struct MadeRows {
             if (pause && i % kRowBatch == kRowBatch - 1) pause();
         }
     }
+    std::vector<size_t> long_rows;  // the rows shown cut (kShownChars)
     // Takes the new row's reference, and a second one.
     void add(PyObject* row) {
+        if (PyUnicode_GET_LENGTH(row) > kShownChars) long_rows.push_back(rows.size());
         rows.push_back(row);
         Py_INCREF(row);
     }
     RowLists take() {
         const auto count = static_cast<Py_ssize_t>(rows.size());
         py::list shown = row_list(count), read = row_list(count);
-        std::vector<size_t> long_rows;
         {
             // the lists and rows are nobody else's yet: filling them (their pages faulted in, tens
             // of ms for half a million rows where the memory was given back) needs no lock
             host::Unlocked unlocked;
             fill_rows(shown, rows);
             fill_rows(read, rows);
-            for (Py_ssize_t i = 0; i < count; ++i)
-                if (PyUnicode_GET_LENGTH(rows[static_cast<size_t>(i)]) > kShownChars)
-                    long_rows.push_back(static_cast<size_t>(i));
         }
         rows.clear();
         RowLists lists{shown, read, py::none()};
@@ -783,18 +781,6 @@ Loaded load_whole(const std::string& path, const Pause& pause, ReadPlace place,
 
 }  // namespace
 
-std::function<bool()> worker_pause() {
-    const auto hold = std::chrono::duration<double>(
-        2 * py::module_::import("sys").attr("getswitchinterval")().cast<double>());
-    auto last = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
-    return [hold, last] {
-        if (std::chrono::steady_clock::now() - *last < hold) return false;
-        { host::Unlocked unlocked; }
-        *last = std::chrono::steady_clock::now();
-        return true;
-    };
-}
-
 namespace {
 struct Reads {
     std::mutex mutex;
@@ -830,32 +816,18 @@ void ReadUnderWay::wait_for_none() {
     reads().none.wait(lock, [] { return reads().under_way == 0; });
 }
 
-std::function<bool()> main_loop_turns() {
-    struct Turns {
-        std::mutex mutex;
-        std::condition_variable given;
-        bool granted = false;
-        bool in_turn = false;
-        std::chrono::steady_clock::time_point start;
-    };
-    auto turns = std::make_shared<Turns>();
-    return [turns] {
-        if (turns->in_turn && std::chrono::steady_clock::now() - turns->start < kTurn) return false;
-        host::post([turns] {
-            {
-                std::lock_guard<std::mutex> lock(turns->mutex);
-                turns->granted = true;
-            }
-            turns->given.notify_one();
-        });
+std::function<bool()> lock_turns() {
+    const auto turn = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(py::module_::import("sys").attr("getswitchinterval")().cast<double>()));
+    // the first pause ends a turn: the thread that started the worker goes on first
+    auto start = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now() - turn);
+    return [turn, start] {
+        if (std::chrono::steady_clock::now() - *start < turn) return false;
         {
             host::Unlocked unlocked;
-            std::unique_lock<std::mutex> lock(turns->mutex);
-            turns->given.wait(lock, [&] { return turns->granted; });
-            turns->granted = false;
+            std::this_thread::sleep_for(turn / 5);
         }
-        turns->in_turn = true;
-        turns->start = std::chrono::steady_clock::now();
+        *start = std::chrono::steady_clock::now();
         return true;
     };
 }

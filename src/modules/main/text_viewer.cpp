@@ -152,7 +152,7 @@ void start_reading(py::object self, const Path& fx, ReadPlace place) {
         else
             show_failure(self, reason, reading->shown);
     };
-    host::start_thread("openFile", [self, path = fx.bytes, place, leaving, arrived, pause = main_loop_turns()] {
+    host::start_thread("openFile", [self, path = fx.bytes, place, leaving, arrived, pause = lock_turns()] {
         std::shared_ptr<Loaded> loaded;
         py::object reason = py::none();
         try {
@@ -703,16 +703,16 @@ void start_saving(py::object self) {
     self.attr("cacheDialog").attr("start")(-1, self.attr("samoFileName"), tr("Please wait..."), "animation");
     host::start_thread(
         "saveFile",
-        [self, saving, keys, pause = worker_pause()] {
+        [self, saving, keys, pause = lock_turns()] {
             Saved result = save(*saving, [&pause] { pause(); });
+            std::vector<py::object> held;
+            for (py::object* object : {&saving->rows, &saving->read_rows, &saving->raw})
+                held.push_back(std::exchange(*object, py::none()));
             if (host::closed(self)) {
-                // nobody takes them now: let go a part at a time
-                std::vector<py::object> held;
-                for (py::object* object : {&saving->rows, &saving->read_rows, &saving->raw})
-                    held.push_back(std::exchange(*object, py::none()));
-                release_text(std::move(held));
+                release_text(std::move(held));  // nobody takes them now: let go a part at a time
                 return;
             }
+            held.clear();  // the screen's still: they go as it closes
             host::post_to(self, [self, keys, result] {
                 self.attr("_saving") = false;
                 self.attr("cacheDialog").attr("stop")();
@@ -750,12 +750,12 @@ size_t text_size(PyObject* row) {
 // Lets go of lists and bytes that nobody else holds, a part at a time: a list's rows from its end,
 // a bytes object shrunk from its end (what it took the kernel gives back a piece at a time).
 void let_go(std::vector<py::object>& held) {
-    const auto turns = main_loop_turns();
+    const auto turns = lock_turns();
     const auto pause = [&turns] {
         ReadUnderWay::wait_for_none();
         turns();
     };
-    pause();  // the thread that started this one goes on first
+    pause();
     for (py::object& object : held) {
         if (PyList_CheckExact(object.ptr())) {
             for (Py_ssize_t size; (size = PyList_GET_SIZE(object.ptr())) > 0;) {

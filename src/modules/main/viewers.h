@@ -1,7 +1,6 @@
 // What the file manager's viewer screens share, and the words module main says of a file.
 #pragma once
 
-#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -53,19 +52,12 @@ using Pause = std::function<void()>;
 // Thrown by a worker's pause or wait once the screen has closed: the read ends there.
 struct Abandoned {};
 
-// A worker's pause between its small steps: it gives the interpreter lock up (and says so), but
-// only so often. A thread that waits for the lock asks for it only after the interpreter's switch
-// interval without one given up, and then gets it at the next. Given up more often, the lock
-// would go straight back to the worker each time, and the main loop would wait for all its work.
-std::function<bool()> worker_pause();
-
-// A worker's pause that takes the interpreter lock only in turns the main loop gives: at a pause
-// past its turn (kTurn), the worker asks the main loop for the next one (a posted call) and waits
-// without the lock until it comes. The main loop so waits for the worker's lock a turn at most,
-// however busy the machine: the lock is never fought over. True where a new turn began. Only for
-// a worker nobody joins (the main loop's turns end at the interpreter's exit).
-std::function<bool()> main_loop_turns();
-constexpr std::chrono::milliseconds kTurn{2};
+// A worker's pause that holds the interpreter lock a turn at a time (as long as the interpreter's
+// own switch interval, which threads that share the lock take in turn), then leaves it alone a
+// fifth of a turn: the main loop finds it free at every turn's end, and waits for it a turn at
+// most, however busy the machine (a worker that gave the lock up and took it straight back would
+// keep it from the main loop for its whole work). True where a turn ended.
+std::function<bool()> lock_turns();
 
 // A file up to this size, of a disk or the memory of the box, is read before the screen first
 // shows; a larger one on a worker, with a notice up meanwhile: reading, detecting and decoding take
