@@ -10,10 +10,12 @@ and for the worst (the round in which ours took longest beside the reader's time
   character set judged by the detector;
 - a 50 MiB log (goal <= 2x), and the main loop's longest step meanwhile: the open itself, a
   posted call or a wait for the interpreter lock, the longest of three opens, the first open of
-  the viewer in the process among them (goal <= 50 ms); and while an edit of it is saved;
+  the viewer in the process among them (goal <= 50 ms); and while an edit of it is saved and the
+  viewer closes, until the rows it held are let go (goal <= 50 ms);
 - a cut-off Windows-1250 download of 40 MiB in lines of 1 MiB (goal <= 2x), and the main loop's
-  longest step while it opens (goal <= 50 ms; the host's list converts each row it draws whole,
-  so its page of rows costs the main loop their size);
+  longest step while it opens and while an edit of it is saved, the same way (goal <= 50 ms; the
+  host's list converts and lays out each row it draws whole: it is given the rows cut to what a
+  screen shows);
 - the character-set detection alone, per MiB of the Windows-1250 file (goal <= 2 ms), with
   libuchardet over the whole text for scale.
 
@@ -25,7 +27,9 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+import weakref
 
 import benchlib
 
@@ -114,22 +118,31 @@ def watch_steps(host, done, tick=0.001):
     return longest
 
 
-def main_loop_steps(host, cls, path, name, save=False):
+def releasing():
+    """Whether a closed viewer's rows are still being let go."""
+    return any(t.name == "releaseText" for t in threading.enumerate())
+
+
+def main_loop_steps(host, cls, path, name, saved=None):
     """The main loop's longest step in each of three opens of `path` (ticking every ms), and,
-    with `save`, while an edit of the third is saved; states the longest of the opens."""
+    with `saved` (the file's name in the row), while an edit of the third is saved and the viewer
+    closes, until the rows it held are let go; states the longest of the opens."""
     from Screens.VirtualKeyBoard import VirtualKeyBoard
     steps = []
     for n in range(3):
         _, longest, screen = open_and_watch(host, cls, path, tick=0.001)
         steps.append(longest)
-        if save and n == 2:
+        if saved and n == 2:
             host.press("GREEN")
             host.answer("an edited first line", VirtualKeyBoard)
             host.press("EXIT")
+            # held no longer here: the screen goes when the host lets it go, as on the box
+            screen = weakref.ref(screen)
             start = time.perf_counter()
             host.press("OK")
-            longest = max(time.perf_counter() - start, watch_steps(host, lambda: screen not in host.stack()))
-            benchlib.figure("main loop's longest step while its edit is saved", longest * 1e3, 50, "ms")
+            longest = max(time.perf_counter() - start,
+                          watch_steps(host, lambda: screen() not in host.stack() and not releasing()))
+            benchlib.figure("main loop's longest step while an edit of %s is saved" % saved, longest * 1e3, 50, "ms")
         else:
             screen.close()
         host.run_pending()
@@ -177,7 +190,7 @@ def main():
         path = os.path.join(work, "text")
         # first of all, so that the viewer's first open in the process counts
         write_lines(path, 50 * MIB, log_line(80))
-        main_loop_steps(host, KIVPreviewTextFile, path, "a 50 MiB log opens", save=True)
+        main_loop_steps(host, KIVPreviewTextFile, path, "a 50 MiB log opens", saved="that log")
         ours, base = text_viewer(host, path, "utf-8", rounds=3)
         benchlib.ratio_rounds("text viewer: a 50 MiB log, from OK to rows", ours, base, 2, "Python's reader")
 
@@ -199,7 +212,7 @@ def main():
         cut_off_download(path, 40 * MIB)
         ours, base = text_viewer(host, path, "cp1250", rounds=3)
         benchlib.ratio_rounds("text viewer: a cut-off download of 40 MiB, long lines", ours, base, 2, "Python's reader")
-        main_loop_steps(host, KIVPreviewTextFile, path, "that download opens")
+        main_loop_steps(host, KIVPreviewTextFile, path, "that download opens", saved="that download")
         os.remove(path)
 
         folder = os.path.join(work, "pictures")

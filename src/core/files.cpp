@@ -22,6 +22,20 @@ FsError::FsError(int err, std::string path, std::string reason)
     text_ = "[Errno " + std::to_string(err) + "] " + reason_ + ": '" + path_ + "'";
 }
 
+namespace {
+constexpr std::string_view kNotRegular = "Not a regular file (";
+}  // namespace
+
+NotRegular::NotRegular(std::string path, std::string kind)
+    : FsError(EINVAL, std::move(path), std::string(kNotRegular) + kind + ")"), kind_(std::move(kind)) {}
+
+std::optional<std::string> refused_kind(std::string_view reason) {
+    if (reason.size() <= kNotRegular.size() + 1 || reason.substr(0, kNotRegular.size()) != kNotRegular ||
+        reason.back() != ')')
+        return std::nullopt;
+    return std::string(reason.substr(kNotRegular.size(), reason.size() - kNotRegular.size() - 1));
+}
+
 void fail(const std::string& path) { throw FsError(errno, path); }
 
 Fd::~Fd() {
@@ -97,7 +111,7 @@ namespace {
 void want_regular(mode_t mode, const std::string& path) {
     if (S_ISREG(mode)) return;
     if (S_ISDIR(mode)) throw FsError(EISDIR, path);
-    throw FsError(EINVAL, path, "Not a regular file (" + kind_of(mode) + ")");
+    throw NotRegular(path, kind_of(mode));
 }
 
 }  // namespace

@@ -43,6 +43,21 @@ private:
     std::string text_;
 };
 
+// The refusal of open_regular: a FIFO, a device, a socket where a regular file was wanted.
+// Its reason reads "Not a regular file (<kind>)".
+class NotRegular : public FsError {
+public:
+    NotRegular(std::string path, std::string kind);
+    const std::string& kind() const { return kind_; }
+
+private:
+    std::string kind_;
+};
+
+// The kind named by such a refusal's reason (as it reaches Python, in OSError's strerror);
+// nothing for any other reason.
+std::optional<std::string> refused_kind(std::string_view reason);
+
 // Throws FsError(errno, path).
 [[noreturn]] void fail(const std::string& path);
 
@@ -64,7 +79,7 @@ std::string kind_of(unsigned mode);
 // a socket would hold the reader (the main loop) until something else opens it, or do what its
 // driver does on an open. Anything else is refused without being opened, and one put in its place
 // after that look is refused as well (open_if_regular). The descriptor is the caller's to close.
-// Throws FsError: "Is a directory", "Not a regular file (a FIFO)" and so on.
+// Throws FsError: "Is a directory"; NotRegular: "Not a regular file (a FIFO)" and so on.
 int open_regular(const std::string& path);
 // The second half of it alone: an open that does not wait (the descriptor stays non-blocking,
 // which changes nothing for a regular file), then a look at what the descriptor holds.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,22 @@ std::vector<Mount> parse(std::string_view table, const std::function<bool(std::s
 // is no network file system nor a FUSE one of a program's own (sshfs, rclone ...); a look at a
 // share whose server has gone can block for minutes.
 bool on_local_block_device(const Mount& m);
+
+// Who answers a look at a file system's files.
+enum class Answers {
+    AtOnce,    // a disk or the memory of this box
+    ByKernel,  // the kernel's own files (proc, sysfs ...): a size that is no measure of the text,
+               // and a read that runs a driver's code, which may wait for its device
+    ByOthers,  // a server or a program of its own (a network file system, FUSE): a look waits for
+               // it, as long as it takes, and for ever once it has stopped
+};
+Answers answers_of(const Mount& m);
+
+// The mount that holds `path` (a relative one counted from the working folder): the longest mount point of `table` that the path lies
+// in (of two at one point, the later line), its symbolic links followed a part at a time. A part
+// is looked at only where the mount that would answer answers at once: where another would, that
+// mount is the answer, its path unlooked. nullopt where no mount point holds it.
+std::optional<Mount> holder_of(const std::string& path, const std::vector<Mount>& table);
 
 // "\040" -> " ", "\011" -> tab ...; a backslash not followed by three octal digits stays.
 std::string decode_escapes(std::string_view field);

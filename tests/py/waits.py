@@ -73,3 +73,31 @@ def never_waiting_on(fifo, bound=BOUND / 2):
         os.close(write_end)
         guard.wait()
     assert guard.returncode == 0, "the step waited on the FIFO " + fifo
+
+
+# The guard of never_held_by: a process of its own, as the step it watches may hold the
+# interpreter lock while it waits. Should its input not close within the bound, it continues the
+# stopped process (any wait on it then ends) and exits 3.
+_CONTINUE_GUARD = """
+import os, select, signal, sys
+if select.select([0], [], [], float(sys.argv[2]))[0]:
+    sys.exit(0)
+os.kill(int(sys.argv[1]), signal.SIGCONT)
+sys.exit(3)
+"""
+
+
+@contextlib.contextmanager
+def never_held_by(pid, bound=BOUND / 2):
+    """For the block, which must never wait for the stopped process `pid` (a FUSE file system's
+    server): should it wait, the process is continued after `bound` seconds so that the block
+    ends, and the test fails instead of hanging."""
+    read_end, write_end = os.pipe()
+    guard = subprocess.Popen([sys.executable, "-c", _CONTINUE_GUARD, str(pid), str(bound)], stdin=read_end)
+    os.close(read_end)
+    try:
+        yield
+    finally:
+        os.close(write_end)
+        guard.wait()
+    assert guard.returncode == 0, "the step waited for the stopped process %d" % pid

@@ -6,6 +6,10 @@ import os
 
 from PIL import Image, UnidentifiedImageError
 
+# The receiver's decoders are in place from its start: the library's first look at a file, which
+# imports its common format plugins, is no cost of the first screen that shows a picture.
+Image.preinit()
+
 # The formats each host loader takes; the picture decoder (ePicLoad) takes them all. A camera's
 # JPEG that holds a second picture reads as "MPO"; the host's JPEG decoder shows its first.
 PNG = ("PNG",)

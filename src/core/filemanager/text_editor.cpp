@@ -436,6 +436,8 @@ SaveOutcome save_text(const std::string& path, std::string_view content, unsigne
             // the save goes ahead, and the user hears that it has no copy; the older one stays
             const auto said = e.path() == path ? e : said_as(e, path + ".bak");
             no_backup(short_of_room(e) ? NoBackup::NoRoom : NoBackup::Failed, said.what());
+            const auto* refused = dynamic_cast<const kiv::files::NotRegular*>(&e);
+            if (refused && e.path() == path) outcome.refused_kind = refused->kind();
         }
     }
     for (;;) {

@@ -112,6 +112,7 @@ struct SaveOutcome {
     std::string failure;
     NoBackup why = NoBackup::None;
     std::string no_backup;
+    std::string refused_kind;  // Failed as the file is no regular file (kiv::files::NotRegular): what it is
 };
 
 // Whether the backup name of `path` (`path` + ".bak", its links followed) is the very name of

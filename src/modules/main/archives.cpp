@@ -38,6 +38,7 @@
 #include "core/shell.h"
 #include "core/text.h"
 #include "file_actions.h"
+#include "viewers.h"
 
 namespace kiv::fm {
 namespace {
@@ -61,10 +62,14 @@ std::string links_record() { return kiv::records::in_box(kiv::records::kArchiveL
 struct Archive {
     std::string path;
     int fd = -1;
-    std::string refused;  // what it is, when it is not a regular file
+    std::string refused;  // why it was not opened
+    std::string kind;     // what it is, when it is not a regular file
     explicit Archive(std::string p) : path(std::move(p)) {
         try {
             fd = kiv::files::open_regular(path);
+        } catch (const kiv::files::NotRegular& e) {
+            refused = e.reason();
+            kind = e.kind();
         } catch (const kiv::files::FsError& e) {
             // a missing or unreadable archive is the tool's to say, as before
             refused = e.reason();
@@ -475,6 +480,9 @@ void extract(py::object self, py::object filename, py::object target) {
                     if (!archive->refused.empty()) {
                         self.attr("KIVdialogStop")();
                         host::log_error("KIVmain.extract", "not extracted: " + archive->path + ": " + archive->refused);
+                        if (!archive->kind.empty())
+                            return error_message(self, concat({refusal_words(archive->path, archive->kind),
+                                                               py::str("\n"), tr("Nothing was extracted.")}));
                         return error_message(self, concat({tr("The archive cannot be read:"), py::str(" "),
                                                            host::valid_text(archive->refused), py::str(".\n"),
                                                            tr("Nothing was extracted.")}));

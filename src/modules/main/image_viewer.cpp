@@ -159,18 +159,19 @@ void set_labels(const py::object& self, const py::object& shown) {
 }
 
 // A picture that cannot be shown: the notice stays until OK or Back takes it down.
-void show_failure(const py::object& self, const std::string& text) {
+void show_failure(const py::object& self, const py::object& text) {
     self.attr("cacheDialog").attr("start")(-1, "Error", text, "ikona"_a = "error", "red"_a = false, "YesNo"_a = false);
 }
 
-// Shows `path`; a failure becomes the notice and the labels still name the entry.
+// Shows `path`; a failure becomes the notice and the labels still name the entry. A FIFO or a
+// device by a picture's name is said in words.
 void show_entry(const py::object& self, const py::object& path) {
     try {
         self.attr("doProcessImage")(path, self.attr("_STRETCH_IMAGE"));
     } catch (py::error_already_set& e) {
-        show_failure(self, error_text(e));
+        show_failure(self, failure_text(e));
     } catch (std::exception& e) {
-        show_failure(self, e.what());
+        show_failure(self, failure_text(e));
     }
 }
 

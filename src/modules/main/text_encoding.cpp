@@ -7,23 +7,30 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
-#include <mutex>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "core/charset/detect.h"
+#include "core/filemanager/properties.h"
+#include "core/filemanager/sizes.h"
 #include "core/filemanager/text_editor.h"
 #include "core/files.h"
-#include "core/filemanager/sizes.h"
+#include "core/mounts.h"
 #include "viewers.h"
 
 namespace kiv::fm {
@@ -40,8 +47,9 @@ constexpr size_t kSmallPiece = 16 * 1024;
 // Fresh memory that is written next. Its first touch is what such a read costs most (a fault a
 // page; several µs each in a virtual machine, where Python's reader, reusing memory the process
 // already holds, pays none): the whole 2 MiB stretches in it are asked for as huge pages, where
-// the kernel gives them, then the rest faulted in with one call where the kernel can (5.14 on).
-// Elsewhere the writes fault it in as before.
+// the kernel gives them, then the rest faulted in where the kernel can (5.14 on), a stretch at a
+// time: the process's map stays locked for the time of one (the main loop's own allocations that
+// map memory wait for it). Elsewhere the writes fault it in as before.
 void prefault(void* start, size_t length) {
 #ifdef __linux__
     constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE, older headers lack it
@@ -51,62 +59,185 @@ void prefault(void* start, size_t length) {
     if (huge_to > huge_from) ::madvise(reinterpret_cast<void*>(huge_from), huge_to - huge_from, MADV_HUGEPAGE);
     const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
     const uintptr_t from = (first + page - 1) & ~(page - 1), to = last & ~(page - 1);
-    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, kPopulateWrite);
+    for (uintptr_t at = from; at < to; at += kHuge)
+        ::madvise(reinterpret_cast<void*>(at), std::min(kHuge, to - at), kPopulateWrite);
 #endif
 }
 
-// Only a regular file is read (kiv::files::open_regular): a FIFO or a device would block the box.
-// The bytes go straight into the bytes object that the screen keeps for a save.
-py::bytes read_bytes(const std::string& path, unsigned long long& size_seen) {
-    int fd = -1;
+// How far a read goes past the size the kernel reports: a kernel file reports none (0), a log
+// being written less than it holds by the time it is read. No further than the size above which
+// the file manager asks before it opens a text: nobody was asked about what the kernel did not
+// report.
+constexpr unsigned long long kPastReported = kiv::filemanager::kLargeTextFile;
+
+// Thrown where a file holds more than a read on a worker takes.
+struct TooLarge {
+    unsigned long long bound;
+};
+
+// Thrown where a kernel file has nothing to give without a wait (it waits for events to come).
+struct WouldWait {};
+
+[[noreturn]] void read_failed(const std::string& path, int error) {
+    if (error == EAGAIN || error == EWOULDBLOCK) throw WouldWait{};
+    throw kiv::files::FsError(error, path);
+}
+
+// Opens a file to read (kiv::files::open_regular: a FIFO or a device would block the box): the
+// descriptor and the size the kernel reports for it.
+kiv::files::Fd open_to_read(const std::string& path, unsigned long long& reported) {
+    kiv::files::Fd file{kiv::files::open_regular(path)};
     struct stat st {};
-    std::optional<kiv::files::FsError> refused;
+    if (::fstat(file.fd, &st) != 0) kiv::files::fail(path);
+    reported = static_cast<unsigned long long>(st.st_size);
+    return file;
+}
+
+// A file of a disk or the memory of the box, read to its end whatever size was reported, straight
+// into the bytes object that the screen keeps for a save. On the main loop no more than a small
+// file (MoreThanAtOnce), on a worker no more than kPastReported past the reported size (TooLarge).
+py::bytes read_bytes(const std::string& path, ReadPlace place, unsigned long long& size_seen) {
+    std::optional<kiv::files::Fd> file;
+    std::exception_ptr refused;
     {
         host::Unlocked unlocked;
         try {
-            fd = kiv::files::open_regular(path);
-            if (::fstat(fd, &st) != 0) kiv::files::fail(path);
-        } catch (const kiv::files::FsError& e) {
-            refused = e;
+            file.emplace(open_to_read(path, size_seen));
+        } catch (...) {
+            refused = std::current_exception();
         }
     }
-    if (refused) {
-        if (fd >= 0) ::close(fd);
-        throw *refused;
-    }
-    int error = 0;
-    size_seen = static_cast<unsigned long long>(st.st_size);
+    if (refused) std::rethrow_exception(refused);
+    const unsigned long long bound = place == ReadPlace::MainLoop ? kReadAtOnce : size_seen + kPastReported;
+    if (place == ReadPlace::MainLoop && size_seen > bound) throw MoreThanAtOnce{};
     // more than this build can hold in one piece (a 32-bit box and a file of 2 GiB or more)
-    if (size_seen > static_cast<unsigned long long>(PY_SSIZE_T_MAX)) {
-        ::close(fd);
-        throw std::bad_alloc();
-    }
-    const auto size = static_cast<Py_ssize_t>(st.st_size);
-    PyObject* raw = PyBytes_FromStringAndSize(nullptr, size);
-    if (!raw) {
-        ::close(fd);
-        throw py::error_already_set();
-    }
-    char* buffer = PyBytes_AS_STRING(raw);
+    if (size_seen > static_cast<unsigned long long>(PY_SSIZE_T_MAX)) throw std::bad_alloc();
+    auto capacity = static_cast<Py_ssize_t>(size_seen);
+    PyObject* raw = PyBytes_FromStringAndSize(nullptr, capacity);
+    if (!raw) throw py::error_already_set();
+    py::bytes data = py::reinterpret_steal<py::bytes>(raw);
     Py_ssize_t got = 0;
-    {
-        host::Unlocked unlocked;
-        prefault(buffer, static_cast<size_t>(size));
-        while (got < size) {
-            const ssize_t n = ::read(fd, buffer + got, static_cast<size_t>(size - got));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                error = n < 0 ? errno : 0;
+    for (;;) {
+        int error = 0;
+        bool ended = false;
+        char more[16384];
+        ssize_t past = 0;  // bytes found past a full buffer
+        {
+            host::Unlocked unlocked;
+            char* buffer = PyBytes_AS_STRING(data.ptr());
+            if (got == 0) prefault(buffer, static_cast<size_t>(capacity));
+            while (got < capacity && !ended && !error) {
+                const ssize_t n = ::read(file->fd, buffer + got, static_cast<size_t>(capacity - got));
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) error = errno;
+                if (n == 0) ended = true;
+                if (n > 0) got += n;
+            }
+            // a full buffer: one more look for what the reported size left out
+            while (!ended && !error) {
+                past = ::read(file->fd, more, sizeof more);
+                if (past < 0 && errno == EINTR) continue;
+                if (past < 0) error = errno;
+                if (past == 0) ended = true;
                 break;
             }
-            got += n;
         }
-        ::close(fd);
+        if (error != 0) read_failed(path, error);
+        if (ended) break;
+        if (static_cast<unsigned long long>(got + past) > bound) {
+            if (place == ReadPlace::MainLoop) throw MoreThanAtOnce{};
+            throw TooLarge{bound};
+        }
+        // room for the rest, as a text that goes on is likely to: doubled, up to the bound
+        const auto grown = static_cast<Py_ssize_t>(
+            std::min<unsigned long long>(bound, std::max<unsigned long long>(2 * got, got + 65536)));
+        PyObject* resized = data.release().ptr();
+        if (_PyBytes_Resize(&resized, grown) != 0) throw py::error_already_set();
+        data = py::reinterpret_steal<py::bytes>(resized);
+        std::memcpy(PyBytes_AS_STRING(data.ptr()) + got, more, static_cast<size_t>(past));
+        got += past;
+        capacity = grown;
     }
-    py::bytes data = py::reinterpret_steal<py::bytes>(raw);
-    if (error != 0) throw kiv::files::FsError(error, path);
-    if (got < size) return py::bytes(buffer, static_cast<size_t>(got));  // it shrank meanwhile
+    if (got < capacity) {  // it held less than reported (sysfs reports a page), or shrank meanwhile
+        PyObject* resized = data.release().ptr();
+        if (_PyBytes_Resize(&resized, got) != 0) throw py::error_already_set();
+        data = py::reinterpret_steal<py::bytes>(resized);
+    }
     return data;
+}
+
+// A read by a thread of its own, for a file that the kernel or another program answers for: its
+// read may wait for ever (a server gone, a driver waiting for its device) or never end. The worker
+// waits for it only while the screen is open; left to itself, the reader ends when its read does,
+// holding nothing of the interpreter.
+struct Aside {
+    std::shared_ptr<Leaving> leaving;  // its mutex guards the rest
+    bool done = false;
+    std::string data;
+    unsigned long long reported = 0;
+    std::exception_ptr failure;
+};
+
+void read_aside(const std::shared_ptr<Aside>& aside, const std::string& path) {
+    std::string data;
+    unsigned long long reported = 0;
+    std::exception_ptr failure;
+    auto left = [&aside] {
+        std::lock_guard<std::mutex> lock(aside->leaving->mutex);
+        return aside->leaving->left;
+    };
+    try {
+        const kiv::files::Fd file = open_to_read(path, reported);
+        const unsigned long long bound = reported + kPastReported;
+        data.reserve(static_cast<size_t>(std::min<unsigned long long>(reported, bound)));
+        std::vector<char> piece(65536);
+        while (!left()) {
+            const ssize_t n = ::read(file.fd, piece.data(), piece.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) read_failed(path, errno);
+            if (n == 0) break;
+            if (data.size() + static_cast<size_t>(n) > bound) throw TooLarge{bound};
+            data.append(piece.data(), static_cast<size_t>(n));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+        std::string().swap(data);
+    }
+    {
+        std::lock_guard<std::mutex> lock(aside->leaving->mutex);
+        aside->data.swap(data);
+        aside->reported = reported;
+        aside->failure = failure;
+        aside->done = true;
+    }
+    aside->leaving->changed.notify_all();
+}
+
+// The bytes of a file read aside; Abandoned once the screen has closed before they came.
+py::bytes bytes_read_aside(const std::string& path, const std::shared_ptr<Leaving>& leaving,
+                           unsigned long long& size_seen) {
+    auto aside = std::make_shared<Aside>();
+    aside->leaving = leaving ? leaving : std::make_shared<Leaving>();
+    std::string data;
+    {
+        host::Unlocked unlocked;
+        std::thread([aside, path] { read_aside(aside, path); }).detach();
+        std::unique_lock<std::mutex> lock(aside->leaving->mutex);
+        aside->leaving->changed.wait(lock, [&] { return aside->done || aside->leaving->left; });
+        if (!aside->done) throw Abandoned{};
+        size_seen = aside->reported;
+        if (aside->failure) std::rethrow_exception(aside->failure);
+        data.swap(aside->data);
+    }
+    PyObject* raw = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(data.size()));
+    if (!raw) throw py::error_already_set();
+    {
+        // the bytes object is nobody else's yet
+        host::Unlocked unlocked;
+        std::memcpy(PyBytes_AS_STRING(raw), data.data(), data.size());
+        std::string().swap(data);
+    }
+    return py::reinterpret_steal<py::bytes>(raw);
 }
 
 // Thrown where bytes do not decode in the codec their rows are made for.
@@ -124,6 +255,14 @@ bool all_ascii(std::string_view text) {
     return (high & 0x8080808080808080ULL) == 0;
 }
 
+// The lists of a text's rows (Loaded): the rows, the rows as read, and the rows to show (None
+// where it would be the rows themselves).
+struct RowLists {
+    py::list rows;
+    py::list read;
+    py::object shown;
+};
+
 // Rows made so far, each held twice until the two lists of Loaded take them: the second
 // reference is taken while the row is fresh in the cache.
 struct MadeRows {
@@ -140,31 +279,68 @@ struct MadeRows {
         }
         rows.reserve(lines);
     }
+    // A read given up half-way may hold half a million rows: a worker lets them go with pauses.
     ~MadeRows() {
-        for (PyObject* row : rows) {
-            Py_DECREF(row);
-            Py_DECREF(row);
+        std::function<bool()> pause;
+        if (!host::on_main_thread()) {
+            try {
+                pause = lock_turns();
+            } catch (...) {
+                // no pauses then: the rows go at once
+            }
+        }
+        for (size_t i = 0; i < rows.size(); ++i) {
+            Py_DECREF(rows[i]);
+            Py_DECREF(rows[i]);
+            if (pause && i % kRowBatch == kRowBatch - 1) pause();
         }
     }
+    std::vector<size_t> long_rows;  // the rows shown cut (kShownChars)
     // Takes the new row's reference, and a second one.
     void add(PyObject* row) {
+        if (PyUnicode_GET_LENGTH(row) > kShownChars) long_rows.push_back(rows.size());
         rows.push_back(row);
         Py_INCREF(row);
     }
-    std::pair<py::list, py::list> take() {
+    RowLists take() {
         const auto count = static_cast<Py_ssize_t>(rows.size());
         py::list shown = row_list(count), read = row_list(count);
         {
-            // the lists are nobody else's yet: filling them (their fresh pages faulted in, tens of
-            // ms for half a million rows) needs no interpreter lock
+            // the lists and rows are nobody else's yet: filling them (their pages faulted in, tens
+            // of ms for half a million rows where the memory was given back) needs no lock
             host::Unlocked unlocked;
-            for (Py_ssize_t i = 0; i < count; ++i) {
-                PyList_SET_ITEM(shown.ptr(), i, rows[static_cast<size_t>(i)]);
-                PyList_SET_ITEM(read.ptr(), i, rows[static_cast<size_t>(i)]);
-            }
+            fill_rows(shown, rows);
+            fill_rows(read, rows);
         }
         rows.clear();
-        return {shown, read};
+        RowLists lists{shown, read, py::none()};
+        if (long_rows.empty()) return lists;
+        py::list cut = row_list(count);
+        std::vector<PyObject*> cuts;
+        cuts.reserve(long_rows.size());
+        for (size_t i : long_rows) {
+            PyObject* part = PyUnicode_Substring(PyList_GET_ITEM(shown.ptr(), static_cast<Py_ssize_t>(i)), 0, kShownChars);
+            if (!part) {
+                for (PyObject* made : cuts) Py_DECREF(made);
+                throw py::error_already_set();
+            }
+            cuts.push_back(part);
+        }
+        {
+            host::Unlocked unlocked;
+            std::vector<PyObject*> items(static_cast<size_t>(count));
+            for (size_t i = 0, next = 0; i < items.size(); ++i) {
+                if (next < long_rows.size() && long_rows[next] == i) {
+                    items[i] = cuts[next++];
+                } else {
+                    items[i] = PyList_GET_ITEM(shown.ptr(), static_cast<Py_ssize_t>(i));
+                    Py_INCREF(items[i]);
+                }
+            }
+            fill_rows(cut, items);
+        }
+        lists.shown = cut;
+        return lists;
     }
 };
 
@@ -238,7 +414,7 @@ PyObject* long_utf8_row(const char* text, size_t length, bool ended, const Pause
 
 // Rows straight from UTF-8 bytes, a line at a time: each decoded alone, its line end as "\n".
 // `ascii`: no byte above 0x7f, so a row is a copy.
-std::pair<py::list, py::list> utf8_rows(std::string_view body, bool ascii, const Pause& pause) {
+RowLists utf8_rows(std::string_view body, bool ascii, const Pause& pause) {
     MadeRows made(body);
     std::string scratch;
     rows::LineReader reader(body);
@@ -360,47 +536,63 @@ struct LongLine {
     PyObject* row = nullptr;
 };
 
+// Bytes of rows that one call of the main loop makes.
+constexpr size_t kRowsMadeAtOnce = 4 * 1024 * 1024;
+
 // Empty rows for the long lines, made by the main loop where this is a worker: the process's
 // memory that the main loop's own work has freed is reused for them, as it is for any reader on
 // the main loop, where a worker's rows come from memory the kernel maps afresh, a fault a page
 // (several times the time of filling them in a virtual machine). The worker waits without the
-// interpreter lock; a made row is taken whatever becomes of the screen.
+// interpreter lock; a made row is taken whatever becomes of the screen. The main loop makes them
+// a few at a time (kRowsMadeAtOnce), each call a short step of its own.
 void make_long_rows(std::vector<LongLine>& lines) {
-    auto make = [&lines] {
-        for (LongLine& line : lines) {
-            line.row = PyUnicode_New(static_cast<Py_ssize_t>(line.line.length + line.line.ended), kLargest[line.width]);
+    // the rows from `from` on that one call makes (one at least): the index past them
+    auto make = [&lines](size_t from) {
+        static constexpr size_t kCharBytes[] = {1, 1, 2, 4};
+        size_t bytes = 0, at = from;
+        for (; at < lines.size(); ++at) {
+            LongLine& line = lines[at];
+            const size_t length = line.line.length + line.line.ended;
+            bytes += length * kCharBytes[line.width];
+            if (at > from && bytes > kRowsMadeAtOnce) break;
+            line.row = PyUnicode_New(static_cast<Py_ssize_t>(length), kLargest[line.width]);
             if (!line.row) {
                 PyErr_Clear();
-                return;  // the worker makes the rest, and meets the same want of memory
+                return lines.size();  // the worker makes the rest, and meets the same want of memory
             }
         }
+        return at;
     };
-    if (lines.empty()) return;
     if (host::on_main_thread()) {
-        make();
-    } else {
-        struct Done {
-            std::mutex mutex;
-            std::condition_variable cv;
-            bool done = false;
-        };
+        for (size_t at = 0; at < lines.size();) at = make(at);
+        return;
+    }
+    struct Done {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool done = false;
+        size_t next = 0;
+    };
+    for (size_t at = 0; at < lines.size();) {
         auto done = std::make_shared<Done>();
-        host::post([make, done] {
-            make();
+        host::post([make, done, at] {
+            const size_t next = make(at);
             std::lock_guard<std::mutex> lock(done->mutex);
+            done->next = next;
             done->done = true;
             done->cv.notify_one();
         });
         host::Unlocked unlocked;
         std::unique_lock<std::mutex> lock(done->mutex);
         done->cv.wait(lock, [&] { return done->done; });
+        at = done->next;
     }
 }
 
 // Rows of a text in a codec of one character a byte, a line at a time, each made once: a short
 // line's row with the interpreter lock, a long one looked through and filled in without it (the
 // row is nobody else's yet).
-std::pair<py::list, py::list> byte_table_rows(std::string_view body, const ByteTable& table, const Pause& pause) {
+RowLists byte_table_rows(std::string_view body, const ByteTable& table, const Pause& pause) {
     MadeRows made(body);
     const auto* bytes = reinterpret_cast<const unsigned char*>(body.data());
     std::vector<LongLine> long_lines;
@@ -515,7 +707,7 @@ private:
 
 // Rows of a text in any other codec: decoded a small piece at a time by the interpreter's
 // incremental decoder, which raises as decoding the whole would (LookupError for a codec it lacks).
-std::pair<py::list, py::list> decoded_rows(std::string_view data, const std::string& codec, const Pause& pause) {
+RowLists decoded_rows(std::string_view data, const std::string& codec, const Pause& pause) {
     py::object decoder = py::module_::import("codecs").attr("getincrementaldecoder")(codec)();
     py::object decode = decoder.attr("decode");
     RowsOfPieces collected(data);
@@ -530,7 +722,7 @@ std::pair<py::list, py::list> decoded_rows(std::string_view data, const std::str
 }
 
 // `plain`: the detector found no byte above 0x7f in the whole text.
-std::pair<py::list, py::list> rows_in(const py::bytes& raw, std::string_view data, const std::string& codec,
+RowLists rows_in(const py::bytes& raw, std::string_view data, const std::string& codec,
                                       bool plain, const Pause& pause) {
     try {
         if (codec == "ascii") {
@@ -549,8 +741,10 @@ std::pair<py::list, py::list> rows_in(const py::bytes& raw, std::string_view dat
 }
 
 // The file as read whole, with its rows; `file_size` is its size once it is known.
-Loaded load_whole(const std::string& path, const Pause& pause, unsigned long long& file_size) {
-    py::bytes raw = read_bytes(path, file_size);
+Loaded load_whole(const std::string& path, const Pause& pause, ReadPlace place,
+                  const std::shared_ptr<Leaving>& leaving, unsigned long long& file_size) {
+    py::bytes raw = place == ReadPlace::Aside ? bytes_read_aside(path, leaving, file_size)
+                                              : read_bytes(path, place, file_size);
     char* bytes = nullptr;
     Py_ssize_t size = 0;
     PyBytes_AsStringAndSize(raw.ptr(), &bytes, &size);
@@ -565,7 +759,7 @@ Loaded load_whole(const std::string& path, const Pause& pause, unsigned long lon
     // no answer: the default encoding, and the screen's encoding says None
     std::string codec = answer.codec.empty() ? kDefaultTextEncoding : answer.codec;
     py::object encoding = answer.codec.empty() ? py::object(py::none()) : py::object(py::str(codec));
-    std::pair<py::list, py::list> found;
+    RowLists found;
     try {
         found = rows_in(raw, data, codec, answer.plain, pause);
     } catch (py::error_already_set& e) {
@@ -582,25 +776,125 @@ Loaded load_whole(const std::string& path, const Pause& pause, unsigned long lon
         codec = whole;
         found = rows_in(raw, data, codec, false, pause);
     }
-    return {encoding, raw, found.first, found.second};
+    return {encoding, raw, found.rows, found.read, found.shown};
 }
 
 }  // namespace
 
-py::list row_list(Py_ssize_t size) {
-    PyObject* list = PyList_New(size);
-    if (!list) throw py::error_already_set();
-    PyObject_GC_UnTrack(list);
-    return py::reinterpret_steal<py::list>(list);
+namespace {
+struct Reads {
+    std::mutex mutex;
+    std::condition_variable none;
+    int under_way = 0;
+};
+Reads& reads() {
+    static auto* r = new Reads;  // outlives the workers at the interpreter's exit
+    return *r;
+}
+}  // namespace
+
+ReadUnderWay::ReadUnderWay() {
+    std::lock_guard<std::mutex> lock(reads().mutex);
+    ++reads().under_way;
 }
 
-Loaded load_text(const std::string& path, const Pause& pause) {
+ReadUnderWay::~ReadUnderWay() {
+    {
+        std::lock_guard<std::mutex> lock(reads().mutex);
+        --reads().under_way;
+    }
+    reads().none.notify_all();
+}
+
+void ReadUnderWay::wait_for_none() {
+    {
+        std::lock_guard<std::mutex> lock(reads().mutex);
+        if (reads().under_way == 0) return;
+    }
+    host::Unlocked unlocked;
+    std::unique_lock<std::mutex> lock(reads().mutex);
+    reads().none.wait(lock, [] { return reads().under_way == 0; });
+}
+
+std::function<bool()> lock_turns() {
+    const auto turn = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(py::module_::import("sys").attr("getswitchinterval")().cast<double>()));
+    // the first pause ends a turn: the thread that started the worker goes on first
+    auto start = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now() - turn);
+    return [turn, start] {
+        if (std::chrono::steady_clock::now() - *start < turn) return false;
+        {
+            host::Unlocked unlocked;
+            std::this_thread::sleep_for(turn / 5);
+        }
+        *start = std::chrono::steady_clock::now();
+        return true;
+    };
+}
+
+ReadPlace read_place(const std::string& path) {
+    // the kernel's own table, not a box path: the file is one of this machine's
+    std::string table;
+    try {
+        table = kiv::files::read_file("/proc/self/mounts");
+    } catch (const kiv::files::FsError&) {
+        // no table (no /proc): every file counts as the box's own
+    }
+    const auto holder = kiv::mounts::holder_of(path, kiv::mounts::parse(table));
+    if (holder && kiv::mounts::answers_of(*holder) != kiv::mounts::Answers::AtOnce) return ReadPlace::Aside;
+    struct stat st {};
+    if (path.find('\0') == std::string::npos && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        st.st_size > kReadAtOnce)
+        return ReadPlace::Worker;
+    return ReadPlace::MainLoop;
+}
+
+py::object shown_row(const py::handle& row) {
+    if (!PyUnicode_Check(row.ptr()) || PyUnicode_GET_LENGTH(row.ptr()) <= kShownChars)
+        return py::reinterpret_borrow<py::object>(row);
+    PyObject* part = PyUnicode_Substring(row.ptr(), 0, kShownChars);
+    if (!part) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(part);
+}
+
+py::list row_list(Py_ssize_t room) {
+    PyObject* list = PyList_New(0);
+    if (!list) throw py::error_already_set();
+    PyObject_GC_UnTrack(list);
+    py::list rows = py::reinterpret_steal<py::list>(list);
+    if (room > 0) {
+        auto* items = static_cast<PyObject**>(PyMem_Malloc(static_cast<size_t>(room) * sizeof(PyObject*)));
+        if (!items) throw std::bad_alloc();
+        auto* made = reinterpret_cast<PyListObject*>(list);
+        made->ob_item = items;
+        made->allocated = room;
+    }
+    return rows;
+}
+
+void fill_rows(const py::list& list, const std::vector<PyObject*>& items) {
+    auto* rows = reinterpret_cast<PyListObject*>(list.ptr());
+    std::memcpy(rows->ob_item, items.data(), items.size() * sizeof(PyObject*));
+    Py_SET_SIZE(rows, static_cast<Py_ssize_t>(items.size()));
+}
+
+Loaded load_text(const std::string& path, const Pause& pause, ReadPlace place,
+                 const std::shared_ptr<Leaving>& leaving) {
     unsigned long long size = 0;
     try {
-        return load_whole(path, pause, size);
+        return load_whole(path, pause, place, leaving, size);
     } catch (py::error_already_set& e) {
         if (!e.matches(PyExc_MemoryError)) throw;
     } catch (const std::bad_alloc&) {
+    } catch (const TooLarge& e) {
+        // a file that never ends (a kernel file of the whole memory) as well
+        throw std::runtime_error(py::str(tr("This file is too large to be shown: more than {}."))
+                                     .attr("format")(rows::human_size(e.bound))
+                                     .cast<std::string>());
+    } catch (const WouldWait&) {
+        throw std::runtime_error(py::str(tr("{} has no text to give without a wait: it was not shown."))
+                                     .attr("format")(shown_name(path))
+                                     .cast<std::string>());
     }
     // never a part of it shown as the whole: a save would cut the file to that part
     throw std::runtime_error(py::str(tr("This file is too large to be shown: {}."))

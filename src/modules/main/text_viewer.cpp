@@ -2,11 +2,11 @@
 // line by line, saved on the way out when the user says so.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
+#include <cstring>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -35,15 +35,6 @@ long selected(const py::object& self, const char* getter) {
 
 // ---------------------------------------------------------------- reading
 
-// A file up to this size is read before the screen first shows; a larger one on a worker, with a
-// notice up meanwhile: reading, detecting and decoding take tens of ms a MiB on the box.
-constexpr long long kReadAtOnce = 1024 * 1024;
-
-bool read_on_worker(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kReadAtOnce;
-}
-
 // Runs `fn` once, when the screen is next shown (a read in the constructor: once it is up).
 void when_shown(py::object self, std::function<void()> fn) {
     auto pending = std::make_shared<bool>(true);
@@ -55,8 +46,8 @@ void when_shown(py::object self, std::function<void()> fn) {
 }
 
 // Says why the file could not be read, in a notice that stays until answered.
-void show_failure(py::object self, const std::string& reason, bool shown) {
-    host::log(plugin_name() + " --main--KIVPreviewTextFile--openFile: " + reason);
+void show_failure(py::object self, const py::str& reason, bool shown) {
+    host::log(plugin_name() + " --main--KIVPreviewTextFile--openFile: " + host::utf8_of(reason));
     auto notice = [self, reason] {
         self.attr("KIVdialogStart")(-1, tr("Error"), reason, "ikona"_a = "error", "red"_a = false, "YesNo"_a = false);
     };
@@ -66,83 +57,91 @@ void show_failure(py::object self, const std::string& reason, bool shown) {
         when_shown(self, notice);
 }
 
-// Moves the rows into the screen's line list, which stays the widget's list object. Into an
-// empty list of its own the rows' list hands its items over whole, untouched: half a million
-// rows would otherwise cost the main loop a step of tens of ms (a reference taken on each).
-void take_rows(py::list lines, py::list rows) {
-    if (!PyList_CheckExact(lines.ptr()) || !PyList_CheckExact(rows.ptr()) || PyList_GET_SIZE(lines.ptr()) != 0) {
-        lines.attr("extend")(rows);
+// Moves the items of `from` into `to`, an empty list: its items are handed over whole, untouched
+// (half a million rows would otherwise cost the main loop a step of tens of ms, a reference taken
+// on each); `from` is left empty.
+void move_items(py::list to, py::list from) {
+    if (!PyList_CheckExact(to.ptr()) || !PyList_CheckExact(from.ptr()) || PyList_GET_SIZE(to.ptr()) != 0) {
+        to.attr("extend")(from);
+        from.attr("clear")();
         return;
     }
-    auto* to = reinterpret_cast<PyListObject*>(lines.ptr());
-    auto* from = reinterpret_cast<PyListObject*>(rows.ptr());
-    std::swap(to->ob_item, from->ob_item);
-    std::swap(to->allocated, from->allocated);
-    const Py_ssize_t size = Py_SIZE(to);
-    Py_SET_SIZE(to, Py_SIZE(from));
-    Py_SET_SIZE(from, size);
+    auto* into = reinterpret_cast<PyListObject*>(to.ptr());
+    auto* out = reinterpret_cast<PyListObject*>(from.ptr());
+    std::swap(into->ob_item, out->ob_item);
+    std::swap(into->allocated, out->allocated);
+    const Py_ssize_t size = Py_SIZE(into);
+    Py_SET_SIZE(into, Py_SIZE(out));
+    Py_SET_SIZE(out, size);
+}
+
+// The rows as the list widget shows them: the line list itself, or beside it the list of its
+// rows cut to what a screen shows (`_shown`), which every change of the line list follows.
+py::object shown_rows(const py::object& self) {
+    py::object shown = self.attr("_shown");
+    return shown.is_none() ? py::object(lines_of(self)) : shown;
 }
 
 // The rows of a file read whole: the title follows. An empty file shows no rows and no title.
-void show_rows(const py::object& self, const Loaded& loaded, const std::string& path) {
+// The lists come out of `loaded`.
+void show_rows(const py::object& self, Loaded& loaded, const std::string& path) {
     if (py::len(loaded.rows) == 0) return;
     py::list lines = lines_of(self);
-    take_rows(lines, loaded.rows);
-    list_widget(self).attr("setList")(lines);
+    move_items(lines, loaded.rows);
+    self.attr("_shown") = loaded.shown;
+    list_widget(self).attr("setList")(shown_rows(self));
     self.attr("_encoding") = loaded.encoding;
     // what a save writes back for every row still as read
     self.attr("_raw") = loaded.raw;
     self.attr("_read_rows") = loaded.read_rows;
     try {
-        py::str short_name = host::fs_str(std::string(kiv::text::base_name(path)));
+        py::str short_name = shown_name(path);
         self.attr("samoFileName") = short_name;
-        // the window takes valid text only: a name that is no UTF-8 as the panes show it
-        self.attr("setTitle")(host::valid_text(kiv::text::base_name(path)));
+        self.attr("setTitle")(short_name);
     } catch (py::error_already_set&) {
         self.attr("setTitle")("");
         self.attr("samoFileName") = "";
     }
 }
 
-// A read on a worker, as the screen's hook and the worker's report see it (main loop only).
+// A read on a worker, as the screen's hooks and the worker's report see it (main loop only).
 struct Reading {
     bool shown = false;    // the screen is up
     bool waiting = false;  // the notice that asks to wait is up
     bool done = false;     // the rows (or the failure) arrived
 };
 
-// Thrown by the worker's pause once the screen has closed: the read ends there.
-struct Abandoned {};
-
-// A worker's pause between its small steps: it gives the interpreter lock up (and says so), but
-// only so often. A thread that waits for the lock asks for it only after the interpreter's switch
-// interval without one given up, and then gets it at the next. Given up more often, the lock
-// would go straight back to the worker each time, and the main loop would wait for all its work.
-std::function<bool()> worker_pause() {
-    const auto hold = std::chrono::duration<double>(
-        2 * py::module_::import("sys").attr("getswitchinterval")().cast<double>());
-    auto last = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
-    return [hold, last] {
-        if (std::chrono::steady_clock::now() - *last < hold) return false;
-        { host::Unlocked unlocked; }
-        *last = std::chrono::steady_clock::now();
-        return true;
-    };
+// What a worker read: taken by the screen, or let go by another worker should the screen have
+// closed before it arrived.
+std::shared_ptr<Loaded> held_text(Loaded loaded) {
+    return std::shared_ptr<Loaded>(new Loaded(std::move(loaded)), [](Loaded* left) {
+        std::unique_ptr<Loaded> owned(left);
+        host::guarded("KIVPreviewTextFile.openFile", [&] {
+            std::vector<py::object> held;
+            held.push_back(std::move(left->rows));
+            held.push_back(std::move(left->read_rows));
+            held.push_back(std::move(left->shown));
+            held.push_back(std::move(left->raw));
+            release_text(std::move(held));
+        });
+    });
 }
 
-void start_reading(py::object self, const Path& fx) {
+void start_reading(py::object self, const Path& fx, ReadPlace place) {
     auto reading = std::make_shared<Reading>();
+    auto leaving = std::make_shared<Leaving>();
     self.attr("onShown").attr("append")(py::cpp_function([self, reading, fx]() {
         if (reading->shown) return;
         reading->shown = true;
         if (reading->done) return;
         host::guarded("KIVPreviewTextFile.onShown", [&] {
             reading->waiting = true;
-            self.attr("cacheDialog").attr("start")(-1, host::fs_str(std::string(kiv::text::base_name(fx.bytes))),
-                                                   tr("Please wait..."), "animation");
+            self.attr("cacheDialog").attr("start")(-1, shown_name(fx.bytes), tr("Please wait..."), "animation");
         });
     }));
-    auto arrived = [self, reading, path = fx.bytes](std::optional<Loaded> loaded, std::string reason) {
+    // a reader left waiting (a server gone, a driver that waits) holds the worker no longer
+    self.attr("onClose").attr("append")(py::cpp_function([leaving]() { leaving->leave(); }));
+    auto arrived = [self, reading, path = fx.bytes](const std::shared_ptr<Loaded>& loaded, py::object reason) {
         reading->done = true;
         if (reading->waiting) {
             reading->waiting = false;
@@ -153,40 +152,51 @@ void start_reading(py::object self, const Path& fx) {
         else
             show_failure(self, reason, reading->shown);
     };
-    host::start_thread("openFile", [self, path = fx.bytes, arrived, pause = worker_pause()] {
-        std::optional<Loaded> loaded;
-        std::string reason;
+    host::start_thread("openFile", [self, path = fx.bytes, place, leaving, arrived, pause = lock_turns()] {
+        std::shared_ptr<Loaded> loaded;
+        py::object reason = py::none();
         try {
-            loaded = load_text(path, [self, &pause] {
-                if (pause() && host::closed(self)) throw Abandoned{};
-            });
+            ReadUnderWay reading;
+            loaded = held_text(load_text(
+                path, [self, &pause] { if (pause() && host::closed(self)) throw Abandoned{}; }, place, leaving));
         } catch (const Abandoned&) {
             return;
         } catch (py::error_already_set& e) {
-            reason = error_text(e);
+            reason = failure_text(e);
         } catch (std::exception& e) {
-            reason = e.what();
+            reason = failure_text(e);
         }
-        host::post_to(self, [arrived, loaded = std::move(loaded), reason] { arrived(loaded, reason); });
+        host::post_to(self, [arrived, loaded, reason] { arrived(loaded, reason); });
     });
 }
 
 // The whole file is read, detected and decoded before any row is taken: a read that fails keeps
-// no rows, so a cut-off view can never be saved over the file. A large file is read on a worker.
+// no rows, so a cut-off view can never be saved over the file. A small file of a disk or the
+// memory of the box is read at once; any other on a worker (read_place).
 void open_file(py::object self, py::object name) {
-    std::string reason;
+    py::object reason;
     try {
         const Path fx = host::fs_bytes(name);
-        if (read_on_worker(fx.bytes)) {
-            start_reading(self, fx);
-            return;
+        const ReadPlace place = read_place(fx.bytes);
+        self.attr("_read_at_once") = place == ReadPlace::MainLoop;
+        if (place == ReadPlace::MainLoop) {
+            try {
+                Loaded loaded = load_text(fx.bytes, [] {});
+                show_rows(self, loaded, fx.bytes);
+                return;
+            } catch (const MoreThanAtOnce&) {
+                // it has grown past a small file since it was looked at
+                self.attr("_read_at_once") = false;
+                start_reading(self, fx, ReadPlace::Worker);
+                return;
+            }
         }
-        show_rows(self, load_text(fx.bytes, [] {}), fx.bytes);
+        start_reading(self, fx, place);
         return;
     } catch (py::error_already_set& e) {
-        reason = error_text(e);
+        reason = failure_text(e);
     } catch (std::exception& e) {
-        reason = e.what();
+        reason = failure_text(e);
     }
     show_failure(self, reason, false);
 }
@@ -219,6 +229,9 @@ void construct(py::object self, py::object session, py::object filename) {
     self.attr("_encoding") = py::none();
     self.attr("_raw") = py::bytes();
     self.attr("_read_rows") = py::list();
+    self.attr("_shown") = py::none();
+    self.attr("_read_at_once") = true;
+    self.attr("_saving") = false;
     self.attr("_saved") = false;
     host::put(self, {{"key_red", host::label(tr("Delete line"))},
                      {"key_green", host::label(tr("Edit line"))},
@@ -236,6 +249,20 @@ void construct(py::object self, py::object session, py::object filename) {
 void open_keyboard(const py::object& self, const char* callback, const char* title, const py::object& text) {
     self.attr("session").attr("openWithCallback")(self.attr(callback), global("VirtualKeyBoard"), "title"_a = tr(title),
                                                   "text"_a = text);
+}
+
+// The shown rows follow each change of the line list (where they are a list of their own).
+void shown_insert(const py::object& self, const py::object& index, const py::object& row) {
+    py::object shown = self.attr("_shown");
+    if (!shown.is_none()) shown.attr("insert")(index, shown_row(row));
+}
+void shown_pop(const py::object& self, const py::object& index) {
+    py::object shown = self.attr("_shown");
+    if (!shown.is_none()) shown.attr("pop")(index);
+}
+void shown_set(const py::object& self, size_t index, const py::object& row) {
+    py::object shown = self.attr("_shown");
+    if (!shown.is_none()) shown[py::int_(index)] = shown_row(row);
 }
 
 bool is_typed_text(const py::object& typed) { return py::isinstance<py::str>(typed) && py::len(typed) > 0; }
@@ -265,7 +292,8 @@ void delete_line(py::object self) {
         self.attr("lineNumber") = line;
         if (!rows::names_a_row(line, py::len(lines))) return;
         lines.attr("pop")(line);
-        list_widget(self).attr("setList")(lines);
+        shown_pop(self, py::int_(line));
+        list_widget(self).attr("setList")(shown_rows(self));
         self.attr("IsChanged") = true;
     });
 }
@@ -291,7 +319,10 @@ void edit_line_return(py::object self, py::object typed) {
         py::list lines = lines_of(self);
         py::object line = self.attr("lineNumber");
         lines.attr("pop")(line);
-        lines.attr("insert")(line, py::str(rows::typed_row(typed.cast<std::string>())));
+        shown_pop(self, line);
+        py::str row(rows::typed_row(typed.cast<std::string>()));
+        lines.attr("insert")(line, row);
+        shown_insert(self, line, row);
     });
 }
 
@@ -306,8 +337,10 @@ void insert_before_return(py::object self, py::object typed) {
     if (!is_typed_text(typed)) return;
     callback_guard(self, "insertBeforeReturn", [&] {
         py::list lines = lines_of(self);
-        lines.attr("insert")(rows::insert_position(line, py::len(lines)),
-                             py::str(rows::typed_row(typed.cast<std::string>())));
+        py::int_ at(rows::insert_position(line, py::len(lines)));
+        py::str row(rows::typed_row(typed.cast<std::string>()));
+        lines.attr("insert")(at, row);
+        shown_insert(self, at, row);
         self.attr("IsChanged") = true;
     });
 }
@@ -327,9 +360,15 @@ void insert_after_return(py::object self, py::object typed) {
         // the new row must not run on from a last line that had no line end
         if (count > 0) {
             std::string last = lines[count - 1].cast<std::string>();
-            if (rows::lacks_line_end(last)) lines[count - 1] = py::str(last + "\n");
+            if (rows::lacks_line_end(last)) {
+                lines[count - 1] = py::str(last + "\n");
+                shown_set(self, count - 1, lines[count - 1]);
+            }
         }
-        lines.attr("insert")(rows::insert_position(line + 1, count), py::str(rows::typed_row(typed.cast<std::string>())));
+        py::int_ at(rows::insert_position(line + 1, count));
+        py::str row(rows::typed_row(typed.cast<std::string>()));
+        lines.attr("insert")(at, row);
+        shown_insert(self, at, row);
         self.attr("IsChanged") = true;
     });
 }
@@ -394,9 +433,6 @@ Writing writing_of(const py::object& encoding, const std::string& raw) {
     return w;
 }
 
-// Rows looked at between two pauses of a save.
-constexpr size_t kRowStep = 1024;
-
 // Thrown for a changed row that the file's encoding cannot hold.
 struct Unstorable : std::runtime_error {
     Unstorable(size_t row, std::string codec) : std::runtime_error("unstorable"), row(row), codec(std::move(codec)) {}
@@ -413,45 +449,90 @@ std::string encoded(const Writing& w, const py::handle& row, size_t number) {
     }
 }
 
+// What a save needs of the screen and the host, taken on the main loop before it starts: the
+// screen's attributes go with it, should it close meanwhile.
+struct Saving {
+    Path path;
+    bool backup = false;  // backups are on (and made where the file is there)
+    unsigned mode = 0;    // a new file's
+    std::string record;   // the record of the save's temporary files
+    py::object rows;      // the line list
+    py::object read_rows;
+    py::object raw;
+    py::object encoding;
+};
+
+// The items of a list as they are now (the save's rows: the keys are off while a worker saves):
+// the room for them made, its pages faulted in, without the interpreter lock.
+std::vector<PyObject*> items_of(const py::object& list) {
+    if (!PyList_Check(list.ptr())) throw py::type_error("the rows are no list");
+    const auto* rows = reinterpret_cast<PyListObject*>(list.ptr());
+    std::vector<PyObject*> items;
+    {
+        host::Unlocked unlocked;
+        items.assign(static_cast<size_t>(Py_SIZE(rows)), nullptr);
+    }
+    items.resize(std::min(items.size(), static_cast<size_t>(Py_SIZE(rows))));
+    std::memcpy(items.data(), rows->ob_item, items.size() * sizeof(PyObject*));
+    return items;
+}
+
 // The file's new bytes: every row still as read is written as the bytes it was read from (its
 // line end as "\n"), a changed row in the file's own encoding. A changed row that encoding
-// cannot hold throws Unstorable: the file is never converted to another one.
-std::string file_bytes(const py::object& self, const Pause& pause) {
-    py::list rows = lines_of(self);
-    py::bytes raw_bytes = self.attr("_raw");
+// cannot hold throws Unstorable: the file is never converted to another one. Only the changed
+// rows are encoded with the interpreter lock (a pause between them); which rows are as read, and
+// the bytes of the whole, are worked out without it, whatever the size.
+std::string file_bytes(const Saving& saving, const Pause& pause) {
+    py::bytes raw_bytes = saving.raw;
     char* raw_data = nullptr;
     Py_ssize_t raw_size = 0;
     PyBytes_AsStringAndSize(raw_bytes.ptr(), &raw_data, &raw_size);
     const std::string_view raw(raw_data, static_cast<size_t>(raw_size));
-    const Writing w = writing_of(self.attr("_encoding"), std::string(raw.substr(0, 4)));
-    py::list read_rows = self.attr("_read_rows");
+    const Writing w = writing_of(saving.encoding, std::string(raw.substr(0, 4)));
+    const std::vector<PyObject*> rows = items_of(saving.rows);
+    const std::vector<PyObject*> read_rows = items_of(saving.read_rows);
     const std::string_view body = raw.substr(w.mark.size());
+    constexpr size_t kChanged = static_cast<size_t>(-1);
     std::vector<rows::LineSpan> spans;
+    std::vector<size_t> source;  // the line each row was read as
     {
         host::Unlocked unlocked;
+        source.assign(rows.size(), kChanged);
         spans = rows::split_lines(body);
-    }
-    std::unordered_map<PyObject*, size_t> as_read;
-    if (w.line_wise && spans.size() == py::len(read_rows)) {
-        as_read.reserve(spans.size());
-        for (size_t i = 0; i < spans.size(); ++i) {
-            if (i % kRowStep == kRowStep - 1) pause();
-            as_read.emplace(PyList_GET_ITEM(read_rows.ptr(), static_cast<Py_ssize_t>(i)), i);
+        if (w.line_wise && spans.size() == read_rows.size()) {
+            std::unordered_map<PyObject*, size_t> as_read;
+            as_read.reserve(read_rows.size());
+            for (size_t i = 0; i < read_rows.size(); ++i) as_read.emplace(read_rows[i], i);
+            for (size_t i = 0; i < rows.size(); ++i) {
+                const auto hit = as_read.find(rows[i]);
+                if (hit != as_read.end()) source[i] = hit->second;
+            }
         }
     }
-    std::string out = w.mark;
-    out.reserve(raw.size() + 64);
-    for (size_t i = 0; i < py::len(rows); ++i) {
-        if (i % kRowStep == kRowStep - 1) pause();
-        py::handle row = PyList_GET_ITEM(rows.ptr(), static_cast<Py_ssize_t>(i));
-        const auto hit = as_read.find(row.ptr());
-        if (hit == as_read.end()) {
-            out += encoded(w, row, i + 1);
-            continue;
+    std::vector<std::pair<size_t, std::string>> changed;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (source[i] != kChanged) continue;
+        changed.emplace_back(i, encoded(w, rows[i], i + 1));
+        pause();
+    }
+    std::string out;
+    {
+        host::Unlocked unlocked;
+        out = w.mark;
+        out.reserve(raw.size() + 64);
+        for (size_t i = 0, next = 0; i < rows.size(); ++i) {
+            if (source[i] == kChanged) {
+                out += changed[next++].second;
+                continue;
+            }
+            const rows::LineSpan& span = spans[source[i]];
+            out.append(body.substr(span.start, span.length));
+            if (span.ended) out += '\n';
         }
-        const rows::LineSpan& span = spans[hit->second];
-        out.append(body.substr(span.start, span.length));
-        if (span.ended) out += '\n';
+        // large, they go without the lock too
+        std::vector<rows::LineSpan>().swap(spans);
+        std::vector<size_t>().swap(source);
+        decltype(changed)().swap(changed);
     }
     return out;
 }
@@ -469,14 +550,6 @@ unsigned new_file_mode() {
 struct Saved {
     py::object failure;       // why nothing was saved (None: saved)
     py::object no_backup;     // why the save made no backup although backups are on (None: it made one)
-};
-
-// What a save needs of the host, asked on the main loop before it starts.
-struct Saving {
-    Path path;
-    bool backup = false;  // the file is there and backups are on
-    unsigned mode = 0;    // a new file's
-    std::string record;   // the record of the save's temporary files
 };
 
 // A save's temporaries are gone (renamed or removed): their lines leave the record on a worker,
@@ -500,26 +573,26 @@ void forget_temporaries(const std::string& record, const std::vector<std::string
 // in place; the older backup's room given first where room is short). On a failure the file is
 // as it was. The temporaries are recorded for a later start to remove should the save never end;
 // a record that cannot be written (a full or read-only /etc/enigma2) keeps no save from the
-// user's file: it is only said in the log. The bytes are made with the interpreter lock, the
-// files written without it.
-Saved save(const py::object& self, const Saving& saving, const Pause& pause) {
+// user's file: it is only said in the log. The files are looked at and written without the
+// interpreter lock.
+Saved save(const Saving& saving, const Pause& pause) {
     Saved result{py::none(), py::none()};
     std::string data;
     try {
         if (saving.path.empty()) throw std::runtime_error("no file name");
-        data = file_bytes(self, pause);
+        data = file_bytes(saving, pause);
     } catch (const Unstorable& e) {
         result.failure = tr("Line {} holds a character that the file's encoding ({}) cannot store. Nothing was saved.")
                              .attr("format")(e.row, e.codec);
         return result;
     } catch (py::error_already_set& e) {
-        result.failure = py::str(error_text(e));
+        result.failure = host::valid_text(py::str(error_text(e)));
         return result;
     } catch (const std::bad_alloc&) {
         result.failure = tr("There is not enough memory to save the file. Nothing was saved.");
         return result;
     } catch (std::exception& e) {
-        result.failure = py::str(e.what());
+        result.failure = host::valid_text(std::string_view(e.what()));
         return result;
     }
     rows::SaveOutcome outcome;
@@ -537,11 +610,13 @@ Saved save(const py::object& self, const Saving& saving, const Pause& pause) {
             }
         };
         try {
-            outcome = rows::save_text(saving.path.bytes, data, saving.mode, saving.backup, made);
+            const bool backup = saving.backup && kiv::files::exists(saving.path.bytes);
+            outcome = rows::save_text(saving.path.bytes, data, saving.mode, backup, made);
         } catch (std::exception& e) {
             outcome.failure = e.what();
         }
         said = record.said();
+        std::string().swap(data);  // tens of MiB, let go without the lock as well
     }
     for (const std::string& line : said) host::log_error("KIVPreviewTextFile.save", line);
     forget_temporaries(saving.record, temporaries);
@@ -554,7 +629,7 @@ Saved save(const py::object& self, const Saving& saving, const Pause& pause) {
     else if (!outcome.no_backup.empty())
         host::log_note("KIVPreviewTextFile.save", "no backup: " + outcome.no_backup);
     if (!outcome.failure.empty()) {
-        result.failure = py::str(outcome.failure);
+        result.failure = host::valid_text(outcome.failure);
         return result;
     }
     switch (outcome.why) {
@@ -569,7 +644,9 @@ Saved save(const py::object& self, const Saving& saving, const Pause& pause) {
             result.no_backup = tr("The disk has no room for a backup as well.");
             break;
         case rows::NoBackup::Failed:
-            result.no_backup = host::fs_str(outcome.no_backup);
+            result.no_backup = outcome.refused_kind.empty()
+                                   ? host::valid_text(outcome.no_backup)
+                                   : refusal_words(saving.path.bytes, outcome.refused_kind);
             break;
     }
     return result;
@@ -599,33 +676,49 @@ void saved(py::object self, const Saved& saved) {
     self.attr("close")();
 }
 
-// A file read on a worker is saved on one too, with a notice up meanwhile and no key taken: the
+// A file read on a worker (large, or one the kernel or another program answers for, whose look
+// may wait) is saved on one too, with a notice up meanwhile and no key taken: the
 // rows stay as they are until the file holds them. The save goes on if the screen closes, and
 // the interpreter's exit waits for it (a thread it joins), as a package manager's run is left to
 // end: killed half-way, an in-place write would leave the file part new, part old.
 void start_saving(py::object self) {
-    Saving saving;
+    auto saving = std::make_shared<Saving>();
     try {
-        saving.path = host::fs_bytes(self.attr("file_name"));
+        saving->path = host::fs_bytes(self.attr("file_name"));
     } catch (py::error_already_set& e) {
-        saved(self, {py::str(error_text(e)), py::none()});
+        saved(self, {host::valid_text(py::str(error_text(e))), py::none()});
         return;
     }
-    saving.backup = truthy(global("fileExists")(self.attr("file_name"))) && backups_wanted();
-    saving.mode = new_file_mode();
-    saving.record = save_record();
-    if (py::len(py::bytes(self.attr("_raw"))) <= kReadAtOnce) {
-        saved(self, save(self, saving, [] {}));
+    saving->backup = backups_wanted();
+    saving->mode = new_file_mode();
+    saving->record = save_record();
+    saving->rows = self.attr("list");
+    saving->read_rows = self.attr("_read_rows");
+    saving->raw = self.attr("_raw");
+    saving->encoding = self.attr("_encoding");
+    if (truthy(self.attr("_read_at_once"))) {
+        saved(self, save(*saving, [] {}));
         return;
     }
     py::object keys = entry(self, "actions");
     keys.attr("setEnabled")(false);
+    // the rows stay where they are until the file holds them, should the screen close meanwhile
+    self.attr("_saving") = true;
     self.attr("cacheDialog").attr("start")(-1, self.attr("samoFileName"), tr("Please wait..."), "animation");
     host::start_thread(
         "saveFile",
-        [self, saving, keys, pause = worker_pause()] {
-            Saved result = save(self, saving, [&pause] { pause(); });
+        [self, saving, keys, pause = lock_turns()] {
+            Saved result = save(*saving, [&pause] { pause(); });
+            std::vector<py::object> held;
+            for (py::object* object : {&saving->rows, &saving->read_rows, &saving->raw})
+                held.push_back(std::exchange(*object, py::none()));
+            if (host::closed(self)) {
+                release_text(std::move(held));  // nobody takes them now: let go a part at a time
+                return;
+            }
+            held.clear();  // the screen's still: they go as it closes
             host::post_to(self, [self, keys, result] {
+                self.attr("_saving") = false;
                 self.attr("cacheDialog").attr("stop")();
                 keys.attr("setEnabled")(true);
                 saved(self, result);
@@ -649,9 +742,81 @@ void dialog_response(py::object self) {
     self.attr("close")();
 }
 
-void on_close(py::object self) { release_message_dialog(self, "KIVPreviewTextFile.__onClose"); }
+// Rows and bytes let go between two pauses of a worker.
+constexpr Py_ssize_t kReleaseRows = 1024;
+constexpr size_t kReleaseBytes = 4 * 1024 * 1024;
+
+// The size of a row's characters.
+size_t text_size(PyObject* row) {
+    return PyUnicode_Check(row) ? static_cast<size_t>(PyUnicode_GET_LENGTH(row)) * PyUnicode_KIND(row) : 0;
+}
+
+// Lets go of lists and bytes that nobody else holds, a part at a time: a list's rows from its end,
+// a bytes object shrunk from its end (what it took the kernel gives back a piece at a time).
+void let_go(std::vector<py::object>& held) {
+    const auto turns = lock_turns();
+    const auto pause = [&turns] {
+        ReadUnderWay::wait_for_none();
+        turns();
+    };
+    pause();
+    for (py::object& object : held) {
+        if (PyList_CheckExact(object.ptr())) {
+            for (Py_ssize_t size; (size = PyList_GET_SIZE(object.ptr())) > 0;) {
+                Py_ssize_t from = size;
+                for (size_t bytes = 0; from > 0 && size - from < kReleaseRows && bytes < kReleaseBytes;)
+                    bytes += text_size(PyList_GET_ITEM(object.ptr(), --from));
+                if (PyList_SetSlice(object.ptr(), from, size, nullptr) != 0) throw py::error_already_set();
+                pause();
+            }
+        } else if (PyBytes_CheckExact(object.ptr()) && Py_REFCNT(object.ptr()) == 1) {
+            PyObject* bytes = object.release().ptr();
+            while (PyBytes_GET_SIZE(bytes) > static_cast<Py_ssize_t>(kReleaseBytes)) {
+                if (_PyBytes_Resize(&bytes, PyBytes_GET_SIZE(bytes) - static_cast<Py_ssize_t>(kReleaseBytes)) != 0)
+                    throw py::error_already_set();  // (the bytes are gone with the failure)
+                pause();
+            }
+            Py_DECREF(bytes);
+        }
+        object = py::object();
+        pause();
+    }
+}
+
+// The viewer's rows and bytes go to a worker as it closes (unless a save on a worker still reads
+// them: they go with the screen then).
+void on_close(py::object self) {
+    release_message_dialog(self, "KIVPreviewTextFile.__onClose");
+    host::guarded("KIVPreviewTextFile.__onClose", [&] {
+        if (truthy(self.attr("_saving"))) return;
+        std::vector<py::object> held;
+        for (const char* name : {"list", "_read_rows", "_shown"}) {
+            py::object rows = self.attr(name);
+            if (!PyList_CheckExact(rows.ptr())) continue;
+            py::list items = row_list();
+            move_items(items, rows);
+            held.push_back(std::move(items));
+        }
+        held.push_back(self.attr("_raw"));
+        self.attr("_raw") = py::bytes();
+        release_text(std::move(held));
+    });
+}
 
 }  // namespace
+
+void release_text(std::vector<py::object> held) {
+    std::vector<py::object> ours;
+    for (py::object& object : held) {
+        // only what nobody else holds is ours to let go (a list the screen took is the screen's)
+        if (!object || object.is_none() || Py_REFCNT(object.ptr()) != 1 || py::len(object) == 0) continue;
+        ours.push_back(std::move(object));
+    }
+    held.clear();
+    if (ours.empty()) return;
+    auto owned = std::make_shared<std::vector<py::object>>(std::move(ours));
+    host::start_thread("releaseText", [owned] { let_go(*owned); });
+}
 
 std::string save_record() { return kiv::records::in_box(kiv::records::kSaveTemporaries); }
 

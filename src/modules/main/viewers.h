@@ -1,8 +1,13 @@
-// What the file manager's viewer screens share.
+// What the file manager's viewer screens share, and the words module main says of a file.
 #pragma once
 
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "main.h"
 
@@ -19,6 +24,23 @@ std::string save_record();
 // The text of an error as Python's str() gives it: what the viewers show in their notices.
 std::string error_text(const py::error_already_set& e);
 
+// A file's name as the viewers show it (a title, a notice): the part of its path after the last
+// "/", valid text (a byte that is no UTF-8 as U+FFFD).
+py::str shown_name(const std::string& path);
+
+// What the user reads where a viewer refused a FIFO, a device or a socket by the name it was
+// given (kiv::files::NotRegular): "x.jpg is not a regular file (a FIFO): it was not opened.", the
+// name as the viewers show names. Nothing for any other error; a Python error is the OSError that
+// such a refusal became.
+py::str refusal_words(const std::string& path, const std::string& kind);
+std::optional<py::str> refusal_text(const std::exception& e);
+std::optional<py::str> refusal_text(const py::error_already_set& e);
+
+// Why a viewer could not read or show a file, as the user reads it: a refusal in those words, any
+// other error as its text (valid text).
+py::str failure_text(const py::error_already_set& e);
+py::str failure_text(const std::exception& e);
+
 // The text viewer's encoding when the detector names none, and for new characters in an ASCII
 // file.
 inline constexpr const char* kDefaultTextEncoding = "utf-8";
@@ -27,22 +49,96 @@ inline constexpr const char* kDefaultTextEncoding = "utf-8";
 // interpreter lock, and may throw to end a read nobody waits for any more.
 using Pause = std::function<void()>;
 
+// Thrown by a worker's pause or wait once the screen has closed: the read ends there.
+struct Abandoned {};
+
+// A worker's pause that holds the interpreter lock a turn at a time (as long as the interpreter's
+// own switch interval, which threads that share the lock take in turn), then leaves it alone a
+// fifth of a turn: the main loop finds it free at every turn's end, and waits for it a turn at
+// most, however busy the machine (a worker that gave the lock up and took it straight back would
+// keep it from the main loop for its whole work). True where a turn ended.
+std::function<bool()> lock_turns();
+
+// A file up to this size, of a disk or the memory of the box, is read before the screen first
+// shows; a larger one on a worker, with a notice up meanwhile: reading, detecting and decoding take
+// tens of ms a MiB on the box.
+constexpr long long kReadAtOnce = 1024 * 1024;
+
+// Where the text viewer reads a file.
+enum class ReadPlace {
+    MainLoop,  // a small file of a disk or the memory of the box
+    Worker,    // a larger one there
+    Aside,     // a file of the kernel or of another program (a server, a FUSE file system): a thread
+               // of its own reads it, whom the worker leaves to itself once the screen has closed
+               // (a read may wait for ever, or never end)
+};
+// Decided on the main loop, without a look at a path that may wait (the kernel's mount table, a
+// file of a disk looked at).
+ReadPlace read_place(const std::string& path);
+
+// The screen's close, as a worker's wait for its reader sees it.
+struct Leaving {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool left = false;
+    void leave() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            left = true;
+        }
+        changed.notify_all();
+    }
+};
+
 // A list for rows of text (str only, so never part of a cycle) that the cyclic garbage collector
 // does not look through: the young objects it goes over include a list just made, and one of half
 // a million rows would cost the thread that collects next, the main loop as well, hundreds of ms.
-py::list row_list(Py_ssize_t size = 0);
+// It is empty, with room for `room` rows whose memory is not touched yet: fill_rows, a list
+// nobody else holds, fills it without the interpreter lock (its pages faulted in there: where
+// the process gave memory back, a fault a page costs tens of ms for half a million rows).
+py::list row_list(Py_ssize_t room = 0);
+void fill_rows(const py::list& list, const std::vector<PyObject*>& items);
 
 // A text file as the text viewer shows it: its bytes, the codec they were decoded in (None when
 // the detector named none and the default one was used) and the rows of its lines, each ending
 // in "\n" but a last line without an end, in two lists: one to show, one that keeps which rows
 // were read (a save writes those back as the bytes they came from). Raises as reading or
-// decoding does.
+// decoding does; the read a place allows ends where the file holds more (MoreThanAtOnce on the
+// main loop), and one on a worker ends once the screen has closed (Abandoned).
+struct MoreThanAtOnce {};
 struct Loaded {
     py::object encoding;
     py::bytes raw;
     py::list rows;
     py::list read_rows;
+    py::object shown;  // the rows the list widget is given (shown_row), None where they are `rows`
 };
-Loaded load_text(const std::string& path, const Pause& pause);
+Loaded load_text(const std::string& path, const Pause& pause, ReadPlace place = ReadPlace::MainLoop,
+                 const std::shared_ptr<Leaving>& leaving = {});
+
+// The row the list widget is given for a row: the host's list converts every row it draws whole
+// and lays out all its characters, where a screen shows some hundred of them: a longer row is
+// shown cut to this many.
+constexpr Py_ssize_t kShownChars = 1000;
+py::object shown_row(const py::handle& row);
+
+// While a worker reads a text (its file, its rows), a release of another one's memory waits: the
+// release gives pages back to the kernel (its allocator unmaps them) with the interpreter lock,
+// and the read's faulting in of its fresh pages keeps the process's map locked a stretch at a
+// time, so each unmapping would wait for one with the lock held, the main loop behind it.
+class ReadUnderWay {
+public:
+    ReadUnderWay();
+    ~ReadUnderWay();
+    ReadUnderWay(const ReadUnderWay&) = delete;
+    ReadUnderWay& operator=(const ReadUnderWay&) = delete;
+    // Waits without the interpreter lock until no read is under way.
+    static void wait_for_none();
+};
+
+// Hands the rows and the bytes a closed viewer held (lists emptied in place, their items taken
+// whole) to a worker that lets them go a part at a time: freed at once, half a million rows would
+// hold the main loop (or whichever thread the cyclic collector ran on) for tens of ms.
+void release_text(std::vector<py::object> held);
 
 }  // namespace kiv::fm

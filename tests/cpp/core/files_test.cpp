@@ -279,6 +279,21 @@ TEST(OpenRegular, OnlyARegularFileIsOpenedAndNothingElseAtAll) {
     ::close(sock);
 }
 
+TEST(OpenRegular, ARefusalSaysWhatTheFileIsAndItsReasonCanBeReadBack) {
+    TempDir t;
+    WatchedFifo fifo(t / "fifo");
+    try {
+        ::close(files::open_regular(t / "fifo"));
+        ADD_FAILURE() << "opened";
+    } catch (const files::NotRegular& e) {
+        EXPECT_EQ(e.kind(), "a FIFO");
+        // as it reaches Python: the reason alone
+        EXPECT_EQ(files::refused_kind(e.reason()), "a FIFO");
+    }
+    for (const char* reason : {"No such file or directory", "Not a regular file (", "Not a regular file (x"})
+        EXPECT_EQ(files::refused_kind(reason), std::nullopt) << reason;
+}
+
 TEST(OpenRegular, OneSwappedInAfterTheLookIsRefusedByItsDescriptorWithoutAWait) {
     TempDir t;
     std::ofstream(t / "file") << "bytes";

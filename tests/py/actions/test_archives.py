@@ -1043,17 +1043,19 @@ def test_a_gzip_trailer_that_the_file_cannot_hold_is_not_taken(host, fm, console
         assert logged_tar()[made:] == ["-tvf", "-xvf"] and not leftovers(dest)
 
 
-@pytest.mark.parametrize("name", ["x.tar.gz", "x.zip", "x.7z"])
+@pytest.mark.parametrize("name", ["x.tar.gz", "x.zip", "Gr\udcf6\udcdfe.7z"])
 def test_a_fifo_by_an_archive_name_is_refused_without_a_wait(host, fm, console_runs, messages, name):
     """Nothing opens the FIFO: neither the listing's worker nor a tool waits for a writer."""
     fifo, dest = host.root.map(LEFT) + name, host.root.map(RIGHT)
     os.mkfifo(fifo)
     fm["list_left"].refresh()
     before = sorted(os.listdir(dest))
+    shown_as = os.fsencode(name).decode("utf-8", "replace")   # as the pane and the words show it
     with never_waiting_on(fifo):
-        assert start_row(host, fm, name, ROWS["target"]) == []
+        assert start_row(host, fm, shown_as, ROWS["target"]) == []
         host.run_pending()
-    assert messages[-1] == error("The archive cannot be read: Not a regular file (a FIFO).\nNothing was extracted.")
+    assert messages[-1] == error("%s is not a regular file (a FIFO): it was not opened.\nNothing was extracted."
+                                 % shown_as)
     assert sorted(os.listdir(dest)) == before
 
 

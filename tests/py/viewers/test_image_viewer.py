@@ -339,8 +339,8 @@ def test_a_failing_close_hook_stays_inside_the_viewer(host, folder, monkeypatch,
 # ---------------------------------------------------------------- not a picture file
 
 # A FIFO named like a picture, or put in a listed photo's place before the step onto it, is
-# refused without being opened: the image library, the host's loaders and its decoder would each
-# wait in its open on the main loop.
+# refused without being opened (the image library, the host's loaders and its decoder would each
+# wait in its open on the main loop), in words, the name as the viewer shows names.
 @pytest.mark.parametrize("name", ["x.jpg", "x.gif", "x-\udce9.png"])     # direct, decoder, not UTF-8
 @pytest.mark.parametrize("stepped", [False, True], ids=["opened", "stepped-to"])
 def test_a_fifo_is_refused_and_never_opened(host, folder, name, stepped):
@@ -358,8 +358,9 @@ def test_a_fifo_is_refused_and_never_opened(host, folder, name, stepped):
             screen = host.open(main.KIVPreviewImageFile, path)
         dlg_shown, title, text, question = notice(screen.cacheDialog)
         assert dlg_shown and title == "Error" and not question
-        assert text == "[Errno 22] Not a regular file (a FIFO): %r" % path
-        assert labels(screen) == (os.fsencode(name).decode("utf-8", "replace"),
+        shown_as = os.fsencode(name).decode("utf-8", "replace")
+        assert text == "%s is not a regular file (a FIFO): it was not opened." % shown_as
+        assert labels(screen) == (shown_as,
                                   "%d of 2" % (screen.list.index(path) + 1))
         host.press("OK")
         host.press("RIGHT")                   # on to the photo, which shows

@@ -14,7 +14,7 @@ from Screens.VirtualKeyBoard import VirtualKeyBoard
 
 from fifos import watched_fifo
 from fresh import run_fresh
-from viewers_support import file_system, leave_free, notice
+from viewers_support import file_system, held, leave_free, notice
 from waits import never_waiting_on
 
 FM = config.plugins.filemanagerkiv
@@ -79,30 +79,14 @@ def test_rows_title_and_the_widget_holds_the_same_list(host, open_text, content,
 LARGE = 2 * 1024 * 1024    # read on a worker
 
 
-def _held(monkeypatch, name):
-    """Holds the viewer's worker `name` at its start until the test sets the returned event."""
-    gate = threading.Event()
-    run = threading.Thread.run
-
-    def held(thread):
-        if thread.name == name:
-            gate.wait()
-        run(thread)
-    monkeypatch.setattr(threading.Thread, "run", held)
-    try:
-        yield gate
-    finally:
-        gate.set()
-
-
 @pytest.fixture
 def held_read(monkeypatch):
-    yield from _held(monkeypatch, "openFile")
+    yield from held(monkeypatch, "openFile")
 
 
 @pytest.fixture
 def held_save(monkeypatch):
-    yield from _held(monkeypatch, "saveFile")
+    yield from held(monkeypatch, "saveFile")
 
 
 def test_a_large_file_is_read_on_a_worker_with_a_notice_meanwhile(host, open_text, held_read):
@@ -149,6 +133,50 @@ def test_exit_leaves_at_once_while_a_large_file_is_read(host, open_text, held_re
     held_read.set()
     host.join_threads("openFile")            # the read ends; nothing arrives for the closed screen
     assert host.top() is not screen
+
+
+def test_a_save_under_way_keeps_its_rows_when_the_viewer_is_closed_meanwhile(host, open_text, held_save):
+    lines = [b"%07d a line of a large log\n" % i for i in range(LARGE // 30)]
+    data = b"".join(lines)
+    screen, path = open_text(data)
+    host.join_threads("openFile")
+    edit(host, screen, "changed")
+    save(host, screen)
+    screen.close()                           # the session closes it, the save still to come
+    host.run_pending()
+    held_save.set()
+    host.join_threads("saveFile")
+    host.join_threads("releaseText")
+    assert read(path) == b"changed\n" + data[len(lines[0]):] and read(path + ".bak") == data
+
+
+def shown_rows(screen):
+    return screen["list"].list
+
+
+@pytest.mark.parametrize("size", [1, LARGE], ids=["small", "large"])
+def test_long_rows_are_shown_cut_and_kept_whole(host, open_text, size):
+    # the host's list converts and lays out every row it draws whole: a screen shows far fewer
+    rows = ["a" * 3000 + "\n", "short\n", "\u0161" * 1200 + "\n"]
+    rows = rows + ["%07d filler\n" % i for i in range(size // 15)] + ["c" * 2000]
+    screen, path = open_text("".join(rows).encode())
+    host.join_threads("openFile")
+    host.join_threads("releaseText")         # nothing of what the screen shows goes
+    assert screen.list == rows and shown_rows(screen) == [row[:1000] for row in rows]
+    host.press("DOWN")
+    host.press("RED")                        # "short" goes
+    edit(host, screen, "A", down=0)          # the row of "\u0161", now the second
+    screen["list"].moveToIndex(len(screen.list) - 1)
+    host.press("BLUE")                       # the last row gains its line end
+    host.answer("after", VirtualKeyBoard)
+    host.press("YELLOW")
+    host.answer("before the last", VirtualKeyBoard)
+    assert screen.list[:2] == [rows[0], "A\n"] and screen.list[-3:] == ["before the last\n", "c" * 2000 + "\n", "after\n"]
+    assert shown_rows(screen) == [row[:1000] for row in screen.list]
+    written = "".join(screen.list).encode()
+    save(host, screen)
+    host.join_threads("saveFile")
+    assert screen not in host.stack() and read(path) == written
 
 
 def _a_read_under_way_as_the_interpreter_exits():
@@ -271,18 +299,23 @@ def test_a_failed_read_keeps_no_rows_and_says_why_once_up(host, capsys, make, re
 
 
 # A FIFO at the file's name, when the viewer opens or in the file's place when it saves, is never
-# opened: the main loop would wait in that open until something else opened the other end.
-def test_a_fifo_is_never_opened(host, open_text):
-    with watched_fifo(host.root.map(PATH)) as fifo:
+# opened: the main loop would wait in that open until something else opened the other end. The
+# refusal is said in words, the name as the viewer shows names.
+@pytest.mark.parametrize("name,shown_as", [
+    ("notes.txt", "notes.txt"),
+    ("Gr\udcf6\udcdfe.txt", "Gr\ufffd\ufffde.txt"),       # a Latin-1 name on a FAT stick
+])
+def test_a_fifo_is_never_opened_and_said_in_words(host, open_text, name, shown_as):
+    words = "%s is not a regular file (a FIFO): it was not opened." % shown_as
+    with watched_fifo(host.root.map("/media/usb/" + name)) as fifo:
         screen = host.open(main.KIVPreviewTextFile, fifo.path)
         shown, title, text, question = notice(screen.cacheDialog)
-        assert shown and title == "Error" and not question
-        assert text == "[Errno 22] Not a regular file (a FIFO): '%s'" % fifo.path
+        assert (shown, title, text, question) == (True, "Error", words, False)
         host.press("OK")
         host.press("EXIT")
         assert screen not in host.stack() and not fifo.opened()
 
-    screen, path = open_text(b"a\nb\n", "/media/hdd/other.txt")
+    screen, path = open_text(b"a\nb\n", "/media/hdd/" + name)
     edit(host, screen, "A")
     os.remove(path)
     with watched_fifo(path) as fifo:
@@ -292,7 +325,7 @@ def test_a_fifo_is_never_opened(host, open_text):
     assert read(path) == b"A\nb\n" and not os.path.exists(path + ".bak")
     shown, title, text, question = notice(screen.cacheDialog)
     assert shown and title == "Information"
-    assert text == "The file was saved, but no backup was made:\n[Errno 22] Not a regular file (a FIFO): '%s'" % path
+    assert text == "The file was saved, but no backup was made:\n" + words
     host.press("OK")
     assert screen not in host.stack()
 

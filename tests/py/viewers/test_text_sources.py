@@ -1,0 +1,158 @@
+"""The text viewer on files that the kernel or another program answers for: the kernel's own
+files (whose size says nothing of their text), one that never ends, and a file of a share whose
+server has stopped (a read that waits for ever)."""
+import os
+import shutil
+import signal
+import subprocess
+
+import pytest
+
+from Plugins.SystemPlugins.FileManagerKIV import main
+from Screens.VirtualKeyBoard import VirtualKeyBoard
+
+from viewers_support import held, notice
+from waits import never_held_by, until
+
+
+def readlines(path):
+    with open(path, newline=None) as f:
+        return f.readlines()
+
+
+def keys(rows):
+    """The first word of each row: for a kernel file whose figures change from one read to the next."""
+    return [row.split(":")[0] for row in rows]
+
+
+# (path, the rows as Python reads them right after, or only their first words)
+KERNEL_FILES = [
+    ("/proc/version", readlines),
+    ("/proc/cpuinfo", readlines),
+    ("/proc/meminfo", lambda path: keys(readlines(path))),
+    ("/proc/kallsyms", readlines),                                  # size 0, several MiB
+    ("/sys/kernel/mm/transparent_hugepage/enabled", readlines),     # size 4096, a line
+    ("/sys/devices/system/cpu/online", readlines),
+]
+
+
+@pytest.fixture
+def held_read(monkeypatch):
+    yield from held(monkeypatch, "openFile")
+
+
+@pytest.mark.parametrize("path,truth", KERNEL_FILES, ids=[p for p, _ in KERNEL_FILES])
+@pytest.mark.parametrize("linked", [False, True], ids=["named", "linked"])
+def test_kernel_files_show_their_text(host, held_read, path, truth, linked):
+    if not os.access(path, os.R_OK):
+        pytest.skip(path + " cannot be read here")
+    name = path
+    if linked:                                 # a link on a disk that leads to the kernel's file
+        name = host.root.map("/media/hdd/" + os.path.basename(path))
+        os.makedirs(os.path.dirname(name), exist_ok=True)
+        os.symlink(path, name)
+    screen = host.open(main.KIVPreviewTextFile, name)
+    # its size says nothing, and its read runs a driver's code: never on the main loop
+    assert screen.list == [] and notice(screen.cacheDialog)[:3] == (True, os.path.basename(path), "Please wait...")
+    held_read.set()
+    host.join_threads("openFile")
+    rows = screen.list
+    assert not screen.cacheDialog.Shown and screen.getTitle() == os.path.basename(path)
+    assert rows and (keys(rows) if truth is not readlines else rows) == truth(path)
+    host.press("EXIT")
+    assert screen not in host.stack()
+
+
+def test_a_kernel_file_that_never_ends_is_too_large_to_be_shown(host):
+    # the page table of the whole address space: 8 bytes a page, hundreds of GiB
+    screen = host.open(main.KIVPreviewTextFile, "/proc/self/pagemap")
+    host.join_threads("openFile")
+    shown, title, text, question = notice(screen.cacheDialog)
+    assert (shown, title, text) == (True, "Error", "This file is too large to be shown: more than 20.0 MiB.")
+    assert screen.list == []
+    host.press("OK")
+    host.press("EXIT")
+    assert screen not in host.stack()
+
+
+def test_a_kernel_file_that_would_wait_for_its_text_says_so(host):
+    # the kernel's trace as it comes: nothing yet, and a read that waits for it
+    folder = host.root.mkdir("/sys/kernel/tracing")
+    mounted = subprocess.run(["/bin/mount", "-t", "tracefs", "nodev", folder], capture_output=True, text=True)
+    if mounted.returncode != 0:
+        pytest.skip("no tracefs here: " + mounted.stderr.strip())
+    try:
+        screen = host.open(main.KIVPreviewTextFile, os.path.join(folder, "trace_pipe"))
+        host.join_threads("openFile")
+        assert notice(screen.cacheDialog) == (True, "Error", "trace_pipe has no text to give without a wait: "
+                                              "it was not shown.", False)
+        host.press("OK")
+        host.press("EXIT")
+        assert screen not in host.stack()
+    finally:
+        subprocess.run(["/bin/umount", folder], check=True)
+
+
+# ---------------------------------------------------------------- a share whose server stops
+
+@pytest.fixture
+def share(host, tmp_path):
+    """A folder served through FUSE by rclone, mounted at /media/net of the test root, as the box
+    mounts a network share: (the served folder, the mount point, the rclone process). The file
+    system's attributes are never cached, so every look at it asks rclone. Continued (should the
+    test have stopped it), unmounted and ended after the test."""
+    rclone, fusermount = shutil.which("rclone"), shutil.which("fusermount3")
+    if not rclone or not fusermount:
+        pytest.fail("rclone or fuse3 is missing: ./kiv setup installs them")
+    if not os.path.exists("/dev/fuse"):
+        pytest.skip("no FUSE on this machine")
+    served, mount = tmp_path / "served", host.root.mkdir("/media/net")
+    served.mkdir()
+    process = subprocess.Popen([rclone, "mount", str(served), mount, "--config", "/dev/null", "--attr-timeout", "0",
+                                "--dir-cache-time", "0"], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    try:
+        until(lambda: os.path.ismount(mount) or process.poll() is not None, "the share's mount")
+        if process.poll() is not None:
+            pytest.skip("rclone cannot mount here: " + process.stderr.read().decode(errors="replace").strip())
+        yield str(served), mount, process
+    finally:
+        os.kill(process.pid, signal.SIGCONT)
+        subprocess.run([fusermount, "-u", "-z", mount], capture_output=True)
+        process.terminate()
+        try:
+            process.wait(30)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+        process.stderr.close()
+
+
+def test_a_file_of_a_share_whose_server_stopped_holds_neither_the_viewer_nor_its_worker(host, share):
+    served, mount, rclone = share
+    with open(os.path.join(served, "notes.txt"), "w") as f:
+        f.write("one\ntwo\n")
+    path = os.path.join(mount, "notes.txt")
+    os.kill(rclone.pid, signal.SIGSTOP)
+    try:
+        with never_held_by(rclone.pid):
+            screen = host.open(main.KIVPreviewTextFile, path)   # not even looked at on the main loop
+            assert screen.list == [] and notice(screen.cacheDialog)[:3] == (True, "notes.txt", "Please wait...")
+            host.press("EXIT")
+            assert screen not in host.stack()
+            host.join_threads("openFile")                       # its reader waits on alone
+            second = host.open(main.KIVPreviewTextFile, path)
+            host.run_pending()
+            assert second.list == []
+    finally:
+        os.kill(rclone.pid, signal.SIGCONT)
+    host.join_threads("openFile")
+    assert second.list == ["one\n", "two\n"] and not second.cacheDialog.Shown
+    # saved on a worker as well: its looks may wait as its read did
+    host.press("GREEN")
+    host.answer("ONE", VirtualKeyBoard)
+    host.press("EXIT")
+    host.press("OK")
+    host.join_threads("saveFile")
+    assert second not in host.stack()
+    with open(os.path.join(served, "notes.txt")) as f:
+        assert f.read() == "ONE\ntwo\n"
