@@ -17,6 +17,12 @@ if IMAGE_PY in sys.path:
     sys.path.remove(IMAGE_PY)
 sys.path.insert(0, IMAGE_PY)
 
+# pytest-xdist's controller, imported here rather than as pytest configures the run: its assert
+# rewrite then comes under the run's warning filters (./kiv's on 3.13, which deprecates names
+# that Debian's pytest writes), not under the "default" of the configure step.
+with contextlib.suppress(ImportError):
+    import xdist.dsession  # noqa: F401
+
 
 def _format(problems):
     out = []
