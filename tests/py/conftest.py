@@ -17,6 +17,12 @@ if IMAGE_PY in sys.path:
     sys.path.remove(IMAGE_PY)
 sys.path.insert(0, IMAGE_PY)
 
+# pytest-xdist's controller, imported here rather than as pytest configures the run: its assert
+# rewrite then comes under the run's warning filters (./kiv's on 3.13, which deprecates names
+# that Debian's pytest writes), not under the "default" of the configure step.
+with contextlib.suppress(ImportError):
+    import xdist.dsession  # noqa: F401
+
 
 def _format(problems):
     out = []
@@ -177,9 +183,23 @@ def _alive():
     return {pid: line for pid, (state, line) in _descendants().items() if state not in ("Z", "X")}
 
 
+# The leftovers that the run's workers (pytest-xdist) found below them, one line each.
+_LEFT_BY_WORKERS = []
+
+
+@pytest.hookimpl(optionalhook=True)
+def pytest_testnodedown(node, error):
+    _LEFT_BY_WORKERS.extend(getattr(node, "workeroutput", {}).get("kiv_left_behind", []))
+
+
+# trylast: a run spread over workers looks only once they are gone, so that what a worker that
+# died left (it comes to this process) is seen too
+@pytest.hookimpl(trylast=True)
 def pytest_sessionfinish(session, exitstatus):
     """A run that leaves processes behind fails, and names them: each test ends what it started.
-    A process on its way out (a child that ends as its test ends) is waited for."""
+    A process on its way out (a child that ends as its test ends) is waited for. Each worker of a
+    run spread over workers looks below itself and hands its lines to the run, which reports
+    them with its own."""
     from waits import until
     shutil.rmtree(_SIM_OUTPUT, ignore_errors=True)
     try:
@@ -193,12 +213,18 @@ def pytest_sessionfinish(session, exitstatus):
     for pid, (state, _) in _descendants().items():
         with contextlib.suppress(OSError):
             os.waitpid(pid, os.WNOHANG)         # the zombies of orphans that came to this process
-    if left:
+    worker = getattr(session.config, "workerinput", {}).get("workerid")
+    lines = ["  %s%d %s" % ("[%s] " % worker if worker else "", pid, line) for pid, line in sorted(left.items())]
+    if worker:
+        session.config.workeroutput["kiv_left_behind"] = lines
+    else:
+        lines += _LEFT_BY_WORKERS
+    if lines:
+        session.exitstatus = pytest.ExitCode.TESTS_FAILED
+    if lines and not worker:
         report = session.config.pluginmanager.get_plugin("terminalreporter")
-        lines = ["processes left behind by the tests (now killed):"]
-        lines += ["  %d %s" % (pid, line) for pid, line in sorted(left.items())]
+        lines.insert(0, "processes left behind by the tests (now killed):")
         if report is not None:
             report.write_line("\n".join(lines), red=True)
         else:
             print("\n".join(lines), file=sys.stderr)
-        session.exitstatus = pytest.ExitCode.TESTS_FAILED

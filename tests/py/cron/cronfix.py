@@ -1,5 +1,6 @@
 """Helpers of the scheduler's tests: paths, the crontab as bytes and cron's check of it, message
 boxes opened, the time input answered by keys."""
+import os
 import subprocess
 
 CRONTAB = "/etc/cron/crontabs/root"
@@ -23,8 +24,10 @@ def crontab(host):
 
 
 def check_crontab(host):
-    """cron's own syntax check of the crontab (a dry run: -n installs nothing)."""
-    r = subprocess.run(["crontab", "-n", host.root.map(CRONTAB)], capture_output=True, text=True)
+    """cron's own syntax check of the crontab (a dry run: -n installs nothing). crontab keeps
+    only the first 100 bytes of a file's name: it is named from its own folder."""
+    folder, name = os.path.split(host.root.map(CRONTAB))
+    r = subprocess.run(["crontab", "-n", "./" + name], cwd=folder, capture_output=True, text=True)
     assert r.returncode == 0, r.stdout + r.stderr
 
 

@@ -3,7 +3,6 @@ loopback servers standing in for TMDb."""
 import json
 import os
 import shutil
-import socket
 import sys
 
 import pytest
@@ -47,14 +46,6 @@ def open_and_fetch(host, *args, **kw):
     screen = host.open(KIVimdbFilmextra, *args, **kw)
     fetch(host)
     return screen
-
-
-def closed_port():
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
 
 
 def test_module_values():
@@ -206,9 +197,9 @@ def test_a_page_of_titles_at_most(tmdb, host):
      "the answer is nested too deeply"),
     (None, "failed"),
 ])
-def test_request_failures_leave_an_empty_screen_and_a_notice(tmdb, host, capsys, monkeypatch, reply, why):
+def test_request_failures_leave_an_empty_screen_and_a_notice(tmdb, host, capsys, monkeypatch, closed_port, reply, why):
     if reply is None:
-        monkeypatch.setattr(filmextra, "TMDB_URL_BASE", "http://127.0.0.1:%d/3/" % closed_port())
+        monkeypatch.setattr(filmextra, "TMDB_URL_BASE", "http://127.0.0.1:%d/3/" % closed_port)
     else:
         tmdb.route("/3/movie/550/similar", reply)
     screen = open_and_fetch(host, 550, "Fight Club")

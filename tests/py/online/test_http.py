@@ -1,7 +1,6 @@
 """The HTTP client (src/core/http) against loopback servers: what it sends, what it reports,
 and the bounds it keeps."""
 import os
-import socket
 import subprocess
 import sys
 import threading
@@ -12,14 +11,6 @@ import pytest
 import online_probe as probe
 from hostsim.core import WAIT_BOUND
 from loopback import Reply
-
-
-def closed_port():
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
 
 
 def test_answer_with_status_reason_body_and_the_headers_sent(server):
@@ -65,8 +56,8 @@ def test_body_cap(server, announce):
 
 
 @pytest.mark.parametrize("server", ["127.0.0.1", "localhost"])
-def test_failure_text_holds_no_query_no_credentials_and_no_server(server):
-    port = closed_port()
+def test_failure_text_holds_no_query_no_credentials_and_no_server(server, closed_port):
+    port = closed_port
     r = probe.get("http://user:s3cret@%s:%d/path?api_key=abc123" % (server, port))
     assert r["failure"] == "failed" and r["error"]
     assert "s3cret" not in r["error"] and "abc123" not in r["error"] and "user" not in r["error"]

@@ -192,12 +192,8 @@ def test_failed_download_keeps_an_older_archive(server, tmp_path):
     assert target.read_bytes() == b"older"
 
 
-def test_no_server_and_secrets_in_the_log_line(tmp_path, capsys):
-    import socket
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
+def test_no_server_and_secrets_in_the_log_line(tmp_path, capsys, closed_port):
+    port = closed_port
     link = "http://user:pa55@127.0.0.1:%d/dl?id=77&token=s3cret" % port
     assert download(link, tmp_path / "sub.zip") == FAILED
     (line,) = lines(capsys)
