@@ -108,15 +108,21 @@ def test_worker_result_reaches_the_main_loop(host):
     assert seen == [(42, threading.main_thread().name)]
 
 
-def test_result_for_a_closed_screen_is_dropped(host):
+def open_tracked(host):
+    """A screen of its own, open and tracked by the probe (its posts are dropped once it closes)."""
     from Screens.Screen import Screen
 
     class Probe(Screen):
         skin = '<screen name="Probe" position="0,0" size="10,10"/>'
 
-    seen = []
     screen = host.open(Probe)
     probe.track_screen(screen)
+    return screen
+
+
+def test_result_for_a_closed_screen_is_dropped(host):
+    seen = []
+    screen = open_tracked(host)
     probe.post_to_from_thread(screen, lambda: seen.append("open"))
     host.join_threads("probe")
     host.run_until(lambda: seen)
@@ -130,14 +136,8 @@ def test_result_for_a_closed_screen_is_dropped(host):
 
 def test_a_dropped_result_runs_what_undoes_its_work_on_the_main_loop(host):
     import threading
-    from Screens.Screen import Screen
-
-    class Probe(Screen):
-        skin = '<screen name="Probe" position="0,0" size="10,10"/>'
-
     seen = []
-    screen = host.open(Probe)
-    probe.track_screen(screen)
+    screen = open_tracked(host)
     probe.post_to_or_dropped_from_thread(screen, lambda: seen.append("open"), lambda: seen.append("dropped"))
     host.join_threads("probe")
     host.run_until(lambda: seen)

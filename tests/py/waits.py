@@ -61,18 +61,24 @@ sys.exit(3 if waited else 0)
 
 
 @contextlib.contextmanager
-def never_waiting_on(fifo, bound=BOUND / 2):
-    """For the block, which must never wait on the FIFO `fifo`: should it wait, the FIFO is opened
-    after `bound` seconds so that the block ends, and the test fails instead of hanging."""
+def _guarded(script, argument, bound, failure):
+    """Runs `script` beside the block with `argument` and `bound`; its input closes when the block
+    ends, and an exit other than 0 fails the test with `failure`."""
     read_end, write_end = os.pipe()
-    guard = subprocess.Popen([sys.executable, "-c", _GUARD, fifo, str(bound)], stdin=read_end)
+    guard = subprocess.Popen([sys.executable, "-c", script, argument, str(bound)], stdin=read_end)
     os.close(read_end)
     try:
         yield
     finally:
         os.close(write_end)
         guard.wait()
-    assert guard.returncode == 0, "the step waited on the FIFO " + fifo
+    assert guard.returncode == 0, failure
+
+
+def never_waiting_on(fifo, bound=BOUND / 2):
+    """For the block, which must never wait on the FIFO `fifo`: should it wait, the FIFO is opened
+    after `bound` seconds so that the block ends, and the test fails instead of hanging."""
+    return _guarded(_GUARD, fifo, bound, "the step waited on the FIFO " + fifo)
 
 
 # The guard of never_held_by: a process of its own, as the step it watches may hold the
@@ -87,17 +93,8 @@ sys.exit(3)
 """
 
 
-@contextlib.contextmanager
 def never_held_by(pid, bound=BOUND / 2):
     """For the block, which must never wait for the stopped process `pid` (a FUSE file system's
     server): should it wait, the process is continued after `bound` seconds so that the block
     ends, and the test fails instead of hanging."""
-    read_end, write_end = os.pipe()
-    guard = subprocess.Popen([sys.executable, "-c", _CONTINUE_GUARD, str(pid), str(bound)], stdin=read_end)
-    os.close(read_end)
-    try:
-        yield
-    finally:
-        os.close(write_end)
-        guard.wait()
-    assert guard.returncode == 0, "the step waited for the stopped process %d" % pid
+    return _guarded(_CONTINUE_GUARD, str(pid), bound, "the step waited for the stopped process %d" % pid)

@@ -107,13 +107,19 @@ def test_a_large_file_is_read_on_a_worker_with_a_notice_meanwhile(host, open_tex
     edit(host, screen, "changed")            # and it edits and saves as any other
 
 
-def test_a_large_file_is_saved_on_a_worker_and_no_key_acts_meanwhile(host, open_text, held_save):
+def saving_a_large_log(host, open_text):
+    """A large log opened, its first line changed and its save begun (held): (screen, path, lines, data)."""
     lines = [b"%07d a line of a large log\n" % i for i in range(LARGE // 30)]
     data = b"".join(lines)
     screen, path = open_text(data)
     host.join_threads("openFile")
     edit(host, screen, "changed")
     save(host, screen)
+    return screen, path, lines, data
+
+
+def test_a_large_file_is_saved_on_a_worker_and_no_key_acts_meanwhile(host, open_text, held_save):
+    screen, path, lines, data = saving_a_large_log(host, open_text)
     shown, title, text, question = notice(screen.cacheDialog)
     assert shown and (title, text) == ("notes.txt", "Please wait...") and not question
     for key in ("EXIT", "RED", "OK"):        # the rows stay as they are written
@@ -136,12 +142,7 @@ def test_exit_leaves_at_once_while_a_large_file_is_read(host, open_text, held_re
 
 
 def test_a_save_under_way_keeps_its_rows_when_the_viewer_is_closed_meanwhile(host, open_text, held_save):
-    lines = [b"%07d a line of a large log\n" % i for i in range(LARGE // 30)]
-    data = b"".join(lines)
-    screen, path = open_text(data)
-    host.join_threads("openFile")
-    edit(host, screen, "changed")
-    save(host, screen)
+    screen, path, lines, data = saving_a_large_log(host, open_text)
     screen.close()                           # the session closes it, the save still to come
     host.run_pending()
     held_save.set()
