@@ -7,12 +7,21 @@ import pytest
 from fresh import run_fresh
 
 
+def _own_folder():
+    """A temporary folder of the case's interpreter, removed when it ends."""
+    import atexit
+    import shutil
+    import tempfile
+    folder = tempfile.mkdtemp(prefix="kiv-missing-skin-")
+    atexit.register(shutil.rmtree, folder, ignore_errors=True)
+    return folder
+
+
 def _plugin_copy_without(skin):
     """The file manager reads its skins from its plugin folder: a copy of it without the file."""
     import shutil
-    import tempfile
     import Plugins.SystemPlugins.FileManagerKIV.settings as settings
-    copy = os.path.join(tempfile.mkdtemp(), "plugin")
+    copy = os.path.join(_own_folder(), "plugin")
     shutil.copytree(settings._PLUGIN_PATH, copy, ignore=shutil.ignore_patterns("*.so", "__pycache__"))
     os.remove(copy + skin)
     settings._PLUGIN_PATH = copy
@@ -20,9 +29,8 @@ def _plugin_copy_without(skin):
 
 def _empty_plugins_folder(skin):
     """The control panel's modules find their skins through resolveFilename: an empty folder."""
-    import tempfile
     import Tools.Directories as D
-    empty = tempfile.mkdtemp()
+    empty = _own_folder()
     D.resolveFilename = lambda scope, base="": os.path.join(empty, "") + base
 
 
