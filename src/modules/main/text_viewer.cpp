@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 #include <utility>
@@ -745,6 +747,7 @@ void dialog_response(py::object self) {
 // Rows and bytes let go between two pauses of a worker.
 constexpr Py_ssize_t kReleaseRows = 1024;
 constexpr size_t kReleaseBytes = 4 * 1024 * 1024;
+constexpr auto kReleasePause = std::chrono::milliseconds(1);
 
 // The size of a row's characters.
 size_t text_size(PyObject* row) {
@@ -754,10 +757,13 @@ size_t text_size(PyObject* row) {
 // Lets go of lists and bytes that nobody else holds, a part at a time: a list's rows from its end,
 // a bytes object shrunk from its end (what it took the kernel gives back a piece at a time).
 void let_go(std::vector<py::object>& held) {
-    const auto turns = lock_turns();
-    const auto pause = [&turns] {
+    // after every part a pause without the lock, not turns of it: nobody waits for this work, and
+    // a thread that wants the lock beside the main loop's and a read's or a save's makes the main
+    // loop wait for more than a turn
+    const auto pause = [] {
         ReadUnderWay::wait_for_none();
-        turns();
+        host::Unlocked unlocked;
+        std::this_thread::sleep_for(kReleasePause);
     };
     pause();
     for (py::object& object : held) {
