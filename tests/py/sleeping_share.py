@@ -1,6 +1,7 @@
 """A share that stops answering, as a NAS that sleeps: a FUSE mount (rclone over a local folder)
 whose program is stopped (SIGSTOP). Every look at a path on it waits until it answers again. A
-test that cannot mount one (no /dev/fuse, no rclone, no rights) is skipped with the reason.
+test where rclone or fuse3 is missing fails (./kiv setup installs them); one that cannot mount a
+share (no /dev/fuse, no rights) is skipped with the reason.
 
     with sleeping_share(tmp_path) as share:
         (share.disk / "notes.txt").write_text("x")     # its files, through the folder behind it
@@ -37,17 +38,17 @@ class Share:
 
 
 @contextlib.contextmanager
-def sleeping_share(folder):
-    """The share on `folder`/nas, its files in `folder`/nas-disk. Woken, unmounted and ended at
-    the end of the block, also when the test fails."""
+def sleeping_share(folder, path=None):
+    """The share on `path` (by default `folder`/nas), its files in `folder`/nas-disk. Woken,
+    unmounted and ended at the end of the block, also when the test fails."""
     for need in ("rclone", "fusermount3"):
         if not shutil.which(need):
-            pytest.skip("no %s here: ./kiv setup installs it" % need)
+            pytest.fail("no %s here: ./kiv setup installs it" % need)
     if not os.access("/dev/fuse", os.R_OK | os.W_OK):
         pytest.skip("no /dev/fuse here: no FUSE mount can be made")
-    disk, path = os.path.join(str(folder), "nas-disk"), os.path.join(str(folder), "nas")
+    disk, path = os.path.join(str(folder), "nas-disk"), path or os.path.join(str(folder), "nas")
     os.makedirs(disk)
-    os.makedirs(path)
+    os.makedirs(path, exist_ok=True)
     log = open(os.path.join(str(folder), "rclone.log"), "w+")
     process = subprocess.Popen(["rclone", "mount", disk, path, "--config", "/dev/null", "--attr-timeout", "0",
                                 "--dir-cache-time", "0"], stdout=log, stderr=subprocess.STDOUT,

@@ -2,8 +2,6 @@
 files (whose size says nothing of their text), one that never ends, and a file of a share whose
 server has stopped (a read that waits for ever)."""
 import os
-import shutil
-import signal
 import subprocess
 
 import pytest
@@ -11,8 +9,9 @@ import pytest
 from Plugins.SystemPlugins.FileManagerKIV import main
 from Screens.VirtualKeyBoard import VirtualKeyBoard
 
+from sleeping_share import sleeping_share
 from viewers_support import held, notice
-from waits import never_held_by, until
+from waits import never_held_by
 
 
 def readlines(path):
@@ -97,44 +96,18 @@ def test_a_kernel_file_that_would_wait_for_its_text_says_so(host):
 
 @pytest.fixture
 def share(host, tmp_path):
-    """A folder served through FUSE by rclone, mounted at /media/net of the test root, as the box
-    mounts a network share: (the served folder, the mount point, the rclone process). The file
-    system's attributes are never cached, so every look at it asks rclone. Continued (should the
-    test have stopped it), unmounted and ended after the test."""
-    rclone, fusermount = shutil.which("rclone"), shutil.which("fusermount3")
-    if not rclone or not fusermount:
-        pytest.fail("rclone or fuse3 is missing: ./kiv setup installs them")
-    if not os.path.exists("/dev/fuse"):
-        pytest.skip("no FUSE on this machine")
-    served, mount = tmp_path / "served", host.root.mkdir("/media/net")
-    served.mkdir()
-    process = subprocess.Popen([rclone, "mount", str(served), mount, "--config", "/dev/null", "--attr-timeout", "0",
-                                "--dir-cache-time", "0"], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    try:
-        until(lambda: os.path.ismount(mount) or process.poll() is not None, "the share's mount")
-        if process.poll() is not None:
-            pytest.skip("rclone cannot mount here: " + process.stderr.read().decode(errors="replace").strip())
-        yield str(served), mount, process
-    finally:
-        os.kill(process.pid, signal.SIGCONT)
-        subprocess.run([fusermount, "-u", "-z", mount], capture_output=True)
-        process.terminate()
-        try:
-            process.wait(30)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
-        process.stderr.close()
+    """A share mounted at /media/net of the test root, as the box mounts a network share."""
+    with sleeping_share(tmp_path, host.root.map("/media/net")) as share:
+        yield share
 
 
 def test_a_file_of_a_share_whose_server_stopped_holds_neither_the_viewer_nor_its_worker(host, share):
-    served, mount, rclone = share
-    with open(os.path.join(served, "notes.txt"), "w") as f:
+    with open(os.path.join(share.disk, "notes.txt"), "w") as f:
         f.write("one\ntwo\n")
-    path = os.path.join(mount, "notes.txt")
-    os.kill(rclone.pid, signal.SIGSTOP)
+    path = os.path.join(share.path, "notes.txt")
+    share.sleep()
     try:
-        with never_held_by(rclone.pid):
+        with never_held_by(share.process.pid):
             screen = host.open(main.KIVPreviewTextFile, path)   # not even looked at on the main loop
             assert screen.list == [] and notice(screen.cacheDialog)[:3] == (True, "notes.txt", "Please wait...")
             host.press("EXIT")
@@ -144,7 +117,7 @@ def test_a_file_of_a_share_whose_server_stopped_holds_neither_the_viewer_nor_its
             host.run_pending()
             assert second.list == []
     finally:
-        os.kill(rclone.pid, signal.SIGCONT)
+        share.wake()
     host.join_threads("openFile")
     assert second.list == ["one\n", "two\n"] and not second.cacheDialog.Shown
     # saved on a worker as well: its looks may wait as its read did
@@ -154,5 +127,5 @@ def test_a_file_of_a_share_whose_server_stopped_holds_neither_the_viewer_nor_its
     host.press("OK")
     host.join_threads("saveFile")
     assert second not in host.stack()
-    with open(os.path.join(served, "notes.txt")) as f:
+    with open(os.path.join(share.disk, "notes.txt")) as f:
         assert f.read() == "ONE\ntwo\n"
