@@ -161,6 +161,14 @@ std::optional<unsigned long long> fsid_of(int fd) {
     return static_cast<unsigned long long>(low) | static_cast<unsigned long long>(high) << 32;
 }
 
+std::optional<std::string> real_path_of(int fd) {
+    char real[PATH_MAX];
+    const std::string there = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(there.c_str(), real, sizeof real - 1);
+    if (n <= 0) return std::nullopt;
+    return std::string(real, static_cast<size_t>(n));
+}
+
 std::string read_box_file(const std::string& box_path) {
     try {
         return read_file(paths::box(box_path));

@@ -99,6 +99,9 @@ double free_kb(const std::string& path);
 // UUID where it has one, so it stays when a disk comes back under another device number).
 std::optional<unsigned long long> fsid_of(int fd);
 
+// The path of an open file as the kernel has it: absolute, every link on the way followed.
+std::optional<std::string> real_path_of(int fd);
+
 // A box file's bytes (the path mapped by paths::box); an error names the box path, as log
 // lines do. Throws FsError.
 std::string read_box_file(const std::string& box_path);

@@ -91,15 +91,6 @@ std::optional<std::string> link_text(int folder, const std::string& name) {
     return text;
 }
 
-// The real path of an open folder.
-std::optional<std::string> real_path_of(int folder) {
-    char real[PATH_MAX];
-    const std::string there = "/proc/self/fd/" + std::to_string(folder);
-    const ssize_t n = ::readlink(there.c_str(), real, sizeof real - 1);
-    if (n <= 0) return std::nullopt;
-    return std::string(real, static_cast<size_t>(n));
-}
-
 std::string size_text(unsigned long long bytes) { return human_size(bytes); }
 
 // ---------------------------------------------------------------- room
@@ -178,6 +169,7 @@ bool inside(const std::string& path, const std::string& folder) {
 using LinkKey = std::pair<unsigned long long, unsigned long long>;
 
 using kiv::files::fsid_of;
+using kiv::files::real_path_of;
 
 std::string link_line(const LinkKey& key, const std::string& path) {
     return kiv::records::file_line({key.first, key.second, path});

@@ -477,6 +477,7 @@ namespace {
 // say no file system: they are not ours to act on and go.
 using Entry = kiv::records::FileLine;
 using kiv::files::fsid_of;
+using kiv::files::real_path_of;
 
 std::optional<Entry> entry_of(const std::string& line) { return kiv::records::parse_file_line(line); }
 
@@ -500,15 +501,6 @@ bool plain_absolute(std::string_view path) {
     for (const std::string& part : kiv::text::split(std::string(path.substr(1)), '/'))
         if (part.empty() || part == "." || part == "..") return false;
     return true;
-}
-
-// The path of an open file as the kernel has it: absolute, every link on the way followed.
-std::optional<std::string> real_path_of(int fd) {
-    char real[PATH_MAX];
-    const std::string there = "/proc/self/fd/" + std::to_string(fd);
-    const ssize_t n = ::readlink(there.c_str(), real, sizeof real - 1);
-    if (n <= 0) return std::nullopt;
-    return std::string(real, static_cast<size_t>(n));
 }
 
 // The temporaries of this process's saves under way: the path a save gave, and the path its
