@@ -273,9 +273,13 @@ std::optional<std::vector<Member>> listed_members(ArchiveTool tool, std::string_
     return std::nullopt;
 }
 
-bool completed_with_warnings(ArchiveTool tool, int status) {
+bool completed_with_warnings(ArchiveTool tool, int status, std::string_view said) {
     switch (tool) {
         case ArchiveTool::Zip:
+            if (status != 1) return false;
+            for (std::string_view line : kiv::text::Lines(said))
+                if (line.substr(0, 7) == "unzip: ") return false;
+            return true;
         case ArchiveTool::SevenZip:
         case ArchiveTool::Rar:
             return status == 1;

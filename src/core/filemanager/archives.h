@@ -59,8 +59,10 @@ std::optional<std::vector<Member>> listed_members(ArchiveTool tool, std::string_
 // Whether `status` is the one the tool's own documentation gives for a run that completed with
 // warnings: unzip's 1 ("warnings, processing completed": a zip made on Windows with backslashes
 // for separators, bytes before its first entry), 7za's 1 and unrar's 1 (non-fatal warnings). tar
-// has none: its every other status than 0 is a failure.
-bool completed_with_warnings(ArchiveTool tool, int status);
+// has none: its every other status than 0 is a failure. busybox's unzip, the box's own, ends
+// with 1 on any error (a damaged entry too), each said on its error output (`said`) as "unzip: ...",
+// which Info-ZIP's warnings never are: that 1 is a failure.
+bool completed_with_warnings(ArchiveTool tool, int status, std::string_view said);
 
 // The members of 7za's technical listing that were made on MS-DOS or Windows (Host OS = FAT) with a
 // backslash in their names, as 7za writes them (it keeps the backslash in the name, where unzip

@@ -679,7 +679,7 @@ Ending ending_of(const py::object& console, const std::shared_ptr<Run>& run) {
     if (!run) return failed ? Ending::Failed : Ending::Done;
     if (run->stopped) return Ending::Low;
     // the host's console took the status for a failure (and stays open with the tool's warnings)
-    if (run->status && rules::completed_with_warnings(run->tool, *run->status)) return Ending::Warned;
+    if (run->status && rules::completed_with_warnings(run->tool, *run->status, run->said)) return Ending::Warned;
     if (failed || (run->status && *run->status != 0)) return Ending::Failed;
     return run->status ? Ending::Done : Ending::Killed;
 }

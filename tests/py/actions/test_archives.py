@@ -288,6 +288,34 @@ def test_a_zip_made_on_windows_lands_under_its_right_names(host, fm, console_run
     assert not leftovers(dest)
 
 
+@pytest.mark.parametrize("tool,status", [("unzip", 2), ("busybox unzip", 1)])
+def test_a_zip_whose_entry_is_damaged_fails_whatever_unzip_ends_with(host, fm, console_runs, messages, box_tools,
+                                                                     tool, status):
+    """Its listing is whole; its data is not. Info-ZIP ends with 2; busybox's unzip, the box's own,
+    ends with 1 on any error ("unzip: crc error"): no warning either way, and nothing lands."""
+    import random
+    import zipfile
+    if tool.startswith("busybox"):
+        box_tools("unzip")
+    letters = random.Random(1)
+    text = "".join(letters.choice("abcdefgh \n") for _ in range(20000)).encode()
+    made = io.BytesIO()
+    with zipfile.ZipFile(made, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("settings.txt", text)
+    data = bytearray(made.getvalue())
+    at = data.index(b"settings.txt") + len("settings.txt") + 200
+    data[at:at + 5] = bytes(b ^ 0x55 for b in data[at:at + 5])
+    with open(host.root.map(LEFT) + "damaged.zip", "wb") as f:
+        f.write(data)
+    dest = host.root.map(RIGHT)
+    fm["list_left"].refresh()
+    run_row(host, fm, "damaged.zip", ROWS["target"])
+    assert [e.status for e in host.events("console.command")] == [status]
+    host.press("OK")
+    host.run_pending()
+    assert messages[-1] == FAILED and os.listdir(dest) == ["r.txt"] and not leftovers(dest)
+
+
 def unlisted(fm):
     """No pane lists a folder of ours: they were refreshed after it was removed."""
     return not [row[0] for pane in ("list_left", "list_right") for row in fm[pane].fileList

@@ -815,24 +815,31 @@ TEST(Extraction, ADamagedLinksRecordIsNeitherTrustedNorWrittenOver) {
 
 // Each tool's documented statuses: only a "completed with warnings" one places what it unpacked.
 TEST(Extraction, OnlyTheToolsOwnWarningStatusCountsAsCompleted) {
+    const std::string backslashes = "warning:  x.zip appears to use backslashes as path separators\n";
+    const std::string busybox = "unzip: crc error\n";
     struct Case {
         ArchiveTool tool;
         int status;
+        std::string said;
         bool completed;
     } cases[] = {
-        {ArchiveTool::Zip, 1, true},        // unzip: warnings, processing completed
-        {ArchiveTool::Zip, 2, false},       // a generic error in the zip file
-        {ArchiveTool::Zip, 82, false},      // no file found for want of a password
-        {ArchiveTool::SevenZip, 1, true},   // a non-fatal warning
-        {ArchiveTool::SevenZip, 2, false},  // a fatal error
-        {ArchiveTool::Rar, 1, true},        // non-fatal errors
-        {ArchiveTool::Rar, 3, false},       // a damaged archive
-        {ArchiveTool::Tar, 1, false},       // tar has no such status
-        {ArchiveTool::Tar, 2, false},
-        {ArchiveTool::Zip, 0, false},       // no warning at all
+        {ArchiveTool::Zip, 1, backslashes, true},  // unzip: warnings, processing completed
+        {ArchiveTool::Zip, 1, "", true},
+        {ArchiveTool::Zip, 1, busybox, false},     // busybox's unzip: any error
+        {ArchiveTool::Zip, 1, backslashes + busybox, false},
+        {ArchiveTool::Zip, 2, "", false},          // a generic error in the zip file
+        {ArchiveTool::Zip, 82, "", false},         // no file found for want of a password
+        {ArchiveTool::SevenZip, 1, "", true},      // a non-fatal warning
+        {ArchiveTool::SevenZip, 2, "", false},     // a fatal error
+        {ArchiveTool::Rar, 1, "", true},           // non-fatal errors
+        {ArchiveTool::Rar, 3, "", false},          // a damaged archive
+        {ArchiveTool::Tar, 1, "", false},          // tar has no such status
+        {ArchiveTool::Tar, 2, "", false},
+        {ArchiveTool::Zip, 0, "", false},          // no warning at all
     };
     for (const Case& c : cases)
-        EXPECT_EQ(fm::completed_with_warnings(c.tool, c.status), c.completed) << static_cast<int>(c.tool) << " " << c.status;
+        EXPECT_EQ(fm::completed_with_warnings(c.tool, c.status, c.said), c.completed)
+            << static_cast<int>(c.tool) << " " << c.status << " " << c.said;
 }
 
 TEST(Extraction, WindowsNamesThat7zaWroteMoveToThePathsTheyMean) {
