@@ -1013,8 +1013,19 @@ Placement place_unpacked(const std::string& unpacking, const std::string& folder
         }
         landing.push_back(std::move(entry));
     }
+    // The lines are taken until their links have landed: a start pass meanwhile (the file manager
+    // opened again) would find no link there yet and drop them.
+    struct Taken {
+        const std::string& record;
+        std::vector<std::string> lines;
+        ~Taken() {
+            for (const std::string& line : lines) kiv::records::release(record, line);
+        }
+    } taken{records.links, {}};
     bool recorded = record.readable;
     if (!records.links.empty() && recorded && !lines.empty()) {
+        for (const std::string& line : lines)
+            if (kiv::records::claim(records.links, line)) taken.lines.push_back(line);
         try {
             // a record damaged since it was read stays as it is: these links stay out
             recorded = kiv::records::add_lines(records.links, lines, kiv::records::Damaged::Kept).empty();

@@ -387,10 +387,9 @@ void start_tool(const py::object& self, rules::ArchiveTool tool, const std::shar
                                                     py::arg("finishedCallback") = self.attr("run_after"),
                                                     py::arg("closeOnSuccess") = true);
     } catch (...) {
-        // no console, no tool: nothing may stay behind
+        // no console, no tool: its folder goes with the caller's handling of the error
         self.attr(kUnpacking) = py::none();
         take_run(unpacking);
-        discard_later({unpacking});
         throw;
     }
     self.attr(kConsole) = console;

@@ -38,10 +38,11 @@ namespace fm = kiv::filemanager;
 using fm::ArchiveTool;
 
 // Hooks armed by a test, each run once: just before a placement makes its folder of held entries
-// ("held"), and after a write into a folder of ours (a copy on its way) with the bytes written
-// to that descriptor so far.
+// ("held"), just before an entry is renamed to the name "landing", and after a write into a folder
+// of ours (a copy on its way) with the bytes written to that descriptor so far.
 namespace {
 std::function<void()> before_held;
+std::function<void()> before_landing;
 std::function<void(int fd, unsigned long long written)> copy_written;
 
 template <class F>
@@ -54,6 +55,12 @@ extern "C" int mkdirat(int folder, const char* path, mode_t mode) {
     static const auto next = next_of<int (*)(int, const char*, mode_t)>("mkdirat");
     if (before_held && std::string_view(path) == "held") std::exchange(before_held, nullptr)();
     return next(folder, path, mode);
+}
+
+extern "C" int renameat2(int from_folder, const char* from, int to_folder, const char* to, unsigned int flags) {
+    static const auto next = next_of<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+    if (before_landing && std::string_view(to) == "landing") std::exchange(before_landing, nullptr)();
+    return next(from_folder, from, to_folder, to, flags);
 }
 
 extern "C" ssize_t write(int fd, const void* bytes, size_t length) {
@@ -517,6 +524,26 @@ TEST(Extraction, ALinkThatAPlacementBesideLandedIsTakenForAnArchivesAsTheRecordS
     EXPECT_EQ(placed.taken, (std::vector<std::string>{"a"}));
     EXPECT_TRUE(fm::discard_unpacked(unpacked).empty());
     EXPECT_FALSE(t.there("folder/y/evil.txt"));
+}
+
+TEST(Extraction, AStartPassWhileALinkLandsLeavesItsLineOnRecord) {
+    Tree t;
+    const fm::Records records{t.path("links"), ""};
+    t.file("folder/y/.keep", "");
+    const std::string unpacked = fm::make_unpacking_folder(t.path("folder"), "");
+    t.link(fm::tool_folder(unpacked).substr(t.path("").size()) + "landing", "y");
+    // the file manager opened again while the entries are placed: its pass reads the record
+    // between the link's line and the link itself
+    before_landing = [&] {
+        for (const auto& group : fm::claim_link_lines(records.links))
+            EXPECT_TRUE(fm::judge_link_lines(records.links, group).empty());
+    };
+    const auto placed = fm::place_unpacked(unpacked, t.path("folder"), records);
+    EXPECT_FALSE(before_landing);
+    EXPECT_TRUE(placed.unrecorded.empty());
+    EXPECT_EQ(kiv::records::lines_of(kiv::records::read(records.links).bytes),
+              std::vector<std::string>{link_line_of(t.path("folder/landing"))});
+    EXPECT_TRUE(fm::discard_unpacked(unpacked).empty());
 }
 
 TEST(Extraction, AStartForgetsTheLinksThatAreGoneAndKeepsWhatItCannotJudge) {
