@@ -683,6 +683,24 @@ void saved(py::object self, const Saved& saved) {
 // rows stay as they are until the file holds them. The save goes on if the screen closes, and
 // the interpreter's exit waits for it (a thread it joins), as a package manager's run is left to
 // end: killed half-way, an in-place write would leave the file part new, part old.
+// A closed viewer's rows and bytes go to a worker that lets them go a part at a time: its lists
+// are emptied in place (the screen and its list widget hold them too), their rows moved to lists
+// of the worker's own.
+void hand_over_text(std::vector<py::object> texts) {
+    std::vector<py::object> held;
+    for (py::object& text : texts) {
+        if (!PyList_CheckExact(text.ptr())) {
+            held.push_back(std::move(text));
+            continue;
+        }
+        py::list items = row_list();
+        move_items(items, text);
+        held.push_back(std::move(items));
+    }
+    texts.clear();
+    release_text(std::move(held));
+}
+
 void start_saving(py::object self) {
     auto saving = std::make_shared<Saving>();
     try {
@@ -711,14 +729,14 @@ void start_saving(py::object self) {
         "saveFile",
         [self, saving, keys, pause = lock_turns()] {
             Saved result = save(*saving, [&pause] { pause(); });
-            std::vector<py::object> held;
+            std::vector<py::object> texts;
             for (py::object* object : {&saving->rows, &saving->read_rows, &saving->raw})
-                held.push_back(std::exchange(*object, py::none()));
+                texts.push_back(std::exchange(*object, py::none()));
             if (host::closed(self)) {
-                release_text(std::move(held));  // nobody takes them now: let go a part at a time
+                hand_over_text(std::move(texts));  // it closed meanwhile, leaving them to the save
                 return;
             }
-            held.clear();  // the screen's still: they go as it closes
+            texts.clear();  // the screen's still: they go as it closes
             host::post_to(self, [self, keys, result] {
                 self.attr("_saving") = false;
                 self.attr("cacheDialog").attr("stop")();
@@ -795,17 +813,9 @@ void on_close(py::object self) {
     release_message_dialog(self, "KIVPreviewTextFile.__onClose");
     host::guarded("KIVPreviewTextFile.__onClose", [&] {
         if (truthy(self.attr("_saving"))) return;
-        std::vector<py::object> held;
-        for (const char* name : {"list", "_read_rows", "_shown"}) {
-            py::object rows = self.attr(name);
-            if (!PyList_CheckExact(rows.ptr())) continue;
-            py::list items = row_list();
-            move_items(items, rows);
-            held.push_back(std::move(items));
-        }
-        held.push_back(self.attr("_raw"));
+        py::object raw = self.attr("_raw");
         self.attr("_raw") = py::bytes();
-        release_text(std::move(held));
+        hand_over_text({self.attr("list"), self.attr("_read_rows"), self.attr("_shown"), std::move(raw)});
     });
 }
 

@@ -143,12 +143,14 @@ def test_exit_leaves_at_once_while_a_large_file_is_read(host, open_text, held_re
 
 def test_a_save_under_way_keeps_its_rows_when_the_viewer_is_closed_meanwhile(host, open_text, held_save):
     screen, path, lines, data = saving_a_large_log(host, open_text)
+    rows = screen.list
     screen.close()                           # the session closes it, the save still to come
     host.run_pending()
     held_save.set()
     host.join_threads("saveFile")
     host.join_threads("releaseText")
     assert read(path) == b"changed\n" + data[len(lines[0]):] and read(path + ".bak") == data
+    assert rows == []                        # once saved, they went to the release, not with the screen
 
 
 def shown_rows(screen):
