@@ -743,8 +743,13 @@ RowLists rows_in(const py::bytes& raw, std::string_view data, const std::string&
 // The file as read whole, with its rows; `file_size` is its size once it is known.
 Loaded load_whole(const std::string& path, const Pause& pause, ReadPlace place,
                   const std::shared_ptr<Leaving>& leaving, unsigned long long& file_size) {
+    // a worker's read counts from its start; one aside only once it is over, as it may wait for
+    // ever (a server gone) and the releases beside it would wait as long
+    std::optional<ReadUnderWay> reading;
+    if (place == ReadPlace::Worker) reading.emplace();
     py::bytes raw = place == ReadPlace::Aside ? bytes_read_aside(path, leaving, file_size)
                                               : read_bytes(path, place, file_size);
+    if (place == ReadPlace::Aside) reading.emplace();
     char* bytes = nullptr;
     Py_ssize_t size = 0;
     PyBytes_AsStringAndSize(raw.ptr(), &bytes, &size);

@@ -158,7 +158,6 @@ void start_reading(py::object self, const Path& fx, ReadPlace place) {
         std::shared_ptr<Loaded> loaded;
         py::object reason = py::none();
         try {
-            ReadUnderWay reading;
             loaded = held_text(load_text(
                 path, [self, &pause] { if (pause() && host::closed(self)) throw Abandoned{}; }, place, leaving));
         } catch (const Abandoned&) {

@@ -11,7 +11,7 @@ from Screens.VirtualKeyBoard import VirtualKeyBoard
 
 from sleeping_share import sleeping_share
 from viewers_support import held, notice
-from waits import never_held_by
+from waits import never_held_by, until
 
 
 def readlines(path):
@@ -129,3 +129,40 @@ def test_a_file_of_a_share_whose_server_stopped_holds_neither_the_viewer_nor_its
     assert second not in host.stack()
     with open(os.path.join(share.disk, "notes.txt")) as f:
         assert f.read() == "ONE\ntwo\n"
+
+
+def waiting_on_fuse():
+    """Whether a thread of this process waits for a FUSE file system's answer."""
+    for task in os.listdir("/proc/self/task"):
+        try:
+            with open("/proc/self/task/%s/wchan" % task) as f:
+                if f.read() == "request_wait_answer":   # the kernel's FUSE client, waiting
+                    return True
+        except OSError:
+            pass
+    return False
+
+
+def test_a_read_that_waits_on_a_share_holds_no_other_viewers_release(host, share):
+    with open(os.path.join(share.disk, "notes.txt"), "w") as f:
+        f.write("one\n")
+    large = host.root.map("/media/hdd/large.log")
+    os.makedirs(os.path.dirname(large), exist_ok=True)
+    with open(large, "w") as f:
+        f.writelines("%07d a line of a large log\n" % i for i in range(200000))
+    share.sleep()
+    try:
+        with never_held_by(share.process.pid):
+            waiting = host.open(main.KIVPreviewTextFile, os.path.join(share.path, "notes.txt"))
+            until(waiting_on_fuse, "the share's read")
+            other = host.open(main.KIVPreviewTextFile, large)
+            host.run_until(lambda: bool(other.list))
+            rows = other.list
+            host.press("EXIT")
+            host.join_threads("releaseText")        # not held until the share answers
+            assert other not in host.stack() and rows == []
+            host.press("EXIT")
+            assert waiting not in host.stack()
+    finally:
+        share.wake()
+    host.join_threads("openFile")
