@@ -194,7 +194,6 @@ std::string tool_folder(const std::string& unpacking) {
 
 std::string_view held_folder_name() { return kHeldFolder; }
 
-void hold_unpacking(const std::string& unpacking) { take(unpacking); }
 
 void release_unpacking(const std::string& unpacking) { give_back(unpacking); }
 

@@ -39,8 +39,8 @@ std::string tool_folder(const std::string& unpacking);
 // The folder inside it where the placement keeps what waits or is left out.
 std::string_view held_folder_name();
 
-// Folders that an extraction of this process uses; the others on record are leftovers.
-void hold_unpacking(const std::string& unpacking);
+// make_unpacking_folder holds its folder for this process; released, a folder on record is what
+// an earlier process left (a test's leftover).
 void release_unpacking(const std::string& unpacking);
 
 // The start's pass over the record, in two steps so that a share that does not answer holds only

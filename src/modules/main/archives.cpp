@@ -169,12 +169,7 @@ py::str size_text(unsigned long long bytes) { return host::decode_utf8(rules::hu
 py::str waiting_text() { return tr("Checking the archive, please wait..."); }
 
 // The waiting message of this listing is still up: the user has not closed it.
-bool still_waiting(const py::object& self, long listing) {
-    py::object dialog = py::getattr(self, "cacheDialog", py::none());
-    return !dialog.is_none() && truthy(py::getattr(dialog, "Shown", py::bool_(false))) &&
-           py::int_(py::getattr(self, kListing, py::int_(0))).cast<long>() == listing &&
-           host::text_of(entry(dialog, "message")).equal(waiting_text());
-}
+bool still_waiting(const py::object& self, long listing) { return waiting_message_up(self, kListing, listing, waiting_text()); }
 
 void cannot_extract(const py::object& self, const std::string& folder, const kiv::files::FsError& e) {
     error_message(self, concat({tr("Cannot extract into the folder:"), py::str("\n"), host::fs_str(folder),

@@ -73,12 +73,7 @@ constexpr const char* kNameCheck = "_job_name_check";
 
 py::str checking_text() { return tr("Looking through the folder for the file manager's own names, please wait..."); }
 
-bool still_checking(const py::object& self, long look) {
-    py::object dialog = py::getattr(self, "cacheDialog", py::none());
-    return !dialog.is_none() && truthy(py::getattr(dialog, "Shown", py::bool_(false))) &&
-           py::int_(py::getattr(self, kNameCheck, py::int_(0))).cast<long>() == look &&
-           host::text_of(entry(dialog, "message")).equal(checking_text());
-}
+bool still_checking(const py::object& self, long look) { return waiting_message_up(self, kNameCheck, look, checking_text()); }
 
 void refuse_our_name(const py::object& self, rules::Job job, const std::string& name) {
     error_message(self, concat({tr(job == rules::Job::Copy ? "Nothing was copied." : "Nothing was moved."), py::str("\n"),

@@ -38,6 +38,13 @@ void message(const py::object& self, const py::object& title, const py::object& 
 
 void error_message(const py::object& self, const py::object& text) { message(self, tr("Error"), text, "error"); }
 
+bool waiting_message_up(const py::object& self, const char* counter, long number, const py::object& text) {
+    py::object dialog = py::getattr(self, "cacheDialog", py::none());
+    return !dialog.is_none() && truthy(py::getattr(dialog, "Shown", py::bool_(false))) &&
+           py::int_(py::getattr(self, counter, py::int_(0))).cast<long>() == number &&
+           host::text_of(entry(dialog, "message")).equal(text);
+}
+
 void popup(const py::object& self, const std::vector<kiv::filemanager::PopupRow>& rows, py::dict geometry) {
     py::list list;
     for (const auto& row : rows) {

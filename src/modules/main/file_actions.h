@@ -27,6 +27,9 @@ void message(const py::object& self, const py::object& title, const py::object& 
              bool yes_no = false);
 // A refusal or failure: title "Error", icon "error".
 void error_message(const py::object& self, const py::object& text);
+// A worker's waiting message (`text`) is still up for its work `number`, kept in the screen's
+// attribute `counter`: the user has not closed it, and nothing has taken its place.
+bool waiting_message_up(const py::object& self, const char* counter, long number, const py::object& text);
 // A popup list of rows (labels translated, separators left empty) with the geometry keywords
 // given, e.g. {{"height", 70}, {"width", "auto"}}.
 void popup(const py::object& self, const std::vector<kiv::filemanager::PopupRow>& rows, py::dict geometry);

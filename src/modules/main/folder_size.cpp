@@ -26,10 +26,8 @@ bool shown(const py::object& self, const char* dialog) {
 
 // The waiting message of this measurement is still up: nothing has replaced it since.
 bool still_waiting(const py::object& self, long measurement) {
-    py::object dialog = self.attr("cacheDialog");
-    return shown(self, "cacheDialog") && py::int_(py::getattr(self, kMeasurement, py::int_(0))).cast<long>() == measurement &&
-           host::text_of(entry(dialog, "imgname")).equal(tr("Calculating")) &&
-           host::text_of(entry(dialog, "message")).equal(waiting_text());
+    return waiting_message_up(self, kMeasurement, measurement, waiting_text()) &&
+           host::text_of(entry(self.attr("cacheDialog"), "imgname")).equal(tr("Calculating"));
 }
 
 bool no_dialog_shown(const py::object& self) {
