@@ -536,9 +536,8 @@ def power_acts(host):
     in standby only from a screen that allows it (the InfoBar, a player), while the session is in
     exec; in standby the standby screen's own map takes it."""
     from Screens.Standby import Standby
-    current = host.session.current_dialog
-    return isinstance(current, Standby) or bool(current is not None and current.ALLOW_SUSPEND
-                                                and host.session.in_exec)
+    from hostsim.driver import PowerKey
+    return isinstance(host.session.current_dialog, Standby) or PowerKey.puts_in_standby(host.session)
 
 
 def footer(host, width, notice="", max_lines=2):

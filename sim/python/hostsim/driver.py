@@ -541,10 +541,15 @@ class PowerKey:
         self.session = session
         globalActionMap.actions["power_up"] = self.standby
 
+    @staticmethod
+    def puts_in_standby(session):
+        """Whether a short press now puts the box in standby."""
+        current = session.current_dialog
+        return bool(current is not None and current.ALLOW_SUSPEND and session.in_exec)
+
     def standby(self):
         from Screens.Standby import Standby
-        current = self.session.current_dialog
-        if current and current.ALLOW_SUSPEND and self.session.in_exec:
+        if self.puts_in_standby(self.session):
             self.session.open(Standby)
 
 
