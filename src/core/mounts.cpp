@@ -35,9 +35,6 @@ Answers answers_of(const Mount& m) {
     return Answers::AtOnce;
 }
 
-namespace {
-
-// The mount whose point is the longest that `path` (absolute, no link in it) lies in.
 const Mount* mount_at(const std::string& path, const std::vector<Mount>& table) {
     const Mount* found = nullptr;
     for (const Mount& m : table) {
@@ -48,6 +45,8 @@ const Mount* mount_at(const std::string& path, const std::vector<Mount>& table) 
     }
     return found;
 }
+
+namespace {
 
 std::deque<std::string> parts_of(std::string_view path) {
     std::deque<std::string> parts;

@@ -38,6 +38,10 @@ enum class Answers {
 };
 Answers answers_of(const Mount& m);
 
+// The mount whose point is the longest of `table` that `path` (absolute, taken as it is: no part
+// looked at) lies in, by whole parts; of two at one point, the later line. nullptr where none.
+const Mount* mount_at(const std::string& path, const std::vector<Mount>& table);
+
 // The mount that holds `path` (a relative one counted from the working folder): the longest mount point of `table` that the path lies
 // in (of two at one point, the later line), its symbolic links followed a part at a time. A part
 // is looked at only where the mount that would answer answers at once: where another would, that

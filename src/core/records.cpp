@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -227,12 +226,6 @@ std::set<std::pair<std::string, std::string>>& claims() {
     return *taken;
 }
 
-// Whether `path` lies on the mount point `mount`, by whole parts.
-bool lies_on(const std::string& path, const std::string& mount) {
-    if (mount == "/") return !path.empty() && path[0] == '/';
-    return kiv::text::starts_with(path, mount) && (path.size() == mount.size() || path[mount.size()] == '/');
-}
-
 }  // namespace
 
 bool claim(const std::string& path, const std::string& line) {
@@ -246,19 +239,19 @@ void release(const std::string& path, const std::string& line) {
 }
 
 std::vector<std::vector<size_t>> by_mount(const std::vector<std::string>& paths) {
-    std::vector<std::string> points;
+    std::vector<kiv::mounts::Mount> table;
     try {
-        for (const auto& m : kiv::mounts::parse(kiv::files::read_file("/proc/self/mounts"))) points.push_back(m.mount_point);
+        table = kiv::mounts::parse(kiv::files::read_file("/proc/self/mounts"));
     } catch (const kiv::files::FsError&) {
         // no table: one group, as before
     }
-    // the longest first: a mount below another one is its own
-    std::sort(points.begin(), points.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
     std::vector<std::vector<size_t>> groups;
     std::map<std::string, size_t> group_of;
     for (size_t i = 0; i < paths.size(); ++i) {
-        const auto on = std::find_if(points.begin(), points.end(), [&](const std::string& m) { return lies_on(paths[i], m); });
-        const std::string key = on == points.end() ? std::string() : *on;
+        // a relative path (a damaged line) lies on no mount
+        const bool absolute = !paths[i].empty() && paths[i][0] == '/';
+        const kiv::mounts::Mount* on = absolute ? kiv::mounts::mount_at(paths[i], table) : nullptr;
+        const std::string key = on ? on->mount_point : std::string();
         const auto [at, added] = group_of.emplace(key, groups.size());
         if (added) groups.emplace_back();
         groups[at->second].push_back(i);
