@@ -226,6 +226,13 @@ std::string resolve_links(const std::string& path) {
     throw FsError(ELOOP, path);
 }
 
+std::optional<std::string_view> file_of_temporary(std::string_view name) {
+    if (name.size() < 9 || name[0] != '.' || name[name.size() - 7] != '.') return std::nullopt;
+    for (char c : name.substr(name.size() - 6))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return std::nullopt;
+    return name.substr(1, name.size() - 8);
+}
+
 namespace {
 
 // `keep`: the file there keeps its mode, owner and group (a link followed to it).

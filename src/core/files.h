@@ -128,6 +128,10 @@ void replace_file(const std::string& path, std::string_view content, unsigned ne
 // target), by a file of `mode`.
 void replace_name(const std::string& path, std::string_view content, unsigned mode = 0600);
 
+// The name of the file a temporary beside it was for (replace_file, replace_name, a save's):
+// "." + its name + "." + six of mkstemp's letters. Nothing for another name.
+std::optional<std::string_view> file_of_temporary(std::string_view name);
+
 // Creates the missing levels of `folder` from the root down (mode 0777 under the umask); the
 // first level that cannot be made throws FsError naming that level.
 void make_folders(const std::string& folder);

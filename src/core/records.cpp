@@ -260,12 +260,8 @@ std::vector<std::vector<size_t>> by_mount(const std::vector<std::string>& paths)
 }
 
 bool is_rewrite_temporary(std::string_view name, std::string_view record_name) {
-    if (name.size() != record_name.size() + 8 || name[0] != '.' || name.substr(1, record_name.size()) != record_name ||
-        name[record_name.size() + 1] != '.')
-        return false;
-    for (char c : name.substr(record_name.size() + 2))
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
-    return true;
+    const auto file = kiv::files::file_of_temporary(name);
+    return file && *file == record_name;
 }
 
 std::vector<std::string> remove_rewrite_leftovers(const std::string& path) {

@@ -481,19 +481,7 @@ using kiv::files::real_path_of;
 
 std::optional<Entry> entry_of(const std::string& line) { return kiv::records::parse_file_line(line); }
 
-bool mkstemp_letters(std::string_view text) {
-    for (char c : text)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
-    return text.size() == 6;
-}
-
-// The name of the file a temporary of a save was for (temporary_beside, files::replace_file):
-// "." + its name + "." + six of mkstemp's letters. Nothing for another name.
-std::optional<std::string_view> file_of_temporary(std::string_view name) {
-    if (name.size() < 9 || name[0] != '.' || name[name.size() - 7] != '.' || !mkstemp_letters(name.substr(name.size() - 6)))
-        return std::nullopt;
-    return name.substr(1, name.size() - 8);
-}
+using kiv::files::file_of_temporary;
 
 // An absolute path without "." or ".." parts, nor empty ones: the real path a save records.
 bool plain_absolute(std::string_view path) {
