@@ -226,6 +226,17 @@ std::string resolve_links(const std::string& path) {
     throw FsError(ELOOP, path);
 }
 
+int rename_new(int from, const std::string& name, int to, const std::string& target) {
+    if (::renameat2(from, name.c_str(), to, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL) return -1;
+    struct stat st {};
+    if (::fstatat(to, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::renameat(from, name.c_str(), to, target.c_str());
+}
+
 std::optional<std::string_view> file_of_temporary(std::string_view name) {
     if (name.size() < 9 || name[0] != '.' || name[name.size() - 7] != '.') return std::nullopt;
     for (char c : name.substr(name.size() - 6))

@@ -128,6 +128,11 @@ void replace_file(const std::string& path, std::string_view content, unsigned ne
 // target), by a file of `mode`.
 void replace_name(const std::string& path, std::string_view content, unsigned mode = 0600);
 
+// Renames `name` of the folder `from` to `target` of the folder `to`, never over an entry there:
+// where the file system cannot promise that (EINVAL), a look first, for folders that are ours
+// (nothing else writes there meanwhile). 0, or -1 with errno (EEXIST: an entry is there).
+int rename_new(int from, const std::string& name, int to, const std::string& target);
+
 // The name of the file a temporary beside it was for (replace_file, replace_name, a save's):
 // "." + its name + "." + six of mkstemp's letters. Nothing for another name.
 std::optional<std::string_view> file_of_temporary(std::string_view name);

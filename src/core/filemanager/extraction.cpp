@@ -1046,14 +1046,7 @@ Placement place_unpacked(const std::string& unpacking, const std::string& folder
             moved = ::renameat2(entry.from, entry.name.c_str(), dir.fd, link.name.c_str(), RENAME_EXCHANGE);
             if (moved != 0 && errno != EXDEV) moved = ::renameat(entry.from, entry.name.c_str(), dir.fd, link.name.c_str());
         } else if (dir.fd >= 0) {
-            moved = ::renameat2(entry.from, entry.name.c_str(), dir.fd, link.name.c_str(), RENAME_NOREPLACE);
-            if (moved != 0 && errno == EINVAL) {
-                struct stat st {};
-                if (::fstatat(dir.fd, link.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-                    errno = EEXIST;
-                else
-                    moved = ::renameat(entry.from, entry.name.c_str(), dir.fd, link.name.c_str());
-            }
+            moved = kiv::files::rename_new(entry.from, entry.name, dir.fd, link.name);
         }
         if (moved == 0) continue;
         if (errno == EEXIST)

@@ -17,24 +17,12 @@ namespace kiv::filemanager {
 namespace {
 
 using kiv::files::Fd;
+using kiv::files::rename_new;
 
 bool plain_part(const std::string& part) { return !part.empty() && part != "." && part != ".."; }
 
 Fd folder_at(int at, const std::string& name) {
     return Fd(::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-}
-
-// Renames without replacing; where the file system cannot promise that, a look first (the folder
-// is ours: nothing else writes there meanwhile).
-int rename_new(int from, const std::string& name, int to, const std::string& target) {
-    if (::renameat2(from, name.c_str(), to, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL) return -1;
-    struct stat st {};
-    if (::fstatat(to, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        errno = EEXIST;
-        return -1;
-    }
-    return ::renameat(from, name.c_str(), to, target.c_str());
 }
 
 }  // namespace
