@@ -25,7 +25,9 @@ bool is_valid_utf8(std::string_view s);
 // user's `edited` text comes back. Every U+FFFD that the edit kept from the shown text (matched,
 // marks first, by the longest common subsequence of the two in code points) gets back the bytes
 // it stood for; everything else is the edited text as it is. So an unchanged text gives the name
-// itself, and a U+FFFD the user did not type never reaches the name.
+// itself, and a U+FFFD the user did not type never reaches the name, unless the edited middle
+// (between the parts both texts begin and end with) is longer than a name (1024 shown or 4096
+// typed code points): that is typed text, taken as it is.
 std::string edited_name(std::string_view name, std::string_view edited);
 
 // Number of code points, as Python's len() of the decoded text.

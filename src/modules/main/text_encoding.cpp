@@ -306,8 +306,9 @@ struct MadeRows {
         const auto count = static_cast<Py_ssize_t>(rows.size());
         py::list shown = row_list(count), read = row_list(count);
         {
-            // the lists and rows are nobody else's yet: filling them (their pages faulted in, tens
-            // of ms for half a million rows where the memory was given back) needs no lock
+            // the lists are nobody else's yet, and the rows' references were taken as they were
+            // made: filling them (their pages faulted in, tens of ms for half a million rows where
+            // the memory was given back) needs no lock
             host::Unlocked unlocked;
             fill_rows(shown, rows);
             fill_rows(read, rows);
@@ -326,17 +327,24 @@ struct MadeRows {
             }
             cuts.push_back(part);
         }
+        std::vector<PyObject*> items(static_cast<size_t>(count));
+        {
+            // no reference is taken here: a short row may be one of the interpreter's own texts
+            // ("\n"), shared with every thread
+            host::Unlocked unlocked;
+            for (size_t i = 0, next = 0; i < items.size(); ++i)
+                items[i] = next < long_rows.size() && long_rows[next] == i
+                               ? cuts[next++]
+                               : PyList_GET_ITEM(shown.ptr(), static_cast<Py_ssize_t>(i));
+        }
+        for (size_t i = 0, next = 0; i < items.size(); ++i) {
+            if (next < long_rows.size() && long_rows[next] == i)
+                ++next;
+            else
+                Py_INCREF(items[i]);
+        }
         {
             host::Unlocked unlocked;
-            std::vector<PyObject*> items(static_cast<size_t>(count));
-            for (size_t i = 0, next = 0; i < items.size(); ++i) {
-                if (next < long_rows.size() && long_rows[next] == i) {
-                    items[i] = cuts[next++];
-                } else {
-                    items[i] = PyList_GET_ITEM(shown.ptr(), static_cast<Py_ssize_t>(i));
-                    Py_INCREF(items[i]);
-                }
-            }
             fill_rows(cut, items);
         }
         lists.shown = cut;

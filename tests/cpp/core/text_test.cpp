@@ -62,7 +62,7 @@ TEST(EditedName, GivesBackTheBytesOfEveryMarkTheEditKept) {
         {"caf\xE9.txt", "x" + mark + "y", "x\xE9y", "edited on both sides of the mark"},
         {"caf\xE9.txt", "cafe.txt", "cafe.txt", "the mark typed over"},
         {"\xE9t\xE9.txt", mark + "t.txt", "\xE9t.txt", "one of two marks deleted"},
-        {"\xE9a\xFC", "a" + mark, "a\xFC", "the first of two marks deleted: the text around tells which"},
+        {"\xE9" "a\xFC", "a" + mark, "a\xFC", "the first of two marks deleted: the text around tells which"},
         {"\x81" "ber \xE2\x82.txt", "Uber " + mark + ".txt", "Uber \xE2\x82.txt", "a cut sequence is one mark"},
         {"\xE9\xFC", mark + mark, "\xE9\xFC", "two marks, each its own byte back"},
         {"caf\xE9", "", "", "all deleted"},
