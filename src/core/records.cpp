@@ -195,18 +195,25 @@ std::string add_lines(const std::string& path, const std::vector<std::string>& l
     return now.damage;
 }
 
-std::string amend(const std::string& path, const Changes& changes) {
-    if (changes.empty()) return {};
+std::string amend(const std::string& path, const Changes& changes, const std::vector<std::string>& once) {
+    if (changes.empty() && once.empty()) return {};
     const Lock lock(path);
     const Contents now = read(path);
     if (now.damaged()) return now.damage;
     std::multimap<std::string, const std::optional<std::string>*> pending;
     for (const auto& [line, becomes] : changes) pending.emplace(line, &becomes);
+    std::map<std::string, bool> single;  // whether it stands in the record already
+    for (const std::string& line : once) single.emplace(line, false);
     std::vector<std::string> lines;
     bool changed = false;
     for (std::string& line : lines_of(now.bytes)) {
         const auto found = pending.find(line);
         if (found == pending.end()) {
+            const auto repeat = single.find(line);
+            if (repeat != single.end() && std::exchange(repeat->second, true)) {
+                changed = true;
+                continue;
+            }
             lines.push_back(std::move(line));
             continue;
         }
@@ -236,6 +243,14 @@ bool claim(const std::string& path, const std::string& line) {
 void release(const std::string& path, const std::string& line) {
     std::lock_guard<std::mutex> hold(claims_mutex);
     claims().erase({path, line});
+}
+
+bool Walk::take(const std::string& line) {
+    const auto [at, first] = met_.emplace(line, false);
+    if (first) return at->second = claim(record_, line);
+    // a repeat: dropped once by the pass that holds the line, never by another
+    if (at->second) repeated_.push_back(line);
+    return false;
 }
 
 std::vector<std::vector<size_t>> by_mount(const std::vector<std::string>& paths) {

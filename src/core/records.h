@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -110,15 +111,36 @@ std::string add_lines(const std::string& path, const std::vector<std::string>& l
 // again meanwhile, stays once), goes (nothing) or becomes the new text.
 using Changes = std::vector<std::pair<std::string, std::optional<std::string>>>;
 // Applies `changes` to the record as it is now, under its Lock: lines others added meanwhile stay,
-// and a line no longer there is no change. A damaged record is left as it is: its damage is given
-// back. Throws kiv::files::FsError when it cannot be rewritten.
-std::string amend(const std::string& path, const Changes& changes);
+// and a line no longer there is no change. Each line of `once` stays where it first stands and
+// goes wherever the record says it again: however often that is applied, the line stays. A damaged
+// record is left as it is: its damage is given back. Throws kiv::files::FsError when it cannot be
+// rewritten.
+std::string amend(const std::string& path, const Changes& changes, const std::vector<std::string>& once = {});
 
 // Lines that a start pass has taken to look at: a later pass (the file manager opened again while
 // a share still sleeps) leaves them to it, so a share that does not answer holds one worker however
 // often the file manager starts. False when the line is taken already.
 bool claim(const std::string& path, const std::string& line);
 void release(const std::string& path, const std::string& line);
+
+// A start pass's walk through the lines of a record as it read them. A line is claimed the first
+// time the pass meets it; met again (the record says it twice), it is a repeat, which only the pass
+// that holds its claim drops, through amend's `once`. So two passes at once (the file manager
+// opened twice quickly) never drop a line between them, nor a pass that read the record before
+// another one dropped its repeats.
+class Walk {
+public:
+    explicit Walk(std::string record) : record_(std::move(record)) {}
+    // True the first time this pass meets `line`, when it claims it now.
+    bool take(const std::string& line);
+    // The lines it holds that the record says more than once: amend's `once`.
+    const std::vector<std::string>& repeated() const { return repeated_; }
+
+private:
+    std::string record_;
+    std::map<std::string, bool> met_;  // whether this pass holds the line
+    std::vector<std::string> repeated_;
+};
 
 // Groups `paths` by the mount that holds each (the longest mount point of the process's own mount
 // table that is a whole-part prefix of it: recorded paths are this process's real paths, under a

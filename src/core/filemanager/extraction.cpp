@@ -848,21 +848,21 @@ std::vector<std::vector<std::string>> claim_link_lines(const std::string& record
         return {};
     }
     std::vector<std::string> claimed, paths;
-    std::set<std::string> seen;
+    kiv::records::Walk walk(record);
     kiv::records::Changes damaged;
     for (const std::string& line : kiv::records::lines_of(contents.bytes)) {
         const bool current = !line.empty() && line[0] == 'F';
         const auto parsed = current ? kiv::records::parse_file_line(line) : earlier_line(line);
-        if (!parsed || !seen.insert(line).second) {
-            damaged.emplace_back(line, std::nullopt);  // names no link, or says it a second time
+        if (!parsed) {
+            damaged.emplace_back(line, std::nullopt);  // names no link
             continue;
         }
-        if (!kiv::records::claim(record, line)) continue;  // another pass looks at it
+        if (!walk.take(line)) continue;  // another pass looks at it, or said again
         claimed.push_back(line);
         paths.push_back(parsed->path);
     }
     try {
-        kiv::records::amend(record, damaged);
+        kiv::records::amend(record, damaged, walk.repeated());
     } catch (const kiv::files::FsError& e) {
         if (notes) notes->push_back(e.what());
     }

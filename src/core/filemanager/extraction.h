@@ -121,8 +121,8 @@ struct Records {
 
 // The start's pass over the links record, in two steps so that a share that does not answer holds
 // only the lines of its own mount. The lines that no other pass has taken, taken now, in groups by
-// the mount their link lies on (each group for a worker of its own); lines that name no link go.
-// Looks at no link.
+// the mount their link lies on (each group for a worker of its own); lines that name no link go,
+// and the repeats of a line this pass takes (records::Walk). Looks at no link.
 std::vector<std::vector<std::string>> claim_link_lines(const std::string& record, Notes* notes = nullptr);
 // Looks at the links of one group, with no lock held: a line whose path is no longer that link
 // (or says it a second time) goes, one of the earlier form is said as a line of now, one whose

@@ -12,7 +12,6 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -506,12 +505,14 @@ bool is_held(const std::string& recorded) {
     return false;
 }
 
-// Drops `gone` (each line once) from the record as it is now: lines added meanwhile stay.
-void drop_lines(const std::string& record, const std::vector<std::string>& gone, std::vector<std::string>& said) {
+// Drops `gone` (each line once) from the record as it is now, and the repeats of `once`: lines
+// added meanwhile stay.
+void drop_lines(const std::string& record, const std::vector<std::string>& gone, std::vector<std::string>& said,
+                const std::vector<std::string>& once = {}) {
     kiv::records::Changes changes;
     for (const std::string& line : gone) changes.emplace_back(line, std::nullopt);
     try {
-        const std::string damage = kiv::records::amend(record, changes);
+        const std::string damage = kiv::records::amend(record, changes, once);
         if (!damage.empty()) said.push_back(kiv::records::damage_note(record, damage));
     } catch (const kiv::files::FsError& e) {
         // the lines stay: a later start finds their temporaries gone
@@ -580,7 +581,7 @@ std::vector<std::vector<std::string>> claim(const std::string& record, std::vect
         return {};
     }
     std::vector<std::string> lines, paths, gone;
-    std::set<std::string> seen;
+    kiv::records::Walk walk(record);
     for (std::string& line : kiv::records::lines_of(now.bytes)) {
         const auto entry = entry_of(line);
         if (!may_be_ours(entry)) {
@@ -588,16 +589,12 @@ std::vector<std::vector<std::string>> claim(const std::string& record, std::vect
             gone.push_back(line);
             continue;
         }
-        if (!seen.insert(line).second) {
-            gone.push_back(line);  // said twice: once is enough
-            continue;
-        }
         if (is_held(entry->path)) continue;
-        if (!kiv::records::claim(record, line)) continue;  // another pass looks at it
+        if (!walk.take(line)) continue;  // another pass looks at it, or said again
         paths.push_back(entry->path);
         lines.push_back(std::move(line));
     }
-    drop_lines(record, gone, said);
+    drop_lines(record, gone, said, walk.repeated());
     std::vector<std::vector<std::string>> groups;
     for (const auto& group : kiv::records::by_mount(paths)) {
         groups.emplace_back();

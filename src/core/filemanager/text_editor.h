@@ -165,8 +165,9 @@ private:
 //
 // The entries that no save of this process holds, nor another pass: taken by this pass now, in
 // groups by the mount their temporary lies on (each group for a worker of its own). Those that
-// cannot be a save's whatever lies there (see judge_save_lines), or say a line a second time, go
-// at once. Looks at no temporary. What the log should say goes into `said`.
+// cannot be a save's whatever lies there (see judge_save_lines) go at once, and so do the repeats
+// of a line this pass takes (records::Walk). Looks at no temporary. What the log should say goes
+// into `said`.
 std::vector<std::vector<std::string>> claim_save_lines(const std::string& record, std::vector<std::string>* said);
 // Looks at the temporaries of one group, with no lock held. A recorded temporary is removed only
 // when it is what a save made: its recorded path absolute, without "." or ".." parts (nor empty

@@ -31,6 +31,7 @@
 #include "core/filemanager/separators.h"
 #include "core/filemanager/sources.h"
 #include "core/filemanager/stream_length.h"
+#include "core/filemanager/text_editor.h"
 #include "core/records.h"
 #include "../waits.h"
 
@@ -38,12 +39,21 @@ namespace fm = kiv::filemanager;
 using fm::ArchiveTool;
 
 // Hooks armed by a test, each run once: just before a placement makes its folder of held entries
-// ("held"), just before an entry is renamed to the name "landing", and after a write into a folder
-// of ours (a copy on its way) with the bytes written to that descriptor so far.
+// ("held"), just before an entry is renamed to the name "landing", after a write into a folder
+// of ours (a copy on its way) with the bytes written to that descriptor so far, and just after
+// bytes were read from the file `after_read_of`.
 namespace {
 std::function<void()> before_held;
 std::function<void()> before_landing;
 std::function<void(int fd, unsigned long long written)> copy_written;
+std::function<void()> after_read;
+std::string after_read_of;
+
+std::string path_of_descriptor(int fd) {
+    char path[4096];
+    const ssize_t got = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
+    return got > 0 ? std::string(path, static_cast<size_t>(got)) : std::string();
+}
 
 template <class F>
 F next_of(const char* name) {
@@ -68,11 +78,16 @@ extern "C" ssize_t write(int fd, const void* bytes, size_t length) {
     const ssize_t n = next(fd, bytes, length);
     if (copy_written && n > 0) {
         static std::map<int, unsigned long long> written;
-        char path[4096];
-        const ssize_t got = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
-        if (got > 0 && std::string_view(path, static_cast<size_t>(got)).find("/.kiv-extracting-") != std::string_view::npos)
+        if (path_of_descriptor(fd).find("/.kiv-extracting-") != std::string::npos)
             copy_written(fd, written[fd] += static_cast<unsigned long long>(n));
     }
+    return n;
+}
+
+extern "C" ssize_t read(int fd, void* bytes, size_t length) {
+    static const auto next = next_of<ssize_t (*)(int, void*, size_t)>("read");
+    const ssize_t n = next(fd, bytes, length);
+    if (after_read && n > 0 && path_of_descriptor(fd) == after_read_of) std::exchange(after_read, nullptr)();
     return n;
 }
 
@@ -576,6 +591,64 @@ TEST(Extraction, AStartForgetsTheLinksThatAreGoneAndKeepsWhatItCannotJudge) {
     EXPECT_EQ(sorted(kiv::records::lines_of(kiv::records::read(links).bytes)),
               sorted({kept, link_line_of(t.path("folder/earlier")), away, added}));
     EXPECT_EQ(fm::claim_link_lines(links).size(), 1u);
+}
+
+TEST(Extraction, StartPassesAtOnceLoseNoLineOfARecordThatSaysItTwice) {
+    Tree t;
+    const kiv::files::Fd folder(::open(t.path("folder").c_str(), O_RDONLY | O_DIRECTORY));
+    const auto fsid = kiv::files::fsid_of(folder.fd);
+    ASSERT_TRUE(fsid && *fsid) << "the test's folder lies on a file system without an id";
+    using Groups = std::vector<std::vector<std::string>>;
+    struct Record {
+        const char* name;
+        std::string away;  // of a disk that is not there now: every pass keeps it
+        std::string gone;  // of what is not there: the pass that holds it drops it
+        std::function<Groups(const std::string&)> claim;
+        std::function<void(const std::string&, const std::vector<std::string>&)> judge;
+    };
+    const Record kinds[] = {
+        {"links", "F1 7 " + t.path("usb/sub/link"), kiv::records::file_line({*fsid, 7, t.path("folder/gone")}),
+         [](const std::string& r) { return fm::claim_link_lines(r); },
+         [](const std::string& r, const std::vector<std::string>& g) { EXPECT_TRUE(fm::judge_link_lines(r, g).empty()); }},
+        {"saves", "F1 7 " + t.path("usb/.notes.txt.Ab12Cd"),
+         kiv::records::file_line({*fsid, 7, t.path("folder/.notes.txt.Ab12Cd")}),
+         [](const std::string& r) { return fm::claim_save_lines(r, nullptr); },
+         [](const std::string& r, const std::vector<std::string>& g) { EXPECT_TRUE(fm::judge_save_lines(r, g).empty()); }},
+    };
+    for (const Record& kind : kinds) {
+        const std::string record = t.path(kind.name);
+        auto judge = [&](const Groups& groups) {
+            for (const auto& group : groups) kind.judge(record, group);
+        };
+        auto lines = [&] { return kiv::records::lines_of(kiv::records::read(record).bytes); };
+        // A second pass has read the record when the first one takes the line and drops its
+        // repeat; or when the first one is done with it.
+        for (const bool first_done : {false, true}) {
+            kiv::records::add_lines(record, {kind.away, kind.away}, kiv::records::Damaged::Replaced);
+            Groups first;
+            after_read_of = record;
+            after_read = [&] {
+                first = kind.claim(record);
+                if (first_done) judge(std::exchange(first, {}));
+            };
+            judge(kind.claim(record));
+            EXPECT_FALSE(after_read) << kind.name;
+            judge(first);
+            EXPECT_EQ(lines(), std::vector<std::string>{kind.away})
+                << kind.name << (first_done ? ", the first pass done" : ", the first pass under way");
+            kiv::records::write(record, {});
+        }
+        // A pass holds a line that is said again meanwhile (a link landing by the name and inode
+        // of one that is gone), and finds it gone: a second pass meanwhile leaves the repeat to
+        // it, and the line said again stays.
+        kiv::records::add_lines(record, {kind.gone}, kiv::records::Damaged::Replaced);
+        const Groups first = kind.claim(record);
+        kiv::records::add_lines(record, {kind.gone}, kiv::records::Damaged::Kept);
+        judge(kind.claim(record));
+        judge(first);
+        EXPECT_EQ(lines(), std::vector<std::string>{kind.gone}) << kind.name << ", said again while a pass held it";
+        kiv::records::write(record, {});
+    }
 }
 
 TEST(Extraction, ACopyOntoAnotherDiskStopsWhereAWriterBesideItTakesItsRoom) {
