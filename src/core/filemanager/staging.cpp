@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -135,8 +136,13 @@ Found look_at(const FolderLine& line) {
 }  // namespace
 
 std::string make_unpacking_folder(const std::string& in, const std::string& record, Notes* notes) {
-    const std::string parent = without_trailing_slashes(in);
-    if (parent.find('\0') != std::string::npos) throw kiv::files::FsError(EINVAL, in);
+    if (in.find('\0') != std::string::npos) throw kiv::files::FsError(EINVAL, in);
+    // On record by its real path: a start pass groups the lines by the mount that holds each, and
+    // one reached through a link onto a share must wait with that share, not with the disk of the
+    // link. (A look that may wait on a share, as the mkdir below is: no lock is held.)
+    char real[PATH_MAX];
+    if (!::realpath(in.c_str(), real)) throw kiv::files::FsError(errno, in);
+    const std::string parent = real;
     for (int attempt = 0;; ++attempt) {
         const std::string path = joined(parent, std::string(kUnpackingPrefix) +
                                                     random_text(6, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"));

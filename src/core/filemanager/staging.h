@@ -29,9 +29,10 @@ using Notes = std::vector<std::string>;
 // Makes a new folder of ours inside `in`, one per file system an extraction writes: the unpacking
 // folder, and a folder for the placement's copies on each other one. It is held and on record
 // (`record`) before it exists, and holds a mark that the record names. Only the process may enter
-// it. Gives its path with a trailing "/". A damaged record is replaced (said in `notes`). Throws
-// RecordError when the record cannot be written and FsError when the folder cannot be made (its
-// line is taken back then). No lock is held while the folder is made: `in` may be on a share.
+// it. Gives its real path (`in`'s links followed), as on record, with a trailing "/". A damaged
+// record is replaced (said in `notes`). Throws RecordError when the record cannot be written and
+// FsError when the folder cannot be made (its line is taken back then). No lock is held while `in`
+// is resolved and the folder made: `in` may be on a share.
 std::string make_unpacking_folder(const std::string& in, const std::string& record, Notes* notes = nullptr);
 
 // The folder inside an unpacking folder that the tool unpacks into, with a trailing "/".

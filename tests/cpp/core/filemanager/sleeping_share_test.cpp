@@ -49,8 +49,11 @@ TEST(SleepingShare, NothingOnTheBoxsDiskWaitsForAShareThatSleeps) {
     const std::string folders = p / "folders", links = p / "links", saves = p / "saves";
     const std::string nas = p / "nas", disk = p / "disk";
 
-    // What interrupted work left, on the share and on the box's disk, on record.
-    const std::string left_there = bare(fm::make_unpacking_folder(nas, folders));
+    // What interrupted work left, on the share and on the box's disk, on record: the share's
+    // reached through a link on the disk, as a pane shows it.
+    fs::create_directory_symlink(nas, disk + "/nas");
+    const std::string left_there = bare(fm::make_unpacking_folder(disk + "/nas", folders));
+    EXPECT_EQ(left_there.rfind(nas + "/", 0), 0u) << left_there;
     const std::string left_here = bare(fm::make_unpacking_folder(disk, folders));
     fm::release_unpacking(left_there);
     fm::release_unpacking(left_here);
