@@ -7,6 +7,7 @@ share (no /dev/fuse, no rights) is skipped with the reason.
         (share.disk / "notes.txt").write_text("x")     # its files, through the folder behind it
         share.sleep()
         ...                                            # share.path looks wait
+        until(lambda: share.holds(worker))             # a thread waits for it now
         share.wake()
 """
 import contextlib
@@ -35,6 +36,18 @@ class Share:
 
     def wake(self):
         self.process.send_signal(signal.SIGCONT)
+
+    @staticmethod
+    def holds(thread):
+        """Whether `thread` waits for an answer of a FUSE file system now, by the kernel's word for
+        where it sleeps (the share is the test's only one). A kernel that does not say (its word
+        "0") counts as yes: the test then cannot know, and goes on."""
+        try:
+            with open("/proc/self/task/%d/wchan" % thread.native_id) as f:
+                where = f.read().strip()
+        except (OSError, TypeError):
+            return False     # ended
+        return where == "0" or where == "request_wait_answer" or "fuse" in where
 
 
 @contextlib.contextmanager

@@ -13,8 +13,8 @@ from Plugins.SystemPlugins.FileManagerKIV import main
 
 from actions_support import LEFT, RIGHT, answer, choose, from_menu, select
 from sleeping_share import sleeping_share
-from waits import until
-from test_archives import FINISHED, INSIDE, PLACING, ROWS, WAITING, extracted, pack, run_row
+from waits import never_held_by, until
+from test_archives import FINISHED, INSIDE, PLACING, ROWS, WAITING, build, extracted, run_row
 
 TOKEN = "0123456789abcdef" * 2
 START_PASSES = ("discardLeftovers", "forgetLeftLinks", "removeSaveLeftovers")
@@ -60,7 +60,8 @@ def test_a_share_that_sleeps_holds_no_extraction_nor_save_on_the_disk(host, fm, 
     record(host, ".kiv-save-temporaries", "F1 %d %s" % (os.stat(os.path.join(share.disk, ".notes.txt.Ab12Cd")).st_ino,
                                                         os.path.join(share.path, ".notes.txt.Ab12Cd")))
     record(host, ".kiv-archive-links", "F%x 1 %s" % (os.statvfs(share.path).f_fsid, os.path.join(share.path, "gone")))
-    pack(host.root.map(LEFT), "notes.zip", "zip")
+    # an archive that brings a link to a folder: its line goes on record before it lands
+    build(host.root.map(LEFT), "notes.tar", "tar", [dict(INSIDE, latest=("link", "notes"))])
     fm["list_left"].refresh()
     host.console_mode("run")
 
@@ -68,20 +69,24 @@ def test_a_share_that_sleeps_holds_no_extraction_nor_save_on_the_disk(host, fm, 
     fm.layoutFinished()                      # the file manager's start
     # what lies on the disk goes while the share sleeps
     until(lambda: not os.path.exists(here), "the disk's leftover removed")
-    # an extraction onto the box's disk starts and lands
-    run_row(host, fm, "notes.zip", ROWS["target"])
-    assert messages == [WAITING, PLACING, FINISHED]
-    assert extracted(host.root.map(RIGHT)) == INSIDE
-    host.press("OK")
-    # a save lands
-    path = host.root.write("/home/root/notes.txt", "one\ntwo\n")
-    editor = host.open(main.KIVPreviewTextFile, path)
-    host.press("GREEN")
-    host.answer("ONE", VirtualKeyBoard)
-    host.press("EXIT")
-    host.press("OK")
-    assert editor not in host.stack() and open(path).read() == "ONE\ntwo\n"
-    host.join_threads("forgetSaveTemporaries")
+    # each record's pass waits for the share, with no lock that work on the disk needs
+    until(lambda: all(any(share.holds(t) for t in alive(name)) for name in START_PASSES),
+          "each start pass waiting for the share")
+    with never_held_by(share.process.pid):
+        # an extraction onto the box's disk starts and lands
+        run_row(host, fm, "notes.tar", ROWS["target"])
+        assert messages == [WAITING, PLACING, FINISHED]
+        assert extracted(host.root.map(RIGHT)) == INSIDE and os.readlink(host.root.map(RIGHT) + "latest") == "notes"
+        host.press("OK")
+        # a save lands
+        path = host.root.write("/home/root/notes.txt", "one\ntwo\n")
+        editor = host.open(main.KIVPreviewTextFile, path)
+        host.press("GREEN")
+        host.answer("ONE", VirtualKeyBoard)
+        host.press("EXIT")
+        host.press("OK")
+        assert editor not in host.stack() and open(path).read() == "ONE\ntwo\n"
+        host.join_threads("forgetSaveTemporaries")
     assert lines_of(host, ".kiv-save-temporaries") and not any(b"/home/root/" in line
                                                                for line in lines_of(host, ".kiv-save-temporaries"))
     # the start waits for the share on its workers, with its lines on record
@@ -91,9 +96,12 @@ def test_a_share_that_sleeps_holds_no_extraction_nor_save_on_the_disk(host, fm, 
     share.wake()
     for name in START_PASSES:
         host.join_threads(name)
-    # once it answers, what was left there goes; a line whose link is not there is forgotten
+    # once it answers, what was left there goes; a line whose link is not there is forgotten, the
+    # archive's link stays on record
     assert not os.path.exists(os.path.join(share.disk, left))
-    assert lines_of(host, ".kiv-unpacking") == [] and lines_of(host, ".kiv-archive-links") == []
+    assert lines_of(host, ".kiv-unpacking") == []
+    assert [line.split(b" ", 2)[2] for line in lines_of(host, ".kiv-archive-links")] == [
+        os.fsencode(host.root.map(RIGHT) + "latest")]
     assert os.path.exists(os.path.join(share.disk, ".notes.txt.Ab12Cd"))
 
 
