@@ -16,8 +16,9 @@ and for the worst (the round in which ours took longest beside the reader's time
   longest step while it opens and while an edit of it is saved, the same way (goal <= 50 ms; the
   host's list converts and lays out each row it draws whole: it is given the rows cut to what a
   screen shows);
-- the character-set detection alone, per MiB of the Windows-1250 file (goal <= 2 ms), with
-  libuchardet over the whole text for scale.
+- the character-set detection alone, per MiB of the Windows-1250 file, against libuchardet per
+  MiB of the same text, over its first MiB (goal <= 0.02x: the sample spares the detector the
+  whole text).
 
 The image viewer's pictures of a folder of 20 000 entries against listing the folder and testing
 each name's ending in Python (goal <= 2x).
@@ -205,9 +206,11 @@ def main():
             benchlib.ratio_rounds("text viewer: " + name, ours, base, goal, "Python's reader")
             if encoding == "cp1250":
                 out = subprocess.run([DETECT_BENCH, path], capture_output=True, text=True, check=True).stdout
-                times = {line.split()[0]: float(line.split()[1]) for line in out.splitlines() if line}
-                benchlib.figure("detection alone, per MiB of that file", times["detect"] * 1e3 / 20, 2, "ms",
-                                detail="libuchardet over the whole text: %.1f ms per MiB" % (times["whole"] * 1e3 / 20))
+                times = {line.split()[0]: line.split()[1:] for line in out.splitlines() if line}
+                per_mib = float(times["detect"][0]) / (os.path.getsize(path) / MIB)
+                detector_per_mib = float(times["detector"][0]) / (int(times["detector"][1]) / MIB)
+                benchlib.ratio("detection alone, per MiB of that file", per_mib, detector_per_mib, 0.02,
+                               "libuchardet per MiB of it")
 
         cut_off_download(path, 40 * MIB)
         ours, base = text_viewer(host, path, "cp1250", rounds=3)

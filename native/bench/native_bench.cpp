@@ -3,9 +3,9 @@
 //     native_bench [restore] [cipher] [accel]      (all three when none is named)
 //   - restore: the loader's restore step against cp, both as whole processes, on one file system
 //     and from disk to a RAM file system (the box restores from flash to /dev);
-//   - cipher: the loader's cipher alone, with memcpy for scale;
-//   - accel: the acceleration library's own cost per call, over an SDK that records nothing and
-//     does no work, less the cost of those SDK calls alone.
+//   - cipher: the loader's cipher alone against libcrypto's DES in ECB on the same data;
+//   - accel: each call of the acceleration library, over an SDK that records nothing and does no
+//     work, against the same SDK calls alone.
 // Each goal's figure is also appended, as a line of JSON, to the file KIV_BENCH_RESULTS names
 // (tools/bench.py sums them up).
 #include <fcntl.h>
@@ -25,9 +25,13 @@
 #include <string>
 #include <vector>
 
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/des.h>
+
 #include "accelblit.h"
 #include "des.h"
 #include "kiv_hisdk.h"
+#include "timing.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -49,6 +53,10 @@ void record(const std::string& goal, double value, double limit, const char* uni
 }
 
 double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+// The most a call of the acceleration library may take beside the SDK calls it makes, over an SDK
+// that does nothing: on the box those calls reach the 2D engine and take far longer.
+constexpr double kAccelGoal = 8;
 
 // Keeps the compiler from dropping work whose result nobody reads.
 void keep(void* p) { asm volatile("" : : "r"(p) : "memory"); }
@@ -95,10 +103,7 @@ void bench_restore(const fs::path& disk, const fs::path& ram, const fs::path& re
         }
         const int rounds = 41;
         for (const Place& place : places) {
-            double restore = 1e9, cp = 1e9;
             const std::string a = (place.dir / "dvbko.tar").string(), b = (place.dir / "copy").string();
-            auto time_restore = [&] { restore = std::min(restore, run_process({restore_step.string(), in.string(), a})); };
-            auto time_cp = [&] { cp = std::min(cp, run_process({"cp", in.string(), b})); };
             // Every run starts alike: no output of an earlier run left, nothing of it waiting to
             // be written back (the kernel makes a writer wait for that), a new file to write.
             auto fresh = [&] {
@@ -106,14 +111,16 @@ void bench_restore(const fs::path& disk, const fs::path& ram, const fs::path& re
                 fs::remove(b);
                 ::sync();
             };
-            // Best of each, in turns: both meet the same machine, and each goes first as often
-            // as the other.
-            for (int r = 0; r < rounds; ++r) {
-                fresh();
-                if (r % 2) time_cp(); else time_restore();
-                fresh();
-                if (r % 2) time_restore(); else time_cp();
-            }
+            auto [restore, cp] = kiv::bench::least_in_turns(
+                [&] {
+                    fresh();
+                    return run_process({restore_step.string(), in.string(), a});
+                },
+                [&] {
+                    fresh();
+                    return run_process({"cp", in.string(), b});
+                },
+                rounds);
             fresh();
             double mb = double(size) / 1e6;
             const double goal = mib == 1 ? 0.9 : 1.0;
@@ -126,55 +133,37 @@ void bench_restore(const fs::path& disk, const fs::path& ram, const fs::path& re
     }
 }
 
-// Best throughput in MB/s of `work` over `bytes`, repeated for about a fifth of a second a round.
-double throughput(size_t bytes, const std::function<void()>& work) {
-    double best = 0;
-    for (int round = 0; round < 5; ++round) {
-        long reps = 0;
-        auto t0 = Clock::now();
-        double t;
-        do {
-            work();
-            ++reps;
-        } while ((t = seconds_since(t0)) < 0.2);
-        best = std::max(best, double(bytes) * reps / t / 1e6);
-    }
-    return best;
-}
-
 void bench_cipher() {
-    std::printf("== driver loader cipher alone against memcpy: throughput, higher is better\n");
-    std::vector<uint8_t> data(64 * 1024), copy(data.size());
+    std::printf("== driver loader cipher alone against libcrypto's DES in ECB on the same data: speed, higher is "
+                "better\n");
+    std::vector<uint8_t> data(64 * 1024);
     std::mt19937 rng(2);
     for (auto& b : data) b = uint8_t(rng());
-    double cipher = throughput(data.size(), [&] {
+    // The all-zero key gives the loader's key-free rounds: the same work per block.
+    DES_cblock key = {0};
+    DES_key_schedule schedule;
+    DES_set_key_unchecked(&key, &schedule);
+    auto ours = [&] {
         decipher_blocks(data.data(), data.size());
         keep(data.data());
-    });
-    double memcopy = throughput(data.size(), [&] {
-        std::memcpy(copy.data(), data.data(), data.size());
-        keep(copy.data());
-    });
-    std::printf("cipher %.0f MB/s (higher is better; goal >= 50 MB/s), memcpy %.0f MB/s: %.4fx of memcpy "
-                "(higher is better)\n",
-                cipher, memcopy, cipher / memcopy);
-    record("cipher alone", cipher, 50, "MB/s", true);
-}
-
-// Best time per call in nanoseconds.
-double per_call_ns(const std::function<void()>& call) {
-    constexpr long kCalls = 1000000;
-    double best = 1e9;
-    for (int round = 0; round < 7; ++round) {
-        auto t0 = Clock::now();
-        for (long i = 0; i < kCalls; ++i) call();
-        best = std::min(best, seconds_since(t0) * 1e9 / kCalls);
-    }
-    return best;
+    };
+    auto peer = [&] {
+        for (size_t at = 0; at + 8 <= data.size(); at += 8)
+            DES_ecb_encrypt(reinterpret_cast<const_DES_cblock*>(data.data() + at),
+                            reinterpret_cast<DES_cblock*>(data.data() + at), &schedule, DES_ENCRYPT);
+        keep(data.data());
+    };
+    // Rounds of a few milliseconds: many of them, so that some meet no other process.
+    auto [cipher, des] = kiv::bench::per_call_in_turns(ours, peer, 4, 101);
+    const double mb = double(data.size()) / 1e6;
+    std::printf("cipher %.0f MB/s, libcrypto's DES %.0f MB/s: %.2fx (higher is better; goal >= 1x)\n", mb / cipher,
+                mb / des, des / cipher);
+    record("cipher alone, speed against libcrypto's DES (ECB)", des / cipher, 1, "x", true);
 }
 
 void bench_accel() {
-    std::printf("== acceleration library, its own cost per call over an SDK that does nothing: lower is better\n");
+    std::printf("== acceleration library over an SDK that does nothing, each call against the same SDK calls "
+                "alone: time, lower is better\n");
     if (korvan_accel_init() != 0) {
         std::fprintf(stderr, "korvan_accel_init failed\n");
         std::exit(1);
@@ -220,11 +209,10 @@ void bench_accel() {
          [&] { sdk_blit(true); }},
     };
     for (const Row& row : rows) {
-        double with_sdk = per_call_ns(row.ours), sdk = per_call_ns(row.sdk);
-        std::printf("%-26s %6.1f ns per call (lower is better; goal < 100 ns)   [whole call %.1f ns, SDK calls "
-                    "alone %.1f ns]\n",
-                    row.name, std::max(0.0, with_sdk - sdk), with_sdk, sdk);
-        record(std::string(row.name) + ": own cost per call", std::max(0.0, with_sdk - sdk), 100, "ns", false);
+        auto [whole, sdk] = kiv::bench::per_call_in_turns(row.ours, row.sdk, 2000, 301);
+        std::printf("%-26s %6.1f ns per call, the SDK calls alone %.1f ns: %.2fx (lower is better; goal <= %gx)\n",
+                    row.name, whole * 1e9, sdk * 1e9, whole / sdk, kAccelGoal);
+        record(std::string(row.name) + ", against its SDK calls alone", whole / sdk, kAccelGoal, "x", false);
     }
     korvan_accel_close();
 }

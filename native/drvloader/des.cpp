@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -84,29 +85,24 @@ constexpr int S[8][4][16] = {
 
 // ---- the loader's transform on 64-bit words ---------------------------------------------
 // Element e of the bit arrays is bit e of the block read as a little-endian word. The initial
-// and final permutations become one table per input byte, and each S-box with the permutation
-// after it one table per six-bit input, so a block costs 16 rounds of 8 look-ups.
+// and final permutations are a byte reversal, a transpose of the 8x8 bit matrix and a byte
+// shuffle, done with bit swaps; each S-box with the permutation after it is one table per
+// six-bit input, so a round costs 8 look-ups in 2 KiB of tables and no key.
 
-struct WordTables {
-    uint64_t ip[8][256];
-    uint64_t fp[8][256];
+constexpr uint32_t rotl(uint32_t v, int n) { return (v << n) | (v >> (32 - n)); }
+constexpr uint32_t rotr(uint32_t v, int n) { return (v >> n) | (v << (32 - n)); }
+
+// The halves are kept turned left by three: box i's six inputs, the right half's bits
+// 4i-1 .. 4i+4 (mod 32), then stand at bits 2..7 of byte i/2 of the half (even boxes) or of the
+// half turned right by four (odd boxes), so each index is a mask and at most one shift.
+constexpr int kTurn = 3;
+
+struct SpTables {
     uint32_t sp[8][64];
 };
 
-constexpr void byte_tables(const int (&table)[64], uint64_t (&out)[8][256]) {
-    for (int j = 0; j < 8; ++j)
-        for (int v = 0; v < 256; ++v) {
-            uint64_t w = 0;
-            for (int k = 0; k < 64; ++k)
-                if (table[k] / 8 == j && ((v >> (table[k] % 8)) & 1)) w |= uint64_t(1) << k;
-            out[j][v] = w;
-        }
-}
-
-constexpr WordTables make_word_tables() {
-    WordTables t{};
-    byte_tables(IP_Table, t.ip);
-    byte_tables(IP_1_Table, t.fp);
+constexpr SpTables make_sp_tables() {
+    SpTables t{};
     for (int box = 0; box < 8; ++box)
         for (int in = 0; in < 64; ++in) {
             int b[6];
@@ -117,13 +113,12 @@ constexpr WordTables make_word_tables() {
             uint32_t w = 0;
             for (int m = 0; m < 32; ++m)
                 if (sbox_out[P_Table[m]]) w |= uint32_t(1) << m;
-            t.sp[box][in] = w;
+            t.sp[box][in] = rotl(w, kTurn);
         }
     return t;
 }
 
-// The six inputs of box i are the right half's bits 4i-1 .. 4i+4 (mod 32), so shifts pick them:
-// true of this expansion table, and checked here.
+// The expansion picks the bits named above: true of this table, and checked here.
 constexpr bool expansion_is_rotations() {
     for (int i = 0; i < 48; ++i)
         if (E_Table[i] != (4 * (i / 6) - 1 + i % 6 + 32) % 32) return false;
@@ -131,22 +126,58 @@ constexpr bool expansion_is_rotations() {
 }
 static_assert(expansion_is_rotations());
 
-constexpr WordTables kWords = make_word_tables();
+// The initial permutation takes bit m(r) of byte 7-c to bit c of byte r, m = 1,3,5,7,0,2,4,6
+// (the rule that initial_permutation's steps follow): the table is checked against it here.
+constexpr bool permutation_is_a_transpose() {
+    constexpr int m[8] = {1, 3, 5, 7, 0, 2, 4, 6};
+    for (int k = 0; k < 64; ++k) {
+        if (IP_Table[k] != 8 * (7 - k % 8) + m[k / 8]) return false;
+        if (IP_1_Table[IP_Table[k]] != k) return false;
+    }
+    return true;
+}
+static_assert(permutation_is_a_transpose());
 
-inline uint32_t round_function(uint32_t right) {
-    // Bit k of box i's input is bit 4i + k of the right half turned left by one and doubled.
-    uint64_t t = (right << 1) | (right >> 31);
-    t |= t << 32;
-    const auto& sp = kWords.sp;
-    uint32_t a = sp[0][t & 63] | sp[1][(t >> 4) & 63], b = sp[2][(t >> 8) & 63] | sp[3][(t >> 12) & 63];
-    uint32_t c = sp[4][(t >> 16) & 63] | sp[5][(t >> 20) & 63], d = sp[6][(t >> 24) & 63] | sp[7][(t >> 28) & 63];
-    return (a | b) | (c | d);
+alignas(64) constexpr SpTables kSp = make_sp_tables();
+
+// Table `box` at the six bits 2..7 of x >> shift: the masked byte is the entry's byte offset.
+template <int box>
+inline uint32_t sp_at(uint32_t x, int shift) {
+    uint32_t v;
+    std::memcpy(&v, reinterpret_cast<const unsigned char*>(kSp.sp[box]) + ((x >> shift) & 0xfc), sizeof v);
+    return v;
 }
 
-inline uint64_t permute_bytes(const uint64_t (&table)[8][256], uint64_t w) {
-    uint64_t out = 0;
-    for (int j = 0; j < 8; ++j) out |= table[j][(w >> (8 * j)) & 0xFF];
-    return out;
+inline uint32_t round_function(uint32_t right) {
+    const uint32_t odd = rotr(right, 4);
+    return ((sp_at<0>(right, 0) ^ sp_at<2>(right, 8)) ^ (sp_at<4>(right, 16) ^ sp_at<6>(right, 24))) ^
+           ((sp_at<1>(odd, 0) ^ sp_at<3>(odd, 8)) ^ (sp_at<5>(odd, 16) ^ sp_at<7>(odd, 24)));
+}
+
+// Exchanges the bits of x under `mask` with those `shift` places above them.
+inline uint64_t swap_bits(uint64_t x, uint64_t mask, int shift) {
+    const uint64_t t = (x ^ (x >> shift)) & mask;
+    return x ^ t ^ (t << shift);
+}
+
+// The initial permutation: the right half in the low 32 bits, the left in the high ones.
+inline uint64_t initial_permutation(uint64_t w) {
+    uint64_t x = __builtin_bswap64(w);
+    x = swap_bits(x, 0x00AA00AA00AA00AAull, 7);   // the 8x8 transpose ...
+    x = swap_bits(x, 0x0000CCCC0000CCCCull, 14);
+    x = swap_bits(x, 0x00000000F0F0F0F0ull, 28);
+    x = swap_bits(x, 0x0000FF000000FF00ull, 8);   // ... then bytes 0,2,4,6 low, 1,3,5,7 high
+    return swap_bits(x, 0x00000000FFFF0000ull, 16);
+}
+
+// Its inverse: the same steps in the other order (each is its own inverse).
+inline uint64_t final_permutation(uint64_t x) {
+    x = swap_bits(x, 0x00000000FFFF0000ull, 16);
+    x = swap_bits(x, 0x0000FF000000FF00ull, 8);
+    x = swap_bits(x, 0x00000000F0F0F0F0ull, 28);
+    x = swap_bits(x, 0x0000CCCC0000CCCCull, 14);
+    x = swap_bits(x, 0x00AA00AA00AA00AAull, 7);
+    return __builtin_bswap64(x);
 }
 
 // N blocks side by side: each round waits for its table look-ups, so independent blocks fill
@@ -154,27 +185,35 @@ inline uint64_t permute_bytes(const uint64_t (&table)[8][256], uint64_t w) {
 template <int N>
 inline void decipher_words(uint64_t* w) {
     uint32_t left[N], right[N];
+#pragma GCC unroll 8
     for (int i = 0; i < N; ++i) {
-        uint64_t x = permute_bytes(kWords.ip, w[i]);
-        left[i] = static_cast<uint32_t>(x);
-        right[i] = static_cast<uint32_t>(x >> 32);
+        const uint64_t x = initial_permutation(w[i]);
+        left[i] = rotl(static_cast<uint32_t>(x >> 32), kTurn);
+        right[i] = rotl(static_cast<uint32_t>(x), kTurn);
     }
-    for (int r = 0; r < 16; ++r)
-        for (int i = 0; i < N; ++i) {
-            left[i] ^= round_function(right[i]);
-            if (r != 15) std::swap(left[i], right[i]);
-        }
-    for (int i = 0; i < N; ++i) w[i] = permute_bytes(kWords.fp, uint64_t(left[i]) | uint64_t(right[i]) << 32);
+    // Two rounds a step, the halves trading places instead of being swapped.
+    for (int r = 0; r < 16; r += 2) {
+#pragma GCC unroll 8
+        for (int i = 0; i < N; ++i) left[i] ^= round_function(right[i]);
+#pragma GCC unroll 8
+        for (int i = 0; i < N; ++i) right[i] ^= round_function(left[i]);
+    }
+    // The last round leaves the halves unswapped: after an even count they stand swapped once.
+#pragma GCC unroll 8
+    for (int i = 0; i < N; ++i)
+        w[i] = final_permutation(uint64_t(rotr(right[i], kTurn)) << 32 | rotr(left[i], kTurn));
 }
 
+// A block as a little-endian word: one load or store, byte by byte as it is on any machine.
 inline uint64_t load_word(const uint8_t* b) {
-    uint64_t w = 0;
-    for (int j = 0; j < 8; ++j) w |= uint64_t(b[j]) << (8 * j);
-    return w;
+    uint64_t w;
+    std::memcpy(&w, b, sizeof w);
+    return std::endian::native == std::endian::little ? w : __builtin_bswap64(w);
 }
 
 inline void store_word(uint64_t w, uint8_t* b) {
-    for (int j = 0; j < 8; ++j) b[j] = static_cast<uint8_t>(w >> (8 * j));
+    if constexpr (std::endian::native != std::endian::little) w = __builtin_bswap64(w);
+    std::memcpy(b, &w, sizeof w);
 }
 
 template <int N>
@@ -469,8 +508,10 @@ void decipher_blocks(uint8_t* data, size_t size) {
     size_t b = 0;
     for (; b + 32 <= size; b += 32) {
         uint64_t w[4];
+#pragma GCC unroll 4
         for (int i = 0; i < 4; ++i) w[i] = load_word(data + b + 8 * i);
         decipher_words<4>(w);
+#pragma GCC unroll 4
         for (int i = 0; i < 4; ++i) store_word(w[i], data + b + 8 * i);
     }
     for (; b + 8 <= size; b += 8) decipher_block(data + b, data + b);

@@ -55,12 +55,12 @@ def test_every_group_runs_and_the_summary_judges(groups, capfd, found, status, r
 def test_the_summary_gives_each_goal_its_figure_and_limit():
     lines, met = bench.summary([("viewers", [
         {"goal": "text viewer", "value": 1.25, "limit": 2, "unit": "x", "higher": False, "ok": True},
-        {"goal": "cipher alone", "value": 40.0, "limit": 50, "unit": "MB/s", "higher": True, "ok": False},
+        {"goal": "cipher alone", "value": 0.85, "limit": 1, "unit": "x", "higher": True, "ok": False},
         {"goal": "image tree", "value": 14.2, "limit": None, "unit": "MB", "higher": False, "ok": True},
     ], None)])
     assert not met
     assert lines[3].split() == ["viewers", "text", "viewer", "1.25", "x", "<=", "2", "x", "ok"]
-    assert lines[4].split() == ["viewers", "cipher", "alone", "40", "MB/s", ">=", "50", "MB/s", "OVER"]
+    assert lines[4].split() == ["viewers", "cipher", "alone", "0.85", "x", ">=", "1", "x", "OVER"]
     assert lines[5].split() == ["viewers", "image", "tree", "14.2", "MB", "reported"]
     assert lines[-1] == "1 goal(s) missed, 0 group(s) failed"
 

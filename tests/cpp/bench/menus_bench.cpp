@@ -3,7 +3,6 @@
 // prints "answer <overview size> <seconds>" (the answer read as the lookup reads it) and "parse
 // <members> <seconds>" (the same answer parsed by nlohmann-json alone): each the least of several
 // rounds, the two taken in turns so that both meet the same load.
-#include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -34,16 +33,7 @@ int main(int argc, char** argv) {
     std::size_t size = 0;
     auto read = [&] { return timed([&] { spoiler = menus::run_lookup(in, e, net).spoiler; }); };
     auto parse = [&] { return timed([&] { size = nlohmann::json::parse(answer).size(); }); };
-    double answer_time = 1e9, parse_time = 1e9;
-    for (int round = 0; round < 15; ++round) {
-        if (round % 2) {
-            parse_time = std::min(parse_time, parse());
-            answer_time = std::min(answer_time, read());
-        } else {
-            answer_time = std::min(answer_time, read());
-            parse_time = std::min(parse_time, parse());
-        }
-    }
+    const auto [answer_time, parse_time] = kiv::bench::least_in_turns(read, parse, 15);
     std::printf("answer %zu %.9f\nparse %zu %.9f\n", spoiler.size(), answer_time, size, parse_time);
     return spoiler.empty() ? 1 : 0;
 }
