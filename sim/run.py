@@ -10,14 +10,15 @@ viewer would see, in a frame that fits the terminal. Keys act as the remote:
     t               TEXT                      Space / s       PLAYPAUSE / STOP
     [ / ]           REW / FF (a press)        a / u / v       AUDIO / SUBTITLE / PVR
     { / }           REW / FF held down (the long press)
-    o               POWER (from the infobar the standby, and back; over a plugin screen nothing)
+    o               POWER (from the infobar the standby, and back; over our player or another
+                    plugin screen nothing)
     p               a picture of the screens (build/sim/pictures/)
     q, Ctrl-C       quit
 
 While a screen that takes text is on top (the virtual keyboard), the terminal is the box's
 keyboard: a key with a character types it (o, q and p too), Backspace deletes; Ctrl-C quits.
 
-Usage: sim/run.py [--demo NAME] [--file PATH] [--list] [--root DIR] [--fresh]
+Usage: sim/run.py [--demo NAME] [--file PATH] [--list] [--root DIR] [--fresh] [--tmdb-sample]
                   [--snapshot MS | --snapshot FILE.png [--after MS]] [--size COLSxROWS] [PATH]
 (PATH, like --file, names the file a scenario opens.)
 
@@ -533,8 +534,8 @@ def bare_block(host):
 
 def power_acts(host):
     """Whether POWER does something now: the host's global map always takes it, but puts the box
-    in standby only from a screen that allows it (the InfoBar, a player), while the session is in
-    exec; in standby the standby screen's own map takes it."""
+    in standby only from a screen that allows it (the InfoBar, the host's movie player; not our
+    player), while the session is in exec; in standby the standby screen's own map takes it."""
     from Screens.Standby import Standby
     from hostsim.driver import PowerKey
     return isinstance(host.session.current_dialog, Standby) or PowerKey.puts_in_standby(host.session)

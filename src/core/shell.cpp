@@ -2,12 +2,18 @@
 
 #include "common/shell.h"  // the one quoting function, shared with the native programs
 #include "core/process.h"
+#include "core/text.h"
 
 namespace kiv::shell {
 
 std::string quote(std::string_view word) { return kivnative::quote(word); }
 
 std::string without_input(std::string_view line) { return "exec </dev/null; " + std::string(line); }
+
+std::string host_line(std::string_view line) {
+    if (kiv::text::is_valid_utf8(line)) return std::string(line);
+    return "eval " + quote(line);
+}
 
 Result run(const std::string& line, kiv::process::AtExit at_exit) {
     const kiv::process::ProgramRun p =

@@ -14,6 +14,11 @@ std::string quote(std::string_view word);
 // (unzip on a full disk, 7za for a password) ends with an error rather than wait for ever.
 std::string without_input(std::string_view line);
 
+// A line for the host's process runner, which takes strict UTF-8 only (the receiver refuses any
+// other line in the screen that runs it): a line that is not, with a name's bytes put in as they
+// are, runs as `eval` of itself quoted, so the shell gets every byte unchanged.
+std::string host_line(std::string_view line);
+
 struct Result {
     int status = -1;       // exit code, 128 + signal when killed, -1 when the shell could not start
     std::string out;       // raw standard output

@@ -23,6 +23,27 @@ py::object static_text(const py::object& text) {
     return py::module_::import("Components.Sources.StaticText").attr("StaticText")(text);
 }
 
+py::str title_text(const py::handle& title) {
+    if (title.is_none()) return py::str("");
+    if (PyUnicode_Check(title.ptr())) {
+        if (PyUnicode_AsUTF8AndSize(title.ptr(), nullptr)) return py::reinterpret_borrow<py::str>(title);
+        PyErr_Clear();
+        // a name's surrogate escapes: its bytes, shown as the panes show them
+        if (PyObject* bytes = PyUnicode_EncodeFSDefault(title.ptr()))
+            return valid_text(py::reinterpret_steal<py::bytes>(bytes));
+        PyErr_Clear();  // a surrogate that escapes no byte (from JSON, say)
+        return valid_text(title);
+    }
+    if (PyBytes_Check(title.ptr()) || PyByteArray_Check(title.ptr())) {
+        PyObject* bytes = PyBytes_FromObject(title.ptr());
+        if (!bytes) throw py::error_already_set();
+        return valid_text(py::reinterpret_steal<py::bytes>(bytes));
+    }
+    return valid_text(py::str(title));
+}
+
+void set_title(const py::object& screen, const py::handle& title) { screen.attr("setTitle")(title_text(title)); }
+
 void say_not_installed(const py::object& session, const py::object& underscore, const std::string& label) {
     py::object box = py::module_::import("Screens.MessageBox").attr("MessageBox");
     py::object text = underscore(py::str("%s is not installed")).attr("__mod__")(fs_str(label));

@@ -29,6 +29,16 @@ py::object label(const py::object& text = py::str(""));
 py::object pixmap();
 py::object static_text(const py::object& text = py::str(""));
 
+// ---------------------------------------------------------------- window titles
+
+// A window title the host takes, whatever the caller gave. Both host families refuse a title
+// that is no str, or a str that is no UTF-8, once the window exists (a crash in a handler), and
+// lose it before. A str or bytes shows as the panes show a name (valid_text of its bytes: each
+// sequence that is no UTF-8 as U+FFFD), None as no title, any other value as its str().
+py::str title_text(const py::handle& title);
+// screen.setTitle(title_text(title)).
+void set_title(const py::object& screen, const py::handle& title);
+
 // Whether the active skin (or a skin file the host loaded) defines a screen of this name; when
 // not, the host lays the screen out from its own inline skin.
 bool skin_has_screen(const char* name);

@@ -79,9 +79,7 @@ class eWindow(eWidget):
         self._visible = False
 
     def setTitle(self, title):
-        if isinstance(title, str) and not core.encodable(title):
-            core.refuse_text("eWindow_setTitle", title)
-        self._title = title
+        self._title = core.check_string("eWindow_setTitle", title)
 
     def getTitle(self):
         return self._title

@@ -183,6 +183,20 @@ def refuse_text(where, text):
     raise TypeError(message)
 
 
+def check_string(where, value):
+    """A string argument of a native call (a `std::string const &`): the host's binding takes a
+    str that is UTF-8 and refuses anything else (None, bytes, a number, a lone surrogate) with
+    TypeError, recorded as refuse_text records it."""
+    if not isinstance(value, str):
+        message = (f"in method '{where}', argument 2 of type 'std::string const &' "
+                   f"(a {type(value).__name__} is no string: {value!r})")
+        error(f"{where}: TypeError: {message}", "", "error")
+        raise TypeError(message)
+    if not encodable(value):
+        refuse_text(where, value)
+    return value
+
+
 # The host family the stand-in plays until the next reset: "oe-a" (the receiver's, the default)
 # or "common". AVSwitch and the text widgets differ between them.
 FAMILIES = ("oe-a", "common")

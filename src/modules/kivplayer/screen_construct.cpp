@@ -332,6 +332,18 @@ void update_dynamic_title(py::object self) {
 
 void hide_infobar(py::object self) { self.attr("showME")(py::arg("show") = false); }
 
+// `title` is the film's name as given (the key of its resume points, handed on to a reload); the
+// window shows it as the panes show a name, since the host refuses a title that is no UTF-8.
+py::object title_of(py::object self) {
+    const std::string raw = py::str(own("__title"));
+    return py::hasattr(self, raw.c_str()) ? self.attr(raw.c_str()) : self.attr("getTitle")();
+}
+
+void keep_title(py::object self, py::object title) {
+    self.attr(own("__title")) = title;
+    host::set_title(self, title);
+}
+
 // The player goes: no timer fires into it, no overlay outlives it.
 void on_close(py::object self) {
     for (const char* t : kTimers) {
@@ -356,6 +368,8 @@ void add_player_construction(ClassBuilder& c) {
         .handler("_update_dynamic_title", &update_dynamic_title)
         .handler("__hideInfobar", &hide_infobar)
         .handler("__onClose", &on_close);
+    py::object property = py::module_::import("builtins").attr("property");
+    c.attr("title", property(py::cpp_function(&title_of), py::cpp_function(&keep_title)));
 }
 
 }  // namespace kiv::player

@@ -102,15 +102,13 @@ panel_tools::ConsoleRun run_of(const py::object& self) {
     return panel_tools::ConsoleRun(host::truthy(self.attr("user_cancelled")), host::truthy(self.attr("finished")));
 }
 
-// The caller's title may name a file: the window takes valid text only.
-void set_window_title(py::object self) {
-    py::object title = self.attr("Wtitle");
-    self.attr("setTitle")(py::isinstance<py::str>(title) ? py::object(host::valid_text(title)) : title);
-}
+// The caller's title may name a file, or be no text at all: the window takes valid text only.
+void set_window_title(py::object self) { host::set_title(self, self.attr("Wtitle")); }
 
 void start_run(py::object self) {
-    // no question of the line's tools may wait for a keyboard
-    const std::string line = kiv::shell::without_input(host::fs_bytes(self.attr("cmd")));
+    // The caller's line may hold a name's bytes as they are; no question of its tools may wait
+    // for a keyboard.
+    const std::string line = kiv::shell::without_input(kiv::shell::host_line(host::fs_bytes(self.attr("cmd"))));
     if (host::truthy(self.attr("container").attr("execute")(host::fs_str(line)))) self.attr("runFinished")(-1);
 }
 

@@ -233,8 +233,9 @@ void d_save(py::object self) {
             line = swap::disable_line(host::box(active), host::box(kMarker));
             self.attr(own("__request")) = py::make_tuple(false, host::fs_str(active), 0);
         }
+        // the names in the line are quoted as bytes (shell::quote): handed on as they are
         self.attr("session").attr("openWithCallback")(self.attr("scriptReturn"), host::global("TarneConsole"),
-                                                      py::str(line), tr("Swap Manager"));
+                                                      host::fs_str(line), tr("Swap Manager"));
     } catch (...) {
         self.attr("working") = false;  // a failed apply must not block every later save
         throw;

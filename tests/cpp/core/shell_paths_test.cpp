@@ -31,6 +31,25 @@ TEST(ShellQuote, SurvivesEveryShell) {
     }
 }
 
+TEST(ShellHostLine, RunsTheLinesOwnBytes) {
+    // A line the host's console would refuse (a name's bytes put in as they are) runs as it
+    // would have; a line of UTF-8 stays the line the box has always run.
+    EXPECT_EQ(kiv::shell::host_line("echo caf\xc3\xa9 > 'a b'"), "echo caf\xc3\xa9 > 'a b'");
+    const std::string lines[] = {"printf '%s|' caf\xe9 \"a\xe9 b\" 'it\xe9'\\''s' $(printf x\xff); exit 3",
+                                 "x=\xe9\n\nprintf '[%s]' \"$x\" \xc3(", "printf %s '\xe9\n\n'"};
+    const char* shells[] = {"/bin/sh", "bash", "busybox sh"};
+    for (const std::string& line : lines) {
+        const std::string wrapped = kiv::shell::host_line(line);
+        EXPECT_TRUE(kiv::text::is_valid_utf8(wrapped)) << wrapped;
+        for (const char* sh : shells) {
+            const auto direct = kiv::shell::run(std::string(sh) + " -c " + kiv::shell::quote(line));
+            const auto hosted = kiv::shell::run(std::string(sh) + " -c " + kiv::shell::quote(wrapped));
+            EXPECT_EQ(hosted.out, direct.out) << sh << ": " << wrapped;
+            EXPECT_EQ(hosted.status, direct.status) << sh << ": " << wrapped;
+        }
+    }
+}
+
 TEST(ShellRun, StatusAndBothStreams) {
     auto r = kiv::shell::run("echo out; echo err >&2; exit 3");
     EXPECT_EQ(r.status, 3);

@@ -236,6 +236,41 @@ def test_enable_in_a_root_with_a_blank_and_a_quote(host, tmp_path, monkeypatch):
     assert "killall" not in line and "/dev/zero" in line
 
 
+def test_enable_on_a_disk_whose_path_is_no_utf8(host, tmp_path, monkeypatch):
+    """The disk is mounted at a path that is no UTF-8 (here the box's root stands for it): the
+    line the console gets is text the host takes, and its names hold the path's own bytes."""
+    root = os.fsencode(tmp_path) + b"/disks \xe9 'x'"
+    os.mkdir(root)
+    monkeypatch.setenv("KIV_ROOT", os.fsdecode(root))
+    lay_out(host)
+    host.root.mkdir("/etc/enigma2")
+    screen = host.open(Swap)
+    host.press("RIGHT")
+    console, output = save_and_run(host, screen)
+    assert output.endswith("--- FINISHED SUCCESSFULLY ---\n\nExecution finished.\n")
+    assert status(screen) == "Success: Swap is now ACTIVE."
+    assert os.path.getsize(root + b"/media/hdd/swapfile") == 8 << 20
+    assert host.root.read(MARKER) == "/media/hdd/swapfile\n"
+    (line,) = [e.cmd for e in host.events("container.execute")]
+    line.encode("utf-8")                                  # strict: the host's console takes it
+
+
+def test_disable_a_file_whose_name_is_no_utf8(host):
+    """The marker names the active file, at a path that is no UTF-8: it is switched off and
+    removed by its own bytes."""
+    lay_out(host)
+    name = os.fsdecode(b"/media/hdd/caf\xe9/swapfile")
+    host.root.mkdir(os.path.dirname(name))
+    active = make_active(host, name)
+    host.root.write(MARKER, os.fsencode(name) + b"\n")
+    screen = host.open(Swap)
+    assert status(screen) == "Current Status: Swap is ACTIVE"
+    host.press("LEFT")
+    console, output = save_and_run(host, screen)
+    assert status(screen) == "Success: Swap is now DISABLED."
+    assert not os.path.exists(active) and host.root.read("/proc/swaps") == HEADER
+
+
 def test_resize_and_move_an_active_file(host):
     lay_out(host, swaps=HEADER)
     old = make_active(host, "/media/hdd/swapfile")

@@ -1,6 +1,7 @@
 """The command console: one real shell line, live output, abort, automatic closing and the
 result its opener gets."""
 import os
+import shlex
 import subprocess
 
 import pytest
@@ -231,8 +232,30 @@ def test_a_line_that_asks_reads_no_keyboard(host, line):
     assert text(console) == "nothing to read\n" + FINISHED
 
 
-def test_a_title_that_names_a_file_is_shown_as_the_panes_show_its_name(host):
-    """A caller's title may name a file that is no UTF-8: the window takes valid text only."""
-    console, got = open_console(host, "true", "Running " + os.fsdecode(b"caf\xe9.sh"))
-    assert console.getTitle() == console.instance.getTitle() == "Running caf\ufffd.sh"
+@pytest.mark.parametrize("title,shown", [
+    ("Running " + os.fsdecode(b"caf\xe9.sh"), "Running caf\ufffd.sh"),
+    (b"Running caf\xe9.sh", "Running caf\ufffd.sh"),
+    (os.fsdecode(b"\xe2\x82.sh"), "\ufffd.sh"),     # as the panes show a cut character
+    ("Am\ud800lie", "Am\ufffdlie"),                  # a surrogate that stands for no byte
+    (None, ""),
+    (5, "5"),
+])
+def test_a_title_is_shown_as_valid_text(host, title, shown):
+    """A caller's title may name a file that is no UTF-8, or be no text at all: the window takes
+    valid text only, a name as the panes show it."""
+    console, got = open_console(host, "true", title)
+    assert console.getTitle() == console.instance.getTitle() == shown
     wait_end(host, console, got)
+
+
+def test_a_line_with_a_names_own_bytes_runs_them(host, tmp_path):
+    """A caller may put a name's bytes into the line as they are: the host takes no such line,
+    the console hands the shell those bytes all the same."""
+    folder = os.fsencode(tmp_path) + b"/caf\xe9 'x'"
+    os.mkdir(folder)
+    console, got = open_console(host, "cd " + shlex.quote(os.fsdecode(folder)) + " && echo made > n\xe9e && pwd")
+    wait_end(host, console, got)
+    assert os.path.exists(folder + b"/n\xc3\xa9e")
+    assert text(console) == os.fsdecode(folder).replace("\udce9", "") + "\n" + FINISHED
+    host.press("OK")
+    assert got == [10]

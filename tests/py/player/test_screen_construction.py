@@ -115,6 +115,18 @@ def test_release_name_title(host, kp, name, title):
     assert p.justTitle == title.split(" (")[0]
 
 
+@pytest.mark.parametrize("service,given,use_ptn", [
+    ("/media/hdd/x.mkv", os.fsdecode(b"Am\xe9lie (2001)"), False),
+    (os.fsdecode(b"/media/hdd/Am\xe9lie.2001.mkv"), "as opened", True),
+])
+def test_a_title_that_is_no_utf8(host, kp, service, given, use_ptn):
+    """The window shows the name as the panes show it (the host refuses a title that is no
+    UTF-8); `title` keeps the name itself, the key of its resume points."""
+    p = open_player(host, kp, service, given, usePTN=use_ptn)
+    assert p.title == os.fsdecode(b"Am\xe9lie (2001)") and p.fileName == given
+    assert p.getTitle() == p.instance.getTitle() == p["title"].getText() == "Am\ufffdlie (2001)"
+
+
 @pytest.mark.parametrize("parse", [
     {"title": "Show", "season": [1, 2], "episode": 3},     # a list of seasons
     {"season": 1, "episode": 2},                           # no title at all

@@ -1,5 +1,6 @@
 """The interactive simulator: keyboard decoding and what it draws."""
 import os
+import re
 import subprocess
 import sys
 
@@ -32,6 +33,15 @@ def test_keyboard_to_remote_keys(data, keys):
 ])
 def test_a_keyboard_screen_takes_characters(data, keys):
     assert run.split_keys(data, typing=True) == keys
+
+
+def test_kiv_help_names_every_option_of_the_simulator():
+    shown = subprocess.run([sys.executable, os.path.join(REPO, "sim", "run.py"), "--help"],
+                           capture_output=True, text=True, check=True, timeout=60).stdout
+    options = set(re.findall(r"(--[a-z][a-z-]*)", shown)) - {"--help"}
+    usage = subprocess.run([os.path.join(REPO, "kiv"), "help"], capture_output=True, text=True, check=True,
+                           timeout=60).stdout
+    assert options and {o for o in options if not re.search(re.escape(o) + r"\b", usage)} == set()
 
 
 def snapshot(tmp_path, demo, ms=0):

@@ -188,6 +188,39 @@ def test_title_from_skin_unless_set_before(host):
     host.answer(None)
 
 
+@pytest.mark.parametrize("title", [None, b"Probe", 5, 2.5])
+def test_a_title_that_is_no_text_is_refused(host, title):
+    """Both host families' windows take a str only: once the window exists setTitle raises (a
+    crash in a handler), before it the title is lost. The stand-in's window refuses it when it
+    is laid out too (the open fails), and a message box's title the same way (None there is the
+    box's own title)."""
+    class Titled(Probe):
+        def __init__(self, session, log):
+            Probe.__init__(self, session, log)
+            self.setTitle(title)
+    with pytest.raises(TypeError):
+        host.session.open(Titled, [])
+    assert [e.kind for e in host.take_errors()] == ["error", "failed-open"]
+    host.session.popCurrent()
+    s = host.open(Probe, [])
+    for call in (s.setTitle, lambda t: setattr(s, "title", t)):
+        with pytest.raises(TypeError):
+            call(title)
+        assert s.getTitle() == s.instance.getTitle() == "Probe title"
+    assert [e.kind for e in host.take_errors()] == ["error", "error"]
+    host.answer(None)
+    from Screens.MessageBox import MessageBox
+    if title is None:
+        box = host.open(MessageBox, "text", MessageBox.TYPE_ERROR, title=title)
+        assert box.getTitle() == "Error"
+        host.answer(None)
+    else:
+        with pytest.raises(TypeError):
+            host.session.open(MessageBox, "text", MessageBox.TYPE_ERROR, title=title)
+        assert [e.kind for e in host.take_errors()] == ["error", "failed-open"]
+        host.session.popCurrent()
+
+
 def test_hosted_dialog(host):
     class Owner(Probe):
         def __init__(self, session, log):
