@@ -313,7 +313,7 @@ def test_a_zip_whose_entry_is_damaged_fails_whatever_unzip_ends_with(host, fm, c
     assert [e.status for e in host.events("console.command")] == [status]
     host.press("OK")
     host.run_pending()
-    assert messages[-1] == FAILED and os.listdir(dest) == ["r.txt"] and not leftovers(dest)
+    assert messages[-1] == FAILED and not leftovers(dest) and os.listdir(dest) == ["r.txt"]
 
 
 def unlisted(fm):
