@@ -577,7 +577,8 @@ Outcome outcome_of(Ending ending, bool incomplete, const py::object& notes) {
             return {tr("The extraction was stopped: the disk it unpacked to ran low on room. The folder is as it was."),
                     true};
         case Ending::Left:
-            return {tr("The extraction was stopped. Nothing was extracted."), true};
+            // the user's own stop: no error
+            return {tr("The extraction was stopped. Nothing was extracted."), false};
         case Ending::Killed:
             return {tr("The extraction was ended before it finished. Nothing was extracted."), true};
         case Ending::Failed:
@@ -600,8 +601,7 @@ void show_outcome(const py::object& self, const py::object& session, Ending endi
                   const py::object& notes) {
     const Outcome outcome = outcome_of(ending, incomplete, notes);
     const std::string logged = "outcome: " + host::fs_bytes(outcome.text);
-    // the user's own stop is no error
-    if (outcome.error && ending != Ending::Left) host::log_error("KIVmain.extract", logged);
+    if (outcome.error) host::log_error("KIVmain.extract", logged);
     else note(logged);
     if (!host::closed(self)) {
         if (outcome.error) return error_message(self, outcome.text);

@@ -27,7 +27,8 @@ WAITING = (-1, "Extracting...", "Checking the archive, please wait...", "animati
 PLACING = (-1, "Extracting...", "Placing the extracted entries, please wait...", "animation", False, False)
 FINISHED = (-1, "Information", "Finished", "information", False, False)
 FAILED = error("The extraction failed. The console showed why.")
-LEFT_EARLY = error("The extraction was stopped. Nothing was extracted.")
+# the user's own stop is no error
+LEFT_EARLY = (-1, "Information", "The extraction was stopped. Nothing was extracted.", "information", False, False)
 ENDED = error("The extraction was ended before it finished. Nothing was extracted.")
 ROWS = {"target": "kompresija_extract_to_target_folder", "source": "kompresija_extract_to_source_folder",
         "tmp": "kompresija_extract_to_tmp_folder", "root": "kompresija_extract_to_root_folder"}
