@@ -298,6 +298,42 @@ std::vector<std::string> backslash_named(ArchiveTool tool, std::string_view list
     return names;
 }
 
+void WarningLines::hear(std::string_view part) {
+    constexpr size_t kLine = 4096;  // of a line, what is kept
+    for (;;) {
+        const size_t end = part.find('\n');
+        const std::string_view piece = part.substr(0, end);
+        partial_ += piece.substr(0, kLine > partial_.size() ? kLine - partial_.size() : 0);
+        if (end == std::string_view::npos) return;
+        line(partial_);
+        partial_.clear();
+        part.remove_prefix(end + 1);
+    }
+}
+
+void WarningLines::line(std::string_view text) {
+    const std::string_view trimmed = kiv::text::trim(text);
+    const std::string lower = kiv::text::ascii_lower(trimmed.substr(0, 10));
+    bool warning = kiv::text::starts_with(lower, "warning");
+    if (lower == "warnings:" || lower == "warning:") {
+        listed_ = true;  // a heading, the list below it
+        return;
+    }
+    if (listed_) {
+        listed_ = !trimmed.empty() && trimmed.find(" = ") == std::string_view::npos && !kiv::text::starts_with(trimmed, "--");
+        warning = warning || listed_;
+    }
+    if (!warning || kept_ + trimmed.size() > kKept) return;
+    kept_ += trimmed.size();
+    lines_.emplace_back(trimmed);
+}
+
+std::vector<std::string> WarningLines::lines() const {
+    WarningLines ended = *this;
+    if (!ended.partial_.empty()) ended.line(ended.partial_);
+    return ended.lines_;
+}
+
 bool read_as_pattern(std::string_view archive) { return archive.find_first_of("[]*?\\") != std::string_view::npos; }
 
 std::string descriptor_path(long pid, int fd) { return "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd); }

@@ -85,6 +85,26 @@ bool sample_complete(std::string_view listing);
 // Nothing for a listing that succeeded, and for a tool that is missing or cannot run.
 std::optional<std::string> unreadable_tar(int status, std::string_view errors);
 
+// The warnings a tool writes among the rest of its output, heard a part at a time as its console
+// gets it (Info-ZIP's unzip and 7za write some on their standard output, among the names they
+// unpack): the lines that begin with "warning" in any case, and the lines of 7za's "WARNINGS:"
+// list below that heading (up to an empty line or one of its "Key = value" lines). At most
+// kKept bytes of them are kept.
+class WarningLines {
+public:
+    static constexpr size_t kKept = 16 << 10;
+    void hear(std::string_view part);
+    // The lines heard, the last one too once the output is over without a newline.
+    std::vector<std::string> lines() const;
+
+private:
+    void line(std::string_view text);
+    std::string partial_;  // a line not yet whole (its start: enough to tell a warning)
+    bool listed_ = false;  // below 7za's heading
+    size_t kept_ = 0;
+    std::vector<std::string> lines_;
+};
+
 // unzip, 7za and unrar read "[", "]", "*", "?" and "\\" in an archive's name as a pattern: "Picons
 // [1].zip" would name "Picons 1.zip". Such a name reaches them as a plain one for the same file,
 // the path of a descriptor that the process `pid` holds open on it.

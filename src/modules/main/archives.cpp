@@ -9,7 +9,8 @@
 // manager was closed, and what an interrupted one left goes at the next start. While the tool
 // runs, a watch stops it before the file system it unpacks to runs out of room, and a watchdog in
 // its line ends it when the UI that watches it is gone. A tool that completed with warnings (a
-// zip made on Windows) is as good as one that succeeded, and the user is told that it warned.
+// zip made on Windows) is as good as one that succeeded, and the user is told that it warned;
+// the log has every line it warned or erred with.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,6 +96,7 @@ struct Run {
     std::string folder;
     std::vector<std::string> backslash_named;  // what 7za wrote under Windows names
     std::string said;                          // the start of the tool's error output
+    rules::WarningLines warnings;              // what it warned of, on either output
     unsigned long long expected = 0;  // what the plan said the tool writes
     rules::Room start;                // the room there before the tool's first byte
     std::shared_ptr<Archive> archive;
@@ -295,17 +298,27 @@ void hear_errors(const py::object& console, const std::shared_ptr<Run>& run) {
             if (run->said.size() < kKept) run->said += text.substr(0, kKept - run->said.size());
         });
     }));
+    // its warnings on its standard output (the console's output has both)
+    py::object output = py::getattr(container, "dataAvail", py::none());
+    if (output.is_none()) return;
+    output.attr("append")(py::cpp_function([run](py::object data) {
+        host::guarded("KIVmain.extract: the tool's output", [&] { run->warnings.hear(host::fs_bytes(data)); });
+    }));
 }
 
-// Each line the tool said on its error output, at most kLogged of them.
+// Each line the tool said on its error output, and each it warned with on the other, at most
+// kLogged of them.
 void log_said(const Run& run, const std::string& prefix) {
     constexpr size_t kLogged = 50;
-    size_t logged = 0;
-    for (std::string_view line : kiv::text::Lines(run.said)) {
-        const std::string_view text = kiv::text::trim(line);
-        if (text.empty()) continue;
-        if (logged++ == kLogged) return note(prefix + "...");
-        note(prefix + std::string(text));
+    std::vector<std::string> lines;
+    for (std::string_view line : kiv::text::Lines(run.said))
+        if (!kiv::text::trim(line).empty()) lines.emplace_back(kiv::text::trim(line));
+    std::set<std::string> said(lines.begin(), lines.end());
+    for (std::string& line : run.warnings.lines())
+        if (said.insert(line).second) lines.push_back(std::move(line));
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i == kLogged) return note(prefix + "...");
+        note(prefix + lines[i]);
     }
 }
 
@@ -686,8 +699,7 @@ void run_after(py::object self) {
     const auto run = pending.is_none() ? nullptr : take_run(host::fs_bytes(pending[py::int_(0)]));
     const Ending ending = ending_of(console, run);
     // what the tool said of a damaged archive, or of what it warned about, stays in the log
-    if (run && ending == Ending::Warned) log_said(*run, "the tool warned: ");
-    if (run && ending == Ending::Failed) log_said(*run, "the tool said: ");
+    if (run) log_said(*run, ending == Ending::Done || ending == Ending::Warned ? "the tool warned: " : "the tool said: ");
     if (run && (ending == Ending::Done || ending == Ending::Warned)) return place_later(self, console, run, ending);
     py::object session = self.attr("session");
     when_uncovered(self, console, [self, session, ending] { show_outcome(self, session, ending, false, py::str("")); },

@@ -289,6 +289,33 @@ def test_a_zip_made_on_windows_lands_under_its_right_names(host, fm, console_run
     assert not leftovers(dest)
 
 
+@pytest.mark.parametrize("tool,name,warning", [
+    # Info-ZIP's on its standard output, among the names it unpacks (its status says it warned)
+    ("unzip", "climbs.zip", 'warning:  skipped "../" path component(s) in ../evil.txt'),
+    # 7za's in a list on its standard output (its status says nothing)
+    ("7za", "trailing.7z", "There are data after the end of archive"),
+])
+def test_every_warning_of_the_tool_is_in_the_log(host, fm, console_runs, messages, capsys, tool, name, warning):
+    import zipfile
+    path = host.root.map(LEFT) + name
+    if tool == "unzip":
+        with zipfile.ZipFile(path, "w") as z:
+            z.writestr("../evil.txt", b"e\n")
+    else:
+        archive_of(host.root.map(LEFT), name, "7z", {"a.txt": b"a\n"})
+        with open(path, "ab") as f:
+            f.write(b"bytes after the end of the archive")
+    fm["list_left"].refresh()
+    console = run_row(host, fm, name, ROWS["target"])
+    if console in host.stack():
+        host.press("OK")
+        host.run_pending()
+        host.join_threads("placeUnpacked")
+        host.run_pending()
+    assert messages[-1][2].startswith("Finished")
+    assert "FileManagerKIV - KIVmain.extract - the tool warned: " + warning in capsys.readouterr().out
+
+
 @pytest.mark.parametrize("tool,status", [("unzip", 2), ("busybox unzip", 1)])
 def test_a_zip_whose_entry_is_damaged_fails_whatever_unzip_ends_with(host, fm, console_runs, messages, box_tools,
                                                                      tool, status):

@@ -869,6 +869,44 @@ TEST(Extraction, OnlyTheToolsOwnWarningStatusCountsAsCompleted) {
             << static_cast<int>(c.tool) << " " << c.status << " " << c.said;
 }
 
+// Info-ZIP's unzip warns on its standard output among the names it unpacks, 7za lists its
+// warnings below a heading there; heard in parts as the console gets them.
+TEST(Extraction, WarningLinesAmongAToolsOutput) {
+    struct Case {
+        std::vector<std::string> parts;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {{"Archive:  u.zip\nwarning:  skipped \"../\" path component(s) in ../evil.txt\n extracting: u/evil.txt\n"},
+         {"warning:  skipped \"../\" path component(s) in ../evil.txt"}},
+        // a line cut between parts, and a last one without its newline
+        {{" extracting: a.txt\nwarn", "ing:  stripped absolute path spec from /x\n", "WARNING: last"},
+         {"warning:  stripped absolute path spec from /x", "WARNING: last"}},
+        {{"Extracting archive: g.zip\n\nWARNINGS:\nThere are data after the end of archive\n\n--\nPath = g.zip\n"
+          "Type = zip\nWARNINGS:\nThere are data after the end of archive\nPhysical Size = 718\n\n"
+          "Everything is Ok\n\nArchives with Warnings: 1\n\nWarnings: 1\nFiles: 7\n"},
+         {"There are data after the end of archive", "There are data after the end of archive", "Warnings: 1"}},
+        {{"x/a.txt\nx/b.txt\r\n"}, {}},
+    };
+    for (const Case& c : cases) {
+        fm::WarningLines heard;
+        for (const std::string& part : c.parts) heard.hear(part);
+        EXPECT_EQ(heard.lines(), c.warnings) << c.parts.front();
+    }
+    // what is kept has a bound, however long the output
+    fm::WarningLines many;
+    for (int i = 0; i < 10000; ++i) many.hear("warning: " + std::string(100, 'x') + "\n");
+    size_t kept = 0;
+    for (const std::string& line : many.lines()) kept += line.size();
+    EXPECT_LE(kept, fm::WarningLines::kKept);
+    // and of a line without an end, its start
+    fm::WarningLines endless;
+    endless.hear("warning: " + std::string(1 << 20, 'x'));
+    endless.hear(std::string(1 << 20, 'x') + "\n");
+    ASSERT_EQ(endless.lines().size(), 1u);
+    EXPECT_EQ(endless.lines()[0].substr(0, 12), "warning: xxx");
+    EXPECT_LE(endless.lines()[0].size(), 4096u);
+}
+
 TEST(Extraction, WindowsNamesThat7zaWroteMoveToThePathsTheyMean) {
     Tree t;
     const std::string f = t.path("folder/");
