@@ -143,12 +143,6 @@ std::string_view after_words(std::string_view line, size_t n) {
     return pos == std::string_view::npos ? std::string_view() : line.substr(pos);
 }
 
-std::string member_path(std::string_view name) {
-    while (kiv::text::starts_with(name, "./")) name.remove_prefix(2);
-    while (!name.empty() && name.front() == '/') name.remove_prefix(1);
-    return std::string(name);
-}
-
 // tar -tv: "mode owner/group size date time name[ -> target]"; the owner may hold blanks.
 std::optional<std::vector<Member>> tar_members(std::string_view listing) {
     std::optional<std::vector<Member>> out;
@@ -176,12 +170,6 @@ std::optional<std::vector<Member>> tar_members(std::string_view listing) {
     return out;
 }
 
-std::string with_slashes(std::string_view name) {
-    std::string out(name);
-    std::replace(out.begin(), out.end(), '\\', '/');
-    return out;
-}
-
 // unzip -l: "length date time name" between the two lines of dashes.
 std::optional<std::vector<Member>> zip_members(std::string_view listing) {
     std::optional<std::vector<Member>> out;
@@ -197,7 +185,7 @@ std::optional<std::vector<Member>> zip_members(std::string_view listing) {
         const auto size = fields.empty() ? std::nullopt : whole_number(fields[0]);
         if (!size || fields.size() < 4) continue;
         Member m;
-        m.path = member_path(with_slashes(after_words(text, 3)));
+        m.path = member_path(after_words(text, 3));
         m.folder = !m.path.empty() && m.path.back() == '/';
         m.size = m.folder ? 0 : *size;
         if (!m.path.empty()) out->push_back(std::move(m));
@@ -205,42 +193,16 @@ std::optional<std::vector<Member>> zip_members(std::string_view listing) {
     return out;
 }
 
-// 7za l -slt: after the line of dashes, blocks of "Key = value", one a member. Each member's path
-// as listed, and whether it was made on MS-DOS or Windows.
-struct SevenZipPath {
-    std::string listed;
-    bool fat = false;
-};
-std::optional<std::vector<SevenZipPath>> seven_zip_paths(std::string_view listing) {
-    std::optional<std::vector<SevenZipPath>> out;
-    bool members = false;
-    for (std::string_view line : kiv::text::Lines(listing)) {
-        if (kiv::text::trim(line) == "----------") {
-            members = true;
-            out.emplace();
-        } else if (members && kiv::text::starts_with(line, "Path = ")) {
-            out->push_back({std::string(line.substr(7)), false});
-        } else if (members && !out->empty() && kiv::text::trim(line) == "Host OS = FAT") {
-            out->back().fat = true;
-        }
-    }
-    return out;
-}
-
+// 7za l -slt: after the line of dashes, blocks of "Key = value", one a member.
 std::optional<std::vector<Member>> seven_zip_members(std::string_view listing) {
-    const auto paths = seven_zip_paths(listing);
     std::optional<std::vector<Member>> out;
     bool members = false;
-    size_t index = 0;
     for (std::string_view line : kiv::text::Lines(listing)) {
         if (kiv::text::trim(line) == "----------") {
             members = true;
             out.emplace();
-            index = 0;
         } else if (members && kiv::text::starts_with(line, "Path = ")) {
-            const bool fat = paths && index < paths->size() && (*paths)[index].fat;
-            ++index;
-            out->push_back(Member{member_path(fat ? with_slashes(line.substr(7)) : std::string(line.substr(7))), 0, false});
+            out->push_back(Member{member_path(line.substr(7)), 0, false});
         } else if (members && !out->empty() && kiv::text::starts_with(line, "Size = ")) {
             out->back().size = whole_number(kiv::text::trim(line.substr(7))).value_or(0);
         } else if (members && !out->empty() && kiv::text::starts_with(line, "Folder = +")) {
@@ -289,13 +251,10 @@ bool completed_with_warnings(ArchiveTool tool, int status, std::string_view said
     return false;
 }
 
-std::vector<std::string> backslash_named(ArchiveTool tool, std::string_view listing) {
-    std::vector<std::string> names;
-    if (tool != ArchiveTool::SevenZip) return names;
-    if (const auto paths = seven_zip_paths(listing))
-        for (const SevenZipPath& p : *paths)
-            if (p.fat && p.listed.find('\\') != std::string::npos) names.push_back(p.listed);
-    return names;
+std::string member_path(std::string_view name) {
+    while (kiv::text::starts_with(name, "./")) name.remove_prefix(2);
+    while (!name.empty() && name.front() == '/') name.remove_prefix(1);
+    return std::string(name);
 }
 
 void WarningLines::hear(std::string_view part) {

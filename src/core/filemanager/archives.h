@@ -50,11 +50,14 @@ struct Member {
 
 // The members of `listing_line`'s output: tar's verbose lines (an owner or group name may hold
 // a blank: the size is the number before the date), unzip's lines between the dashes, 7za's
-// "Path = " blocks. Nothing for unrar, whose names the listing cuts, and for an output that
-// names no member. A backslash in a zip's name counts as the separator that unzip takes it for
-// in a zip made on Windows (its listing does not say where the zip was made), and in 7za's
-// members made there.
+// "Path = " blocks, each name as member_path gives it. Nothing for unrar, whose names the listing
+// cuts, and for an output that names no member. A backslash stays a character of a name here:
+// what it means in a zip made on Windows is for its own directory to say (separators.h).
 std::optional<std::vector<Member>> listed_members(ArchiveTool tool, std::string_view listing);
+
+// A member's name as the tools write it below the folder they unpack to: without its leading
+// "./" and "/".
+std::string member_path(std::string_view name);
 
 // Whether `status` is the one the tool's own documentation gives for a run that completed with
 // warnings: unzip's 1 ("warnings, processing completed": a zip made on Windows with backslashes
@@ -63,11 +66,6 @@ std::optional<std::vector<Member>> listed_members(ArchiveTool tool, std::string_
 // with 1 on any error (a damaged entry too), each said on its error output (`said`) as "unzip: ...",
 // which Info-ZIP's warnings never are: that 1 is a failure.
 bool completed_with_warnings(ArchiveTool tool, int status, std::string_view said);
-
-// The members of 7za's technical listing that were made on MS-DOS or Windows (Host OS = FAT) with a
-// backslash in their names, as 7za writes them (it keeps the backslash in the name, where unzip
-// takes it for the separator it is there); see mend_separators (separators.h).
-std::vector<std::string> backslash_named(ArchiveTool tool, std::string_view listing);
 
 // The members a tar's listing samples before the console (the length of the whole is what its
 // own records say, stream_length.h, or else the room watch's to keep): the first ones, until as

@@ -94,9 +94,9 @@ struct Run {
     rules::ArchiveTool tool = rules::ArchiveTool::Tar;
     std::string unpacking;  // with "/"
     std::string folder;
-    std::vector<std::string> backslash_named;  // what 7za wrote under Windows names
-    std::string said;                          // the start of the tool's error output
-    rules::WarningLines warnings;              // what it warned of, on either output
+    std::vector<rules::WindowsName> windows_names;  // a zip's names that mean paths
+    std::string said;                               // the start of the tool's error output
+    rules::WarningLines warnings;                   // what it warned of, on either output
     unsigned long long expected = 0;  // what the plan said the tool writes
     rules::Room start;                // the room there before the tool's first byte
     std::shared_ptr<Archive> archive;
@@ -351,7 +351,7 @@ Staged stage(const rules::ExtractionPlan& plan) {
 // process.
 void start_tool(const py::object& self, rules::ArchiveTool tool, const std::shared_ptr<Archive>& archive,
                 const std::string& folder, const rules::ExtractionPlan& plan, const Staged& staged,
-                const std::vector<std::string>& backslash_named) {
+                const std::vector<rules::WindowsName>& windows_names) {
     self.attr("KIVdialogStop")();
     if (plan.shortage) return does_not_fit(self, folder, *plan.shortage);
     if (staged.failure && staged.unrecorded) {
@@ -371,7 +371,7 @@ void start_tool(const py::object& self, rules::ArchiveTool tool, const std::shar
     run->tool = tool;
     run->unpacking = unpacking;
     run->folder = folder;
-    run->backslash_named = backslash_named;
+    run->windows_names = windows_names;
     run->expected = plan.unpacked;
     run->archive = archive;
     run->start = staged.start;
@@ -426,7 +426,7 @@ void extract(py::object self, py::object filename, py::object target) {
             Staged staged;
             std::optional<kiv::files::FsError> unreachable;
             std::optional<std::string> unreadable;  // what its tool says when it cannot read it
-            std::vector<std::string> backslash_named;
+            std::vector<rules::WindowsName> windows_names;
             std::shared_ptr<Archive> archive;
             {
                 host::Unlocked unlocked;
@@ -455,9 +455,12 @@ void extract(py::object self, py::object filename, py::object target) {
                     // read to its end (a small archive), a tar showed whether its tool can read it
                     // whole; a larger one shows it as the tool unpacks it
                     if (sampled && to_its_end) unreadable = rules::unreadable_tar(run.status, run.err);
-                    const auto members = rules::listed_members(chosen, listed);
+                    auto members = rules::listed_members(chosen, listed);
                     if (!members && !whole) whole = rules::listed_size(chosen, listed);
-                    backslash_named = rules::backslash_named(chosen, listed);
+                    // a zip's names made on Windows mean paths, whichever tool reads it
+                    if (archive->fd >= 0 && (chosen == rules::ArchiveTool::Zip || chosen == rules::ArchiveTool::SevenZip))
+                        windows_names = rules::windows_names(archive->fd);
+                    if (members) rules::mean_windows_names(*members, windows_names);
                     try {
                         if (!unreadable) {
                             plan = rules::plan_extraction(folder, members, host::box("/tmp"), whole);
@@ -476,7 +479,7 @@ void extract(py::object self, py::object filename, py::object target) {
                 note("not extracted, the file manager was closed while its archive was checked: " + archive->path);
             };
             host::post_to(self, [self, chosen, archive, folder, listing, plan, unreachable, unreadable, staged,
-                                 backslash_named] {
+                                 windows_names] {
                 const bool done = host::guarded("KIVmain.extract", [&] {
                     for (const std::string& line : staged.notes) host::log_error("KIVmain.extract", line);
                     if (!still_waiting(self, listing)) {
@@ -507,7 +510,7 @@ void extract(py::object self, py::object filename, py::object target) {
                         if (!unreadable->empty()) text = concat({text, py::str("\n"), host::valid_text(*unreadable)});
                         return error_message(self, text);
                     }
-                    start_tool(self, chosen, archive, folder, plan, staged, backslash_named);
+                    start_tool(self, chosen, archive, folder, plan, staged, windows_names);
                 });
                 // an error before the tool was tied to its console: its folder must not stay
                 if (!done && !staged.unpacking.empty() && !runs().count(staged.unpacking)) discard_later({staged.unpacking});
@@ -658,7 +661,7 @@ void place_later(const py::object& self, const py::object& console, const std::s
             std::vector<std::string> unmended;
             {
                 host::Unlocked unlocked;
-                unmended = rules::mend_separators(rules::tool_folder(run->unpacking), run->backslash_named);
+                unmended = rules::mend_separators(rules::tool_folder(run->unpacking), run->windows_names);
                 *placed = rules::place_unpacked(run->unpacking, run->folder, {links_record(), unpacking_record()});
             }
             for (const std::string& name : unmended) note("kept its Windows name: " + name);

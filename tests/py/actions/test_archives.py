@@ -289,6 +289,65 @@ def test_a_zip_made_on_windows_lands_under_its_right_names(host, fm, console_run
     assert not leftovers(dest)
 
 
+# Names as a zip made on Windows may hold them: a "/" beside the backslashes (which Info-ZIP then
+# keeps), parts that climb or start at the root, a folder (an entry of its own, by its MS-DOS
+# attributes), and a name of our own records below a folder.
+NAMED = {"docs\\readme.txt": b"r\n", "docs\\sub\\b.txt": b"b\n", "mix/a\\b.txt": b"m\n",
+         "..\\..\\..\\evil.txt": b"e\n", "\\abs\\x.txt": b"x\n", "sub\\.kiv-archive-links": b"ours\n", "dir\\": None}
+
+
+def made_on(path, system):
+    """A zip of NAMED whose every member says it was made on `system` (the high byte of its
+    "version made by": 0 FAT, 11 NTFS, 14 VFAT, 3 Unix)."""
+    import zipfile
+    with zipfile.ZipFile(path, "w") as z:
+        for name, data in NAMED.items():
+            entry = zipfile.ZipInfo(name)
+            entry.create_system = system
+            if system == 3:
+                entry.external_attr = 0o100644 << 16
+            else:
+                entry.external_attr = 0x10 if data is None else 0x20
+            z.writestr(entry, data or b"")
+
+
+@pytest.mark.parametrize("system", [0, 11, 14, 3])
+@pytest.mark.parametrize("tool", ["unzip", "busybox unzip", "7za"])
+def test_names_of_a_zip_made_on_windows_mean_the_same_paths_whichever_tool_unpacks_it(
+        host, fm, console_runs, messages, box_tools, tool, system):
+    """Info-ZIP's unzip takes the backslashes of a FAT member for separators itself (with a
+    warning); busybox's unzip (the box's own), 7za, and Info-ZIP for NTFS and VFAT write each name
+    whole. Either way the entries land where the names mean, below the folder, and a name of our
+    own records is left out. A zip made on Unix keeps its backslashes as characters."""
+    if tool.startswith("busybox"):
+        box_tools("unzip")
+    dest, base = host.root.map(RIGHT), host.root.map(LEFT)
+    name = "named." + ("7z" if tool == "7za" else "zip")
+    made_on(base + name, system)
+    fm["list_left"].refresh()
+    console = run_row(host, fm, name, ROWS["target"])
+    if system == 3:
+        assert messages[-1] == FINISHED
+        assert files_under(dest) == dict({n: d or b"" for n, d in NAMED.items()}, **{"r.txt": b"x"})
+    else:
+        said = "Finished\nEntries left out, as their names are the file manager's own: 1\nsub/.kiv-archive-links"
+        if tool == "unzip" and system == 0:
+            # it warned that the zip uses backslashes: its console stays until it is read
+            assert console in host.stack()
+            host.press("OK")
+            host.run_pending()
+            host.join_threads("placeUnpacked")
+            host.run_pending()
+            said += "\nThe tool gave warnings, as its console showed."
+        assert messages[-1] == info(said)
+        assert files_under(dest) == {"r.txt": b"x", "docs/readme.txt": b"r\n", "docs/sub/b.txt": b"b\n", "mix/a/b.txt": b"m\n",
+                          "evil.txt": b"e\n", "abs/x.txt": b"x\n"}
+        assert os.path.isdir(dest + "dir") and os.listdir(dest + "sub") == []
+    # nothing climbed out of the folder (the tool unpacks two folders below it), nor started at the root
+    assert not [p for p in ("/home/root/evil.txt", "/home/evil.txt", "/abs") if os.path.lexists(host.root.map(p))]
+    assert not leftovers(dest)
+
+
 @pytest.mark.parametrize("tool,name,warning", [
     # Info-ZIP's on its standard output, among the names it unpacks (its status says it warned)
     ("unzip", "climbs.zip", 'warning:  skipped "../" path component(s) in ../evil.txt'),
