@@ -32,12 +32,13 @@ std::string extraction_line(ArchiveTool tool, std::string_view archive, std::str
     return {};
 }
 
-std::string listing_line(ArchiveTool tool, std::string_view archive) {
+std::string listing_line(ArchiveTool tool, std::string_view archive, std::string_view decompressor) {
     const std::string from = kiv::shell::quote(archive);
     switch (tool) {
         case ArchiveTool::Zip:
             return "unzip -l " + from;
         case ArchiveTool::Tar:
+            if (decompressor != "cat") return std::string(decompressor) + " <" + from + " | tar -tvf -";
             return "tar -tvf " + from;
         case ArchiveTool::Rar:
             return "unrar l " + from;

@@ -32,8 +32,10 @@ std::optional<ArchiveTool> archive_tool(const std::function<bool(const char* col
 // The line that unpacks `archive` into the folder `destination`, overwriting what is there.
 std::string extraction_line(ArchiveTool tool, std::string_view archive, std::string_view destination);
 
-// The line that lists the archive's members with their sizes.
-std::string listing_line(ArchiveTool tool, std::string_view archive);
+// The line that lists the archive's members with their sizes; a tar's stream from `decompressor`
+// (decompressor_of, tar_feed.h) where it is compressed, as the extraction has it: a tar tool that
+// tells no compression by itself (busybox's, built without) lists it alike.
+std::string listing_line(ArchiveTool tool, std::string_view archive, std::string_view decompressor = "cat");
 
 // The bytes the members take once unpacked, as the output of `listing_line` gives them: the total
 // line of unzip and unrar, the size column of tar's verbose lines, the "Size = " lines of 7za's

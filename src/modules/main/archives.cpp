@@ -7,10 +7,11 @@
 // from where the result moves in on a worker without following an archive's link
 // (core/filemanager/extraction.h); a failed run leaves nothing, nor does a check whose file
 // manager was closed, and what an interrupted one left goes at the next start. While the tool
-// runs, a watch stops it before the file system it unpacks to runs out of room, and a watchdog in
-// its line ends it when the UI that watches it is gone. A tool that completed with warnings (a
-// zip made on Windows) is as good as one that succeeded, and the user is told that it warned;
-// the log has every line it warned or erred with.
+// runs, a watch stops it before the file system it unpacks to runs out of room (a tar's stream
+// passes through this process, member by member within the room: core/filemanager/tar_feed.h),
+// and a watchdog in its line ends it when the UI that watches it is gone. A tool that completed
+// with warnings (a zip made on Windows) is as good as one that succeeded, and the user is told
+// that it warned; the log has every line it warned or erred with.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -34,6 +35,7 @@
 #include "core/filemanager/separators.h"
 #include "core/filemanager/sizes.h"
 #include "core/filemanager/stream_length.h"
+#include "core/filemanager/tar_feed.h"
 #include "core/files.h"
 #include "core/process.h"
 #include "core/records.h"
@@ -97,6 +99,7 @@ struct Run {
     std::vector<rules::WindowsName> windows_names;  // a zip's names that mean paths
     std::string said;                               // the start of the tool's error output
     rules::WarningLines warnings;                   // what it warned of, on either output
+    std::shared_ptr<rules::TarFeed> feed;           // a tar's stream, through this process
     unsigned long long expected = 0;  // what the plan said the tool writes
     rules::Room start;                // the room there before the tool's first byte
     std::shared_ptr<Archive> archive;
@@ -152,6 +155,7 @@ std::shared_ptr<Run> take_run(const std::string& unpacking) {
     runs().erase(found);
     run->ended = true;
     run->untether();
+    if (run->feed) run->feed->wake();
     return run;
 }
 
@@ -202,6 +206,9 @@ void discard_later(const std::vector<std::string>& folders, const py::object& re
     });
 }
 
+// Said alike when the watch stops the tool and when a tar's feed does.
+void stopped_low(const Run& run) { note("stopped, the file system it unpacks to ran low on room: " + run.unpacking); }
+
 // The file system the tool unpacks to keeps its reserve. The plan left room for what the listing
 // or the archive's records said; a tool may write more (a listing may lie: a zip's sizes, a
 // gzip's trailer is a lower bound) and, on a fast file system, faster than the looks: the watch
@@ -224,7 +231,22 @@ void watch_room(const std::shared_ptr<Run>& run) {
             }
             if (low && !run->ended.load()) run->stop();
         }
-        if (low) note("stopped, the file system it unpacks to ran low on room: " + run->unpacking);
+        if (low) stopped_low(*run);
+    });
+}
+
+// A tar's stream goes to its tool only as far as the room lets it (rules::TarRoom): the tool is
+// stopped before the header of the member that would not fit. Ends with the line.
+void feed_tar(const std::shared_ptr<Run>& run) {
+    host::start_thread("feedTar", [run] {
+        bool over = false;
+        {
+            host::Unlocked unlocked;
+            rules::TarRoom room(run->start.usable(), run->start.block);
+            over = run->feed->run(room) == rules::TarFeed::Ending::Over;
+            if (over && !run->ended.load()) run->stop();
+        }
+        if (over) stopped_low(*run);
     });
 }
 
@@ -351,7 +373,7 @@ Staged stage(const rules::ExtractionPlan& plan) {
 // process.
 void start_tool(const py::object& self, rules::ArchiveTool tool, const std::shared_ptr<Archive>& archive,
                 const std::string& folder, const rules::ExtractionPlan& plan, const Staged& staged,
-                const std::vector<rules::WindowsName>& windows_names) {
+                const std::vector<rules::WindowsName>& windows_names, const std::string& decompressor) {
     self.attr("KIVdialogStop")();
     if (plan.shortage) return does_not_fit(self, folder, *plan.shortage);
     if (staged.failure && staged.unrecorded) {
@@ -375,14 +397,19 @@ void start_tool(const py::object& self, rules::ArchiveTool tool, const std::shar
     run->expected = plan.unpacked;
     run->archive = archive;
     run->start = staged.start;
-    if (!run->open_pipes()) {
-        const kiv::files::FsError e(errno, "pipe");
+    try {
+        if (!run->open_pipes()) throw kiv::files::FsError(errno, "pipe");
+        if (tool == rules::ArchiveTool::Tar) run->feed = std::make_shared<rules::TarFeed>();
+    } catch (const kiv::files::FsError& e) {
         discard_later({unpacking});
         return cannot_extract(self, plan.unpack_in, e);
     }
-    const std::string line = rules::tethered(rules::descriptor_path(::getpid(), run->tether[0]),
-                                             rules::descriptor_path(::getpid(), run->report[1]),
-                                             rules::extraction_line(tool, archive->for_tools(), rules::tool_folder(unpacking)));
+    const std::string into = rules::tool_folder(unpacking);
+    const std::string line = rules::tethered(
+        rules::descriptor_path(::getpid(), run->tether[0]), rules::descriptor_path(::getpid(), run->report[1]),
+        run->feed ? rules::fed_tar_line(decompressor, archive->for_tools(), into, run->feed->feed_path(::getpid()),
+                                        run->feed->stream_path(::getpid()))
+                  : rules::extraction_line(tool, archive->for_tools(), into));
     py::list commands;
     commands.append(host::fs_str(kiv::shell::without_input(
         rules::echo_then(host::fs_bytes(tr("Extracting, please wait...")), line))));
@@ -403,7 +430,9 @@ void start_tool(const py::object& self, rules::ArchiveTool tool, const std::shar
     self.attr(kConsole) = console;
     watch_leaving(self, console);
     hear_errors(console, run);
-    if (!run->ended) watch_room(run);
+    if (run->ended) return;
+    watch_room(run);
+    if (run->feed) feed_tar(run);
 }
 
 void extract(py::object self, py::object filename, py::object target) {
@@ -427,6 +456,7 @@ void extract(py::object self, py::object filename, py::object target) {
             std::optional<kiv::files::FsError> unreachable;
             std::optional<std::string> unreadable;  // what its tool says when it cannot read it
             std::vector<rules::WindowsName> windows_names;
+            std::string decompressor = "cat";  // what gives a tar's stream
             std::shared_ptr<Archive> archive;
             {
                 host::Unlocked unlocked;
@@ -443,7 +473,13 @@ void extract(py::object self, py::object filename, py::object target) {
                     std::optional<unsigned long long> whole;
                     if (sampled && archive->fd >= 0)
                         if (const auto length = rules::stream_length(archive->fd)) whole = length->bytes;
-                    const std::string line = kiv::shell::without_input(rules::listing_line(chosen, archive->for_tools()));
+                    if (sampled && archive->fd >= 0) {
+                        char first[8] = {};
+                        const ssize_t got = ::pread(archive->fd, first, sizeof first, 0);
+                        decompressor = rules::decompressor_of(std::string_view(first, got > 0 ? static_cast<size_t>(got) : 0));
+                    }
+                    const std::string line =
+                        kiv::shell::without_input(rules::listing_line(chosen, archive->for_tools(), decompressor));
                     const auto run = kiv::process::run_program({"/bin/sh", "-c", line}, kiv::process::kNoLimit, nullptr,
                                                                kiv::process::AtExit::Stop,
                                                                sampled ? kiv::process::Enough(&rules::sample_complete)
@@ -479,7 +515,7 @@ void extract(py::object self, py::object filename, py::object target) {
                 note("not extracted, the file manager was closed while its archive was checked: " + archive->path);
             };
             host::post_to(self, [self, chosen, archive, folder, listing, plan, unreachable, unreadable, staged,
-                                 windows_names] {
+                                 windows_names, decompressor] {
                 const bool done = host::guarded("KIVmain.extract", [&] {
                     for (const std::string& line : staged.notes) host::log_error("KIVmain.extract", line);
                     if (!still_waiting(self, listing)) {
@@ -510,7 +546,7 @@ void extract(py::object self, py::object filename, py::object target) {
                         if (!unreadable->empty()) text = concat({text, py::str("\n"), host::valid_text(*unreadable)});
                         return error_message(self, text);
                     }
-                    start_tool(self, chosen, archive, folder, plan, staged, windows_names);
+                    start_tool(self, chosen, archive, folder, plan, staged, windows_names, decompressor);
                 });
                 // an error before the tool was tied to its console: its folder must not stay
                 if (!done && !staged.unpacking.empty() && !runs().count(staged.unpacking)) discard_later({staged.unpacking});

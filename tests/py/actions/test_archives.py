@@ -125,7 +125,11 @@ def test_extraction_into_each_folder_with_the_real_tools(host, fm, archives, mes
 
 @pytest.mark.parametrize("name,line", [
     ("notes.zip", "unzip -o '{a}notes.zip' -d '{u}'"),
-    ("notes.tar.gz", "tar -xvf '{a}notes.tar.gz' -C '{u}'"),
+    # a tar's stream passes through this process: decompressed into one pipe, read by the tool
+    # from another
+    ("notes.tar.gz", "exec 3>'{feed}' 4<'{stream}'; echo >&3\ngzip -d <'{a}notes.tar.gz' >&3 4<&- & d=$!\n"
+                     "exec 3>&-\ntar -xvf - -C '{u}' <&4\ns=$?; exec 4<&-\n[ $s -eq 0 ] || kill $d 2>/dev/null\n"
+                     "wait $d; c=$?; [ $s -ne 0 ] || s=$c\n(exit $s)"),
     ("notes.7z", "7za x '{a}notes.7z' -o'{u}' -y"),
 ])
 def test_plain_names_give_the_lines_byte_for_byte(host, fm, archives, name, line):
@@ -135,11 +139,13 @@ def test_plain_names_give_the_lines_byte_for_byte(host, fm, archives, name, line
     (cmd,) = host.events("console.open")[0].cmdlist
     ours = re.search(r"(/[^']*/\.kiv-extracting-[A-Za-z0-9]{6}/)[^/']+/'", cmd).group(1)
     assert ours == host.root.map(RIGHT) + os.path.basename(ours[:-1]) + "/"
-    watch = re.search(r"<'(/proc/%d/fd/[0-9]+)'" % os.getpid(), cmd).group(1)
-    report = re.search(r">'(/proc/%d/fd/[0-9]+)'" % os.getpid(), cmd).group(1)
+    pipe = r"'(/proc/%d/fd/[0-9]+)'" % os.getpid()
+    watch, report = re.search("<" + pipe, cmd).group(1), re.search(r"echo \$s >" + pipe, cmd).group(1)
+    feed, stream = (re.search(p + pipe, cmd).group(1) if p in cmd else None for p in ("3>", "4<"))
     unpacking = ours + cmd.split(ours, 2)[1].split("/")[0] + "/"
     expected = ("exec </dev/null; echo Extracting, please wait...\n(read -r _ <'%s'; kill -9 0) & w=$!\n" % watch +
-                line.format(a=archives, u=unpacking) + "\ns=$?; kill -9 $w 2>/dev/null; echo $s >'%s'; exit $s" % report)
+                line.format(a=archives, u=unpacking, feed=feed, stream=stream) +
+                "\ns=$?; kill -9 $w 2>/dev/null; echo $s >'%s'; exit $s" % report)
     assert cmd == expected and [e.cmd for e in host.events("console.command")] == [expected]
 
 
@@ -750,20 +756,8 @@ def held_listing(host, monkeypatch):
     open(hold, "w").close()
 
 
-@pytest.fixture
-def box_tar(host, monkeypatch):
-    """busybox's tar in tar's place, as the box has it."""
-    busybox = command_path("busybox")
-
-    def use():
-        if not busybox:
-            pytest.skip("no busybox here")
-        tools_first(monkeypatch, host.root.map("/home/root/.box-bin/"), {"tar": '#!/bin/sh\nexec %s tar "$@"\n' % busybox})
-    return use
-
-
-@pytest.mark.parametrize("kind", ["tar", "tar.xz", "busybox tar", "zip", "7z"])
-def test_picons_and_keys_land_where_the_users_links_lead(host, fm, console_runs, messages, box_tar, kind):
+@pytest.mark.parametrize("kind", ["tar", "tar.xz", "busybox tar", "busybox tar.bz2", "zip", "7z"])
+def test_picons_and_keys_land_where_the_users_links_lead(host, fm, console_runs, messages, box_tools, kind):
     """A 5 MiB picon set for a 2 MiB flash whose picon folder links to a big disk."""
     boxed = kind.startswith("busybox")
     if boxed:
@@ -776,7 +770,7 @@ def test_picons_and_keys_land_where_the_users_links_lead(host, fm, console_runs,
                       dict(pngs, **{"usr/keys/SoftCam.Key": b"keys\n"}))
     fm["list_left"].refresh()
     if boxed:
-        box_tar()
+        box_tools("tar", "bzip2")      # busybox's tar, and what decompresses its stream
     with contextlib.ExitStack() as mounts:
         mounts.enter_context(mounted(flash, size="2m"))
         mounts.enter_context(mounted(disk, size="16m"))
@@ -959,6 +953,39 @@ def test_a_tar_bz2_is_decompressed_once(host, fm, console_runs, messages, logged
     else:
         assert messages[-1] == FINISHED and open(dest + "big/b.bin", "rb").read() == blob(9 << 20, 4)
         assert sorted(os.listdir(dest)) == ["a.txt", "big", "c.txt", "r.txt"]
+
+
+@pytest.mark.parametrize("kind", ["tar", "busybox tar", "tar that reads its stream whole first"])
+def test_a_tar_bz2_larger_than_a_small_disk_in_ram_never_fills_it(host, fm, console_runs, messages, monkeypatch,
+                                                                  kind):
+    """The /tmp of the box is a tmpfs, here of 8 MiB, and a picon pack of 2 000 small files, a
+    few bytes each by their sizes, whole pages of it once unpacked: more than it holds. bzip2 keeps
+    no record of its length. The tool gets the archive's stream member by member as they fit the
+    room there: the first that does not never reaches it (nor any after it), so it never meets a
+    full disk, however fast it writes, and is stopped before it."""
+    tmp = host.root.map("/tmp/")
+    os.makedirs(tmp, exist_ok=True)
+    name = archive_of(host.root.map(LEFT), "pack.tar.bz2", "tar", {"p%04d.png" % i: b"%d\n" % i for i in range(2000)})
+    fm["list_left"].refresh()
+    # the tool as the box has it, behind a copy of what it reads; or one that reads it all before
+    # it writes anything, which no watch of the disk could stop in time
+    real = command_path("busybox") + " tar" if kind.startswith("busybox") else command_path("tar")
+    received = host.root.map("/home/root/received")
+    reads = ('cat >"{r}"\n{t} "$@" <"{r}"' if kind.endswith("first") else 'tee "{r}" | {t} "$@"').format(r=received, t=real)
+    tools_first(monkeypatch, host.root.map("/home/root/.copying-bin/"), {
+        "tar": '#!/bin/sh\n[ "$1" = -xvf ] || exec %s "$@"\n%s\n' % (real, reads)})
+    if kind.startswith("busybox"):
+        tools_first(monkeypatch, host.root.map("/home/root/.box-bzip2/"),
+                    {"bzip2": '#!/bin/sh\nexec %s bzip2 "$@"\n' % command_path("busybox")})
+    with mounted(tmp, size="8m"):
+        (opened,) = start_row(host, fm, name, ROWS["tmp"])
+        finish(host, opened)
+        assert messages[-1] == STOPPED and not leftovers(tmp) and os.listdir(tmp) == []
+        (ran,) = host.events("console.command")
+        assert "No space left on device" not in ran.output
+    with open(received, "rb") as f:
+        stream = f.read()
+    assert b"p0100.png" in stream and b"p1999.png" not in stream
 
 
 @pytest.mark.parametrize("name,compress", [("cut.tar", None), ("cut.tar.gz", "gzip"), ("cut.tar.bz2", "bzip2")])

@@ -223,7 +223,8 @@ TEST(Extraction, ListedSizeFromEachToolsListing) {
     EXPECT_EQ(fm::listed_size(ArchiveTool::Tar, "- a 18446744073709551615 d t x\n- a 2 d t y\n"),
               std::numeric_limits<unsigned long long>::max());
     EXPECT_EQ(fm::listing_line(ArchiveTool::SevenZip, "/m/it's.7z"), "7za l -slt '/m/it'\\''s.7z'");
-    EXPECT_EQ(fm::listing_line(ArchiveTool::Tar, "/m/a.tar.gz"), "tar -tvf '/m/a.tar.gz'");
+    EXPECT_EQ(fm::listing_line(ArchiveTool::Tar, "/m/a.tar"), "tar -tvf '/m/a.tar'");
+    EXPECT_EQ(fm::listing_line(ArchiveTool::Tar, "/m/a.tar.gz", "gzip -d"), "gzip -d <'/m/a.tar.gz' | tar -tvf -");
 }
 
 namespace {
