@@ -291,9 +291,12 @@ void TarRoom::pax_record(std::string_view record) {
 std::string fed_tar_line(std::string_view decompressor, std::string_view archive, std::string_view destination,
                          std::string_view feed, std::string_view stream) {
     using kiv::shell::quote;
-    return "exec 3>" + quote(feed) + " 4<" + quote(stream) + "; echo >&3\n" + std::string(decompressor) + " <" +
-           quote(archive) + " >&3 4<&- & d=$!\nexec 3>&-\ntar -xvf - -C " + quote(destination) +
-           " <&4\ns=$?; exec 4<&-\n[ $s -eq 0 ] || kill $d 2>/dev/null\nwait $d; c=$?; [ $s -ne 0 ] || s=$c\n(exit $s)";
+    const std::string tool = "tar -xvf - -C " + quote(destination) + " <&4\ns=$?; exec 4<&-\n";
+    const std::string opened = "exec 3>" + quote(feed) + " 4<" + quote(stream) + "; echo >&3\n";
+    // a tar that is not compressed is read by the feed itself
+    if (decompressor == "cat") return opened + "exec 3>&-\n" + tool + "(exit $s)";
+    return opened + std::string(decompressor) + " <" + quote(archive) + " >&3 4<&- & d=$!\nexec 3>&-\n" + tool +
+           "[ $s -eq 0 ] || kill $d 2>/dev/null\nwait $d; c=$?; [ $s -ne 0 ] || s=$c\n(exit $s)";
 }
 
 TarFeed::TarFeed() {
@@ -303,6 +306,8 @@ TarFeed::TarFeed() {
         close_all();
         throw kiv::files::FsError(error, "pipe");
     }
+    // fewer turns between the processes on a busy box; where the system allows less, its size
+    for (int fd : {feed_[0], stream_[0]}) ::fcntl(fd, F_SETPIPE_SZ, kPipe);
 }
 
 TarFeed::~TarFeed() { close_all(); }
@@ -322,7 +327,7 @@ void TarFeed::wake() {
     }
 }
 
-TarFeed::Ending TarFeed::run(TarRoom& room) {
+TarFeed::Ending TarFeed::run(TarRoom& room, int archive) {
     // a tool that ends before its stream does is an EPIPE here, not a signal for the process
     sigset_t pipe_signal, before;
     sigemptyset(&pipe_signal);
@@ -334,20 +339,27 @@ TarFeed::Ending TarFeed::run(TarRoom& room) {
     } restore{before};
     for (int fd : {feed_[0], stream_[1]}) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
 
-    constexpr size_t kHeld = 256 << 10;
-    std::vector<char> buffer(64 << 10);
-    std::string pending;  // read and not yet written: the first `released` bytes may go
-    size_t released = 0;
+    // what was read and is not written yet: [head, tail), of which the first `released` bytes may go
+    std::vector<char> held(2 * kRead);
+    size_t head = 0, tail = 0, released = 0;
     bool marked = false, feeding = true, tool = true;
+    int source = feed_[0];  // the archive itself, once the line has said it holds the pipes
+    unsigned long long offset = 0;
     for (;;) {
         if (room.over()) return Ending::Over;
-        if (!feeding) released = pending.size();  // a header cut short takes no room
-        if (!feeding && (!tool || pending.empty())) {
+        if (!feeding) released = tail - head;  // a header cut short takes no room
+        if (!feeding && (!tool || head == tail)) {
             ::close(std::exchange(stream_[1], -1));  // the tool reads the stream's end
             return tool ? Ending::Whole : Ending::ToolGone;
         }
+        if (head == tail) head = tail = 0;
+        if (held.size() - tail < kRead && head > 0) {
+            std::memmove(held.data(), held.data() + head, tail - head);
+            tail -= head;
+            head = 0;
+        }
         pollfd fds[3] = {{wake_[0], POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLOUT, 0}};
-        if (feeding && pending.size() < kHeld) fds[1].fd = feed_[0];
+        if (feeding && held.size() - tail >= kRead) fds[1].fd = source;
         if (tool && released > 0) fds[2].fd = stream_[1];
         if (::poll(fds, 3, -1) < 0) {
             if (errno == EINTR) continue;
@@ -355,21 +367,27 @@ TarFeed::Ending TarFeed::run(TarRoom& room) {
         }
         if (fds[0].revents) return Ending::Woken;
         if (fds[1].revents) {
-            const ssize_t got = ::read(feed_[0], buffer.data(), buffer.size());
+            char* into = held.data() + tail;
+            const ssize_t got = source == archive ? ::pread(archive, into, kRead, static_cast<off_t>(offset))
+                                                  : ::read(source, into, kRead);
             if (got == 0) {
                 feeding = false;
             } else if (got > 0) {
-                std::string_view bytes(buffer.data(), static_cast<size_t>(got));
+                if (source == archive) offset += static_cast<unsigned long long>(got);
+                std::string_view bytes(into, static_cast<size_t>(got));
+                size_t marker = 0;
                 if (!marked) {
                     // the line holds both pipes now: the decompression's end is the feed's, and the
                     // tool's end is a failed write
                     marked = true;
                     ::close(std::exchange(feed_[1], -1));
                     ::close(std::exchange(stream_[0], -1));
-                    bytes.remove_prefix(1);
+                    bytes.remove_prefix(marker = 1);
+                    if (archive >= 0) source = archive;
                 }
                 if (tool) {
-                    pending.append(bytes);
+                    head += marker;
+                    tail += static_cast<size_t>(got);
                     released += room.take(bytes);
                 }
             } else if (errno != EAGAIN && errno != EINTR) {
@@ -377,17 +395,16 @@ TarFeed::Ending TarFeed::run(TarRoom& room) {
             }
         }
         if (fds[2].revents && tool && released > 0) {
-            const ssize_t put = ::write(stream_[1], pending.data(), released);
+            const ssize_t put = ::write(stream_[1], held.data() + head, released);
             if (put > 0) {
-                pending.erase(0, static_cast<size_t>(put));
+                head += static_cast<size_t>(put);
                 released -= static_cast<size_t>(put);
             } else if (put < 0 && errno == EPIPE) {
                 // the tool has ended: the decompression is read on to its end, for its status
                 const timespec now{0, 0};
                 ::sigtimedwait(&pipe_signal, nullptr, &now);
                 tool = false;
-                pending.clear();
-                released = 0;
+                head = tail = released = 0;
             } else if (put < 0 && errno != EAGAIN && errno != EINTR) {
                 return Ending::Failed;
             }

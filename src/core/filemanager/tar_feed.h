@@ -66,7 +66,8 @@ private:
 // The console's tar line, its stream from a pipe of ours: the shell opens `feed` (where the
 // decompression writes, `decompressor` reading `archive`) and `stream` (what the tool reads),
 // writes one newline to `feed` to say so, then runs both. The line's status is the tool's, or the
-// decompression's when the tool succeeded; a tool that failed ends the decompression.
+// decompression's when the tool succeeded; a tool that failed ends the decompression. A tar that
+// is not compressed ("cat") is read by the feed itself: the line runs the tool alone.
 std::string fed_tar_line(std::string_view decompressor, std::string_view archive, std::string_view destination,
                          std::string_view feed, std::string_view stream);
 
@@ -88,13 +89,16 @@ public:
         Woken,     // wake(): the line has ended
         Failed,    // a pipe failed
     };
-    // Relays the stream from the decompression to the tool through `room`, until one of the
+    // Relays the stream from the decompression (or from `archive`, a tar that is not compressed,
+    // read from its start without moving its offset) to the tool through `room`, until one of the
     // endings. With SIGPIPE held off this thread while it runs.
-    Ending run(TarRoom& room);
+    Ending run(TarRoom& room, int archive = -1);
     // From another thread: run() ends.
     void wake();
 
 private:
+    static constexpr int kPipe = 1 << 20;     // each pipe's size
+    static constexpr size_t kRead = 256 << 10;  // what is read at a time
     void close_all();
     int feed_[2] = {-1, -1};
     int stream_[2] = {-1, -1};

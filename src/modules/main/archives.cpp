@@ -100,6 +100,7 @@ struct Run {
     std::string said;                               // the start of the tool's error output
     rules::WarningLines warnings;                   // what it warned of, on either output
     std::shared_ptr<rules::TarFeed> feed;           // a tar's stream, through this process
+    std::string decompressor;                       // what gives it ("cat": the feed reads it)
     unsigned long long expected = 0;  // what the plan said the tool writes
     rules::Room start;                // the room there before the tool's first byte
     std::shared_ptr<Archive> archive;
@@ -243,7 +244,8 @@ void feed_tar(const std::shared_ptr<Run>& run) {
         {
             host::Unlocked unlocked;
             rules::TarRoom room(run->start.usable(), run->start.block);
-            over = run->feed->run(room) == rules::TarFeed::Ending::Over;
+            over = run->feed->run(room, run->decompressor == "cat" ? run->archive->fd : -1) ==
+                   rules::TarFeed::Ending::Over;
             if (over && !run->ended.load()) run->stop();
         }
         if (over) stopped_low(*run);
@@ -394,6 +396,7 @@ void start_tool(const py::object& self, rules::ArchiveTool tool, const std::shar
     run->unpacking = unpacking;
     run->folder = folder;
     run->windows_names = windows_names;
+    run->decompressor = decompressor;
     run->expected = plan.unpacked;
     run->archive = archive;
     run->start = staged.start;

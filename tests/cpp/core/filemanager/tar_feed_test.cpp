@@ -1,8 +1,10 @@
 // A tar's stream, judged member by member before it reaches its tool.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -231,4 +233,31 @@ TEST(Extraction, ATarFeedRelaysTheStreamAsFarAsItFitsAndEndsWithTheTool) {
         fm::TarRoom room(64 * kMiB, 4096);
         EXPECT_EQ(feed.run(room), fm::TarFeed::Ending::ToolGone);
     }
+    std::filesystem::remove(source);
+    std::filesystem::remove(out);
+}
+
+// The console's own line for a tar that is not compressed: the feed reads the archive itself.
+TEST(Extraction, ATarThatIsNotCompressedIsReadByTheFeedItself) {
+    const std::string stream = member({"a.txt", '0', 2}, "a\n") + member({"d/", '5', 0}) +
+                               member({"d/b.txt", '0', 2}, "b\n") + std::string(1024, '\0');
+    const std::string source = temporary("plain.tar", stream);
+    const std::string into = ::testing::TempDir() + "kiv-feed-" + std::to_string(::getpid()) + "-into";
+    std::filesystem::remove_all(into);
+    std::filesystem::create_directories(into);
+    const int archive = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(archive, 0);
+    fm::TarFeed feed;
+    kiv::shell::Result result;
+    std::thread shell([&, line = fm::fed_tar_line("cat", source, into, feed.feed_path(::getpid()),
+                                                   feed.stream_path(::getpid()))] { result = kiv::shell::run(line); });
+    fm::TarRoom room(kMiB, 4096);
+    EXPECT_EQ(feed.run(room, archive), fm::TarFeed::Ending::Whole);
+    shell.join();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(read_all(into + "/d/b.txt"), "b\n");
+    EXPECT_EQ(::lseek(archive, 0, SEEK_CUR), 0);  // its offset stays
+    ::close(archive);
+    std::filesystem::remove_all(into);
+    std::filesystem::remove(source);
 }
