@@ -32,12 +32,13 @@ std::string extraction_line(ArchiveTool tool, std::string_view archive, std::str
     return {};
 }
 
-std::string listing_line(ArchiveTool tool, std::string_view archive) {
+std::string listing_line(ArchiveTool tool, std::string_view archive, std::string_view decompressor) {
     const std::string from = kiv::shell::quote(archive);
     switch (tool) {
         case ArchiveTool::Zip:
             return "unzip -l " + from;
         case ArchiveTool::Tar:
+            if (decompressor != "cat") return std::string(decompressor) + " <" + from + " | tar -tvf -";
             return "tar -tvf " + from;
         case ArchiveTool::Rar:
             return "unrar l " + from;
@@ -143,12 +144,6 @@ std::string_view after_words(std::string_view line, size_t n) {
     return pos == std::string_view::npos ? std::string_view() : line.substr(pos);
 }
 
-std::string member_path(std::string_view name) {
-    while (kiv::text::starts_with(name, "./")) name.remove_prefix(2);
-    while (!name.empty() && name.front() == '/') name.remove_prefix(1);
-    return std::string(name);
-}
-
 // tar -tv: "mode owner/group size date time name[ -> target]"; the owner may hold blanks.
 std::optional<std::vector<Member>> tar_members(std::string_view listing) {
     std::optional<std::vector<Member>> out;
@@ -176,12 +171,6 @@ std::optional<std::vector<Member>> tar_members(std::string_view listing) {
     return out;
 }
 
-std::string with_slashes(std::string_view name) {
-    std::string out(name);
-    std::replace(out.begin(), out.end(), '\\', '/');
-    return out;
-}
-
 // unzip -l: "length date time name" between the two lines of dashes.
 std::optional<std::vector<Member>> zip_members(std::string_view listing) {
     std::optional<std::vector<Member>> out;
@@ -197,7 +186,7 @@ std::optional<std::vector<Member>> zip_members(std::string_view listing) {
         const auto size = fields.empty() ? std::nullopt : whole_number(fields[0]);
         if (!size || fields.size() < 4) continue;
         Member m;
-        m.path = member_path(with_slashes(after_words(text, 3)));
+        m.path = member_path(after_words(text, 3));
         m.folder = !m.path.empty() && m.path.back() == '/';
         m.size = m.folder ? 0 : *size;
         if (!m.path.empty()) out->push_back(std::move(m));
@@ -205,42 +194,16 @@ std::optional<std::vector<Member>> zip_members(std::string_view listing) {
     return out;
 }
 
-// 7za l -slt: after the line of dashes, blocks of "Key = value", one a member. Each member's path
-// as listed, and whether it was made on MS-DOS or Windows.
-struct SevenZipPath {
-    std::string listed;
-    bool fat = false;
-};
-std::optional<std::vector<SevenZipPath>> seven_zip_paths(std::string_view listing) {
-    std::optional<std::vector<SevenZipPath>> out;
-    bool members = false;
-    for (std::string_view line : kiv::text::Lines(listing)) {
-        if (kiv::text::trim(line) == "----------") {
-            members = true;
-            out.emplace();
-        } else if (members && kiv::text::starts_with(line, "Path = ")) {
-            out->push_back({std::string(line.substr(7)), false});
-        } else if (members && !out->empty() && kiv::text::trim(line) == "Host OS = FAT") {
-            out->back().fat = true;
-        }
-    }
-    return out;
-}
-
+// 7za l -slt: after the line of dashes, blocks of "Key = value", one a member.
 std::optional<std::vector<Member>> seven_zip_members(std::string_view listing) {
-    const auto paths = seven_zip_paths(listing);
     std::optional<std::vector<Member>> out;
     bool members = false;
-    size_t index = 0;
     for (std::string_view line : kiv::text::Lines(listing)) {
         if (kiv::text::trim(line) == "----------") {
             members = true;
             out.emplace();
-            index = 0;
         } else if (members && kiv::text::starts_with(line, "Path = ")) {
-            const bool fat = paths && index < paths->size() && (*paths)[index].fat;
-            ++index;
-            out->push_back(Member{member_path(fat ? with_slashes(line.substr(7)) : std::string(line.substr(7))), 0, false});
+            out->push_back(Member{member_path(line.substr(7)), 0, false});
         } else if (members && !out->empty() && kiv::text::starts_with(line, "Size = ")) {
             out->back().size = whole_number(kiv::text::trim(line.substr(7))).value_or(0);
         } else if (members && !out->empty() && kiv::text::starts_with(line, "Folder = +")) {
@@ -289,13 +252,46 @@ bool completed_with_warnings(ArchiveTool tool, int status, std::string_view said
     return false;
 }
 
-std::vector<std::string> backslash_named(ArchiveTool tool, std::string_view listing) {
-    std::vector<std::string> names;
-    if (tool != ArchiveTool::SevenZip) return names;
-    if (const auto paths = seven_zip_paths(listing))
-        for (const SevenZipPath& p : *paths)
-            if (p.fat && p.listed.find('\\') != std::string::npos) names.push_back(p.listed);
-    return names;
+std::string member_path(std::string_view name) {
+    while (kiv::text::starts_with(name, "./")) name.remove_prefix(2);
+    while (!name.empty() && name.front() == '/') name.remove_prefix(1);
+    return std::string(name);
+}
+
+void WarningLines::hear(std::string_view part) {
+    constexpr size_t kLine = 4096;  // of a line, what is kept
+    for (;;) {
+        const size_t end = part.find('\n');
+        const std::string_view piece = part.substr(0, end);
+        partial_ += piece.substr(0, kLine > partial_.size() ? kLine - partial_.size() : 0);
+        if (end == std::string_view::npos) return;
+        line(partial_);
+        partial_.clear();
+        part.remove_prefix(end + 1);
+    }
+}
+
+void WarningLines::line(std::string_view text) {
+    const std::string_view trimmed = kiv::text::trim(text);
+    const std::string lower = kiv::text::ascii_lower(trimmed.substr(0, 10));
+    bool warning = kiv::text::starts_with(lower, "warning");
+    if (lower == "warnings:" || lower == "warning:") {
+        listed_ = true;  // a heading, the list below it
+        return;
+    }
+    if (listed_) {
+        listed_ = !trimmed.empty() && trimmed.find(" = ") == std::string_view::npos && !kiv::text::starts_with(trimmed, "--");
+        warning = warning || listed_;
+    }
+    if (!warning || kept_ + trimmed.size() > kKept) return;
+    kept_ += trimmed.size();
+    lines_.emplace_back(trimmed);
+}
+
+std::vector<std::string> WarningLines::lines() const {
+    WarningLines ended = *this;
+    if (!ended.partial_.empty()) ended.line(ended.partial_);
+    return ended.lines_;
 }
 
 bool read_as_pattern(std::string_view archive) { return archive.find_first_of("[]*?\\") != std::string_view::npos; }

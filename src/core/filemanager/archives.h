@@ -32,8 +32,10 @@ std::optional<ArchiveTool> archive_tool(const std::function<bool(const char* col
 // The line that unpacks `archive` into the folder `destination`, overwriting what is there.
 std::string extraction_line(ArchiveTool tool, std::string_view archive, std::string_view destination);
 
-// The line that lists the archive's members with their sizes.
-std::string listing_line(ArchiveTool tool, std::string_view archive);
+// The line that lists the archive's members with their sizes; a tar's stream from `decompressor`
+// (decompressor_of, tar_feed.h) where it is compressed, as the extraction has it: a tar tool that
+// tells no compression by itself (busybox's, built without) lists it alike.
+std::string listing_line(ArchiveTool tool, std::string_view archive, std::string_view decompressor = "cat");
 
 // The bytes the members take once unpacked, as the output of `listing_line` gives them: the total
 // line of unzip and unrar, the size column of tar's verbose lines, the "Size = " lines of 7za's
@@ -50,11 +52,14 @@ struct Member {
 
 // The members of `listing_line`'s output: tar's verbose lines (an owner or group name may hold
 // a blank: the size is the number before the date), unzip's lines between the dashes, 7za's
-// "Path = " blocks. Nothing for unrar, whose names the listing cuts, and for an output that
-// names no member. A backslash in a zip's name counts as the separator that unzip takes it for
-// in a zip made on Windows (its listing does not say where the zip was made), and in 7za's
-// members made there.
+// "Path = " blocks, each name as member_path gives it. Nothing for unrar, whose names the listing
+// cuts, and for an output that names no member. A backslash stays a character of a name here:
+// what it means in a zip made on Windows is for its own directory to say (separators.h).
 std::optional<std::vector<Member>> listed_members(ArchiveTool tool, std::string_view listing);
+
+// A member's name as the tools write it below the folder they unpack to: without its leading
+// "./" and "/".
+std::string member_path(std::string_view name);
 
 // Whether `status` is the one the tool's own documentation gives for a run that completed with
 // warnings: unzip's 1 ("warnings, processing completed": a zip made on Windows with backslashes
@@ -63,11 +68,6 @@ std::optional<std::vector<Member>> listed_members(ArchiveTool tool, std::string_
 // with 1 on any error (a damaged entry too), each said on its error output (`said`) as "unzip: ...",
 // which Info-ZIP's warnings never are: that 1 is a failure.
 bool completed_with_warnings(ArchiveTool tool, int status, std::string_view said);
-
-// The members of 7za's technical listing that were made on MS-DOS or Windows (Host OS = FAT) with a
-// backslash in their names, as 7za writes them (it keeps the backslash in the name, where unzip
-// takes it for the separator it is there); see mend_separators (separators.h).
-std::vector<std::string> backslash_named(ArchiveTool tool, std::string_view listing);
 
 // The members a tar's listing samples before the console (the length of the whole is what its
 // own records say, stream_length.h, or else the room watch's to keep): the first ones, until as
@@ -84,6 +84,26 @@ bool sample_complete(std::string_view listing);
 // the tool says why (or ""); extracting it would fail the same way once part of it was written.
 // Nothing for a listing that succeeded, and for a tool that is missing or cannot run.
 std::optional<std::string> unreadable_tar(int status, std::string_view errors);
+
+// The warnings a tool writes among the rest of its output, heard a part at a time as its console
+// gets it (Info-ZIP's unzip and 7za write some on their standard output, among the names they
+// unpack): the lines that begin with "warning" in any case, and the lines of 7za's "WARNINGS:"
+// list below that heading (up to an empty line or one of its "Key = value" lines). At most
+// kKept bytes of them are kept.
+class WarningLines {
+public:
+    static constexpr size_t kKept = 16 << 10;
+    void hear(std::string_view part);
+    // The lines heard, the last one too once the output is over without a newline.
+    std::vector<std::string> lines() const;
+
+private:
+    void line(std::string_view text);
+    std::string partial_;  // a line not yet whole (its start: enough to tell a warning)
+    bool listed_ = false;  // below 7za's heading
+    size_t kept_ = 0;
+    std::vector<std::string> lines_;
+};
 
 // unzip, 7za and unrar read "[", "]", "*", "?" and "\\" in an archive's name as a pattern: "Picons
 // [1].zip" would name "Picons 1.zip". Such a name reaches them as a plain one for the same file,

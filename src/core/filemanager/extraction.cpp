@@ -653,6 +653,7 @@ Room room_of(int folder) {
     Room room;
     room.free = static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize;
     room.kept = kept_free(static_cast<unsigned long long>(vfs.f_blocks) * vfs.f_frsize);
+    if (vfs.f_frsize) room.block = vfs.f_frsize;
     if (static_cast<unsigned long>(fs.f_type) == TMPFS_MAGIC || static_cast<unsigned long>(fs.f_type) == RAMFS_MAGIC) {
         if (const auto memory = memory_available()) {
             const unsigned long long usable = *memory > kMemoryOfTheUi ? *memory - kMemoryOfTheUi : 0;

@@ -34,6 +34,7 @@ struct Room {
     unsigned long long free = 0;  // before `kept`
     unsigned long long kept = 0;  // kept_free of the file system
     bool memory = false;          // `free` is the memory's figure
+    unsigned long long block = 4096;  // the file system's block: the least a file's data takes
     // What may be written before `kept` is reached.
     unsigned long long usable() const { return free > kept ? free - kept : 0; }
 };

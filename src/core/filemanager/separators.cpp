@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 
 #include "core/files.h"
 #include "core/text.h"
@@ -19,60 +22,224 @@ namespace {
 using kiv::files::Fd;
 using kiv::files::rename_new;
 
-bool plain_part(const std::string& part) { return !part.empty() && part != "." && part != ".."; }
+// The systems of the zip's "version made by" whose names take "\" for a separator.
+constexpr unsigned kFat = 0, kNtfs = 11, kVfat = 14;
+constexpr unsigned kMsDosFolder = 0x10;
+
+unsigned le16(const unsigned char* p) { return p[0] | p[1] << 8; }
+unsigned long long le32(const unsigned char* p) { return le16(p) | static_cast<unsigned long long>(le16(p + 2)) << 16; }
+unsigned long long le64(const unsigned char* p) { return le32(p) | le32(p + 4) << 32; }
+
+bool read_exactly(int fd, unsigned long long at, unsigned char* into, size_t n) {
+    for (size_t done = 0; done < n;) {
+        const ssize_t got = ::pread(fd, into + done, n - done, static_cast<off_t>(at + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        done += static_cast<size_t>(got);
+    }
+    return true;
+}
+
+bool signature(const unsigned char* p, unsigned char a, unsigned char b) {
+    return p[0] == 'P' && p[1] == 'K' && p[2] == a && p[3] == b;
+}
+
+bool signature_at(int fd, unsigned long long at, unsigned char a, unsigned char b) {
+    unsigned char bytes[4];
+    return read_exactly(fd, at, bytes, 4) && signature(bytes, a, b);
+}
+
+// A name's parts at the separators `seps`, without the empty, "." and ".." ones.
+std::vector<std::string> plain_parts(std::string_view name, std::string_view seps) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t i = 0; i <= name.size(); ++i) {
+        if (i < name.size() && seps.find(name[i]) == std::string_view::npos) continue;
+        const std::string_view part = name.substr(start, i - start);
+        if (!part.empty() && part != "." && part != "..") parts.emplace_back(part);
+        start = i + 1;
+    }
+    return parts;
+}
 
 Fd folder_at(int at, const std::string& name) {
     return Fd(::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
+// The folder `parts` below `top`, made where it is not there; never through a link.
+Fd made_folder(int top, const std::vector<std::string>& parts, size_t count) {
+    Fd into(::dup(top));
+    for (size_t i = 0; i < count && into.fd >= 0; ++i) {
+        if (::mkdirat(into.fd, parts[i].c_str(), 0777) != 0 && errno != EEXIST) return Fd(-1);
+        Fd inner = folder_at(into.fd, parts[i]);
+        const int error = errno;
+        into = std::move(inner);
+        errno = error;
+    }
+    return into;
+}
+
 }  // namespace
 
-std::vector<std::string> mend_separators(const std::string& folder, std::vector<std::string> names) {
+std::vector<WindowsName> windows_names(int archive) {
+    std::vector<WindowsName> out;
+    struct stat st {};
+    if (::fstat(archive, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 22) return out;
+    const auto size = static_cast<unsigned long long>(st.st_size);
+    // the end record is in the last 22 bytes and a comment of at most 65 535
+    const size_t tail_size = static_cast<size_t>(std::min<unsigned long long>(size, 22 + 0xFFFF));
+    const unsigned long long tail_at = size - tail_size;
+    std::vector<unsigned char> tail(tail_size);
+    if (!read_exactly(archive, tail_at, tail.data(), tail_size)) return out;
+    size_t end = tail_size - 22 + 1;
+    while (end-- > 0)
+        if (signature(&tail[end], 5, 6) && end + 22 + le16(&tail[end + 20]) <= tail_size) break;
+    if (end == static_cast<size_t>(-1)) return out;
+    unsigned long long directory_size = le32(&tail[end + 12]);
+    unsigned long long directory_at = le32(&tail[end + 16]);
+    unsigned long long directory_end = tail_at + end;
+    const bool zip64 = le16(&tail[end + 10]) == 0xFFFF || directory_size == 0xFFFFFFFF || directory_at == 0xFFFFFFFF;
+    if (zip64 && end >= 20 && signature(&tail[end - 20], 6, 7)) {
+        // where its locator says, or right before the locator (behind bytes before the zip)
+        const unsigned long long locator = tail_at + end - 20;
+        for (unsigned long long at : {le64(&tail[end - 12]), locator >= 56 ? locator - 56 : 0ULL}) {
+            unsigned char record[56];
+            if (!read_exactly(archive, at, record, sizeof record) || !signature(record, 6, 6)) continue;
+            directory_size = le64(record + 40);
+            directory_at = le64(record + 48);
+            directory_end = at;
+            break;
+        }
+    }
+    // right before the end records; bytes before the zip (a self-extractor's) shift its own offsets
+    unsigned long long next = directory_at;
+    if (directory_size <= directory_end && signature_at(archive, directory_end - directory_size, 1, 2))
+        next = directory_end - directory_size;
+    unsigned long long left = directory_size;
+
+    // the entries, read a MiB at a time
+    std::vector<unsigned char> buffer;
+    size_t pos = 0;
+    auto have = [&](size_t n) {
+        if (buffer.size() - pos >= n) return true;
+        buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(pos));
+        pos = 0;
+        const size_t missing = n - buffer.size();
+        const size_t want = static_cast<size_t>(std::min<unsigned long long>(left, std::max<size_t>(missing, 1 << 20)));
+        if (want < missing) return false;
+        const size_t had = buffer.size();
+        buffer.resize(had + want);
+        if (!read_exactly(archive, next, buffer.data() + had, want)) return false;
+        next += want;
+        left -= want;
+        return true;
+    };
+    while (have(46) && signature(&buffer[pos], 1, 2)) {
+        const unsigned host = buffer[pos + 5];
+        const size_t name_size = le16(&buffer[pos + 28]);
+        const size_t whole = 46 + name_size + le16(&buffer[pos + 30]) + le16(&buffer[pos + 32]);
+        const unsigned long long attributes = le32(&buffer[pos + 38]);
+        if (!have(whole)) break;
+        const std::string_view name(reinterpret_cast<const char*>(&buffer[pos + 46]), name_size);
+        if ((host == kFat || host == kNtfs || host == kVfat) && name.find('\\') != std::string_view::npos)
+            out.push_back({member_path(name), name.back() == '\\' || name.back() == '/' || (attributes & kMsDosFolder)});
+        pos += whole;
+    }
+    return out;
+}
+
+std::string windows_path(const WindowsName& name) {
+    std::string out;
+    for (const std::string& part : plain_parts(name.name, "\\/")) out += (out.empty() ? "" : "/") + part;
+    if (!out.empty() && name.folder) out += '/';
+    return out;
+}
+
+void mean_windows_names(std::vector<Member>& members, const std::vector<WindowsName>& names) {
+    if (names.empty()) return;
+    std::unordered_map<std::string_view, const WindowsName*> by_name;
+    for (const WindowsName& name : names) by_name.emplace(name.name, &name);
+    for (Member& m : members) {
+        const auto found = by_name.find(m.path);
+        if (found == by_name.end()) continue;
+        const std::string path = windows_path(*found->second);
+        if (path.empty()) continue;
+        m.path = path;
+        m.folder = found->second->folder;
+        if (m.folder) m.size = 0;
+    }
+}
+
+std::vector<std::string> mend_separators(const std::string& folder, std::vector<WindowsName> names) {
     std::vector<std::string> failures;
     if (names.empty()) return failures;
     // a folder's name is a start of its members' names
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    std::sort(names.begin(), names.end(), [](const WindowsName& a, const WindowsName& b) {
+        return a.name.size() != b.name.size() ? a.name.size() < b.name.size() : a.name < b.name;
     });
     Fd top(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (top.fd < 0) {
         failures.push_back(folder + ": " + std::strerror(errno));
         return failures;
     }
-    for (const std::string& name : names) {
-        // where 7za wrote it: a "/" of the name still separates
-        std::vector<std::string> path = kiv::text::split(name, '/');
-        const std::string written = path.back();
-        path.pop_back();
-        std::vector<std::string> meant = kiv::text::split(written, '\\');
-        if (!meant.empty() && meant.back().empty()) meant.pop_back();  // a folder's "picon\"
-        if (written.find('\\') == std::string::npos || meant.empty() ||
-            !std::all_of(path.begin(), path.end(), plain_part) ||
-            !std::all_of(meant.begin(), meant.end(), plain_part))
-            continue;
+    // the folders a tool made of a name's "\" parts, once what they held has moved out
+    std::vector<std::string> emptied;
+    for (const WindowsName& entry : names) {
+        // where the tool wrote it: at its "/" (a trailing one only said "folder"), without its
+        // "" and "." parts, as the kernel takes them, and without its ".." parts, as Info-ZIP and
+        // 7za leave them out: never above the folder
+        std::string_view name = entry.name;
+        while (!name.empty() && name.back() == '/') name.remove_suffix(1);
+        const std::vector<std::string> written = plain_parts(name, "/");
+        const std::string path = windows_path(entry);
+        const std::vector<std::string> meant = plain_parts(path, "/");
+        if (written.empty() || written == meant) continue;
         Fd holder(::dup(top.fd));
-        for (const std::string& part : path)
-            if (holder.fd >= 0) holder = folder_at(holder.fd, part);
-        struct stat entry {};
-        if (holder.fd < 0 || ::fstatat(holder.fd, written.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        Fd into(::dup(holder.fd));
-        for (size_t i = 0; i + 1 < meant.size() && into.fd >= 0; ++i) {
-            if (::mkdirat(into.fd, meant[i].c_str(), 0777) != 0 && errno != EEXIST) {
-                into = Fd(-1);
-                break;
+        for (size_t i = 0; i + 1 < written.size() && holder.fd >= 0; ++i) holder = folder_at(holder.fd, written[i]);
+        struct stat st {};
+        if (holder.fd < 0 || ::fstatat(holder.fd, written.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        const std::string& from = written.back();
+        if (meant.empty()) {
+            failures.push_back(entry.name + ": it names no path");
+            continue;
+        }
+        Fd into = made_folder(top.fd, meant, meant.size() - 1);
+        int moved = into.fd < 0 ? -1 : 0;
+        if (moved == 0 && entry.folder && S_ISREG(st.st_mode) && st.st_size == 0) {
+            // a folder that the tool wrote as an empty file
+            Fd made = made_folder(into.fd, {meant.back()}, 1);
+            moved = made.fd < 0 ? -1 : ::unlinkat(holder.fd, from.c_str(), 0);
+        } else if (moved == 0) {
+            moved = rename_new(holder.fd, from, into.fd, meant.back());
+            // the folder's own entry, once a member's path has made it
+            if (moved != 0 && errno == EEXIST && S_ISDIR(st.st_mode)) {
+                const int error = errno;
+                moved = ::unlinkat(holder.fd, from.c_str(), AT_REMOVEDIR);
+                if (moved != 0) errno = error;
             }
-            into = folder_at(into.fd, meant[i]);
         }
-        if (into.fd < 0) {
-            failures.push_back(name + ": " + std::strerror(errno));
+        if (moved != 0) {
+            failures.push_back(entry.name + ": " + std::strerror(errno));
             continue;
         }
-        if (rename_new(holder.fd, written, into.fd, meant.back()) == 0) continue;
-        const int error = errno;
-        // the folder's own entry, once a member's path has made it
-        if (error == EEXIST && S_ISDIR(entry.st_mode) && ::unlinkat(holder.fd, written.c_str(), AT_REMOVEDIR) == 0)
-            continue;
-        failures.push_back(name + ": " + std::strerror(error));
+        std::string above;
+        for (size_t i = 0; i + 1 < written.size(); ++i) {
+            above += (i ? "/" : "") + written[i];
+            if (written[i].find('\\') != std::string::npos) emptied.push_back(above);
+        }
+    }
+    // the deepest first; one that still holds anything stays
+    std::sort(emptied.begin(), emptied.end(), [](const std::string& a, const std::string& b) {
+        return a.size() != b.size() ? a.size() > b.size() : a < b;
+    });
+    emptied.erase(std::unique(emptied.begin(), emptied.end()), emptied.end());
+    for (const std::string& path : emptied) {
+        const size_t slash = path.rfind('/');
+        Fd holder(::dup(top.fd));
+        if (slash != std::string::npos)
+            for (const std::string& part : kiv::text::split(path.substr(0, slash), '/'))
+                if (holder.fd >= 0) holder = folder_at(holder.fd, part);
+        if (holder.fd >= 0) ::unlinkat(holder.fd, path.substr(slash + 1).c_str(), AT_REMOVEDIR);
     }
     return failures;
 }

@@ -7,9 +7,11 @@
 // from where the result moves in on a worker without following an archive's link
 // (core/filemanager/extraction.h); a failed run leaves nothing, nor does a check whose file
 // manager was closed, and what an interrupted one left goes at the next start. While the tool
-// runs, a watch stops it before the file system it unpacks to runs out of room, and a watchdog in
-// its line ends it when the UI that watches it is gone. A tool that completed with warnings (a
-// zip made on Windows) is as good as one that succeeded, and the user is told that it warned.
+// runs, a watch stops it before the file system it unpacks to runs out of room (a tar's stream
+// passes through this process, member by member within the room: core/filemanager/tar_feed.h),
+// and a watchdog in its line ends it when the UI that watches it is gone. A tool that completed
+// with warnings (a zip made on Windows) is as good as one that succeeded, and the user is told
+// that it warned; the log has every line it warned or erred with.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -22,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +35,7 @@
 #include "core/filemanager/separators.h"
 #include "core/filemanager/sizes.h"
 #include "core/filemanager/stream_length.h"
+#include "core/filemanager/tar_feed.h"
 #include "core/files.h"
 #include "core/process.h"
 #include "core/records.h"
@@ -92,8 +96,11 @@ struct Run {
     rules::ArchiveTool tool = rules::ArchiveTool::Tar;
     std::string unpacking;  // with "/"
     std::string folder;
-    std::vector<std::string> backslash_named;  // what 7za wrote under Windows names
-    std::string said;                          // the start of the tool's error output
+    std::vector<rules::WindowsName> windows_names;  // a zip's names that mean paths
+    std::string said;                               // the start of the tool's error output
+    rules::WarningLines warnings;                   // what it warned of, on either output
+    std::shared_ptr<rules::TarFeed> feed;           // a tar's stream, through this process
+    std::string decompressor;                       // what gives it ("cat": the feed reads it)
     unsigned long long expected = 0;  // what the plan said the tool writes
     rules::Room start;                // the room there before the tool's first byte
     std::shared_ptr<Archive> archive;
@@ -149,6 +156,7 @@ std::shared_ptr<Run> take_run(const std::string& unpacking) {
     runs().erase(found);
     run->ended = true;
     run->untether();
+    if (run->feed) run->feed->wake();
     return run;
 }
 
@@ -199,6 +207,9 @@ void discard_later(const std::vector<std::string>& folders, const py::object& re
     });
 }
 
+// Said alike when the watch stops the tool and when a tar's feed does.
+void stopped_low(const Run& run) { note("stopped, the file system it unpacks to ran low on room: " + run.unpacking); }
+
 // The file system the tool unpacks to keeps its reserve. The plan left room for what the listing
 // or the archive's records said; a tool may write more (a listing may lie: a zip's sizes, a
 // gzip's trailer is a lower bound) and, on a fast file system, faster than the looks: the watch
@@ -221,7 +232,23 @@ void watch_room(const std::shared_ptr<Run>& run) {
             }
             if (low && !run->ended.load()) run->stop();
         }
-        if (low) note("stopped, the file system it unpacks to ran low on room: " + run->unpacking);
+        if (low) stopped_low(*run);
+    });
+}
+
+// A tar's stream goes to its tool only as far as the room lets it (rules::TarRoom): the tool is
+// stopped before the header of the member that would not fit. Ends with the line.
+void feed_tar(const std::shared_ptr<Run>& run) {
+    host::start_thread("feedTar", [run] {
+        bool over = false;
+        {
+            host::Unlocked unlocked;
+            rules::TarRoom room(run->start.usable(), run->start.block);
+            over = run->feed->run(room, run->decompressor == "cat" ? run->archive->fd : -1) ==
+                   rules::TarFeed::Ending::Over;
+            if (over && !run->ended.load()) run->stop();
+        }
+        if (over) stopped_low(*run);
     });
 }
 
@@ -295,17 +322,27 @@ void hear_errors(const py::object& console, const std::shared_ptr<Run>& run) {
             if (run->said.size() < kKept) run->said += text.substr(0, kKept - run->said.size());
         });
     }));
+    // its warnings on its standard output (the console's output has both)
+    py::object output = py::getattr(container, "dataAvail", py::none());
+    if (output.is_none()) return;
+    output.attr("append")(py::cpp_function([run](py::object data) {
+        host::guarded("KIVmain.extract: the tool's output", [&] { run->warnings.hear(host::fs_bytes(data)); });
+    }));
 }
 
-// Each line the tool said on its error output, at most kLogged of them.
+// Each line the tool said on its error output, and each it warned with on the other, at most
+// kLogged of them.
 void log_said(const Run& run, const std::string& prefix) {
     constexpr size_t kLogged = 50;
-    size_t logged = 0;
-    for (std::string_view line : kiv::text::Lines(run.said)) {
-        const std::string_view text = kiv::text::trim(line);
-        if (text.empty()) continue;
-        if (logged++ == kLogged) return note(prefix + "...");
-        note(prefix + std::string(text));
+    std::vector<std::string> lines;
+    for (std::string_view line : kiv::text::Lines(run.said))
+        if (!kiv::text::trim(line).empty()) lines.emplace_back(kiv::text::trim(line));
+    std::set<std::string> said(lines.begin(), lines.end());
+    for (std::string& line : run.warnings.lines())
+        if (said.insert(line).second) lines.push_back(std::move(line));
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i == kLogged) return note(prefix + "...");
+        note(prefix + lines[i]);
     }
 }
 
@@ -338,7 +375,7 @@ Staged stage(const rules::ExtractionPlan& plan) {
 // process.
 void start_tool(const py::object& self, rules::ArchiveTool tool, const std::shared_ptr<Archive>& archive,
                 const std::string& folder, const rules::ExtractionPlan& plan, const Staged& staged,
-                const std::vector<std::string>& backslash_named) {
+                const std::vector<rules::WindowsName>& windows_names, const std::string& decompressor) {
     self.attr("KIVdialogStop")();
     if (plan.shortage) return does_not_fit(self, folder, *plan.shortage);
     if (staged.failure && staged.unrecorded) {
@@ -358,18 +395,24 @@ void start_tool(const py::object& self, rules::ArchiveTool tool, const std::shar
     run->tool = tool;
     run->unpacking = unpacking;
     run->folder = folder;
-    run->backslash_named = backslash_named;
+    run->windows_names = windows_names;
+    run->decompressor = decompressor;
     run->expected = plan.unpacked;
     run->archive = archive;
     run->start = staged.start;
-    if (!run->open_pipes()) {
-        const kiv::files::FsError e(errno, "pipe");
+    try {
+        if (!run->open_pipes()) throw kiv::files::FsError(errno, "pipe");
+        if (tool == rules::ArchiveTool::Tar) run->feed = std::make_shared<rules::TarFeed>();
+    } catch (const kiv::files::FsError& e) {
         discard_later({unpacking});
         return cannot_extract(self, plan.unpack_in, e);
     }
-    const std::string line = rules::tethered(rules::descriptor_path(::getpid(), run->tether[0]),
-                                             rules::descriptor_path(::getpid(), run->report[1]),
-                                             rules::extraction_line(tool, archive->for_tools(), rules::tool_folder(unpacking)));
+    const std::string into = rules::tool_folder(unpacking);
+    const std::string line = rules::tethered(
+        rules::descriptor_path(::getpid(), run->tether[0]), rules::descriptor_path(::getpid(), run->report[1]),
+        run->feed ? rules::fed_tar_line(decompressor, archive->for_tools(), into, run->feed->feed_path(::getpid()),
+                                        run->feed->stream_path(::getpid()))
+                  : rules::extraction_line(tool, archive->for_tools(), into));
     py::list commands;
     commands.append(host::fs_str(kiv::shell::without_input(
         rules::echo_then(host::fs_bytes(tr("Extracting, please wait...")), line))));
@@ -390,7 +433,9 @@ void start_tool(const py::object& self, rules::ArchiveTool tool, const std::shar
     self.attr(kConsole) = console;
     watch_leaving(self, console);
     hear_errors(console, run);
-    if (!run->ended) watch_room(run);
+    if (run->ended) return;
+    watch_room(run);
+    if (run->feed) feed_tar(run);
 }
 
 void extract(py::object self, py::object filename, py::object target) {
@@ -413,7 +458,8 @@ void extract(py::object self, py::object filename, py::object target) {
             Staged staged;
             std::optional<kiv::files::FsError> unreachable;
             std::optional<std::string> unreadable;  // what its tool says when it cannot read it
-            std::vector<std::string> backslash_named;
+            std::vector<rules::WindowsName> windows_names;
+            std::string decompressor = "cat";  // what gives a tar's stream
             std::shared_ptr<Archive> archive;
             {
                 host::Unlocked unlocked;
@@ -430,7 +476,13 @@ void extract(py::object self, py::object filename, py::object target) {
                     std::optional<unsigned long long> whole;
                     if (sampled && archive->fd >= 0)
                         if (const auto length = rules::stream_length(archive->fd)) whole = length->bytes;
-                    const std::string line = kiv::shell::without_input(rules::listing_line(chosen, archive->for_tools()));
+                    if (sampled && archive->fd >= 0) {
+                        char first[8] = {};
+                        const ssize_t got = ::pread(archive->fd, first, sizeof first, 0);
+                        decompressor = rules::decompressor_of(std::string_view(first, got > 0 ? static_cast<size_t>(got) : 0));
+                    }
+                    const std::string line =
+                        kiv::shell::without_input(rules::listing_line(chosen, archive->for_tools(), decompressor));
                     const auto run = kiv::process::run_program({"/bin/sh", "-c", line}, kiv::process::kNoLimit, nullptr,
                                                                kiv::process::AtExit::Stop,
                                                                sampled ? kiv::process::Enough(&rules::sample_complete)
@@ -442,9 +494,12 @@ void extract(py::object self, py::object filename, py::object target) {
                     // read to its end (a small archive), a tar showed whether its tool can read it
                     // whole; a larger one shows it as the tool unpacks it
                     if (sampled && to_its_end) unreadable = rules::unreadable_tar(run.status, run.err);
-                    const auto members = rules::listed_members(chosen, listed);
+                    auto members = rules::listed_members(chosen, listed);
                     if (!members && !whole) whole = rules::listed_size(chosen, listed);
-                    backslash_named = rules::backslash_named(chosen, listed);
+                    // a zip's names made on Windows mean paths, whichever tool reads it
+                    if (archive->fd >= 0 && (chosen == rules::ArchiveTool::Zip || chosen == rules::ArchiveTool::SevenZip))
+                        windows_names = rules::windows_names(archive->fd);
+                    if (members) rules::mean_windows_names(*members, windows_names);
                     try {
                         if (!unreadable) {
                             plan = rules::plan_extraction(folder, members, host::box("/tmp"), whole);
@@ -463,7 +518,7 @@ void extract(py::object self, py::object filename, py::object target) {
                 note("not extracted, the file manager was closed while its archive was checked: " + archive->path);
             };
             host::post_to(self, [self, chosen, archive, folder, listing, plan, unreachable, unreadable, staged,
-                                 backslash_named] {
+                                 windows_names, decompressor] {
                 const bool done = host::guarded("KIVmain.extract", [&] {
                     for (const std::string& line : staged.notes) host::log_error("KIVmain.extract", line);
                     if (!still_waiting(self, listing)) {
@@ -494,7 +549,7 @@ void extract(py::object self, py::object filename, py::object target) {
                         if (!unreadable->empty()) text = concat({text, py::str("\n"), host::valid_text(*unreadable)});
                         return error_message(self, text);
                     }
-                    start_tool(self, chosen, archive, folder, plan, staged, backslash_named);
+                    start_tool(self, chosen, archive, folder, plan, staged, windows_names, decompressor);
                 });
                 // an error before the tool was tied to its console: its folder must not stay
                 if (!done && !staged.unpacking.empty() && !runs().count(staged.unpacking)) discard_later({staged.unpacking});
@@ -577,7 +632,8 @@ Outcome outcome_of(Ending ending, bool incomplete, const py::object& notes) {
             return {tr("The extraction was stopped: the disk it unpacked to ran low on room. The folder is as it was."),
                     true};
         case Ending::Left:
-            return {tr("The extraction was stopped. Nothing was extracted."), true};
+            // the user's own stop: no error
+            return {tr("The extraction was stopped. Nothing was extracted."), false};
         case Ending::Killed:
             return {tr("The extraction was ended before it finished. Nothing was extracted."), true};
         case Ending::Failed:
@@ -600,8 +656,7 @@ void show_outcome(const py::object& self, const py::object& session, Ending endi
                   const py::object& notes) {
     const Outcome outcome = outcome_of(ending, incomplete, notes);
     const std::string logged = "outcome: " + host::fs_bytes(outcome.text);
-    // the user's own stop is no error
-    if (outcome.error && ending != Ending::Left) host::log_error("KIVmain.extract", logged);
+    if (outcome.error) host::log_error("KIVmain.extract", logged);
     else note(logged);
     if (!host::closed(self)) {
         if (outcome.error) return error_message(self, outcome.text);
@@ -645,7 +700,7 @@ void place_later(const py::object& self, const py::object& console, const std::s
             std::vector<std::string> unmended;
             {
                 host::Unlocked unlocked;
-                unmended = rules::mend_separators(rules::tool_folder(run->unpacking), run->backslash_named);
+                unmended = rules::mend_separators(rules::tool_folder(run->unpacking), run->windows_names);
                 *placed = rules::place_unpacked(run->unpacking, run->folder, {links_record(), unpacking_record()});
             }
             for (const std::string& name : unmended) note("kept its Windows name: " + name);
@@ -686,8 +741,7 @@ void run_after(py::object self) {
     const auto run = pending.is_none() ? nullptr : take_run(host::fs_bytes(pending[py::int_(0)]));
     const Ending ending = ending_of(console, run);
     // what the tool said of a damaged archive, or of what it warned about, stays in the log
-    if (run && ending == Ending::Warned) log_said(*run, "the tool warned: ");
-    if (run && ending == Ending::Failed) log_said(*run, "the tool said: ");
+    if (run) log_said(*run, ending == Ending::Done || ending == Ending::Warned ? "the tool warned: " : "the tool said: ");
     if (run && (ending == Ending::Done || ending == Ending::Warned)) return place_later(self, console, run, ending);
     py::object session = self.attr("session");
     when_uncovered(self, console, [self, session, ending] { show_outcome(self, session, ending, false, py::str("")); },

@@ -27,7 +27,8 @@ WAITING = (-1, "Extracting...", "Checking the archive, please wait...", "animati
 PLACING = (-1, "Extracting...", "Placing the extracted entries, please wait...", "animation", False, False)
 FINISHED = (-1, "Information", "Finished", "information", False, False)
 FAILED = error("The extraction failed. The console showed why.")
-LEFT_EARLY = error("The extraction was stopped. Nothing was extracted.")
+# the user's own stop is no error
+LEFT_EARLY = (-1, "Information", "The extraction was stopped. Nothing was extracted.", "information", False, False)
 ENDED = error("The extraction was ended before it finished. Nothing was extracted.")
 ROWS = {"target": "kompresija_extract_to_target_folder", "source": "kompresija_extract_to_source_folder",
         "tmp": "kompresija_extract_to_tmp_folder", "root": "kompresija_extract_to_root_folder"}
@@ -124,7 +125,11 @@ def test_extraction_into_each_folder_with_the_real_tools(host, fm, archives, mes
 
 @pytest.mark.parametrize("name,line", [
     ("notes.zip", "unzip -o '{a}notes.zip' -d '{u}'"),
-    ("notes.tar.gz", "tar -xvf '{a}notes.tar.gz' -C '{u}'"),
+    # a tar's stream passes through this process: decompressed into one pipe, read by the tool
+    # from another
+    ("notes.tar.gz", "exec 3>'{feed}' 4<'{stream}'; echo >&3\ngzip -d <'{a}notes.tar.gz' >&3 4<&- & d=$!\n"
+                     "exec 3>&-\ntar -xvf - -C '{u}' <&4\ns=$?; exec 4<&-\n[ $s -eq 0 ] || kill $d 2>/dev/null\n"
+                     "wait $d; c=$?; [ $s -ne 0 ] || s=$c\n(exit $s)"),
     ("notes.7z", "7za x '{a}notes.7z' -o'{u}' -y"),
 ])
 def test_plain_names_give_the_lines_byte_for_byte(host, fm, archives, name, line):
@@ -134,11 +139,13 @@ def test_plain_names_give_the_lines_byte_for_byte(host, fm, archives, name, line
     (cmd,) = host.events("console.open")[0].cmdlist
     ours = re.search(r"(/[^']*/\.kiv-extracting-[A-Za-z0-9]{6}/)[^/']+/'", cmd).group(1)
     assert ours == host.root.map(RIGHT) + os.path.basename(ours[:-1]) + "/"
-    watch = re.search(r"<'(/proc/%d/fd/[0-9]+)'" % os.getpid(), cmd).group(1)
-    report = re.search(r">'(/proc/%d/fd/[0-9]+)'" % os.getpid(), cmd).group(1)
+    pipe = r"'(/proc/%d/fd/[0-9]+)'" % os.getpid()
+    watch, report = re.search("<" + pipe, cmd).group(1), re.search(r"echo \$s >" + pipe, cmd).group(1)
+    feed, stream = (re.search(p + pipe, cmd).group(1) if p in cmd else None for p in ("3>", "4<"))
     unpacking = ours + cmd.split(ours, 2)[1].split("/")[0] + "/"
     expected = ("exec </dev/null; echo Extracting, please wait...\n(read -r _ <'%s'; kill -9 0) & w=$!\n" % watch +
-                line.format(a=archives, u=unpacking) + "\ns=$?; kill -9 $w 2>/dev/null; echo $s >'%s'; exit $s" % report)
+                line.format(a=archives, u=unpacking, feed=feed, stream=stream) +
+                "\ns=$?; kill -9 $w 2>/dev/null; echo $s >'%s'; exit $s" % report)
     assert cmd == expected and [e.cmd for e in host.events("console.command")] == [expected]
 
 
@@ -288,6 +295,92 @@ def test_a_zip_made_on_windows_lands_under_its_right_names(host, fm, console_run
     assert not leftovers(dest)
 
 
+# Names as a zip made on Windows may hold them: a "/" beside the backslashes (which Info-ZIP then
+# keeps), parts that climb or start at the root, a folder (an entry of its own, by its MS-DOS
+# attributes), and a name of our own records below a folder.
+NAMED = {"docs\\readme.txt": b"r\n", "docs\\sub\\b.txt": b"b\n", "mix/a\\b.txt": b"m\n",
+         "..\\..\\..\\evil.txt": b"e\n", "\\abs\\x.txt": b"x\n", "sub\\.kiv-archive-links": b"ours\n", "dir\\": None}
+
+
+def made_on(path, system):
+    """A zip of NAMED whose every member says it was made on `system` (the high byte of its
+    "version made by": 0 FAT, 11 NTFS, 14 VFAT, 3 Unix)."""
+    import zipfile
+    with zipfile.ZipFile(path, "w") as z:
+        for name, data in NAMED.items():
+            entry = zipfile.ZipInfo(name)
+            entry.create_system = system
+            if system == 3:
+                entry.external_attr = 0o100644 << 16
+            else:
+                entry.external_attr = 0x10 if data is None else 0x20
+            z.writestr(entry, data or b"")
+
+
+@pytest.mark.parametrize("system", [0, 11, 14, 3])
+@pytest.mark.parametrize("tool", ["unzip", "busybox unzip", "7za"])
+def test_names_of_a_zip_made_on_windows_mean_the_same_paths_whichever_tool_unpacks_it(
+        host, fm, console_runs, messages, box_tools, tool, system):
+    """Info-ZIP's unzip takes the backslashes of a FAT member for separators itself (with a
+    warning); busybox's unzip (the box's own), 7za, and Info-ZIP for NTFS and VFAT write each name
+    whole. Either way the entries land where the names mean, below the folder, and a name of our
+    own records is left out. A zip made on Unix keeps its backslashes as characters."""
+    if tool.startswith("busybox"):
+        box_tools("unzip")
+    dest, base = host.root.map(RIGHT), host.root.map(LEFT)
+    name = "named." + ("7z" if tool == "7za" else "zip")
+    made_on(base + name, system)
+    fm["list_left"].refresh()
+    console = run_row(host, fm, name, ROWS["target"])
+    if system == 3:
+        assert messages[-1] == FINISHED
+        assert files_under(dest) == dict({n: d or b"" for n, d in NAMED.items()}, **{"r.txt": b"x"})
+    else:
+        said = "Finished\nEntries left out, as their names are the file manager's own: 1\nsub/.kiv-archive-links"
+        if tool == "unzip" and system == 0:
+            # it warned that the zip uses backslashes: its console stays until it is read
+            assert console in host.stack()
+            host.press("OK")
+            host.run_pending()
+            host.join_threads("placeUnpacked")
+            host.run_pending()
+            said += "\nThe tool gave warnings, as its console showed."
+        assert messages[-1] == info(said)
+        assert files_under(dest) == {"r.txt": b"x", "docs/readme.txt": b"r\n", "docs/sub/b.txt": b"b\n", "mix/a/b.txt": b"m\n",
+                          "evil.txt": b"e\n", "abs/x.txt": b"x\n"}
+        assert os.path.isdir(dest + "dir") and os.listdir(dest + "sub") == []
+    # nothing climbed out of the folder (the tool unpacks two folders below it), nor started at the root
+    assert not [p for p in ("/home/root/evil.txt", "/home/evil.txt", "/abs") if os.path.lexists(host.root.map(p))]
+    assert not leftovers(dest)
+
+
+@pytest.mark.parametrize("tool,name,warning", [
+    # Info-ZIP's on its standard output, among the names it unpacks (its status says it warned)
+    ("unzip", "climbs.zip", 'warning:  skipped "../" path component(s) in ../evil.txt'),
+    # 7za's in a list on its standard output (its status says nothing)
+    ("7za", "trailing.7z", "There are data after the end of archive"),
+])
+def test_every_warning_of_the_tool_is_in_the_log(host, fm, console_runs, messages, capsys, tool, name, warning):
+    import zipfile
+    path = host.root.map(LEFT) + name
+    if tool == "unzip":
+        with zipfile.ZipFile(path, "w") as z:
+            z.writestr("../evil.txt", b"e\n")
+    else:
+        archive_of(host.root.map(LEFT), name, "7z", {"a.txt": b"a\n"})
+        with open(path, "ab") as f:
+            f.write(b"bytes after the end of the archive")
+    fm["list_left"].refresh()
+    console = run_row(host, fm, name, ROWS["target"])
+    if console in host.stack():
+        host.press("OK")
+        host.run_pending()
+        host.join_threads("placeUnpacked")
+        host.run_pending()
+    assert messages[-1][2].startswith("Finished")
+    assert "FileManagerKIV - KIVmain.extract - the tool warned: " + warning in capsys.readouterr().out
+
+
 @pytest.mark.parametrize("tool,status", [("unzip", 2), ("busybox unzip", 1)])
 def test_a_zip_whose_entry_is_damaged_fails_whatever_unzip_ends_with(host, fm, console_runs, messages, box_tools,
                                                                      tool, status):
@@ -313,7 +406,7 @@ def test_a_zip_whose_entry_is_damaged_fails_whatever_unzip_ends_with(host, fm, c
     assert [e.status for e in host.events("console.command")] == [status]
     host.press("OK")
     host.run_pending()
-    assert messages[-1] == FAILED and os.listdir(dest) == ["r.txt"] and not leftovers(dest)
+    assert messages[-1] == FAILED and not leftovers(dest) and os.listdir(dest) == ["r.txt"]
 
 
 def unlisted(fm):
@@ -663,20 +756,8 @@ def held_listing(host, monkeypatch):
     open(hold, "w").close()
 
 
-@pytest.fixture
-def box_tar(host, monkeypatch):
-    """busybox's tar in tar's place, as the box has it."""
-    busybox = command_path("busybox")
-
-    def use():
-        if not busybox:
-            pytest.skip("no busybox here")
-        tools_first(monkeypatch, host.root.map("/home/root/.box-bin/"), {"tar": '#!/bin/sh\nexec %s tar "$@"\n' % busybox})
-    return use
-
-
-@pytest.mark.parametrize("kind", ["tar", "tar.xz", "busybox tar", "zip", "7z"])
-def test_picons_and_keys_land_where_the_users_links_lead(host, fm, console_runs, messages, box_tar, kind):
+@pytest.mark.parametrize("kind", ["tar", "tar.xz", "busybox tar", "busybox tar.bz2", "zip", "7z"])
+def test_picons_and_keys_land_where_the_users_links_lead(host, fm, console_runs, messages, box_tools, kind):
     """A 5 MiB picon set for a 2 MiB flash whose picon folder links to a big disk."""
     boxed = kind.startswith("busybox")
     if boxed:
@@ -689,7 +770,7 @@ def test_picons_and_keys_land_where_the_users_links_lead(host, fm, console_runs,
                       dict(pngs, **{"usr/keys/SoftCam.Key": b"keys\n"}))
     fm["list_left"].refresh()
     if boxed:
-        box_tar()
+        box_tools("tar", "bzip2")      # busybox's tar, and what decompresses its stream
     with contextlib.ExitStack() as mounts:
         mounts.enter_context(mounted(flash, size="2m"))
         mounts.enter_context(mounted(disk, size="16m"))
@@ -872,6 +953,39 @@ def test_a_tar_bz2_is_decompressed_once(host, fm, console_runs, messages, logged
     else:
         assert messages[-1] == FINISHED and open(dest + "big/b.bin", "rb").read() == blob(9 << 20, 4)
         assert sorted(os.listdir(dest)) == ["a.txt", "big", "c.txt", "r.txt"]
+
+
+@pytest.mark.parametrize("kind", ["tar", "busybox tar", "tar that reads its stream whole first"])
+def test_a_tar_bz2_larger_than_a_small_disk_in_ram_never_fills_it(host, fm, console_runs, messages, monkeypatch,
+                                                                  kind):
+    """The /tmp of the box is a tmpfs, here of 8 MiB, and a picon pack of 2 000 small files, a
+    few bytes each by their sizes, whole pages of it once unpacked: more than it holds. bzip2 keeps
+    no record of its length. The tool gets the archive's stream member by member as they fit the
+    room there: the first that does not never reaches it (nor any after it), so it never meets a
+    full disk, however fast it writes, and is stopped before it."""
+    tmp = host.root.map("/tmp/")
+    os.makedirs(tmp, exist_ok=True)
+    name = archive_of(host.root.map(LEFT), "pack.tar.bz2", "tar", {"p%04d.png" % i: b"%d\n" % i for i in range(2000)})
+    fm["list_left"].refresh()
+    # the tool as the box has it, behind a copy of what it reads; or one that reads it all before
+    # it writes anything, which no watch of the disk could stop in time
+    real = command_path("busybox") + " tar" if kind.startswith("busybox") else command_path("tar")
+    received = host.root.map("/home/root/received")
+    reads = ('cat >"{r}"\n{t} "$@" <"{r}"' if kind.endswith("first") else 'tee "{r}" | {t} "$@"').format(r=received, t=real)
+    tools_first(monkeypatch, host.root.map("/home/root/.copying-bin/"), {
+        "tar": '#!/bin/sh\n[ "$1" = -xvf ] || exec %s "$@"\n%s\n' % (real, reads)})
+    if kind.startswith("busybox"):
+        tools_first(monkeypatch, host.root.map("/home/root/.box-bzip2/"),
+                    {"bzip2": '#!/bin/sh\nexec %s bzip2 "$@"\n' % command_path("busybox")})
+    with mounted(tmp, size="8m"):
+        (opened,) = start_row(host, fm, name, ROWS["tmp"])
+        finish(host, opened)
+        assert messages[-1] == STOPPED and not leftovers(tmp) and os.listdir(tmp) == []
+        (ran,) = host.events("console.command")
+        assert "No space left on device" not in ran.output
+    with open(received, "rb") as f:
+        stream = f.read()
+    assert b"p0100.png" in stream and b"p1999.png" not in stream
 
 
 @pytest.mark.parametrize("name,compress", [("cut.tar", None), ("cut.tar.gz", "gzip"), ("cut.tar.bz2", "bzip2")])

@@ -238,7 +238,8 @@ TEST(Extraction, ListedSizeFromEachToolsListing) {
     EXPECT_EQ(fm::listed_size(ArchiveTool::Tar, "- a 18446744073709551615 d t x\n- a 2 d t y\n"),
               std::numeric_limits<unsigned long long>::max());
     EXPECT_EQ(fm::listing_line(ArchiveTool::SevenZip, "/m/it's.7z"), "7za l -slt '/m/it'\\''s.7z'");
-    EXPECT_EQ(fm::listing_line(ArchiveTool::Tar, "/m/a.tar.gz"), "tar -tvf '/m/a.tar.gz'");
+    EXPECT_EQ(fm::listing_line(ArchiveTool::Tar, "/m/a.tar"), "tar -tvf '/m/a.tar'");
+    EXPECT_EQ(fm::listing_line(ArchiveTool::Tar, "/m/a.tar.gz", "gzip -d"), "gzip -d <'/m/a.tar.gz' | tar -tvf -");
 }
 
 namespace {
@@ -422,20 +423,23 @@ TEST(Extraction, MembersFromEachToolsListing) {
                             "Path = s.7z\nType = 7z\n\n----------\nPath = d\nFolder = +\nSize = 0\n\n"
                             "Path = d/a b.txt\nFolder = -\nSize = 6\nAttributes = A -rw-r--r--\n"),
          {{"d", 0, true}, {"d/a b.txt", 6, false}});
-    // made on Windows: a zip's backslashes are the separators unzip takes them for, and 7za's where
-    // its listing says so (Host OS = FAT)
-    same(fm::listed_members(ArchiveTool::Zip,
-                            "Archive:  w.zip\n  Length      Date    Time    Name\n---------  ---------- -----   ----\n"
-                            "        0  1980-01-01 00:00   picon\\\n      100  1980-01-01 00:00   picon\\a.png\n"
-                            "---------                     -------\n      100                     2 files\n"),
-         {{"picon/", 0, true}, {"picon/a.png", 100, false}});
-    const std::string windows = "Path = w.7z\nType = zip\n\n----------\nPath = picon\\\nFolder = +\nSize = 0\n"
-                                "Host OS = FAT\n\nPath = picon\\a.png\nFolder = -\nSize = 100\nHost OS = FAT\n\n"
-                                "Path = it\\s.png\nFolder = -\nSize = 1\nHost OS = Unix\n";
-    same(fm::listed_members(ArchiveTool::SevenZip, windows),
-         {{"picon/", 0, true}, {"picon/a.png", 100, false}, {"it\\s.png", 1, false}});
-    EXPECT_EQ(fm::backslash_named(ArchiveTool::SevenZip, windows), (std::vector<std::string>{"picon\\", "picon\\a.png"}));
-    EXPECT_TRUE(fm::backslash_named(ArchiveTool::Zip, windows).empty());
+    // a backslash is a character of a listed name; what a zip's own directory says of a name made
+    // on Windows gives it the path it means, in either tool's listing
+    const std::vector<fm::WindowsName> windows{{"picon\\", true}, {"picon\\a.png", false}};
+    auto zip = fm::listed_members(ArchiveTool::Zip,
+                                  "Archive:  w.zip\n  Length      Date    Time    Name\n---------  ---------- -----   ----\n"
+                                  "        0  1980-01-01 00:00   picon\\\n      100  1980-01-01 00:00   picon\\a.png\n"
+                                  "        1  1980-01-01 00:00   it\\s.png\n"
+                                  "---------                     -------\n      101                     3 files\n");
+    same(zip, {{"picon\\", 0, false}, {"picon\\a.png", 100, false}, {"it\\s.png", 1, false}});
+    fm::mean_windows_names(*zip, windows);
+    same(zip, {{"picon/", 0, true}, {"picon/a.png", 100, false}, {"it\\s.png", 1, false}});
+    auto seven = fm::listed_members(ArchiveTool::SevenZip,
+                                    "Path = w.7z\nType = zip\n\n----------\nPath = picon\\\nFolder = +\nSize = 0\n"
+                                    "Host OS = FAT\n\nPath = picon\\a.png\nFolder = -\nSize = 100\nHost OS = FAT\n\n"
+                                    "Path = it\\s.png\nFolder = -\nSize = 1\nHost OS = Unix\n");
+    fm::mean_windows_names(*seven, windows);
+    same(seven, {{"picon/", 0, true}, {"picon/a.png", 100, false}, {"it\\s.png", 1, false}});
     EXPECT_FALSE(fm::listed_members(ArchiveTool::Zip, "  End-of-central-directory signature not found.\n"));
     EXPECT_FALSE(fm::listed_members(ArchiveTool::Rar, "anything"));
     // a sample ends at as many members, or at the member whose data reaches as many bytes
@@ -942,34 +946,91 @@ TEST(Extraction, OnlyTheToolsOwnWarningStatusCountsAsCompleted) {
             << static_cast<int>(c.tool) << " " << c.status << " " << c.said;
 }
 
-TEST(Extraction, WindowsNamesThat7zaWroteMoveToThePathsTheyMean) {
+// Info-ZIP's unzip warns on its standard output among the names it unpacks, 7za lists its
+// warnings below a heading there; heard in parts as the console gets them.
+TEST(Extraction, WarningLinesAmongAToolsOutput) {
+    struct Case {
+        std::vector<std::string> parts;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {{"Archive:  u.zip\nwarning:  skipped \"../\" path component(s) in ../evil.txt\n extracting: u/evil.txt\n"},
+         {"warning:  skipped \"../\" path component(s) in ../evil.txt"}},
+        // a line cut between parts, and a last one without its newline
+        {{" extracting: a.txt\nwarn", "ing:  stripped absolute path spec from /x\n", "WARNING: last"},
+         {"warning:  stripped absolute path spec from /x", "WARNING: last"}},
+        {{"Extracting archive: g.zip\n\nWARNINGS:\nThere are data after the end of archive\n\n--\nPath = g.zip\n"
+          "Type = zip\nWARNINGS:\nThere are data after the end of archive\nPhysical Size = 718\n\n"
+          "Everything is Ok\n\nArchives with Warnings: 1\n\nWarnings: 1\nFiles: 7\n"},
+         {"There are data after the end of archive", "There are data after the end of archive", "Warnings: 1"}},
+        {{"x/a.txt\nx/b.txt\r\n"}, {}},
+    };
+    for (const Case& c : cases) {
+        fm::WarningLines heard;
+        for (const std::string& part : c.parts) heard.hear(part);
+        EXPECT_EQ(heard.lines(), c.warnings) << c.parts.front();
+    }
+    // what is kept has a bound, however long the output
+    fm::WarningLines many;
+    for (int i = 0; i < 10000; ++i) many.hear("warning: " + std::string(100, 'x') + "\n");
+    size_t kept = 0;
+    for (const std::string& line : many.lines()) kept += line.size();
+    EXPECT_LE(kept, fm::WarningLines::kKept);
+    // and of a line without an end, its start
+    fm::WarningLines endless;
+    endless.hear("warning: " + std::string(1 << 20, 'x'));
+    endless.hear(std::string(1 << 20, 'x') + "\n");
+    ASSERT_EQ(endless.lines().size(), 1u);
+    EXPECT_EQ(endless.lines()[0].substr(0, 12), "warning: xxx");
+    EXPECT_LE(endless.lines()[0].size(), 4096u);
+}
+
+// As busybox's unzip, 7za, or Info-ZIP's for an NTFS member, wrote a zip's Windows names.
+TEST(Extraction, WindowsNamesMoveToThePathsTheyMeanAndNowhereElse) {
     Tree t;
     const std::string f = t.path("folder/");
-    std::filesystem::create_directories(f + "picon\\");
+    std::filesystem::create_directories(f + "picon\\");  // 7za's folders
     std::filesystem::create_directories(f + "picon\\sub\\");
     t.file("folder/picon\\sub\\a.png", "a\n");
     t.file("folder/keys\\SoftCam.Key", "keys\n");  // its folder has no entry of its own
-    t.file("folder/..\\evil.txt", "evil\n");
+    t.file("folder/dir\\", "");                    // busybox's folder: an empty file
+    t.file("folder/dir\\x.txt", "x\n");
+    t.file("folder/..\\..\\evil.txt", "evil\n");
+    t.file("folder/\\abs\\y.txt", "abs\n");
+    t.file("folder/mix/a\\b.txt", "mix\n");        // Info-ZIP keeps a FAT name that holds a "/"
+    t.file("folder/a\\b/c.txt", "c\n");
     t.file("folder/taken\\x.txt", "new\n");
     t.file("folder/taken/x.txt", "old\n");
     t.link("folder/out", t.path("outside"));
     t.file("folder/out\\y.txt", "y\n");
+    t.file("outside\\y.txt", "beside\n");          // where "../outside\y.txt" would be, were ".." followed
+    t.file("folder/x/in\\z.txt", "z\n");            // where Info-ZIP and 7za write "x/../in\z.txt"
     t.file("folder/not\\windows.txt", "unix\n");
     const auto failures = fm::mend_separators(
-        f, {"picon\\sub\\a.png", "picon\\", "keys\\SoftCam.Key", "picon\\sub\\", "..\\evil.txt", "taken\\x.txt",
-            "out\\y.txt", "gone\\z.txt"});
+        f, {{"picon\\sub\\a.png", false}, {"picon\\", true}, {"keys\\SoftCam.Key", false}, {"picon\\sub\\", true},
+            {"dir\\", true}, {"dir\\x.txt", false}, {"..\\..\\evil.txt", false}, {"\\abs\\y.txt", false},
+            {"mix/a\\b.txt", false}, {"a\\b/c.txt", false}, {"taken\\x.txt", false}, {"out\\y.txt", false},
+            {"../outside\\y.txt", false}, {"x/../in\\z.txt", false}, {"gone\\z.txt", false}});
     EXPECT_EQ(t.read("folder/picon/sub/a.png"), "a\n");
     EXPECT_EQ(t.read("folder/keys/SoftCam.Key"), "keys\n");
-    // what cannot mean a path below the folder, or would land over an entry or through a link, stays
-    EXPECT_EQ(t.read("folder/..\\evil.txt"), "evil\n");
+    EXPECT_TRUE(std::filesystem::is_directory(f + "dir"));
+    EXPECT_EQ(t.read("folder/dir/x.txt"), "x\n");
+    // no part climbs, none starts at the root: all of it stays below the folder
+    EXPECT_EQ(t.read("folder/evil.txt"), "evil\n");
+    EXPECT_EQ(t.read("folder/abs/y.txt"), "abs\n");
+    EXPECT_EQ(t.read("folder/mix/a/b.txt"), "mix\n");
+    EXPECT_EQ(t.read("folder/a/b/c.txt"), "c\n");
+    EXPECT_EQ(t.read("folder/x/in/z.txt"), "z\n");
+    // what would land over an entry or through a link stays, and nothing is taken from outside
     EXPECT_EQ(t.read("folder/taken/x.txt"), "old\n");
     EXPECT_EQ(t.read("folder/taken\\x.txt"), "new\n");
     EXPECT_EQ(t.read("folder/out\\y.txt"), "y\n");
     EXPECT_FALSE(t.there("outside/y.txt"));
+    EXPECT_EQ(t.read("outside\\y.txt"), "beside\n");
     EXPECT_EQ(t.read("folder/not\\windows.txt"), "unix\n");
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(f)) names.push_back(e.path().filename().string());
-    EXPECT_EQ(sorted(names), (std::vector<std::string>{"..\\evil.txt", "keys", "not\\windows.txt", "out", "out\\y.txt",
-                                                       "picon", "taken", "taken\\x.txt"}));
-    EXPECT_EQ(failures.size(), 2u);  // taken\x.txt over a file, out\y.txt through a link
+    EXPECT_EQ(sorted(names), (std::vector<std::string>{"a", "abs", "dir", "evil.txt", "keys", "mix", "not\\windows.txt",
+                                                       "out", "out\\y.txt", "picon", "taken", "taken\\x.txt", "x"}));
+    EXPECT_EQ(sorted(failures), (std::vector<std::string>{"out\\y.txt: Not a directory",
+                                                          "taken\\x.txt: File exists"}));
 }

@@ -1,0 +1,415 @@
+#include "core/filemanager/tar_feed.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "core/filemanager/archives.h"
+#include "core/files.h"
+#include "core/shell.h"
+#include "core/text.h"
+
+namespace kiv::filemanager {
+
+namespace {
+
+constexpr unsigned long long kMost = std::numeric_limits<unsigned long long>::max();
+constexpr size_t kName = 4096;  // of a name, what counts
+
+unsigned long long plus(unsigned long long a, unsigned long long b) { return a > kMost - b ? kMost : a + b; }
+unsigned long long times(unsigned long long a, unsigned long long b) { return b && a > kMost / b ? kMost : a * b; }
+unsigned long long rounded(unsigned long long n, unsigned long long unit) { return times(n / unit + (n % unit != 0), unit); }
+
+// A header's number: octal (blanks and NULs around it), or GNU's base 256 (its first bit set).
+std::optional<unsigned long long> number(const unsigned char* field, size_t size) {
+    if (field[0] & 0x80) {
+        if (field[0] & 0x40) return std::nullopt;  // negative
+        unsigned long long value = field[0] & 0x3f;
+        for (size_t i = 1; i < size; ++i) {
+            if (value > (kMost >> 8)) return kMost;
+            value = value << 8 | field[i];
+        }
+        return value;
+    }
+    size_t i = 0;
+    while (i < size && (field[i] == ' ' || field[i] == '\0')) ++i;
+    unsigned long long value = 0;
+    size_t digits = 0;
+    for (; i < size && field[i] >= '0' && field[i] <= '7'; ++i, ++digits) {
+        if (value > (kMost >> 3)) return kMost;
+        value = value << 3 | static_cast<unsigned>(field[i] - '0');
+    }
+    for (; i < size; ++i)
+        if (field[i] != ' ' && field[i] != '\0') return std::nullopt;
+    return value;
+}
+
+// As tar checks a header: the sum of its bytes with the checksum's own as blanks, unsigned or
+// (as some old tars wrote it) signed.
+bool checksum_holds(const unsigned char* h) {
+    const auto recorded = number(h + 148, 8);
+    if (!recorded) return false;
+    unsigned long long sum = 0;
+    long long signed_sum = 0;
+    for (size_t i = 0; i < 512; ++i) {
+        const unsigned char c = i >= 148 && i < 156 ? ' ' : h[i];
+        sum += c;
+        signed_sum += static_cast<signed char>(c);
+    }
+    return *recorded == sum || static_cast<long long>(*recorded) == signed_sum;
+}
+
+std::string field_text(const unsigned char* field, size_t size) {
+    const auto* text = reinterpret_cast<const char*>(field);
+    return std::string(text, strnlen(text, size));
+}
+
+std::optional<unsigned long long> decimal(std::string_view text) {
+    unsigned long long value = 0;
+    const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || stop != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::string_view before_last_slash(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
+// How many folders of `folder` (a path's parts) are not among the first ones of `last`.
+size_t folders_beyond(std::string_view folder, std::string_view last) {
+    size_t shared = 0;
+    while (shared < folder.size() && shared < last.size() && folder[shared] == last[shared]) ++shared;
+    // back to the end of the last whole part both have
+    const bool whole = (shared == folder.size() || folder[shared] == '/') && (shared == last.size() || last[shared] == '/');
+    if (!whole) {
+        const size_t slash = folder.rfind('/', shared);
+        shared = slash == std::string_view::npos ? 0 : slash;
+    }
+    const std::string_view rest = folder.substr(shared);
+    size_t count = 0;
+    for (std::string_view part : kiv::text::split(rest, '/'))
+        if (!part.empty()) ++count;
+    return count;
+}
+
+}  // namespace
+
+std::string decompressor_of(std::string_view first) {
+    auto starts = [&](std::string_view magic) { return first.substr(0, magic.size()) == magic; };
+    if (starts("\x1f\x8b") || starts("\x1f\x9d")) return "gzip -d";
+    if (starts("BZh")) return "bzip2 -d";
+    if (starts(std::string_view("\xfd" "7zXZ\0", 6)) || starts(std::string_view("\x5d\0\0", 3))) return "xz -d";
+    if (starts("\x28\xb5\x2f\xfd")) return "zstd -d";
+    return "cat";
+}
+
+// ---------------------------------------------------------------- the room of the stream
+
+TarRoom::TarRoom(unsigned long long budget, unsigned long long block) : budget_(budget), block_(block ? block : 4096) {}
+
+size_t TarRoom::take(std::string_view bytes) {
+    size_t released = 0;
+    while (!bytes.empty() && !over_) {
+        if (state_ == State::Data) {
+            const size_t n = static_cast<size_t>(std::min<unsigned long long>(left_, bytes.size()));
+            const size_t data = static_cast<size_t>(std::min<unsigned long long>(data_left_, n));
+            if (capture_ == Capture::Pax) pax(bytes.substr(0, data));
+            if (capture_ == Capture::LongName && captured_.size() < kName)
+                captured_.append(bytes.substr(0, std::min(data, kName - captured_.size())));
+            data_left_ -= data;
+            left_ -= n;
+            bytes.remove_prefix(n);
+            released += n;
+            if (left_ != 0) continue;
+            end_capture();
+            state_ = State::Header;
+            continue;
+        }
+        const size_t n = std::min(512 - block512_.size(), bytes.size());
+        block512_.append(bytes.substr(0, n));
+        bytes.remove_prefix(n);
+        if (block512_.size() < 512) break;  // the rest of it comes with the next bytes
+        const auto* h = reinterpret_cast<const unsigned char*>(block512_.data());
+        if (state_ == State::Sparse) {
+            // GNU's sparse header goes on in blocks of its own before the data
+            if (!h[504]) state_ = left_ ? State::Data : State::Header;
+        } else if (!header(h)) {
+            over_ = true;
+            break;
+        }
+        released += 512;
+        block512_.clear();
+    }
+    return released;
+}
+
+bool TarRoom::header(const unsigned char* h) {
+    if (std::all_of(h, h + 512, [](unsigned char c) { return c == 0; }) || !checksum_holds(h)) return true;
+    const char type = static_cast<char>(h[156]);
+    auto size = number(h + 124, 12);
+    if (!size) return true;  // no header tar reads
+    const bool meta = type == 'x' || type == 'g' || type == 'L' || type == 'K';
+    capture_ = Capture::None;  // what a header before said of its own data is over
+    if (!meta && next_size_) size = next_size_;
+    std::string path = field_text(h, 100);
+    if (std::memcmp(h + 257, "ustar", 5) == 0 && h[345]) path = field_text(h + 345, 155) + "/" + path;
+    if (next_path_) path = *next_path_;
+    const unsigned long long length = std::max(*size, next_length_.value_or(0));
+    unsigned long long data = *size;
+    bool charged = true;
+    switch (type) {
+        case 'x':  // pax records of the next member
+            capture_ = Capture::Pax;
+            record_left_ = 0;
+            record_.clear();
+            break;
+        case 'L':  // GNU's long name of the next member
+            capture_ = Capture::LongName;
+            captured_.clear();
+            break;
+        case 'g':  // pax records of every member: none that sets a size or a name for all
+        case 'K':  // GNU's long link target
+        case 'V':  // a volume's label
+        case 'N':  // GNU's old list of long names
+            break;
+        case '1':  // a hard link: data of none (GNU tar takes its size for 0)
+        case '3':
+        case '4':
+        case '6':
+            data = 0;
+            charged = charge(path, 0, false, false);
+            break;
+        case '2':
+            data = 0;
+            charged = charge(path, 0, false, true);
+            break;
+        case '5':
+            data = 0;
+            charged = charge(path, 0, true, false);
+            break;
+        case 'D':  // GNU's dumped folder: its listing is its data
+            charged = charge(path, 0, true, false);
+            break;
+        case 'S':  // GNU's sparse file: its whole length is what a file system without holes holds
+            charged = charge(path, std::max(length, number(h + 483, 12).value_or(0)), false, false);
+            break;
+        default:  // a file (GNU tar unpacks a kind it does not know as one)
+            charged = charge(path, length, false, false);
+            break;
+    }
+    if (!charged) return false;
+    if (!meta) {
+        next_size_.reset();
+        next_length_.reset();
+        next_path_.reset();
+    }
+    left_ = rounded(data, 512);
+    data_left_ = data;
+    state_ = type == 'S' && h[482] ? State::Sparse : left_ ? State::Data : State::Header;
+    return true;
+}
+
+void TarRoom::end_capture() {
+    if (capture_ == Capture::LongName) next_path_ = captured_.substr(0, captured_.find('\0'));
+    capture_ = Capture::None;
+}
+
+bool TarRoom::charge(const std::string& path, unsigned long long data, bool folder, bool link) {
+    std::string_view name = path;
+    while (!name.empty() && name.back() == '/') name.remove_suffix(1);
+    const std::string kept = member_path(name.substr(0, kName));
+    name = kept;
+    auto entry = [](size_t length) { return 64 + 3 * static_cast<unsigned long long>(std::min(length, kName)); };
+    // its own entry, its blocks, and a block and an entry for each folder its path makes
+    const std::string_view above = before_last_slash(name);
+    unsigned long long cost = plus(entry(name.size() - above.size()), folder || link ? block_ : rounded(data, block_));
+    cost = plus(cost, times(folders_beyond(above, last_folder_), block_ + entry(kName)));
+    if (cost > budget_ - used_) return false;
+    used_ += cost;
+    last_folder_ = std::string(folder ? name : above);
+    return true;
+}
+
+void TarRoom::pax(std::string_view bytes) {
+    constexpr unsigned long long kRecord = 64 << 10;  // a longer record is none we need
+    while (!bytes.empty()) {
+        if (record_left_ == 0) {
+            // "<length> <key>=<value>\n": the length counts itself, the blank and the newline
+            const char c = bytes.front();
+            bytes.remove_prefix(1);
+            if (c != ' ') {
+                if (c < '0' || c > '9' || record_.size() > 20) {
+                    record_left_ = kMost;  // no record: the rest is skipped
+                    record_kept_ = false;
+                }
+                record_ += c;
+                continue;
+            }
+            const auto length = decimal(record_);
+            const unsigned long long head = record_.size() + 1;
+            record_.clear();
+            record_left_ = length && *length > head ? *length - head : kMost;
+            record_kept_ = record_left_ <= kRecord;
+            continue;
+        }
+        const size_t n = static_cast<size_t>(std::min<unsigned long long>(record_left_, bytes.size()));
+        if (record_kept_) record_.append(bytes.substr(0, n));
+        record_left_ -= n;
+        bytes.remove_prefix(n);
+        if (record_left_ == 0 && record_kept_) pax_record(record_);
+        if (record_left_ == 0) record_.clear();
+    }
+}
+
+void TarRoom::pax_record(std::string_view record) {
+    if (!record.empty() && record.back() == '\n') record.remove_suffix(1);
+    const size_t equals = record.find('=');
+    if (equals == std::string_view::npos) return;
+    const std::string_view key = record.substr(0, equals), value = record.substr(equals + 1);
+    if (key == "size") {
+        next_size_ = decimal(value).value_or(kMost);
+    } else if (key == "path" || key == "GNU.sparse.name") {
+        next_path_ = std::string(value.substr(0, kName));
+    } else if (key == "GNU.sparse.realsize" || key == "GNU.sparse.size") {
+        next_length_ = std::max(next_length_.value_or(0), decimal(value).value_or(kMost));
+    }
+}
+
+// ---------------------------------------------------------------- the line and the relay
+
+std::string fed_tar_line(std::string_view decompressor, std::string_view archive, std::string_view destination,
+                         std::string_view feed, std::string_view stream) {
+    using kiv::shell::quote;
+    const std::string tool = "tar -xvf - -C " + quote(destination) + " <&4\ns=$?; exec 4<&-\n";
+    const std::string opened = "exec 3>" + quote(feed) + " 4<" + quote(stream) + "; echo >&3\n";
+    // a tar that is not compressed is read by the feed itself
+    if (decompressor == "cat") return opened + "exec 3>&-\n" + tool + "(exit $s)";
+    return opened + std::string(decompressor) + " <" + quote(archive) + " >&3 4<&- & d=$!\nexec 3>&-\n" + tool +
+           "[ $s -eq 0 ] || kill $d 2>/dev/null\nwait $d; c=$?; [ $s -ne 0 ] || s=$c\n(exit $s)";
+}
+
+TarFeed::TarFeed() {
+    if (::pipe2(feed_, O_CLOEXEC) != 0 || ::pipe2(stream_, O_CLOEXEC) != 0 ||
+        ::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        const int error = errno;
+        close_all();
+        throw kiv::files::FsError(error, "pipe");
+    }
+    // fewer turns between the processes on a busy box; where the system allows less, its size
+    for (int fd : {feed_[0], stream_[0]}) ::fcntl(fd, F_SETPIPE_SZ, kPipe);
+}
+
+TarFeed::~TarFeed() { close_all(); }
+
+void TarFeed::close_all() {
+    for (int* pipe : {feed_, stream_, wake_})
+        for (int i = 0; i < 2; ++i)
+            if (pipe[i] >= 0) ::close(std::exchange(pipe[i], -1));
+}
+
+std::string TarFeed::feed_path(long pid) const { return descriptor_path(pid, feed_[1]); }
+std::string TarFeed::stream_path(long pid) const { return descriptor_path(pid, stream_[0]); }
+
+void TarFeed::wake() {
+    if (wake_[1] >= 0 && ::write(wake_[1], "x", 1) != 1) {
+        // a full pipe wakes it already
+    }
+}
+
+TarFeed::Ending TarFeed::run(TarRoom& room, int archive) {
+    // a tool that ends before its stream does is an EPIPE here, not a signal for the process
+    sigset_t pipe_signal, before;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, &before);
+    struct Restore {
+        sigset_t& mask;
+        ~Restore() { pthread_sigmask(SIG_SETMASK, &mask, nullptr); }
+    } restore{before};
+    for (int fd : {feed_[0], stream_[1]}) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+
+    // what was read and is not written yet: [head, tail), of which the first `released` bytes may go
+    std::vector<char> held(2 * kRead);
+    size_t head = 0, tail = 0, released = 0;
+    bool marked = false, feeding = true, tool = true;
+    int source = feed_[0];  // the archive itself, once the line has said it holds the pipes
+    unsigned long long offset = 0;
+    for (;;) {
+        if (room.over()) return Ending::Over;
+        if (!feeding) released = tail - head;  // a header cut short takes no room
+        if (!feeding && (!tool || head == tail)) {
+            ::close(std::exchange(stream_[1], -1));  // the tool reads the stream's end
+            return tool ? Ending::Whole : Ending::ToolGone;
+        }
+        if (head == tail) head = tail = 0;
+        if (held.size() - tail < kRead && head > 0) {
+            std::memmove(held.data(), held.data() + head, tail - head);
+            tail -= head;
+            head = 0;
+        }
+        pollfd fds[3] = {{wake_[0], POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLOUT, 0}};
+        if (feeding && held.size() - tail >= kRead) fds[1].fd = source;
+        if (tool && released > 0) fds[2].fd = stream_[1];
+        if (::poll(fds, 3, -1) < 0) {
+            if (errno == EINTR) continue;
+            return Ending::Failed;
+        }
+        if (fds[0].revents) return Ending::Woken;
+        if (fds[1].revents) {
+            char* into = held.data() + tail;
+            const ssize_t got = source == archive ? ::pread(archive, into, kRead, static_cast<off_t>(offset))
+                                                  : ::read(source, into, kRead);
+            if (got == 0) {
+                feeding = false;
+            } else if (got > 0) {
+                if (source == archive) offset += static_cast<unsigned long long>(got);
+                std::string_view bytes(into, static_cast<size_t>(got));
+                size_t marker = 0;
+                if (!marked) {
+                    // the line holds both pipes now: the decompression's end is the feed's, and the
+                    // tool's end is a failed write
+                    marked = true;
+                    ::close(std::exchange(feed_[1], -1));
+                    ::close(std::exchange(stream_[0], -1));
+                    bytes.remove_prefix(marker = 1);
+                    if (archive >= 0) source = archive;
+                }
+                if (tool) {
+                    head += marker;
+                    tail += static_cast<size_t>(got);
+                    released += room.take(bytes);
+                }
+            } else if (errno != EAGAIN && errno != EINTR) {
+                return Ending::Failed;
+            }
+        }
+        if (fds[2].revents && tool && released > 0) {
+            const ssize_t put = ::write(stream_[1], held.data() + head, released);
+            if (put > 0) {
+                head += static_cast<size_t>(put);
+                released -= static_cast<size_t>(put);
+            } else if (put < 0 && errno == EPIPE) {
+                // the tool has ended: the decompression is read on to its end, for its status
+                const timespec now{0, 0};
+                ::sigtimedwait(&pipe_signal, nullptr, &now);
+                tool = false;
+                head = tail = released = 0;
+            } else if (put < 0 && errno != EAGAIN && errno != EINTR) {
+                return Ending::Failed;
+            }
+        }
+    }
+}
+
+}  // namespace kiv::filemanager

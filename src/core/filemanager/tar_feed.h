@@ -1,0 +1,108 @@
+// A tar reaches its tool through a pipe of ours. A tar compressed with bzip2 keeps no record of
+// its length, and a tool fed by its own decompressor writes faster than any look at the room can
+// follow: on a small disk in RAM the watch would see it full before it could stop it. So the
+// console's line decompresses the archive into a pipe that this process reads, and the tar stream
+// goes on to the tool only member by member: each member's header goes once the room that member
+// takes at most, with all before it, fits within the room the file system had before the tool's
+// first byte (less its reserve). The member that would not fit never reaches the tool, which is
+// stopped then: what it wrote is within the room, whatever the disk.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kiv::filemanager {
+
+// The program that turns the archive into its tar stream, by its first bytes as tar tells a
+// compression (the ones GNU tar runs, which busybox has too): "gzip -d", "bzip2 -d", "xz -d",
+// "zstd -d", or "cat" for a tar that is not compressed (or an archive no tool of these reads: the
+// tar tool then says what it is).
+std::string decompressor_of(std::string_view first_bytes);
+
+// The room a tar stream takes once unpacked on a file system of `block`-byte blocks, at most,
+// counted member by member as the stream passes: a file's data in whole blocks (a sparse file's
+// whole length), a block for a folder, a symbolic link and each folder a member's path makes on
+// its way, and for each name its entry in its folder. It reads the headers as GNU tar and busybox
+// tar read them: the pax records of the next member (its size, path, a sparse file's length),
+// GNU's long names and sparse headers, sizes in base 256; a block that is no header (a wrong
+// checksum, the zeros at the end) takes nothing.
+class TarRoom {
+public:
+    TarRoom(unsigned long long budget, unsigned long long block);
+    // Takes the next bytes of the stream: how many more of the bytes taken so far may go to the
+    // tool. A header waits until it is whole, and the header of the member that would take the
+    // room past the budget never goes (over(): nothing more goes).
+    size_t take(std::string_view bytes);
+    bool over() const { return over_; }
+    // The room of the members let through.
+    unsigned long long used() const { return used_; }
+
+private:
+    bool header(const unsigned char* h);
+    bool charge(const std::string& path, unsigned long long data, bool folder, bool link);
+    void pax(std::string_view bytes);
+    void pax_record(std::string_view record);
+    void end_capture();
+
+    unsigned long long budget_, block_, used_ = 0;
+    bool over_ = false;
+    enum class State { Header, Data, Sparse } state_ = State::Header;
+    std::string block512_;              // a header (or a sparse header's extension) not yet whole
+    unsigned long long left_ = 0;       // of the member's data and its padding
+    unsigned long long data_left_ = 0;  // of its data itself
+    enum class Capture { None, Pax, LongName } capture_ = Capture::None;
+    std::string captured_;
+    // The pax record being read: its length still to come, itself when it is short enough.
+    unsigned long long record_left_ = 0;
+    std::string record_;
+    bool record_kept_ = false;
+    // What pax records and GNU's long name said of the next member.
+    std::optional<unsigned long long> next_size_, next_length_;
+    std::optional<std::string> next_path_;
+    std::string last_folder_;  // the folder the last member went into (or was)
+};
+
+// The console's tar line, its stream from a pipe of ours: the shell opens `feed` (where the
+// decompression writes, `decompressor` reading `archive`) and `stream` (what the tool reads),
+// writes one newline to `feed` to say so, then runs both. The line's status is the tool's, or the
+// decompression's when the tool succeeded; a tool that failed ends the decompression. A tar that
+// is not compressed ("cat") is read by the feed itself: the line runs the tool alone.
+std::string fed_tar_line(std::string_view decompressor, std::string_view archive, std::string_view destination,
+                         std::string_view feed, std::string_view stream);
+
+// The pipes of the feed, and the relay between them, run by a worker of its own.
+class TarFeed {
+public:
+    TarFeed();  // throws FsError
+    ~TarFeed();
+    TarFeed(const TarFeed&) = delete;
+    TarFeed& operator=(const TarFeed&) = delete;
+    // The paths fed_tar_line opens, as the process `pid` (this one) holds the pipes.
+    std::string feed_path(long pid) const;
+    std::string stream_path(long pid) const;
+
+    enum class Ending {
+        Whole,     // the stream went to the tool to its end
+        ToolGone,  // the tool stopped reading (it ended); the decompression was read to its end
+        Over,      // a member would not fit: nothing more went
+        Woken,     // wake(): the line has ended
+        Failed,    // a pipe failed
+    };
+    // Relays the stream from the decompression (or from `archive`, a tar that is not compressed,
+    // read from its start without moving its offset) to the tool through `room`, until one of the
+    // endings. With SIGPIPE held off this thread while it runs.
+    Ending run(TarRoom& room, int archive = -1);
+    // From another thread: run() ends.
+    void wake();
+
+private:
+    static constexpr int kPipe = 1 << 20;     // each pipe's size
+    static constexpr size_t kRead = 256 << 10;  // what is read at a time
+    void close_all();
+    int feed_[2] = {-1, -1};
+    int stream_[2] = {-1, -1};
+    int wake_[2] = {-1, -1};
+};
+
+}  // namespace kiv::filemanager

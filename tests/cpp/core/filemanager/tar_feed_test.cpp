@@ -1,0 +1,263 @@
+// A tar's stream, judged member by member before it reaches its tool.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/filemanager/tar_feed.h"
+#include "core/shell.h"
+
+namespace fm = kiv::filemanager;
+
+namespace {
+
+constexpr unsigned long long kMiB = 1ULL << 20;
+constexpr size_t kSome = static_cast<size_t>(-1);
+
+void octal(std::string& h, size_t at, size_t width, unsigned long long value) {
+    std::string digits(width - 1, '0');
+    for (size_t i = width - 1; i-- > 0; value >>= 3) digits[i] = static_cast<char>('0' + (value & 7));
+    h.replace(at, width - 1, digits);
+}
+
+struct Header {
+    std::string name;
+    char type = '0';
+    unsigned long long size = 0;
+    bool base256 = false;
+    unsigned long long real = 0;  // a GNU sparse file's length
+    bool extended = false;        // a GNU sparse header goes on in a block of its own
+};
+
+std::string header(const Header& m) {
+    std::string h(512, '\0');
+    h.replace(0, m.name.size(), m.name);
+    octal(h, 100, 8, 0644);
+    octal(h, 108, 8, 0);
+    octal(h, 116, 8, 0);
+    if (m.base256) {
+        h[124] = static_cast<char>(0x80);
+        for (int i = 0; i < 8; ++i) h[135 - i] = static_cast<char>(m.size >> (8 * i) & 0xff);
+    } else {
+        octal(h, 124, 12, m.size);
+    }
+    octal(h, 136, 12, 0);
+    h[156] = m.type;
+    h.replace(257, 8, std::string("ustar\0" "00", 8));
+    if (m.type == 'S') {
+        octal(h, 483, 12, m.real);
+        h[482] = m.extended;
+    }
+    h.replace(148, 8, "        ");
+    unsigned sum = 0;
+    for (unsigned char c : h) sum += c;
+    octal(h, 148, 7, sum);
+    return h;
+}
+
+std::string padded(std::string data) { return data + std::string((512 - data.size() % 512) % 512, '\0'); }
+
+std::string member(const Header& m, const std::string& data = "") { return header(m) + padded(data); }
+
+// "<length> <key>=<value>\n", the length counting itself.
+std::string record(const std::string& key, const std::string& value) {
+    const std::string rest = " " + key + "=" + value + "\n";
+    std::string length = std::to_string(rest.size() + 2);
+    if (length.size() + rest.size() != std::stoul(length)) length = std::to_string(rest.size() + length.size());
+    return length + rest;
+}
+
+std::string pax(const std::string& key, const std::string& value) {
+    const std::string records = record(key, value);
+    return member({"PaxHeaders/x", 'x', records.size()}, records);
+}
+
+struct Judged {
+    size_t released = 0;
+    bool over = false;
+};
+
+// Taken a few bytes at a time, as a pipe may give them.
+Judged judged(const std::string& stream, unsigned long long budget, size_t step = 7) {
+    fm::TarRoom room(budget, 4096);
+    Judged out;
+    for (size_t at = 0; at < stream.size() && !room.over(); at += step)
+        out.released += room.take(std::string_view(stream).substr(at, step));
+    out.over = room.over();
+    return out;
+}
+
+}  // namespace
+
+TEST(Extraction, ATarStreamGoesToItsToolOnlyAsFarAsItsMembersFitTheRoom) {
+    const std::string small = member({"small.txt", '0', 100}, std::string(100, 's'));
+    const std::string big = member({"big.bin", '0', 1 * kMiB}, std::string(kMiB, 'b'));
+    std::string ones;
+    for (int i = 0; i < 100; ++i) ones += member({"f" + std::to_string(i), '0', 1}, "1");
+    // a header where a reader that took a block for the wrong thing would see one
+    const std::string trap = header({"trap", '0', 64 * kMiB});
+    std::string more(512, '\0');
+    more[504] = 1;  // another extension block follows
+    const std::string sparse =
+        header({"sparse.img", 'S', 512, false, 100 * kMiB, true}) + more + std::string(512, '\0') + trap;
+    const std::string looks_like_pax = record("size", std::to_string(64ULL << 30));
+    struct Case {
+        const char* what;
+        std::string stream;
+        unsigned long long budget;
+        size_t released;  // the bytes that reach the tool (kSome: as many as fit)
+        bool over;
+    } cases[] = {
+        {"all of it fits", small + big + std::string(1024, '\0'), 2 * kMiB, small.size() + big.size() + 1024, false},
+        {"the member that does not fit never goes, its header included", small + big + small, 512 * 1024, small.size(),
+         true},
+        // each file takes whole blocks
+        {"a hundred files of a byte in fewer than a hundred blocks", ones, 100 * 4096, kSome, true},
+        {"and in two hundred", ones, 200 * 4096, ones.size(), false},
+        // the folders a path makes on its way take room too
+        {"a deep path", member({"a/b/c/d/e/f/g/h.txt", '0', 1}, "h"), 4 * 4096, 0, true},
+        // what the headers say of the next member
+        {"a pax size", small + pax("size", std::to_string(64 * kMiB)) + header({"huge", '0', 0}), 16 * kMiB,
+         small.size() + pax("size", "67108864").size(), true},
+        {"a base-256 size", small + header({"huge", '0', 8ULL << 30, true}), 16 * kMiB, small.size(), true},
+        {"a sparse file's whole length", small + sparse, 16 * kMiB, small.size(), true},
+        {"a sparse file's extension blocks, then its data", sparse + big, 128 * kMiB, sparse.size() + big.size(),
+         false},
+        {"a sparse length in pax records",
+         pax("GNU.sparse.realsize", std::to_string(64 * kMiB)) + member({"s", '0', 10}, "0123456789"), 16 * kMiB,
+         pax("GNU.sparse.realsize", "67108864").size(), true},
+        {"an empty pax header, and a file whose data reads as pax records",
+         header({"PaxHeaders/e", 'x', 0}) + member({"f", '0', looks_like_pax.size()}, looks_like_pax) + small,
+         16 * kMiB, 512 + 1024 + small.size(), false},
+        {"GNU's long name, its data skipped", member({"././@LongLink", 'L', 512}, trap) + small + big, 512 * 1024,
+         512 + 512 + small.size(), true},
+        // a link's size field carries no data: the next block is a header, as tar reads it
+        {"a hard link's size", header({"l", '1', 4096}) + big, 512 * 1024, 512, true},
+        // blocks that are no header (a wrong checksum, zeros) take nothing, and tar reads on
+        {"blocks that are no header", std::string(512, 'x') + std::string(1024, '\0') + big, 512 * 1024, 1536, true},
+    };
+    for (const Case& c : cases) {
+        const Judged j = judged(c.stream, c.budget);
+        EXPECT_EQ(j.over, c.over) << c.what;
+        if (c.released != kSome) EXPECT_EQ(j.released, c.released) << c.what;
+        // the same whatever parts the pipe gives
+        EXPECT_EQ(judged(c.stream, c.budget, 4096).released, j.released) << c.what;
+    }
+    // a header waits until it is whole
+    fm::TarRoom room(kMiB, 4096);
+    EXPECT_EQ(room.take(small.substr(0, 300)), 0u);
+    EXPECT_EQ(room.take(small.substr(300, 300)), 600u);
+}
+
+TEST(Extraction, ATarStreamIsHadFromTheArchiveByItsFirstBytes) {
+    struct Case {
+        std::string first;
+        const char* program;
+    } cases[] = {
+        {"\x1f\x8b\x08\x00", "gzip -d"},
+        {"\x1f\x9d\x90", "gzip -d"},  // compress's .Z
+        {"BZh91AY&SY", "bzip2 -d"},
+        {std::string("\xfd" "7zXZ\0\0", 7), "xz -d"},
+        {"\x28\xb5\x2f\xfd", "zstd -d"},
+        {std::string("pax_global_header\0", 18), "cat"},
+        {"", "cat"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fm::decompressor_of(c.first), c.program) << c.first;
+}
+
+namespace {
+
+// The feed's line as the console's shell runs it, the tool's part given (what reads fd 4).
+struct Line {
+    std::thread shell;
+    kiv::shell::Result result;
+    Line(const fm::TarFeed& feed, const std::string& source, const std::string& tool)
+        : shell([this, line = "exec 3>'" + feed.feed_path(::getpid()) + "' 4<'" + feed.stream_path(::getpid()) +
+                              "'; echo >&3\ncat '" + source + "' >&3 4<&- & d=$!\nexec 3>&-\n" + tool +
+                              "\ns=$?; exec 4<&-; wait $d; exit $s"] { result = kiv::shell::run(line); }) {}
+    ~Line() {
+        if (shell.joinable()) shell.join();
+    }
+};
+
+std::string temporary(const std::string& name, const std::string& bytes) {
+    const std::string path = ::testing::TempDir() + "kiv-feed-" + std::to_string(::getpid()) + "-" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+std::string read_all(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+// The relay between the line's two pipes, with SIGPIPE as a program has it by default.
+TEST(Extraction, ATarFeedRelaysTheStreamAsFarAsItFitsAndEndsWithTheTool) {
+    std::string stream;
+    for (int i = 0; i < 40; ++i) stream += member({"f" + std::to_string(i), '0', 100000}, std::string(100000, 'a' + i % 26));
+    stream += std::string(1024, '\0');
+    const std::string source = temporary("source", stream), out = temporary("out", "");
+    {
+        fm::TarFeed feed;
+        Line line(feed, source, "cat <&4 >'" + out + "'");
+        fm::TarRoom room(64 * kMiB, 4096);
+        EXPECT_EQ(feed.run(room), fm::TarFeed::Ending::Whole);
+    }
+    EXPECT_EQ(read_all(out), stream);
+    {
+        // the member that does not fit never goes, nor anything after it
+        auto feed = std::make_unique<fm::TarFeed>();
+        Line line(*feed, source, "cat <&4 >'" + out + "'");
+        fm::TarRoom room(10 * 110000, 4096);
+        EXPECT_EQ(feed->run(room), fm::TarFeed::Ending::Over);
+        feed.reset();  // its pipes close: the line ends
+    }
+    const std::string got = read_all(out);
+    EXPECT_EQ(got, stream.substr(0, got.size()));
+    EXPECT_LE(got.size(), stream.find("f10"));
+    {
+        // a tool that ends before its stream: a failed write here, and the decompression read to
+        // its end
+        fm::TarFeed feed;
+        Line line(feed, source, "head -c 1000 <&4 >/dev/null");
+        fm::TarRoom room(64 * kMiB, 4096);
+        EXPECT_EQ(feed.run(room), fm::TarFeed::Ending::ToolGone);
+    }
+    std::filesystem::remove(source);
+    std::filesystem::remove(out);
+}
+
+// The console's own line for a tar that is not compressed: the feed reads the archive itself.
+TEST(Extraction, ATarThatIsNotCompressedIsReadByTheFeedItself) {
+    const std::string stream = member({"a.txt", '0', 2}, "a\n") + member({"d/", '5', 0}) +
+                               member({"d/b.txt", '0', 2}, "b\n") + std::string(1024, '\0');
+    const std::string source = temporary("plain.tar", stream);
+    const std::string into = ::testing::TempDir() + "kiv-feed-" + std::to_string(::getpid()) + "-into";
+    std::filesystem::remove_all(into);
+    std::filesystem::create_directories(into);
+    const int archive = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(archive, 0);
+    fm::TarFeed feed;
+    kiv::shell::Result result;
+    std::thread shell([&, line = fm::fed_tar_line("cat", source, into, feed.feed_path(::getpid()),
+                                                   feed.stream_path(::getpid()))] { result = kiv::shell::run(line); });
+    fm::TarRoom room(kMiB, 4096);
+    EXPECT_EQ(feed.run(room, archive), fm::TarFeed::Ending::Whole);
+    shell.join();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(read_all(into + "/d/b.txt"), "b\n");
+    EXPECT_EQ(::lseek(archive, 0, SEEK_CUR), 0);  // its offset stays
+    ::close(archive);
+    std::filesystem::remove_all(into);
+    std::filesystem::remove(source);
+}
