@@ -82,9 +82,10 @@ struct MadeRows {
                 // no pauses then: the rows go at once
             }
         }
+        const Pause step = pause ? Pause([&pause] { pause(); }) : Pause([] {});
         for (size_t i = 0; i < rows.size(); ++i) {
             Py_DECREF(rows[i]);
-            Py_DECREF(rows[i]);
+            let_go_of_text(rows[i], step);
             if (pause && i % kRowBatch == kRowBatch - 1) pause();
         }
     }
@@ -163,20 +164,25 @@ Py_UCS4 largest_char(const Part& part) {
 }
 
 // A row made once, in the narrowest kind its characters allow: the parts one after the other,
-// then "\n" when `ended`.
+// then "\n" when `ended`. A long one is looked through and copied without the interpreter lock:
+// the row is nobody else's yet, and the parts' texts are held (tens of ms for 50 MB, with the
+// lock, would hold the main loop as long).
 PyObject* row_of_parts(const std::vector<Part>& parts, bool ended) {
     Py_ssize_t length = ended ? 1 : 0;
+    for (const Part& part : parts) length += part.to - part.from;
+    std::optional<host::Unlocked> unlocked;
+    if (static_cast<size_t>(length) > kDecodePiece) unlocked.emplace();
     Py_UCS4 largest = ended ? '\n' : 0;
-    for (const Part& part : parts) {
-        length += part.to - part.from;
-        largest = std::max(largest, largest_char(part));
-    }
+    for (const Part& part : parts) largest = std::max(largest, largest_char(part));
+    unlocked.reset();
     PyObject* row = PyUnicode_New(length, largest);
     if (!row) throw py::error_already_set();
+    if (static_cast<size_t>(length) > kDecodePiece) unlocked.emplace();
     // copied by hand: the interpreter's own copy checks a narrower target against the start
     // of the source text, not against the stretch copied
     const int kind = PyUnicode_KIND(row);
     void* data = PyUnicode_DATA(row);
+    if (unlocked) prefault(data, static_cast<size_t>(length * kind));
     Py_ssize_t at = 0;
     for (const Part& part : parts) {
         const int from_kind = PyUnicode_KIND(part.text.ptr());
@@ -225,10 +231,19 @@ RowLists utf8_rows(std::string_view body, bool ascii, const Pause& pause) {
         const auto length = static_cast<Py_ssize_t>(line.length + line.ended);
         PyObject* row;
         if (ascii) {
+            if (line.length > kDecodePiece) pause();
             row = PyUnicode_New(length, 127);
             if (!row) throw py::error_already_set();
-            std::memcpy(PyUnicode_1BYTE_DATA(row), text, line.length);
-            if (line.ended) PyUnicode_1BYTE_DATA(row)[line.length] = '\n';
+            Py_UCS1* chars = PyUnicode_1BYTE_DATA(row);
+            if (line.length > kDecodePiece) {
+                // the row is nobody else's yet: a long line is copied without the lock
+                host::Unlocked unlocked;
+                prefault(chars, static_cast<size_t>(length));
+                std::memcpy(chars, text, line.length);
+            } else {
+                std::memcpy(chars, text, line.length);
+            }
+            if (line.ended) chars[line.length] = '\n';
         } else if (line.length > kDecodePiece) {
             row = long_utf8_row(text, line.length, line.ended, pause);
         } else if (!line.ended || text[line.length] == '\n') {
@@ -527,7 +542,12 @@ RowLists rows_in(const py::bytes& raw, std::string_view data, const std::string&
                                       bool plain, const Pause& pause) {
     try {
         if (codec == "ascii") {
-            if (!plain && !all_ascii(data)) throw NotDecodable{};
+            bool ascii = plain;
+            if (!ascii) {
+                host::Unlocked unlocked;
+                ascii = all_ascii(data);
+            }
+            if (!ascii) throw NotDecodable{};
             return utf8_rows(data, true, pause);
         }
         if (codec == "utf-8") return utf8_rows(data, false, pause);
@@ -592,6 +612,105 @@ py::object shown_row(const py::handle& row) {
     PyObject* part = PyUnicode_Substring(row.ptr(), 0, kShownChars);
     if (!part) throw py::error_already_set();
     return py::reinterpret_steal<py::object>(part);
+}
+
+void let_go_of_text(PyObject* text, const Pause& pause) {
+    // what the interpreter's resize asks of a text it shrinks in place (else it copies it)
+    const bool ours = PyUnicode_CheckExact(text) && Py_REFCNT(text) == 1 && !PyUnicode_CHECK_INTERNED(text) &&
+                      reinterpret_cast<PyASCIIObject*>(text)->hash == -1;
+    if (ours) {
+        const Py_ssize_t piece = static_cast<Py_ssize_t>(kReleasedAtOnce) / PyUnicode_KIND(text);
+        while (PyUnicode_GET_LENGTH(text) > piece) {
+            if (PyUnicode_Resize(&text, PyUnicode_GET_LENGTH(text) - piece) != 0) {
+                PyErr_Clear();  // (never for a shrink) it goes whole then
+                break;
+            }
+            pause();
+        }
+    }
+    Py_DECREF(text);
+}
+
+namespace {
+
+// A text's characters, as pointers of their own width, handed to `f`.
+template <class F>
+decltype(auto) with_chars(PyObject* text, F&& f) {
+    const Py_ssize_t length = PyUnicode_GET_LENGTH(text);
+    switch (PyUnicode_KIND(text)) {
+        case PyUnicode_1BYTE_KIND: return f(PyUnicode_1BYTE_DATA(text), PyUnicode_1BYTE_DATA(text) + length);
+        case PyUnicode_2BYTE_KIND: return f(PyUnicode_2BYTE_DATA(text), PyUnicode_2BYTE_DATA(text) + length);
+        default: return f(PyUnicode_4BYTE_DATA(text), PyUnicode_4BYTE_DATA(text) + length);
+    }
+}
+
+PyObject* text_of(const py::handle& text) {
+    if (!PyUnicode_Check(text.ptr())) throw py::type_error("a row is no text");
+    return text.ptr();
+}
+
+size_t size_of(PyObject* text) { return static_cast<size_t>(PyUnicode_GET_LENGTH(text)) * PyUnicode_KIND(text); }
+
+// A new text made of the characters of `like` by `write` (a rule of core/filemanager/text_editor.h:
+// their start and end, and where to write, of their width; the end of what it wrote), in room for
+// `room` of them, cut to what it wrote. Every character of `like` above "\n" is kept, so the new
+// text has its kind. A long one is written, its memory faulted in, without the interpreter lock:
+// it is nobody else's yet, and `like` is held and never changes.
+template <class Write>
+py::str text_like(PyObject* like, Py_ssize_t room, Write write) {
+    PyObject* made = PyUnicode_New(room, PyUnicode_MAX_CHAR_VALUE(like));
+    if (!made) throw py::error_already_set();
+    auto text = py::reinterpret_steal<py::str>(made);
+    Py_ssize_t written = 0;
+    auto fill = [&] {
+        with_chars(like, [&](auto begin, auto end) {
+            auto* out = reinterpret_cast<decltype(begin)>(PyUnicode_DATA(made));
+            written = write(begin, end, out) - out;
+        });
+    };
+    if (size_of(made) > kDecodePiece) {
+        host::Unlocked unlocked;
+        prefault(PyUnicode_DATA(made), size_of(made));
+        fill();
+    } else {
+        fill();
+    }
+    if (written < room) {
+        PyObject* cut = text.release().ptr();
+        const int failed = PyUnicode_Resize(&cut, written);
+        text = py::reinterpret_steal<py::str>(cut);
+        if (failed) throw py::error_already_set();
+    }
+    return text;
+}
+
+}  // namespace
+
+size_t text_size(const py::handle& text) { return PyUnicode_Check(text.ptr()) ? size_of(text.ptr()) : 0; }
+
+py::str edit_text_of(const py::handle& row) {
+    PyObject* text = text_of(row);
+    return text_like(text, PyUnicode_GET_LENGTH(text),
+                     [](auto begin, auto end, auto out) { return rows::copy_edit_text(begin, end, out); });
+}
+
+py::str with_line_end(const py::handle& row) {
+    PyObject* text = text_of(row);
+    return text_like(text, PyUnicode_GET_LENGTH(text) + 1,
+                     [](auto begin, auto end, auto out) { return rows::copy_with_line_end(begin, end, out); });
+}
+
+bool lacks_line_end(const py::handle& row) {
+    return with_chars(text_of(row), [](auto begin, auto end) { return rows::lacks_line_end(begin, end); });
+}
+
+bool same_text(const py::handle& a, const py::handle& b) {
+    if (!PyUnicode_CheckExact(a.ptr()) || !PyUnicode_CheckExact(b.ptr()) || size_of(a.ptr()) <= kDecodePiece)
+        return a.equal(b);
+    if (PyUnicode_GET_LENGTH(a.ptr()) != PyUnicode_GET_LENGTH(b.ptr()) || PyUnicode_KIND(a.ptr()) != PyUnicode_KIND(b.ptr()))
+        return false;  // the interpreter keeps every text in the narrowest kind
+    host::Unlocked unlocked;  // both held, and texts never change
+    return std::memcmp(PyUnicode_DATA(a.ptr()), PyUnicode_DATA(b.ptr()), size_of(a.ptr())) == 0;
 }
 
 py::list row_list(Py_ssize_t room) {
