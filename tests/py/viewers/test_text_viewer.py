@@ -192,6 +192,8 @@ ONE_LINE_TEXTS = {
     "utf-8": '{"naslov": "\u0160to \u0107e\u0161 raditi?", "cijena": "5 \u20ac", "\u0433\u043e\u0440\u043e\u0434": "\u041c\u043e\u0441\u043a\u0432\u0430"}, ',
     "cp1250": "\u0160to \u0107e\u0161 raditi ve\u010deras? \u010cekaj me ispred ku\u0107e. "
               "\u0110ur\u0111a je do\u0161la ku\u0107i tek poslije pono\u0107i, umorna i gladna. ",
+    # its mark first (Python's "utf-16" writes it, little-endian here), decoded a piece at a time
+    "utf-16": "\u0160to \u0107e\u0161 raditi? \u0414\u043e\u0431\u0440\u044b\u0439 \u0432\u0435\u0447\u0435\u0440! ",
 }
 
 
@@ -209,14 +211,22 @@ def test_a_file_of_one_long_line_is_shown_edited_and_saved_whole(host, open_text
     host.join_threads("openFile")
     assert screen.list == [text] and shown_rows(screen) == [text[:1000]]
     if change == "edit":
-        host.press("GREEN")
-        host.join_threads("makeText")
-        assert host.top().text == text
+        def keyboard_on_the_row():
+            host.press("GREEN")
+            host.join_threads("makeText")
+            return host.top().text
+        assert keyboard_on_the_row() == text
         host.answer((text + "x")[:-1], VirtualKeyBoard)          # the same text back: no change
         host.join_threads("makeText")
         assert screen.list == [text] and not screen.IsChanged
-        edited = text[:-2] + "\u010d}"                             # as long, one character other
-        edit(host, screen, edited)
+        assert keyboard_on_the_row() == text
+        host.answer(text[:-1], VirtualKeyBoard)                     # all of it but its end
+        host.join_threads("makeText")
+        assert screen.list == [text[:-1] + "\n"] and screen.IsChanged
+        assert keyboard_on_the_row() == text[:-1]                    # the row's line end left out
+        edited = text[:-2] + "\u010d"                              # as long, one character other
+        host.answer(edited, VirtualKeyBoard)
+        host.join_threads("makeText")
         # an ASCII file takes new characters as UTF-8
         rows, written = [edited + "\n"], (edited + "\n").encode("utf-8" if codec == "ascii" else codec)
     else:
