@@ -189,7 +189,9 @@ def test_long_rows_are_shown_cut_and_kept_whole(host, open_text, size):
 ONE_LINE = 5 * 1024 * 1024
 ONE_LINE_TEXTS = {
     "ascii": '{"id": 7, "name": "minified", "tags": ["a", "b"]}, ',
-    "utf-8": '{"naslov": "\u0160to \u0107e\u0161 raditi?", "cijena": "5 \u20ac", "\u0433\u043e\u0440\u043e\u0434": "\u041c\u043e\u0441\u043a\u0432\u0430"}, ',
+    # characters of four bytes among them: the row of the widest kind
+    "utf-8": '{"naslov": "\u0160to \u0107e\u0161 raditi? \U0001f3ac", "cijena": "5 \u20ac", '
+             '"\u0433\u043e\u0440\u043e\u0434": "\u041c\u043e\u0441\u043a\u0432\u0430"}, ',
     "cp1250": "\u0160to \u0107e\u0161 raditi ve\u010deras? \u010cekaj me ispred ku\u0107e. "
               "\u0110ur\u0111a je do\u0161la ku\u0107i tek poslije pono\u0107i, umorna i gladna. ",
     # its mark first (Python's "utf-16" writes it, little-endian here), decoded a piece at a time
