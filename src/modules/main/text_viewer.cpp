@@ -389,11 +389,19 @@ void edit_line(py::object self) {
 
 void edit_line_return(py::object self, py::object typed) {
     self.attr("newText") = typed;
-    if (!is_typed_text(typed) || same_text(typed, self.attr("oldText"))) return;
-    self.attr("IsChanged") = true;
+    if (!is_typed_text(typed)) return;
+    // the same text back changes nothing: a long one compared aside as well
+    auto differs = std::make_shared<bool>(false);
     made_aside(
-        self, text_size(typed), [typed] { return py::object(with_line_end(typed)); },
-        [self](const Made& made) {
+        self, text_size(typed),
+        [typed, old_text = py::object(self.attr("oldText")), differs] {
+            if (same_text(typed, old_text)) return py::object(py::none());
+            *differs = true;
+            return py::object(with_line_end(typed));
+        },
+        [self, differs](const Made& made) {
+            if (!*differs) return;
+            self.attr("IsChanged") = true;
             callback_guard(self, "editLineReturn", [&] {
                 py::object row = made();
                 py::list lines = lines_of(self);
