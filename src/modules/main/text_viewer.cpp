@@ -333,6 +333,7 @@ void made_aside(const py::object& self, size_t size, std::function<py::object()>
         auto made = std::make_shared<py::object>();
         std::exception_ptr failure;
         try {
+            ReadUnderWay making;  // its memory faulted in as a read's is
             *made = make();
         } catch (py::error_already_set&) {
             failure = std::current_exception();
