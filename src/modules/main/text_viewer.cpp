@@ -551,34 +551,25 @@ struct Unstorable : std::runtime_error {
 constexpr Py_ssize_t kEncodedAtOnce = 64 * 1024;
 
 // A changed row's bytes. A long one is encoded a piece at a time by the codec's incremental
-// encoder (which gives what encoding it whole gives), with a pause after each, and the pieces
-// joined without the interpreter lock: encoded whole, 50 MB would hold the lock for tens of ms.
+// encoder (which gives what encoding it whole gives), with a pause after each, each piece's bytes
+// added to the whole without the interpreter lock (where the whole grows): encoded at once, 50 MB
+// would hold the lock for tens of ms.
 std::string encoded(const Writing& w, const py::handle& row, size_t number, const Pause& pause) {
     try {
         const Py_ssize_t length = PyUnicode_Check(row.ptr()) ? PyUnicode_GET_LENGTH(row.ptr()) : 0;
         if (length <= kEncodedAtOnce) return std::string(py::bytes(row.attr("encode")(w.codec)));
         py::object encode = py::module_::import("codecs").attr("getincrementalencoder")(w.codec)().attr("encode");
-        std::vector<py::bytes> pieces;
-        size_t size = 0;
+        std::string out;
         for (Py_ssize_t at = 0; at < length; at += kEncodedAtOnce) {
             const Py_ssize_t to = std::min(length, at + kEncodedAtOnce);
             PyObject* piece = PyUnicode_Substring(row.ptr(), at, to);
             if (!piece) throw py::error_already_set();
             py::bytes bytes = encode(py::reinterpret_steal<py::str>(piece), to == length);
-            size += static_cast<size_t>(PyBytes_GET_SIZE(bytes.ptr()));
-            pieces.push_back(std::move(bytes));
+            {
+                host::Unlocked unlocked;  // the piece is held, and bytes never change
+                out.append(PyBytes_AS_STRING(bytes.ptr()), static_cast<size_t>(PyBytes_GET_SIZE(bytes.ptr())));
+            }
             pause();
-        }
-        std::string out;
-        {
-            host::Unlocked unlocked;  // the pieces are held, and bytes never change
-            out.reserve(size);
-            for (const py::bytes& piece : pieces)
-                out.append(PyBytes_AS_STRING(piece.ptr()), static_cast<size_t>(PyBytes_GET_SIZE(piece.ptr())));
-        }
-        for (size_t i = 0; i < pieces.size(); ++i) {
-            py::object gone = std::move(pieces[i]);
-            if (i % 64 == 63) pause();
         }
         return out;
     } catch (py::error_already_set& e) {
