@@ -36,6 +36,9 @@ constexpr size_t kSmallPiece = 16 * 1024;
 // Thrown where bytes do not decode in the codec their rows are made for.
 struct NotDecodable {};
 
+// The size of a text's characters.
+size_t size_of(PyObject* text) { return static_cast<size_t>(PyUnicode_GET_LENGTH(text)) * PyUnicode_KIND(text); }
+
 bool all_ascii(std::string_view text) {
     uint64_t high = 0;
     size_t i = 0;
@@ -163,6 +166,27 @@ Py_UCS4 largest_char(const Part& part) {
     return largest;
 }
 
+// Copies the parts into `row` from its character `at` on, each in the row's kind (copied by hand:
+// the interpreter's own copy checks a narrower target against the start of the source text, not
+// against the stretch copied); gives the character after them.
+Py_ssize_t copy_parts(PyObject* row, Py_ssize_t at, const std::vector<Part>& parts) {
+    const int kind = PyUnicode_KIND(row);
+    void* data = PyUnicode_DATA(row);
+    for (const Part& part : parts) {
+        const int from_kind = PyUnicode_KIND(part.text.ptr());
+        const void* from = PyUnicode_DATA(part.text.ptr());
+        const Py_ssize_t count = part.to - part.from;
+        if (from_kind == kind) {
+            std::memcpy(static_cast<char*>(data) + at * kind, static_cast<const char*>(from) + part.from * kind,
+                        static_cast<size_t>(count * kind));
+        } else {
+            for (Py_ssize_t i = 0; i < count; ++i) PyUnicode_WRITE(kind, data, at + i, PyUnicode_READ(from_kind, from, part.from + i));
+        }
+        at += count;
+    }
+    return at;
+}
+
 // A row made once, in the narrowest kind its characters allow: the parts one after the other,
 // then "\n" when `ended`. A long one is looked through and copied without the interpreter lock:
 // the row is nobody else's yet, and the parts' texts are held (tens of ms for 50 MB, with the
@@ -178,33 +202,57 @@ PyObject* row_of_parts(const std::vector<Part>& parts, bool ended) {
     PyObject* row = PyUnicode_New(length, largest);
     if (!row) throw py::error_already_set();
     if (static_cast<size_t>(length) > kDecodePiece) unlocked.emplace();
-    // copied by hand: the interpreter's own copy checks a narrower target against the start
-    // of the source text, not against the stretch copied
-    const int kind = PyUnicode_KIND(row);
-    void* data = PyUnicode_DATA(row);
-    if (unlocked) prefault(data, static_cast<size_t>(length * kind));
-    Py_ssize_t at = 0;
-    for (const Part& part : parts) {
-        const int from_kind = PyUnicode_KIND(part.text.ptr());
-        const void* from = PyUnicode_DATA(part.text.ptr());
-        const Py_ssize_t count = part.to - part.from;
-        if (from_kind == kind) {
-            std::memcpy(static_cast<char*>(data) + at * kind, static_cast<const char*>(from) + part.from * kind,
-                        static_cast<size_t>(count * kind));
-        } else {
-            for (Py_ssize_t i = 0; i < count; ++i) PyUnicode_WRITE(kind, data, at + i, PyUnicode_READ(from_kind, from, part.from + i));
-        }
-        at += count;
-    }
-    if (ended) PyUnicode_WRITE(kind, data, at, '\n');
+    if (unlocked) prefault(PyUnicode_DATA(row), static_cast<size_t>(length * PyUnicode_KIND(row)));
+    const Py_ssize_t at = copy_parts(row, 0, parts);
+    if (ended) PyUnicode_WRITE(PyUnicode_KIND(row), PyUnicode_DATA(row), at, '\n');
     return row;
 }
 
-// The row of a UTF-8 line longer than a piece, decoded a small piece at a time with a pause
-// between them (a character cut at a piece's end goes with the next), made once; nullptr with
-// the interpreter's error set where it does not decode.
+// Bytes of a long UTF-8 line whose decoded pieces are copied into its row at a time.
+constexpr size_t kCopiedPieces = 1024 * 1024;
+
+// The row of a UTF-8 line longer than a piece, made once. Its length and kind come from the
+// bytes, counted without the interpreter lock: a character for each byte that is no continuation
+// byte, and the widest kind its lead bytes start (valid UTF-8 holds a character of that kind).
+// The line is then decoded a small piece at a time with a pause between them (a character cut at
+// a piece's end goes with the next; bytes that are no valid UTF-8 raise as decoding the whole
+// would), the pieces copied into the row without the lock a stretch at a time and let go, so
+// the line is held decoded only once. nullptr with the interpreter's error set where it does not
+// decode.
 PyObject* long_utf8_row(const char* text, size_t length, bool ended, const Pause& pause) {
+    Py_ssize_t chars = 0;
+    unsigned char widest_lead = 0;
+    {
+        host::Unlocked unlocked;
+        for (size_t i = 0; i < length; ++i) {
+            const auto byte = static_cast<unsigned char>(text[i]);
+            if ((byte & 0xC0) == 0x80) continue;
+            ++chars;
+            widest_lead = std::max(widest_lead, byte);
+        }
+    }
+    const Py_UCS4 largest = widest_lead < 0x80 ? 0x7f : widest_lead < 0xC4 ? 0xff : widest_lead < 0xF0 ? 0xffff : 0x10ffff;
+    PyObject* made = PyUnicode_New(chars + (ended ? 1 : 0), largest);
+    if (!made) return nullptr;
+    auto row = py::reinterpret_steal<py::object>(made);
+    {
+        host::Unlocked unlocked;
+        prefault(PyUnicode_DATA(made), size_of(made));
+    }
     std::vector<Part> parts;
+    size_t held = 0;
+    Py_ssize_t written = 0;
+    auto copy_held = [&] {
+        Py_ssize_t count = 0;
+        for (const Part& part : parts) count += part.to - part.from;
+        if (written + count > chars) throw NotDecodable{};  // (never for valid UTF-8, which decoding checks)
+        {
+            host::Unlocked unlocked;
+            written = copy_parts(made, written, parts);
+        }
+        parts.clear();
+        held = 0;
+    };
     for (size_t at = 0; at < length;) {
         const size_t piece = std::min(kSmallPiece, length - at);
         const bool last = at + piece == length;
@@ -214,9 +262,13 @@ PyObject* long_utf8_row(const char* text, size_t length, bool ended, const Pause
         if (!part) return nullptr;
         parts.push_back({py::reinterpret_steal<py::str>(part), 0, PyUnicode_GET_LENGTH(part)});
         at += static_cast<size_t>(consumed);
+        held += static_cast<size_t>(consumed);
+        if (held >= kCopiedPieces || at == length) copy_held();
         pause();
     }
-    return row_of_parts(parts, ended);
+    if (written != chars) throw NotDecodable{};
+    if (ended) PyUnicode_WRITE(PyUnicode_KIND(made), PyUnicode_DATA(made), written, '\n');
+    return row.release().ptr();
 }
 
 // Rows straight from UTF-8 bytes, a line at a time: each decoded alone, its line end as "\n".
@@ -648,8 +700,6 @@ PyObject* text_of(const py::handle& text) {
     if (!PyUnicode_Check(text.ptr())) throw py::type_error("a row is no text");
     return text.ptr();
 }
-
-size_t size_of(PyObject* text) { return static_cast<size_t>(PyUnicode_GET_LENGTH(text)) * PyUnicode_KIND(text); }
 
 // A new text made of the characters of `like` by `write` (a rule of core/filemanager/text_editor.h:
 // their start and end, and where to write, of their width; the end of what it wrote), in room for
