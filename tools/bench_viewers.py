@@ -16,6 +16,10 @@ and for the worst (the round in which ours took longest beside the reader's time
   longest step while it opens and while an edit of it is saved, the same way (goal <= 50 ms; the
   host's list converts and lays out each row it draws whole: it is given the rows cut to what a
   screen shows);
+- a file of one line of 54 MB (minified JSON, a log without line ends) in ASCII, in UTF-8 and in
+  Windows-1250: the main loop's longest step while it opens (the longest of three opens) and
+  while it is edited (a line inserted after it, so that it gains its line end), saved and let go
+  (goal <= 50 ms each);
 - the character-set detection alone, per MiB of the Windows-1250 file, against libuchardet per
   MiB of the same text, over its first MiB (goal <= 0.02x: the sample spares the detector the
   whole text).
@@ -79,6 +83,22 @@ def cut_off_download(path, size):
     with open(path, "wb") as f:
         text = ((line + "\r\n") * (size // len(line) + 1)).encode("cp1250")[:size - 4096]
         f.write(text + b"\0" * 4096)
+
+
+ONE_LINE = 54 * 1000 * 1000
+ONE_LINE_TEXTS = {
+    "ASCII": ("ascii", '{"id": 7, "name": "minified", "tags": ["a", "b"], "ok": true}, '),
+    "UTF-8": ("utf-8", '{"naslov": "\u0160to \u0107e\u0161 raditi?", "cijena": "5 \u20ac", '
+                       '"\u0433\u043e\u0440\u043e\u0434": "\u041c\u043e\u0441\u043a\u0432\u0430"}, '),
+    "Windows-1250": ("cp1250", " ".join(CROATIAN) + " "),
+}
+
+
+def one_line_file(path, name):
+    """A file of one line of about 54 MB without a line end, in the encoding `name` names."""
+    codec, piece = ONE_LINE_TEXTS[name]
+    with open(path, "wb") as f:
+        f.write((piece * (ONE_LINE // len(piece.encode(codec)))).encode(codec))
 
 
 def python_lines(path, encoding):
@@ -151,6 +171,38 @@ def main_loop_steps(host, cls, path, name, saved=None):
                     detail="in three opens, the first included: %s ms" % ", ".join("%.1f" % (s * 1e3) for s in steps))
 
 
+def one_line_steps(host, cls, path, name):
+    """The main loop's longest step in each of three opens of a file of one line, and, after the
+    third, from the key that inserts a line after it (the line gains its end) until the viewer,
+    its edit saved, has closed and the rows it held are let go; states both."""
+    from Screens.VirtualKeyBoard import VirtualKeyBoard
+    steps = []
+    for n in range(3):
+        _, longest, screen = open_and_watch(host, cls, path, tick=0.001)
+        steps.append(longest)
+        if n < 2:
+            screen.close()
+            host.run_pending()
+            watch_steps(host, lambda: not releasing())
+    screen = weakref.ref(screen)
+    edited = []
+
+    def timed(step):
+        start = time.perf_counter()
+        step()
+        edited.append(time.perf_counter() - start)
+    timed(lambda: host.press("BLUE"))
+    timed(lambda: host.answer("a line after it", VirtualKeyBoard))
+    edited.append(watch_steps(host, lambda: host.top() is screen() and not screen().cacheDialog.Shown))
+    timed(lambda: host.press("EXIT"))
+    timed(lambda: host.press("OK"))
+    edited.append(watch_steps(host, lambda: screen() not in host.stack() and not releasing()))
+    benchlib.figure("main loop's longest step while one %s line opens" % name, max(steps) * 1e3, 50, "ms",
+                    detail="in three opens: %s ms" % ", ".join("%.1f" % (s * 1e3) for s in steps))
+    benchlib.figure("main loop's longest step while that %s line is edited and saved" % name, max(edited) * 1e3,
+                    50, "ms", detail="its steps: %s ms" % ", ".join("%.1f" % (s * 1e3) for s in edited))
+
+
 def open_text(host, cls, path):
     def run():
         seconds, _, screen = open_and_watch(host, cls, path)
@@ -211,6 +263,15 @@ def main():
                 detector_per_mib = float(times["detector"][0]) / (int(times["detector"][1]) / MIB)
                 benchlib.ratio("detection alone, per MiB of that file", per_mib, detector_per_mib, 0.02,
                                "libuchardet per MiB of it")
+
+        for name in ONE_LINE_TEXTS:
+            one_line_file(path, name)
+            with open(path, "rb") as f:
+                line = f.read()
+            one_line_steps(host, KIVPreviewTextFile, path, name)
+            with open(path, "rb") as f:                # the line, its new end and the new line
+                assert f.read() == line + b"\na line after it\n", name
+            del line
 
         cut_off_download(path, 40 * MIB)
         ours, base = text_viewer(host, path, "cp1250", rounds=3)

@@ -60,8 +60,8 @@ std::string row_of(std::string_view text, const LineSpan& line) {
 }
 
 std::string edit_text(std::string_view row) {
-    std::string out(row);
-    if (!row.empty() && row.back() == '\n') std::erase(out, '\n');
+    std::string out;
+    copy_edit_text(row.begin(), row.end(), std::back_inserter(out));
     return out;
 }
 

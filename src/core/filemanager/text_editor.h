@@ -2,7 +2,9 @@
 // last may lack it), what editing and inserting do to them, and the backup copy before a save.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,20 +45,44 @@ private:
 // The row of a line: its text with "\n" when a line end followed.
 std::string row_of(std::string_view text, const LineSpan& line);
 
-// The text the keyboard opens with for a row: a row that ends with "\n" loses every "\n" in it.
+// The rules below take a row's characters of any width (`begin` ... `end`: the bytes of a
+// std::string, or the characters of a Python text of any kind); those that make a text write it
+// to `out` and give the end of what they wrote: a long row's text is made once, where it is wanted.
+
+// Whether a row lacks its line end: the last row gains one before a row is inserted after it.
+template <class It>
+bool lacks_line_end(It begin, It end) {
+    return begin == end || *std::prev(end) != '\n';
+}
+inline bool lacks_line_end(std::string_view row) { return lacks_line_end(row.begin(), row.end()); }
+
+// The text the keyboard opens with for a row, no longer than the row: a row that ends with "\n"
+// loses every "\n" in it.
+template <class It, class Out>
+Out copy_edit_text(It begin, It end, Out out) {
+    if (lacks_line_end(begin, end)) return std::copy(begin, end, out);
+    return std::remove_copy(begin, end, out, '\n');
+}
 std::string edit_text(std::string_view row);
 
-// The row a typed text becomes.
-inline std::string typed_row(std::string_view typed) { return std::string(typed) + "\n"; }
+// A row with its line end: the row a typed text becomes, and a last row that gains its end.
+template <class It, class Out>
+Out copy_with_line_end(It begin, It end, Out out) {
+    out = std::copy(begin, end, out);
+    *out++ = '\n';
+    return out;
+}
+inline std::string typed_row(std::string_view typed) {
+    std::string row;
+    copy_with_line_end(typed.begin(), typed.end(), std::back_inserter(row));
+    return row;
+}
 
 // A place to insert a row among `count` rows, clamped to 0 ... count.
 size_t insert_position(long index, size_t count);
 
 // A row that can be removed or replaced: `index` when it names one of `count` rows.
 bool names_a_row(long index, size_t count);
-
-// Whether the last row needs a "\n" before a row is inserted after it.
-inline bool lacks_line_end(std::string_view row) { return row.empty() || row.back() != '\n'; }
 
 // Writes a save over `path` (a symbolic link followed). A file with no other name is replaced in
 // one step through a new file renamed over it (kiv::files::replace_file: a reader sees the old or

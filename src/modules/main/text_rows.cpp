@@ -36,6 +36,9 @@ constexpr size_t kSmallPiece = 16 * 1024;
 // Thrown where bytes do not decode in the codec their rows are made for.
 struct NotDecodable {};
 
+// The size of a text's characters.
+size_t size_of(PyObject* text) { return static_cast<size_t>(PyUnicode_GET_LENGTH(text)) * PyUnicode_KIND(text); }
+
 bool all_ascii(std::string_view text) {
     uint64_t high = 0;
     size_t i = 0;
@@ -82,9 +85,10 @@ struct MadeRows {
                 // no pauses then: the rows go at once
             }
         }
+        const Pause step = pause ? Pause([&pause] { pause(); }) : Pause([] {});
         for (size_t i = 0; i < rows.size(); ++i) {
             Py_DECREF(rows[i]);
-            Py_DECREF(rows[i]);
+            let_go_of_text(rows[i], step);
             if (pause && i % kRowBatch == kRowBatch - 1) pause();
         }
     }
@@ -162,22 +166,12 @@ Py_UCS4 largest_char(const Part& part) {
     return largest;
 }
 
-// A row made once, in the narrowest kind its characters allow: the parts one after the other,
-// then "\n" when `ended`.
-PyObject* row_of_parts(const std::vector<Part>& parts, bool ended) {
-    Py_ssize_t length = ended ? 1 : 0;
-    Py_UCS4 largest = ended ? '\n' : 0;
-    for (const Part& part : parts) {
-        length += part.to - part.from;
-        largest = std::max(largest, largest_char(part));
-    }
-    PyObject* row = PyUnicode_New(length, largest);
-    if (!row) throw py::error_already_set();
-    // copied by hand: the interpreter's own copy checks a narrower target against the start
-    // of the source text, not against the stretch copied
+// Copies the parts into `row` from its character `at` on, each in the row's kind (copied by hand:
+// the interpreter's own copy checks a narrower target against the start of the source text, not
+// against the stretch copied); gives the character after them.
+Py_ssize_t copy_parts(PyObject* row, Py_ssize_t at, const std::vector<Part>& parts) {
     const int kind = PyUnicode_KIND(row);
     void* data = PyUnicode_DATA(row);
-    Py_ssize_t at = 0;
     for (const Part& part : parts) {
         const int from_kind = PyUnicode_KIND(part.text.ptr());
         const void* from = PyUnicode_DATA(part.text.ptr());
@@ -190,15 +184,75 @@ PyObject* row_of_parts(const std::vector<Part>& parts, bool ended) {
         }
         at += count;
     }
-    if (ended) PyUnicode_WRITE(kind, data, at, '\n');
+    return at;
+}
+
+// A row made once, in the narrowest kind its characters allow: the parts one after the other,
+// then "\n" when `ended`. A long one is looked through and copied without the interpreter lock:
+// the row is nobody else's yet, and the parts' texts are held (tens of ms for 50 MB, with the
+// lock, would hold the main loop as long).
+PyObject* row_of_parts(const std::vector<Part>& parts, bool ended) {
+    Py_ssize_t length = ended ? 1 : 0;
+    for (const Part& part : parts) length += part.to - part.from;
+    std::optional<host::Unlocked> unlocked;
+    if (static_cast<size_t>(length) > kDecodePiece) unlocked.emplace();
+    Py_UCS4 largest = ended ? '\n' : 0;
+    for (const Part& part : parts) largest = std::max(largest, largest_char(part));
+    unlocked.reset();
+    PyObject* row = PyUnicode_New(length, largest);
+    if (!row) throw py::error_already_set();
+    if (static_cast<size_t>(length) > kDecodePiece) unlocked.emplace();
+    if (unlocked) prefault(PyUnicode_DATA(row), static_cast<size_t>(length * PyUnicode_KIND(row)));
+    const Py_ssize_t at = copy_parts(row, 0, parts);
+    if (ended) PyUnicode_WRITE(PyUnicode_KIND(row), PyUnicode_DATA(row), at, '\n');
     return row;
 }
 
-// The row of a UTF-8 line longer than a piece, decoded a small piece at a time with a pause
-// between them (a character cut at a piece's end goes with the next), made once; nullptr with
-// the interpreter's error set where it does not decode.
+// Bytes of a long UTF-8 line whose decoded pieces are copied into its row at a time.
+constexpr size_t kCopiedPieces = 1024 * 1024;
+
+// The row of a UTF-8 line longer than a piece, made once. Its length and kind come from the
+// bytes, counted without the interpreter lock: a character for each byte that is no continuation
+// byte, and the widest kind its lead bytes start (valid UTF-8 holds a character of that kind).
+// The line is then decoded a small piece at a time with a pause between them (a character cut at
+// a piece's end goes with the next; bytes that are no valid UTF-8 raise as decoding the whole
+// would), the pieces copied into the row without the lock a stretch at a time and let go, so
+// the line is held decoded only once. nullptr with the interpreter's error set where it does not
+// decode.
 PyObject* long_utf8_row(const char* text, size_t length, bool ended, const Pause& pause) {
+    Py_ssize_t chars = 0;
+    unsigned char widest_lead = 0;
+    {
+        host::Unlocked unlocked;
+        for (size_t i = 0; i < length; ++i) {
+            const auto byte = static_cast<unsigned char>(text[i]);
+            if ((byte & 0xC0) == 0x80) continue;
+            ++chars;
+            widest_lead = std::max(widest_lead, byte);
+        }
+    }
+    const Py_UCS4 largest = widest_lead < 0x80 ? 0x7f : widest_lead < 0xC4 ? 0xff : widest_lead < 0xF0 ? 0xffff : 0x10ffff;
+    PyObject* made = PyUnicode_New(chars + (ended ? 1 : 0), largest);
+    if (!made) return nullptr;
+    auto row = py::reinterpret_steal<py::object>(made);
+    {
+        host::Unlocked unlocked;
+        prefault(PyUnicode_DATA(made), size_of(made));
+    }
     std::vector<Part> parts;
+    size_t held = 0;
+    Py_ssize_t written = 0;
+    auto copy_held = [&] {
+        Py_ssize_t count = 0;
+        for (const Part& part : parts) count += part.to - part.from;
+        if (written + count > chars) throw NotDecodable{};  // (never for valid UTF-8, which decoding checks)
+        {
+            host::Unlocked unlocked;
+            written = copy_parts(made, written, parts);
+        }
+        parts.clear();
+        held = 0;
+    };
     for (size_t at = 0; at < length;) {
         const size_t piece = std::min(kSmallPiece, length - at);
         const bool last = at + piece == length;
@@ -208,9 +262,13 @@ PyObject* long_utf8_row(const char* text, size_t length, bool ended, const Pause
         if (!part) return nullptr;
         parts.push_back({py::reinterpret_steal<py::str>(part), 0, PyUnicode_GET_LENGTH(part)});
         at += static_cast<size_t>(consumed);
+        held += static_cast<size_t>(consumed);
+        if (held >= kCopiedPieces || at == length) copy_held();
         pause();
     }
-    return row_of_parts(parts, ended);
+    if (written != chars) throw NotDecodable{};
+    if (ended) PyUnicode_WRITE(PyUnicode_KIND(made), PyUnicode_DATA(made), written, '\n');
+    return row.release().ptr();
 }
 
 // Rows straight from UTF-8 bytes, a line at a time: each decoded alone, its line end as "\n".
@@ -225,10 +283,19 @@ RowLists utf8_rows(std::string_view body, bool ascii, const Pause& pause) {
         const auto length = static_cast<Py_ssize_t>(line.length + line.ended);
         PyObject* row;
         if (ascii) {
+            if (line.length > kDecodePiece) pause();
             row = PyUnicode_New(length, 127);
             if (!row) throw py::error_already_set();
-            std::memcpy(PyUnicode_1BYTE_DATA(row), text, line.length);
-            if (line.ended) PyUnicode_1BYTE_DATA(row)[line.length] = '\n';
+            Py_UCS1* chars = PyUnicode_1BYTE_DATA(row);
+            if (line.length > kDecodePiece) {
+                // the row is nobody else's yet: a long line is copied without the lock
+                host::Unlocked unlocked;
+                prefault(chars, static_cast<size_t>(length));
+                std::memcpy(chars, text, line.length);
+            } else {
+                std::memcpy(chars, text, line.length);
+            }
+            if (line.ended) chars[line.length] = '\n';
         } else if (line.length > kDecodePiece) {
             row = long_utf8_row(text, line.length, line.ended, pause);
         } else if (!line.ended || text[line.length] == '\n') {
@@ -527,7 +594,12 @@ RowLists rows_in(const py::bytes& raw, std::string_view data, const std::string&
                                       bool plain, const Pause& pause) {
     try {
         if (codec == "ascii") {
-            if (!plain && !all_ascii(data)) throw NotDecodable{};
+            bool ascii = plain;
+            if (!ascii) {
+                host::Unlocked unlocked;
+                ascii = all_ascii(data);
+            }
+            if (!ascii) throw NotDecodable{};
             return utf8_rows(data, true, pause);
         }
         if (codec == "utf-8") return utf8_rows(data, false, pause);
@@ -592,6 +664,103 @@ py::object shown_row(const py::handle& row) {
     PyObject* part = PyUnicode_Substring(row.ptr(), 0, kShownChars);
     if (!part) throw py::error_already_set();
     return py::reinterpret_steal<py::object>(part);
+}
+
+void let_go_of_text(PyObject* text, const Pause& pause) {
+    // what the interpreter's resize asks of a text it shrinks in place (else it copies it)
+    const bool ours = PyUnicode_CheckExact(text) && Py_REFCNT(text) == 1 && !PyUnicode_CHECK_INTERNED(text) &&
+                      reinterpret_cast<PyASCIIObject*>(text)->hash == -1;
+    if (ours) {
+        const Py_ssize_t piece = static_cast<Py_ssize_t>(kReleasedAtOnce) / PyUnicode_KIND(text);
+        while (PyUnicode_GET_LENGTH(text) > piece) {
+            if (PyUnicode_Resize(&text, PyUnicode_GET_LENGTH(text) - piece) != 0) {
+                PyErr_Clear();  // (never for a shrink) it goes whole then
+                break;
+            }
+            pause();
+        }
+    }
+    Py_DECREF(text);
+}
+
+namespace {
+
+// A text's characters, as pointers of their own width, handed to `f`.
+template <class F>
+decltype(auto) with_chars(PyObject* text, F&& f) {
+    const Py_ssize_t length = PyUnicode_GET_LENGTH(text);
+    switch (PyUnicode_KIND(text)) {
+        case PyUnicode_1BYTE_KIND: return f(PyUnicode_1BYTE_DATA(text), PyUnicode_1BYTE_DATA(text) + length);
+        case PyUnicode_2BYTE_KIND: return f(PyUnicode_2BYTE_DATA(text), PyUnicode_2BYTE_DATA(text) + length);
+        default: return f(PyUnicode_4BYTE_DATA(text), PyUnicode_4BYTE_DATA(text) + length);
+    }
+}
+
+PyObject* text_of(const py::handle& text) {
+    if (!PyUnicode_Check(text.ptr())) throw py::type_error("a row is no text");
+    return text.ptr();
+}
+
+// A new text made of the characters of `like` by `write` (a rule of core/filemanager/text_editor.h:
+// their start and end, and where to write, of their width; the end of what it wrote), in room for
+// `room` of them, cut to what it wrote. Every character of `like` above "\n" is kept, so the new
+// text has its kind. A long one is written, its memory faulted in, without the interpreter lock:
+// it is nobody else's yet, and `like` is held and never changes.
+template <class Write>
+py::str text_like(PyObject* like, Py_ssize_t room, Write write) {
+    PyObject* made = PyUnicode_New(room, PyUnicode_MAX_CHAR_VALUE(like));
+    if (!made) throw py::error_already_set();
+    auto text = py::reinterpret_steal<py::str>(made);
+    Py_ssize_t written = 0;
+    auto fill = [&] {
+        with_chars(like, [&](auto begin, auto end) {
+            auto* out = reinterpret_cast<decltype(begin)>(PyUnicode_DATA(made));
+            written = write(begin, end, out) - out;
+        });
+    };
+    if (size_of(made) > kDecodePiece) {
+        host::Unlocked unlocked;
+        prefault(PyUnicode_DATA(made), size_of(made));
+        fill();
+    } else {
+        fill();
+    }
+    if (written < room) {
+        PyObject* cut = text.release().ptr();
+        const int failed = PyUnicode_Resize(&cut, written);
+        text = py::reinterpret_steal<py::str>(cut);
+        if (failed) throw py::error_already_set();
+    }
+    return text;
+}
+
+}  // namespace
+
+size_t text_size(const py::handle& text) { return PyUnicode_Check(text.ptr()) ? size_of(text.ptr()) : 0; }
+
+py::str edit_text_of(const py::handle& row) {
+    PyObject* text = text_of(row);
+    return text_like(text, PyUnicode_GET_LENGTH(text),
+                     [](auto begin, auto end, auto out) { return rows::copy_edit_text(begin, end, out); });
+}
+
+py::str with_line_end(const py::handle& row) {
+    PyObject* text = text_of(row);
+    return text_like(text, PyUnicode_GET_LENGTH(text) + 1,
+                     [](auto begin, auto end, auto out) { return rows::copy_with_line_end(begin, end, out); });
+}
+
+bool lacks_line_end(const py::handle& row) {
+    return with_chars(text_of(row), [](auto begin, auto end) { return rows::lacks_line_end(begin, end); });
+}
+
+bool same_text(const py::handle& a, const py::handle& b) {
+    if (!PyUnicode_CheckExact(a.ptr()) || !PyUnicode_CheckExact(b.ptr()) || size_of(a.ptr()) <= kDecodePiece)
+        return a.equal(b);
+    if (PyUnicode_GET_LENGTH(a.ptr()) != PyUnicode_GET_LENGTH(b.ptr()) || PyUnicode_KIND(a.ptr()) != PyUnicode_KIND(b.ptr()))
+        return false;  // the interpreter keeps every text in the narrowest kind
+    host::Unlocked unlocked;  // both held, and texts never change
+    return std::memcmp(PyUnicode_DATA(a.ptr()), PyUnicode_DATA(b.ptr()), size_of(a.ptr())) == 0;
 }
 
 py::list row_list(Py_ssize_t room) {

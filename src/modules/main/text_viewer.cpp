@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <new>
@@ -285,6 +286,74 @@ void callback_guard(const py::object& self, const char* callback, F&& steps) {
     self.attr("KIVdialogStart")(-1, tr("Error"), text, "ikona"_a = "error", "red"_a = false, "YesNo"_a = false);
 }
 
+// A row taken out of the line list, or rows made for it and not taken (a list of them): long
+// ones go to the release, a part at a time (a typed one may be nobody else's).
+void drop_rows(py::object rows) {
+    if (!PyList_CheckExact(rows.ptr())) {
+        if (text_size(rows) <= kReleasedAtOnce) return;
+        py::list held = row_list();
+        held.append(std::move(rows));
+        rows = std::move(held);
+    }
+    std::vector<py::object> texts;
+    texts.push_back(std::move(rows));
+    release_text(std::move(texts));
+}
+
+// A text made for a change, or the error its making raised.
+using Made = std::function<py::object()>;
+
+// Makes the text a change needs (`make`, on any thread) and hands it to `then` on the main loop.
+// One of more than kReleasedAtOnce bytes (a long row's) is made on a worker, with the notice that
+// asks to wait up and no key taken meanwhile, as a save on a worker: tens of MB copied on the
+// main loop would hold it as long. Should the screen close meanwhile, the text goes to the
+// release.
+void made_aside(const py::object& self, size_t size, std::function<py::object()> make,
+                std::function<void(const Made&)> then) {
+    if (size <= kReleasedAtOnce) {
+        py::object made;
+        std::exception_ptr failure;
+        try {
+            made = make();
+        } catch (py::error_already_set&) {
+            failure = std::current_exception();
+        } catch (std::exception&) {
+            failure = std::current_exception();
+        }
+        then([&]() -> py::object {
+            if (failure) std::rethrow_exception(failure);
+            return made;
+        });
+        return;
+    }
+    py::object keys = entry(self, "actions");
+    keys.attr("setEnabled")(false);
+    self.attr("cacheDialog").attr("start")(-1, self.attr("samoFileName"), tr("Please wait..."), "animation");
+    host::start_thread("makeText", [self, keys, make = std::move(make), then = std::move(then)] {
+        auto made = std::make_shared<py::object>();
+        std::exception_ptr failure;
+        try {
+            ReadUnderWay making;  // its memory faulted in as a read's is
+            *made = make();
+        } catch (py::error_already_set&) {
+            failure = std::current_exception();
+        } catch (std::exception&) {
+            failure = std::current_exception();
+        }
+        host::post_to(
+            self,
+            [self, keys, then, made, failure] {
+                self.attr("cacheDialog").attr("stop")();
+                keys.attr("setEnabled")(true);
+                then([&]() -> py::object {
+                    if (failure) std::rethrow_exception(failure);
+                    return *made;
+                });
+            },
+            [made] { drop_rows(std::exchange(*made, py::object())); });
+    });
+}
+
 void delete_line(py::object self) {
     py::list lines = lines_of(self);
     if (py::len(lines) == 0) return;
@@ -292,7 +361,7 @@ void delete_line(py::object self) {
         const long line = selected(self, "getSelectedIndex");
         self.attr("lineNumber") = line;
         if (!rows::names_a_row(line, py::len(lines))) return;
-        lines.attr("pop")(line);
+        drop_rows(lines.attr("pop")(line));
         shown_pop(self, py::int_(line));
         list_widget(self).attr("setList")(shown_rows(self));
         self.attr("IsChanged") = true;
@@ -306,25 +375,44 @@ void edit_line(py::object self) {
         const long line = selected(self, "getSelectionIndex");
         self.attr("lineNumber") = line;
         if (!rows::names_a_row(line, py::len(lines))) return;
-        py::str old_text(rows::edit_text(lines[static_cast<size_t>(line)].cast<std::string>()));
-        self.attr("oldText") = old_text;
-        open_keyboard(self, "editLineReturn", "Edit Line", old_text);
+        py::object row = lines[static_cast<size_t>(line)];
+        made_aside(
+            self, text_size(row), [row] { return py::object(edit_text_of(row)); },
+            [self](const Made& made) {
+                host::guarded("KIVPreviewTextFile.editLine", [&] {
+                    py::object old_text = made();
+                    self.attr("oldText") = old_text;
+                    open_keyboard(self, "editLineReturn", "Edit Line", old_text);
+                });
+            });
     });
 }
 
 void edit_line_return(py::object self, py::object typed) {
     self.attr("newText") = typed;
-    if (!is_typed_text(typed) || typed.equal(self.attr("oldText"))) return;
-    self.attr("IsChanged") = true;
-    callback_guard(self, "editLineReturn", [&] {
-        py::list lines = lines_of(self);
-        py::object line = self.attr("lineNumber");
-        lines.attr("pop")(line);
-        shown_pop(self, line);
-        py::str row(rows::typed_row(typed.cast<std::string>()));
-        lines.attr("insert")(line, row);
-        shown_insert(self, line, row);
-    });
+    if (!is_typed_text(typed)) return;
+    // the same text back changes nothing: a long one compared aside as well
+    auto differs = std::make_shared<bool>(false);
+    made_aside(
+        self, text_size(typed),
+        [typed, old_text = py::object(self.attr("oldText")), differs] {
+            if (same_text(typed, old_text)) return py::object(py::none());
+            *differs = true;
+            return py::object(with_line_end(typed));
+        },
+        [self, differs](const Made& made) {
+            if (!*differs) return;
+            self.attr("IsChanged") = true;
+            callback_guard(self, "editLineReturn", [&] {
+                py::object row = made();
+                py::list lines = lines_of(self);
+                py::object line = self.attr("lineNumber");
+                drop_rows(lines.attr("pop")(line));
+                shown_pop(self, line);
+                lines.attr("insert")(line, row);
+                shown_insert(self, line, row);
+            });
+        });
 }
 
 void insert_before(py::object self) {
@@ -336,14 +424,18 @@ void insert_before_return(py::object self, py::object typed) {
     const long line = selected(self, "getSelectedIndex");
     self.attr("lineNumber") = line;
     if (!is_typed_text(typed)) return;
-    callback_guard(self, "insertBeforeReturn", [&] {
-        py::list lines = lines_of(self);
-        py::int_ at(rows::insert_position(line, py::len(lines)));
-        py::str row(rows::typed_row(typed.cast<std::string>()));
-        lines.attr("insert")(at, row);
-        shown_insert(self, at, row);
-        self.attr("IsChanged") = true;
-    });
+    made_aside(
+        self, text_size(typed), [typed] { return py::object(with_line_end(typed)); },
+        [self, line](const Made& made) {
+            callback_guard(self, "insertBeforeReturn", [&] {
+                py::object row = made();
+                py::list lines = lines_of(self);
+                py::int_ at(rows::insert_position(line, py::len(lines)));
+                lines.attr("insert")(at, row);
+                shown_insert(self, at, row);
+                self.attr("IsChanged") = true;
+            });
+        });
 }
 
 void insert_after(py::object self) {
@@ -355,23 +447,37 @@ void insert_after_return(py::object self, py::object typed) {
     const long line = selected(self, "getSelectedIndex");
     self.attr("lineNumber") = line;
     if (!is_typed_text(typed)) return;
-    callback_guard(self, "insertAfterReturn", [&] {
-        py::list lines = lines_of(self);
-        const size_t count = py::len(lines);
-        // the new row must not run on from a last line that had no line end
-        if (count > 0) {
-            std::string last = lines[count - 1].cast<std::string>();
-            if (rows::lacks_line_end(last)) {
-                lines[count - 1] = py::str(last + "\n");
-                shown_set(self, count - 1, lines[count - 1]);
-            }
-        }
-        py::int_ at(rows::insert_position(line + 1, count));
-        py::str row(rows::typed_row(typed.cast<std::string>()));
-        lines.attr("insert")(at, row);
-        shown_insert(self, at, row);
-        self.attr("IsChanged") = true;
-    });
+    py::list lines = lines_of(self);
+    const size_t count = py::len(lines);
+    py::object last = count > 0 ? py::object(lines[count - 1]) : py::object(py::none());
+    // the new row must not run on from a last line that had no line end: the last row gains one
+    // (a long one made aside with the new row)
+    made_aside(
+        self, text_size(last) + text_size(typed),
+        [last, typed] {
+            py::list made = row_list();
+            made.append(last.is_none() || !lacks_line_end(last) ? py::object(py::none()) : py::object(with_line_end(last)));
+            made.append(with_line_end(typed));
+            return py::object(std::move(made));
+        },
+        [self, line](const Made& made) {
+            callback_guard(self, "insertAfterReturn", [&] {
+                py::list rows_made = made();
+                py::object ended = rows_made[0], row = rows_made[1];
+                py::list lines = lines_of(self);
+                const size_t count = py::len(lines);
+                if (count > 0 && !ended.is_none()) {
+                    py::object unended = lines[count - 1];
+                    lines[count - 1] = ended;
+                    shown_set(self, count - 1, ended);
+                    drop_rows(std::move(unended));
+                }
+                py::int_ at(rows::insert_position(line + 1, count));
+                lines.attr("insert")(at, row);
+                shown_insert(self, at, row);
+                self.attr("IsChanged") = true;
+            });
+        });
 }
 
 // ---------------------------------------------------------------- leaving and saving
@@ -441,9 +547,31 @@ struct Unstorable : std::runtime_error {
     std::string codec;
 };
 
-std::string encoded(const Writing& w, const py::handle& row, size_t number) {
+// Characters of a long row encoded at a time.
+constexpr Py_ssize_t kEncodedAtOnce = 64 * 1024;
+
+// A changed row's bytes. A long one is encoded a piece at a time by the codec's incremental
+// encoder (which gives what encoding it whole gives), with a pause after each, each piece's bytes
+// added to the whole without the interpreter lock (where the whole grows): encoded at once, 50 MB
+// would hold the lock for tens of ms.
+std::string encoded(const Writing& w, const py::handle& row, size_t number, const Pause& pause) {
     try {
-        return std::string(py::bytes(row.attr("encode")(w.codec)));
+        const Py_ssize_t length = PyUnicode_Check(row.ptr()) ? PyUnicode_GET_LENGTH(row.ptr()) : 0;
+        if (length <= kEncodedAtOnce) return std::string(py::bytes(row.attr("encode")(w.codec)));
+        py::object encode = py::module_::import("codecs").attr("getincrementalencoder")(w.codec)().attr("encode");
+        std::string out;
+        for (Py_ssize_t at = 0; at < length; at += kEncodedAtOnce) {
+            const Py_ssize_t to = std::min(length, at + kEncodedAtOnce);
+            PyObject* piece = PyUnicode_Substring(row.ptr(), at, to);
+            if (!piece) throw py::error_already_set();
+            py::bytes bytes = encode(py::reinterpret_steal<py::str>(piece), to == length);
+            {
+                host::Unlocked unlocked;  // the piece is held, and bytes never change
+                out.append(PyBytes_AS_STRING(bytes.ptr()), static_cast<size_t>(PyBytes_GET_SIZE(bytes.ptr())));
+            }
+            pause();
+        }
+        return out;
     } catch (py::error_already_set& e) {
         if (!e.matches(PyExc_UnicodeError)) throw;
         throw Unstorable(number, py::str(w.codec));
@@ -513,7 +641,7 @@ std::string file_bytes(const Saving& saving, const Pause& pause) {
     std::vector<std::pair<size_t, std::string>> changed;
     for (size_t i = 0; i < rows.size(); ++i) {
         if (source[i] != kChanged) continue;
-        changed.emplace_back(i, encoded(w, rows[i], i + 1));
+        changed.emplace_back(i, encoded(w, rows[i], i + 1, pause));
         pause();
     }
     std::string out;
@@ -761,15 +889,9 @@ void dialog_response(py::object self) {
     self.attr("close")();
 }
 
-// Rows and bytes let go between two pauses of a worker.
+// Rows let go between two pauses of a worker.
 constexpr Py_ssize_t kReleaseRows = 1024;
-constexpr size_t kReleaseBytes = 4 * 1024 * 1024;
 constexpr auto kReleasePause = std::chrono::milliseconds(1);
-
-// The size of a row's characters.
-size_t text_size(PyObject* row) {
-    return PyUnicode_Check(row) ? static_cast<size_t>(PyUnicode_GET_LENGTH(row)) * PyUnicode_KIND(row) : 0;
-}
 
 // Lets go of lists and bytes that nobody else holds, a part at a time: a list's rows from its end,
 // a bytes object shrunk from its end (what it took the kernel gives back a piece at a time).
@@ -786,16 +908,29 @@ void let_go(std::vector<py::object>& held) {
     for (py::object& object : held) {
         if (PyList_CheckExact(object.ptr())) {
             for (Py_ssize_t size; (size = PyList_GET_SIZE(object.ptr())) > 0;) {
+                PyObject* last = PyList_GET_ITEM(object.ptr(), size - 1);
+                if (text_size(last) > kReleasedAtOnce) {  // a long row goes a part at a time
+                    Py_INCREF(last);
+                    if (PyList_SetSlice(object.ptr(), size - 1, size, nullptr) != 0) {
+                        Py_DECREF(last);
+                        throw py::error_already_set();
+                    }
+                    let_go_of_text(last, pause);
+                    pause();
+                    continue;
+                }
                 Py_ssize_t from = size;
-                for (size_t bytes = 0; from > 0 && size - from < kReleaseRows && bytes < kReleaseBytes;)
+                for (size_t bytes = 0; from > 0 && size - from < kReleaseRows && bytes < kReleasedAtOnce;) {
                     bytes += text_size(PyList_GET_ITEM(object.ptr(), --from));
+                    if (from > 0 && text_size(PyList_GET_ITEM(object.ptr(), from - 1)) > kReleasedAtOnce) break;
+                }
                 if (PyList_SetSlice(object.ptr(), from, size, nullptr) != 0) throw py::error_already_set();
                 pause();
             }
         } else if (PyBytes_CheckExact(object.ptr()) && Py_REFCNT(object.ptr()) == 1) {
             PyObject* bytes = object.release().ptr();
-            while (PyBytes_GET_SIZE(bytes) > static_cast<Py_ssize_t>(kReleaseBytes)) {
-                if (_PyBytes_Resize(&bytes, PyBytes_GET_SIZE(bytes) - static_cast<Py_ssize_t>(kReleaseBytes)) != 0)
+            while (PyBytes_GET_SIZE(bytes) > static_cast<Py_ssize_t>(kReleasedAtOnce)) {
+                if (_PyBytes_Resize(&bytes, PyBytes_GET_SIZE(bytes) - static_cast<Py_ssize_t>(kReleasedAtOnce)) != 0)
                     throw py::error_already_set();  // (the bytes are gone with the failure)
                 pause();
             }
@@ -811,6 +946,13 @@ void let_go(std::vector<py::object>& held) {
 void on_close(py::object self) {
     release_message_dialog(self, "KIVPreviewTextFile.__onClose");
     host::guarded("KIVPreviewTextFile.__onClose", [&] {
+        // the texts of the last edit go too (a long row's, tens of MB freed at once)
+        for (const char* name : {"oldText", "newText"}) {
+            if (!py::hasattr(self, name) || text_size(self.attr(name)) <= kReleasedAtOnce) continue;
+            py::object text = self.attr(name);
+            self.attr(name) = py::str("");
+            drop_rows(std::move(text));
+        }
         if (truthy(self.attr("_saving"))) return;
         py::object raw = self.attr("_raw");
         self.attr("_raw") = py::bytes();

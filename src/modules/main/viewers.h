@@ -136,6 +136,24 @@ public:
     static void wait_for_none();
 };
 
+// Rows and bytes let go at once: more is let go a part at a time.
+constexpr size_t kReleasedAtOnce = 4 * 1024 * 1024;
+
+// Lets go of a reference to a text: the last one of a text larger than kReleasedAtOnce shrinks it
+// from its end a part at a time, with `pause` after each (freed at once, 100 MB give their pages
+// back to the kernel with the interpreter lock held, for tens of ms).
+void let_go_of_text(PyObject* text, const Pause& pause);
+
+// The texts of the edits, made on any thread. A long one's characters are copied (or compared)
+// without the interpreter lock, its memory faulted in there: the new text is nobody else's yet,
+// and those it is made of are held and never change. A row that is no text raises TypeError.
+py::str edit_text_of(const py::handle& row);   // the keyboard's text of a row (rows::copy_edit_text)
+py::str with_line_end(const py::handle& row);  // the row and "\n" (rows::copy_with_line_end)
+bool lacks_line_end(const py::handle& row);    // (rows::lacks_line_end)
+bool same_text(const py::handle& a, const py::handle& b);
+// The size of a text's characters (0 for what is no text).
+size_t text_size(const py::handle& text);
+
 // Hands the rows and the bytes a closed viewer held (lists emptied in place, their items taken
 // whole) to a worker that lets them go a part at a time: freed at once, half a million rows would
 // hold the main loop (or whichever thread the cyclic collector ran on) for tens of ms.

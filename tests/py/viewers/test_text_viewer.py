@@ -38,7 +38,9 @@ def edit(host, screen, text, down=0):
     for _ in range(down):
         host.press("DOWN")
     host.press("GREEN")
+    host.join_threads("makeText")            # a long row's text is made aside
     host.answer(text, VirtualKeyBoard)
+    host.join_threads("makeText")
 
 
 def save(host, screen, answer="yes"):
@@ -180,6 +182,88 @@ def test_long_rows_are_shown_cut_and_kept_whole(host, open_text, size):
     save(host, screen)
     host.join_threads("saveFile")
     assert screen not in host.stack() and read(path) == written
+
+
+# A file of one line (minified JSON, a log without line ends) of 5 MB: its row is made, copied for
+# an edit and encoded for a save in parts, on workers.
+ONE_LINE = 5 * 1024 * 1024
+ONE_LINE_TEXTS = {
+    "ascii": '{"id": 7, "name": "minified", "tags": ["a", "b"]}, ',
+    # characters of four bytes among them: the row of the widest kind
+    "utf-8": '{"naslov": "\u0160to \u0107e\u0161 raditi? \U0001f3ac", "cijena": "5 \u20ac", '
+             '"\u0433\u043e\u0440\u043e\u0434": "\u041c\u043e\u0441\u043a\u0432\u0430"}, ',
+    "cp1250": "\u0160to \u0107e\u0161 raditi ve\u010deras? \u010cekaj me ispred ku\u0107e. "
+              "\u0110ur\u0111a je do\u0161la ku\u0107i tek poslije pono\u0107i, umorna i gladna. ",
+    # its mark first (Python's "utf-16" writes it, little-endian here), decoded a piece at a time
+    "utf-16": "\u0160to \u0107e\u0161 raditi? \u0414\u043e\u0431\u0440\u044b\u0439 \u0432\u0435\u0447\u0435\u0440! ",
+}
+
+
+def one_long_line(codec):
+    piece = ONE_LINE_TEXTS[codec]
+    return (piece * (ONE_LINE // len(piece)))[:ONE_LINE - 1] + "}"       # no line end at its end
+
+
+@pytest.mark.parametrize("change", ["edit", "insert after"])
+@pytest.mark.parametrize("codec", list(ONE_LINE_TEXTS))
+def test_a_file_of_one_long_line_is_shown_edited_and_saved_whole(host, open_text, codec, change):
+    FM.makeBackupFileOnEdit.value = False
+    text = one_long_line(codec)
+    screen, path = open_text(text.encode(codec))
+    host.join_threads("openFile")
+    assert screen.list == [text] and shown_rows(screen) == [text[:1000]]
+    if change == "edit":
+        def keyboard_on_the_row():
+            host.press("GREEN")
+            host.join_threads("makeText")
+            return host.top().text
+        assert keyboard_on_the_row() == text
+        host.answer((text + "x")[:-1], VirtualKeyBoard)          # the same text back: no change
+        host.join_threads("makeText")
+        assert screen.list == [text] and not screen.IsChanged
+        assert keyboard_on_the_row() == text
+        host.answer(text[:-1], VirtualKeyBoard)                     # all of it but its end
+        host.join_threads("makeText")
+        assert screen.list == [text[:-1] + "\n"] and screen.IsChanged
+        assert keyboard_on_the_row() == text[:-1]                    # the row's line end left out
+        edited = text[:-2] + "\u010d"                              # as long, one character other
+        host.answer(edited, VirtualKeyBoard)
+        host.join_threads("makeText")
+        # an ASCII file takes new characters as UTF-8
+        rows, written = [edited + "\n"], (edited + "\n").encode("utf-8" if codec == "ascii" else codec)
+    else:
+        host.press("BLUE")                                         # the line gains its end
+        host.answer("after", VirtualKeyBoard)
+        host.join_threads("makeText")
+        rows, written = [text + "\n", "after\n"], (text + "\nafter\n").encode(codec)
+    assert screen.list == rows and screen.IsChanged
+    assert shown_rows(screen) == [row[:1000] for row in rows]
+    save(host, screen)
+    host.join_threads("saveFile")
+    assert screen not in host.stack() and read(path) == written
+
+
+@pytest.fixture
+def held_text(monkeypatch):
+    yield from held(monkeypatch, "makeText")
+
+
+def test_a_long_rows_text_is_made_with_a_notice_up_and_no_key_taken(host, open_text, held_text):
+    text = one_long_line("ascii")
+    screen, path = open_text(text.encode())
+    host.join_threads("openFile")
+    host.press("GREEN")
+    shown, title, text_shown, question = notice(screen.cacheDialog)
+    assert shown and (title, text_shown) == ("notes.txt", "Please wait...") and not question
+    for key in ("RED", "EXIT", "GREEN"):
+        host.press(key)
+    assert host.top() is screen and screen.list == [text] and not screen.IsChanged
+    screen.close()                           # closed meanwhile: the text made goes, no keyboard comes
+    host.run_pending()
+    held_text.set()
+    host.join_threads("makeText")
+    host.join_threads("releaseText")
+    assert screen not in host.stack() and not any(isinstance(s, VirtualKeyBoard) for s in host.stack())
 
 
 def _a_read_under_way_as_the_interpreter_exits():
