@@ -313,7 +313,7 @@ def test_a_zip_whose_entry_is_damaged_fails_whatever_unzip_ends_with(host, fm, c
     assert [e.status for e in host.events("console.command")] == [status]
     host.press("OK")
     host.run_pending()
-    assert messages[-1] == FAILED and os.listdir(dest) == ["r.txt"] and not leftovers(dest)
+    assert messages[-1] == FAILED and not leftovers(dest) and os.listdir(dest) == ["r.txt"]
 
 
 def unlisted(fm):
@@ -1549,6 +1549,7 @@ def test_an_archives_link_stays_on_record_when_its_disk_comes_back_under_another
         fm["list_right"].changeDir(folder)
         run_row(host, fm, one, ROWS["target"])
         assert messages[-1] == FINISHED and os.readlink(folder + "sub/a") == "../y"
+        assert not leftovers(folder)             # nothing of ours uses the disk when it goes
         host.press("OK")
     with attached(image) as first:
         with mounted(usb, device=first):

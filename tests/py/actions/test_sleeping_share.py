@@ -13,7 +13,7 @@ from Plugins.SystemPlugins.FileManagerKIV import main
 
 from actions_support import LEFT, RIGHT, answer, choose, from_menu, select
 from sleeping_share import sleeping_share
-from waits import until
+from waits import never_held_by, until
 from test_archives import FINISHED, INSIDE, PLACING, ROWS, WAITING, extracted, pack, run_row
 
 TOKEN = "0123456789abcdef" * 2
@@ -65,23 +65,26 @@ def test_a_share_that_sleeps_holds_no_extraction_nor_save_on_the_disk(host, fm, 
     host.console_mode("run")
 
     share.sleep()
-    fm.layoutFinished()                      # the file manager's start
-    # what lies on the disk goes while the share sleeps
-    until(lambda: not os.path.exists(here), "the disk's leftover removed")
-    # an extraction onto the box's disk starts and lands
-    run_row(host, fm, "notes.zip", ROWS["target"])
-    assert messages == [WAITING, PLACING, FINISHED]
-    assert extracted(host.root.map(RIGHT)) == INSIDE
-    host.press("OK")
-    # a save lands
-    path = host.root.write("/home/root/notes.txt", "one\ntwo\n")
-    editor = host.open(main.KIVPreviewTextFile, path)
-    host.press("GREEN")
-    host.answer("ONE", VirtualKeyBoard)
-    host.press("EXIT")
-    host.press("OK")
-    assert editor not in host.stack() and open(path).read() == "ONE\ntwo\n"
-    host.join_threads("forgetSaveTemporaries")
+    # none of this waits for the share: should a step wait, the share wakes after a while and the
+    # test fails rather than hanging
+    with never_held_by(share.process.pid):
+        fm.layoutFinished()                      # the file manager's start
+        # what lies on the disk goes while the share sleeps
+        until(lambda: not os.path.exists(here), "the disk's leftover removed")
+        # an extraction onto the box's disk starts and lands
+        run_row(host, fm, "notes.zip", ROWS["target"])
+        assert messages == [WAITING, PLACING, FINISHED]
+        assert extracted(host.root.map(RIGHT)) == INSIDE
+        host.press("OK")
+        # a save lands
+        path = host.root.write("/home/root/notes.txt", "one\ntwo\n")
+        editor = host.open(main.KIVPreviewTextFile, path)
+        host.press("GREEN")
+        host.answer("ONE", VirtualKeyBoard)
+        host.press("EXIT")
+        host.press("OK")
+        assert editor not in host.stack() and open(path).read() == "ONE\ntwo\n"
+        host.join_threads("forgetSaveTemporaries")
     assert lines_of(host, ".kiv-save-temporaries") and not any(b"/home/root/" in line
                                                                for line in lines_of(host, ".kiv-save-temporaries"))
     # the start waits for the share on its workers, with its lines on record
@@ -103,12 +106,13 @@ def test_copying_a_folder_from_a_share_that_sleeps_can_be_given_up(host, fm, mes
     select(fm, "films/")
     from_menu(host, fm, "copy")
     share.sleep()
-    answer(host, yes=True)
-    # the folder is looked through on a worker, which waits for the share; the keys answer
-    assert messages[-1][2] == "Looking through the folder for the file manager's own names, please wait..."
-    assert alive("checkNames")
-    host.press("EXIT")
-    assert not fm.cacheDialog.Shown and fm["actions"].enabled
+    with never_held_by(share.process.pid):
+        answer(host, yes=True)
+        # the folder is looked through on a worker, which waits for the share; the keys answer
+        assert messages[-1][2] == "Looking through the folder for the file manager's own names, please wait..."
+        assert alive("checkNames")
+        host.press("EXIT")
+        assert not fm.cacheDialog.Shown and fm["actions"].enabled
     share.wake()
     host.join_threads("checkNames")
     assert not host.events("outside.ticker.start")
