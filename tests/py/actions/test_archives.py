@@ -20,7 +20,7 @@ from hostsim import map_path
 from Plugins.SystemPlugins.FileManagerKIV import main
 
 from actions_support import LEFT, RIGHT, choose, error, make, mounted, select
-from waits import never_waiting_on
+from waits import Gate, never_waiting_on
 
 INSIDE = {"notes/a b.txt": "milk\n", "notes/it's.txt": "bread\n"}
 WAITING = (-1, "Extracting...", "Checking the archive, please wait...", "animation", False, False)
@@ -322,13 +322,21 @@ def unlisted(fm):
                 if row[0].startswith(".kiv-extracting-")]
 
 
-def test_leaving_a_running_extraction_says_it_was_stopped(host, fm, archives, messages, capsys):
+@pytest.fixture
+def held_tool(tmp_path):
+    """A gate for a scripted tool to wait at, opened at the end of the test: the tool runs until
+    the code under test stops it, on a machine however loaded."""
+    gate = Gate(tmp_path, "tool-gate")
+    yield gate.path
+    gate.open()
+
+
+def test_leaving_a_running_extraction_says_it_was_stopped(host, fm, archives, messages, capsys, held_tool):
     dest = host.root.map(RIGHT)
-    host.tools.script("unrar", [{"match": "^x ", "create": ["{3}half.txt"], "sleep_ms": 30000}])
+    host.tools.script("unrar", [{"match": "^x ", "create": ["{3}half.txt"], "wait_for": held_tool}])
     (opened,) = start_row(host, fm, "old.rar", ROWS["target"])
     console = opened.screen
-    host.run_until(lambda: any(c.get("argv", [""])[0] == "x" for c in host.commands() if c.get("tool") == "unrar"),
-                   timeout=30)
+    host.run_until(lambda: any(c.get("argv", [""])[0] == "x" for c in host.commands() if c.get("tool") == "unrar"))
     mark = len(host.events("outside.FileList.refresh"))
     host.press("EXIT")
     host.run_pending()

@@ -119,7 +119,7 @@ def test_a_deep_answer_on_the_lookups_worker(server, host, kp, player):
     server.route("/3/find/tt0137523", Reply.json('{"movie_results":[{"title":%s}]}' % DEEP))
     threading.Thread(target=kp.KIVplayer.downloadTMDBinfo, args=(player, "tt0137523", "Fight Club"),
                      name="TMDB-info", daemon=True).start()
-    host.join_threads("TMDB-info", timeout=10)
+    host.join_threads("TMDB-info")
     host.run_until(lambda: player.spoiler)
     assert (player.localName, player.spoiler, player.cover) == ("fight.club.1999.mkv", "No info", "")
 
