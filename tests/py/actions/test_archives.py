@@ -1524,17 +1524,31 @@ def test_an_archives_own_hard_links_land_as_links_on_another_disk(host, fm, cons
         assert not leftovers(dest) and not leftovers(dest + "disk")
 
 
+class Loop:
+    """A loop device of the test's. Loop devices are the machine's: once detached, its number may
+    be another test's at once, so it is detached once and never again."""
+
+    def __init__(self, device):
+        self.device, self.held = device, True
+
+    def detach(self):
+        if self.held:
+            self.held = False
+            subprocess.run(["losetup", "-d", self.device], check=True)
+
+
 @contextlib.contextmanager
 def attached(image):
-    """`image` on a loop device of its own, for the block; skips where this machine has none."""
+    """`image` on a loop device of its own (a Loop), for the block; skips where this machine has
+    none."""
     r = subprocess.run(["losetup", "-f", "--show", image], capture_output=True, text=True)
     if r.returncode != 0:
         pytest.skip("no loop device here: " + (r.stderr.strip() or "losetup failed"))
-    device = r.stdout.strip()
+    loop = Loop(r.stdout.strip())
     try:
-        yield device
+        yield loop
     finally:
-        subprocess.run(["losetup", "-d", device], check=False)
+        loop.detach()
 
 
 def test_an_archives_link_stays_on_record_when_its_disk_comes_back_under_another_number(host, fm, console_runs,
@@ -1560,14 +1574,14 @@ def test_an_archives_link_stays_on_record_when_its_disk_comes_back_under_another
         assert not leftovers(folder)             # nothing of ours uses the disk when it goes
         host.press("OK")
     with attached(image) as first:
-        with mounted(usb, device=first):
+        with mounted(usb, device=first.device):
             extract_one(usb)
             number = os.stat(usb).st_dev
         # while the disk is away, another extraction with a link of its own rewrites the record
         extract_one(host.root.map(RIGHT))
         with attached(image) as second:
-            subprocess.run(["losetup", "-d", first], check=True)
-            with mounted(usb, device=second):
+            first.detach()
+            with mounted(usb, device=second.device):
                 assert os.stat(usb).st_dev != number
                 fm["list_right"].changeDir(usb + "sub/")
                 run_row(host, fm, three, ROWS["target"])
