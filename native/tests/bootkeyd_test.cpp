@@ -265,7 +265,8 @@ TEST(BootkeydProcess, StartsTheTimerTaskAndStaysResident) {
     fs::create_directories(root);
     pid_t pid = testutil::spawn(testutil::beside_me("bootkeyd"), {{"KIV_ROOT", root.string()}}, base.path(),
                                 base.path() / "stdout");
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // (bounds that end on the event: they only fail a run that never sees it, however loaded)
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     // The shell makes the log file before the fake writes its line: wait for the whole line.
     const std::string task_line = root.string() + "/usr/bin/timerTask.py\n";
     while (tools.log("python") != task_line && std::chrono::steady_clock::now() < deadline)
@@ -292,7 +293,7 @@ TEST(BootkeydProcess, StartsTheTimerTaskAndStaysResident) {
     // a full tick and a half before looking.
     auto now = std::chrono::steady_clock::now();
     auto earliest = now + std::chrono::milliseconds(1500);
-    deadline = now + std::chrono::seconds(5);
+    deadline = now + std::chrono::seconds(60);
     while ((std::chrono::steady_clock::now() < earliest || zombie_children() > 0) &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -8,6 +8,7 @@ import tempfile
 import sys
 
 from buildtree import IMAGE_PY, SIM_BIN
+from waits import RUN_BOUND
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 _CHILD = r"""
@@ -33,7 +34,7 @@ print("FRESH-OK")
 """
 
 
-def run_fresh(test_function, env=None, timeout=120, ended_by=None):
+def run_fresh(test_function, env=None, timeout=RUN_BOUND, ended_by=None):
     """Runs `test_function` (a module-level function of a test file) in a new interpreter of the
     kind that runs the tests, with `env` added to the environment; raises AssertionError with its
     output on failure, or, with `ended_by` (a signal number), unless that signal ended it. Gives

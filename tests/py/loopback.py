@@ -12,6 +12,8 @@ with a function of the Request. An unknown path gets 404. The bad cases of a web
 
     Reply(status=404, reason="Gone fishing")        # status line with its own reason phrase
     Reply(delay=2.0)                                # nothing for 2 s, then the answer
+    Reply(body=b"late", until=gate)                 # nothing until the test sets the Event `gate`
+    Reply.held()                                    # nothing at all: the client's time-out ends it
     Reply(body=b"x" * 50, drip=0.2)                 # the body one byte per 0.2 s
     Reply(body=bytes(11 << 20), announce=False)     # no Content-Length: the size shows late
     Reply.redirect("file:///etc/passwd")
@@ -30,8 +32,9 @@ import urllib.parse
 
 class Reply:
     def __init__(self, status=200, body=b"", reason=None, headers=None, delay=0.0, drip=0.0,
-                 content_type="application/octet-stream", announce=True):
+                 content_type="application/octet-stream", announce=True, until=None):
         self.status = status
+        self.until = until
         self.body = body.encode("utf-8") if isinstance(body, str) else bytes(body)
         self.reason = reason
         self.headers = dict(headers or {})
@@ -50,6 +53,12 @@ class Reply:
                             ".html": "text/html; charset=utf-8",
                             ".zip": "application/zip"}.get(ext, "application/octet-stream")
         return cls(body=body, content_type=content_type, **kw)
+
+    @classmethod
+    def held(cls, **kw):
+        """No answer while the test runs, however loaded the machine: a time-out of the client
+        under test is then certain."""
+        return cls(until=threading.Event(), **kw)
 
     @classmethod
     def json(cls, text, **kw):
@@ -110,6 +119,10 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         if reply.delay and owner._stopping.wait(reply.delay):
             self.close_connection = True
             return
+        while reply.until is not None and not reply.until.is_set():
+            if owner._stopping.wait(0.01):
+                self.close_connection = True
+                return
         self.send_response_only(reply.status, reply.reason)
         self.send_header("Date", self.date_time_string())
         self.send_header("Content-Type", reply.content_type)

@@ -71,6 +71,10 @@ def sleeping_share(folder, path=None):
         if process.poll() is not None:
             log.seek(0)
             pytest.skip("rclone could not mount a share here: " + log.read().strip())
+        # Answered once: the mount is in the table before rclone has taken the kernel's first
+        # request, and a share stopped before that holds every look in another wait than a
+        # request's (on a loaded machine, now and then).
+        os.listdir(path)
         yield Share(disk, path, process)
     finally:
         process.send_signal(signal.SIGCONT)

@@ -9,6 +9,7 @@ import os
 
 from buildtree import TESTMODS
 from fresh import HERE, SIM_BIN, run_fresh
+from waits import BOUND, RUN_BOUND
 
 RUNS = 8
 KEY = "0123456789abcdef0123456789abcdef"
@@ -126,7 +127,7 @@ def _every_kind_of_worker_waits_as_the_interpreter_exits():
     with os.fdopen(os.dup(ready_fd)) as ready:
         waiting = sorted(ready.readline().strip() for _ in range(5))
     assert waiting == ["du", "ffprobe", "mediainfo", "opkg", "opkg"], waiting
-    asked = sorted(paths.get(timeout=60) for _ in range(2))
+    asked = sorted(paths.get(timeout=BOUND) for _ in range(2))
     assert asked == ["/3/find/tt0137523", "/3/movie/550/similar"], asked
     assert {t.name for t in threading.enumerate()} >= {"refresh", "dajInfo", "installCronie", "doCheckUpdate",
                                                       "TMDB-similar", "TMDB-info"}
@@ -145,7 +146,7 @@ def test_every_kind_of_worker_waits_as_the_interpreter_exits(tmp_path):
         os.mkfifo(ready)
         env = {"PATH": os.pathsep.join([str(fakes), SIM_BIN, os.environ["PATH"]]),
                "KIV_EXIT_HOLD": hold, "KIV_EXIT_READY": ready}
-        run_fresh(_every_kind_of_worker_waits_as_the_interpreter_exits, env, timeout=60)
+        run_fresh(_every_kind_of_worker_waits_as_the_interpreter_exits, env)
 
 
 def _workers_of_the_host_layer_at_exit():
@@ -180,7 +181,7 @@ def _workers_of_the_host_layer_at_exit():
 
 def test_workers_of_the_host_layer_at_exit():
     for _ in range(RUNS):
-        run_fresh(_workers_of_the_host_layer_at_exit, {"PROBE_DIR": TESTMODS}, timeout=60)
+        run_fresh(_workers_of_the_host_layer_at_exit, {"PROBE_DIR": TESTMODS})
 
 
 # A package manager that says it is updating, waits for the test, writes on to an output nobody
@@ -233,7 +234,7 @@ def test_a_package_run_is_left_to_finish_when_the_interpreter_exits(tmp_path):
     os.mkfifo(ready)
     run_fresh(_package_runs_when_the_interpreter_exits,
               {"PATH": os.pathsep.join([str(fakes), SIM_BIN, os.environ["PATH"]]), "KIV_PM_READY": ready,
-               "KIV_PM_GATE": gate.path, "KIV_PM_DONE": done}, timeout=60)
+               "KIV_PM_GATE": gate.path, "KIV_PM_DONE": done}, timeout=RUN_BOUND)
     gate.open()
 
     def finished():

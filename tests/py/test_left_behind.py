@@ -7,6 +7,8 @@ import sys
 
 import pytest
 
+from waits import RUN_BOUND
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 # A test that passes and leaves a sleeping child named after its worker. The run's wait for
@@ -55,7 +57,7 @@ def test_a_process_left_by_any_test_fails_the_run_and_is_ended(tmp_path, spread,
         r = subprocess.run([sys.executable, "-m", "pytest", "-q", "-p", "no:cacheprovider", "-p", "conftest",
                             "--rootdir", str(tmp_path), "--basetemp", str(tmp_path / "temp"), *spread,
                             str(tmp_path / "test_leaving.py")],
-                           cwd=str(tmp_path), env=env, capture_output=True, text=True, timeout=300)
+                           cwd=str(tmp_path), env=env, capture_output=True, text=True, timeout=RUN_BOUND)
         assert r.returncode == pytest.ExitCode.TESTS_FAILED, r.stdout + r.stderr
         assert "%d passed" % len(workers) in r.stdout, r.stdout
         assert "processes left behind by the tests (now killed):" in r.stdout, r.stdout

@@ -7,6 +7,7 @@ import textwrap
 import pytest
 
 from buildtree import IMAGE_PY
+from waits import RUN_BOUND
 
 MODULES = [
     ("Plugins.SystemPlugins.FileManagerKIV.KIVMessage", "KIVMessage"),
@@ -31,7 +32,7 @@ MODULES = [
 def run_child(code):
     env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in (IMAGE_PY, os.environ.get("PYTHONPATH")) if p))
     return subprocess.run([sys.executable, "-c", textwrap.dedent(code)], env=env,
-                          capture_output=True, text=True, timeout=60)
+                          capture_output=True, text=True, timeout=RUN_BOUND)
 
 
 @pytest.mark.parametrize("dotted,name", MODULES)

@@ -11,7 +11,7 @@ import textwrap
 import pytest
 
 from buildtree import REPO
-from waits import BOUND, Gate, until
+from waits import BOUND, Gate, RUN_BOUND, until
 
 KIV = os.path.join(REPO, "kiv")
 with open(KIV) as _f:
@@ -103,7 +103,7 @@ def machine(tmp_path):
         if installed:
             state.write_text("".join("%s %s\n" % row for row in installed))
         r = subprocess.run(["bash", KIV, "setup"], env=child_env(user, env), capture_output=True, text=True,
-                           timeout=120)
+                           timeout=RUN_BOUND)
         return r, calls()
 
     def start(**env):

@@ -133,7 +133,7 @@ def _check_every_skin():
 
 
 def test_every_skin_we_ship_names_no_colour_font_or_picture_of_another_skin():
-    run_fresh(_check_every_skin, timeout=300)
+    run_fresh(_check_every_skin)
 
 
 def test_the_check_sees_each_kind_of_borrowing():

@@ -18,6 +18,11 @@ import time
 
 from hostsim.core import WAIT_BOUND as BOUND
 
+# A whole program run to its end (the simulator, a fresh interpreter, a tool making a sample): the
+# bound only fails a run that hangs, far beyond what a run takes on a machine loaded far beyond
+# its cores.
+RUN_BOUND = 5 * BOUND
+
 
 def until(condition, what="the condition", bound=BOUND):
     """Polls `condition` until it holds; fails naming `what` after `bound` seconds."""

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/sysmacros.h>
 #include <sys/stat.h>
@@ -18,6 +17,7 @@
 
 #include "core/files.h"
 #include "test_folder.h"
+#include "tmpfs.h"
 #include "waits.h"
 
 namespace records = kiv::records;
@@ -203,9 +203,9 @@ TEST(Records, WhatACutLeftOfARewriteGoesAtTheNextStartAndNothingElse) {
 TEST(Records, PathsGroupByTheMountThatHoldsThem) {
     Folder f;
     fs::create_directories(f / "disk");
-    if (::mount("tmpfs", (f / "disk").c_str(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    Tmpfs mounted(f / "disk", "64k");
+    if (!mounted.reason.empty()) GTEST_SKIP() << mounted.reason;
     const auto groups = records::by_mount({f / "disk/a", f / "diskette/b", f / "x", f / "disk", "relative", f / "disk/c/d"});
-    ::umount((f / "disk").c_str());
+    mounted.unmount();
     EXPECT_EQ(groups, (std::vector<std::vector<size_t>>{{0, 3, 5}, {1, 2}, {4}}));
 }

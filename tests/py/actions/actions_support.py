@@ -1,8 +1,6 @@
 """Support of the file-action tests: the file manager with two panes over small folders under the test's root, and the steps a
 user takes: select a row, open the menu, choose a row, answer a question."""
-import contextlib
 import os
-import subprocess
 import sys
 import types
 
@@ -11,6 +9,7 @@ import pytest
 from Components.ActionMap import ActionMap
 from Components.config import config
 from hostsim import map_path
+from mounts import mounting
 from Screens.Screen import Screen
 
 from Plugins.SystemPlugins.FileManagerKIV import main, ticker
@@ -161,7 +160,6 @@ def player(monkeypatch):
     return opened
 
 
-@contextlib.contextmanager
 def mounted(path, size=None, device=None):
     """Another file system on `path` for the block: a tmpfs on a folder (of `size`, e.g. "64k",
     when given) or the file system of `device`, /dev/null bound onto a file. Skips where this
@@ -172,13 +170,7 @@ def mounted(path, size=None, device=None):
         cmd = ["/bin/mount", "-t", "tmpfs"] + (["-o", "size=" + size] if size else []) + ["kiv-test", path]
     else:
         cmd = ["/bin/mount", "--bind", "/dev/null", path]
-    r = subprocess.run(cmd, capture_output=True, text=True)
-    if r.returncode != 0:
-        pytest.skip("no mounting here: " + (r.stderr.strip() or "mount failed"))
-    try:
-        yield path
-    finally:
-        subprocess.run(["/bin/umount", path], check=True)
+    return mounting(cmd, path)
 
 
 def save_record_line(path, other_disk=False):

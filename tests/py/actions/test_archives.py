@@ -20,7 +20,7 @@ from hostsim import map_path
 from Plugins.SystemPlugins.FileManagerKIV import main
 
 from actions_support import LEFT, RIGHT, choose, error, make, mounted, select
-from waits import never_waiting_on
+from waits import Gate, never_waiting_on
 
 INSIDE = {"notes/a b.txt": "milk\n", "notes/it's.txt": "bread\n"}
 WAITING = (-1, "Extracting...", "Checking the archive, please wait...", "animation", False, False)
@@ -415,13 +415,21 @@ def unlisted(fm):
                 if row[0].startswith(".kiv-extracting-")]
 
 
-def test_leaving_a_running_extraction_says_it_was_stopped(host, fm, archives, messages, capsys):
+@pytest.fixture
+def held_tool(tmp_path):
+    """A gate for a scripted tool to wait at, opened at the end of the test: the tool runs until
+    the code under test stops it, on a machine however loaded."""
+    gate = Gate(tmp_path, "tool-gate")
+    yield gate.path
+    gate.open()
+
+
+def test_leaving_a_running_extraction_says_it_was_stopped(host, fm, archives, messages, capsys, held_tool):
     dest = host.root.map(RIGHT)
-    host.tools.script("unrar", [{"match": "^x ", "create": ["{3}half.txt"], "sleep_ms": 30000}])
+    host.tools.script("unrar", [{"match": "^x ", "create": ["{3}half.txt"], "wait_for": held_tool}])
     (opened,) = start_row(host, fm, "old.rar", ROWS["target"])
     console = opened.screen
-    host.run_until(lambda: any(c.get("argv", [""])[0] == "x" for c in host.commands() if c.get("tool") == "unrar"),
-                   timeout=30)
+    host.run_until(lambda: any(c.get("argv", [""])[0] == "x" for c in host.commands() if c.get("tool") == "unrar"))
     mark = len(host.events("outside.FileList.refresh"))
     host.press("EXIT")
     host.run_pending()
@@ -1630,17 +1638,31 @@ def test_an_archives_own_hard_links_land_as_links_on_another_disk(host, fm, cons
         assert not leftovers(dest) and not leftovers(dest + "disk")
 
 
+class Loop:
+    """A loop device of the test's. Loop devices are the machine's: once detached, its number may
+    be another test's at once, so it is detached once and never again."""
+
+    def __init__(self, device):
+        self.device, self.held = device, True
+
+    def detach(self):
+        if self.held:
+            self.held = False
+            subprocess.run(["losetup", "-d", self.device], check=True)
+
+
 @contextlib.contextmanager
 def attached(image):
-    """`image` on a loop device of its own, for the block; skips where this machine has none."""
+    """`image` on a loop device of its own (a Loop), for the block; skips where this machine has
+    none."""
     r = subprocess.run(["losetup", "-f", "--show", image], capture_output=True, text=True)
     if r.returncode != 0:
         pytest.skip("no loop device here: " + (r.stderr.strip() or "losetup failed"))
-    device = r.stdout.strip()
+    loop = Loop(r.stdout.strip())
     try:
-        yield device
+        yield loop
     finally:
-        subprocess.run(["losetup", "-d", device], check=False)
+        loop.detach()
 
 
 def test_an_archives_link_stays_on_record_when_its_disk_comes_back_under_another_number(host, fm, console_runs,
@@ -1663,16 +1685,17 @@ def test_an_archives_link_stays_on_record_when_its_disk_comes_back_under_another
         fm["list_right"].changeDir(folder)
         run_row(host, fm, one, ROWS["target"])
         assert messages[-1] == FINISHED and os.readlink(folder + "sub/a") == "../y"
+        assert not leftovers(folder)             # nothing of ours uses the disk when it goes
         host.press("OK")
     with attached(image) as first:
-        with mounted(usb, device=first):
+        with mounted(usb, device=first.device):
             extract_one(usb)
             number = os.stat(usb).st_dev
         # while the disk is away, another extraction with a link of its own rewrites the record
         extract_one(host.root.map(RIGHT))
         with attached(image) as second:
-            subprocess.run(["losetup", "-d", first], check=True)
-            with mounted(usb, device=second):
+            first.detach()
+            with mounted(usb, device=second.device):
                 assert os.stat(usb).st_dev != number
                 fm["list_right"].changeDir(usb + "sub/")
                 run_row(host, fm, three, ROWS["target"])

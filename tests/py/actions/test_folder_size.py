@@ -6,6 +6,7 @@ import threading
 import pytest
 
 from actions_support import BUSY, LEFT, answer, error, from_menu, make, select
+from waits import BOUND
 
 WAITING = (-1, "Calculating", "Please wait...\nThis may take some time if you running from the root folder "
            "or if it has a lot of smaller files.", "animation", False, False)
@@ -30,12 +31,30 @@ def tree(fm):
     return folder
 
 
+@pytest.fixture
+def held(fm, monkeypatch):
+    """Holds each measurement until the test lets it go."""
+    go = threading.Event()
+    measure = fm.calculateSize
+    names = []
+
+    def later():
+        names.append(threading.current_thread().name)
+        go.wait(BOUND)
+        measure()
+    monkeypatch.setattr(fm, "calculateSize", later)
+    yield go, names
+    go.set()
+
+
 @pytest.mark.parametrize("row,path", [("a_folder/", "a_folder/"), ("x.txt", "x.txt")])
-def test_the_size_replaces_the_waiting_message(host, fm, messages, tree, row, path):
+def test_the_size_replaces_the_waiting_message(host, fm, messages, tree, held, row, path):
+    go, _names = held
     select(fm, row)
     from_menu(host, fm, "calculate_folder_size")
     assert fm.fajl_ili_folder == host.root.map(LEFT + path)   # a folder keeps its "/"
     assert messages == [WAITING]
+    go.set()
     host.join_threads()
     assert messages == [WAITING, finished(du(host.root.map(LEFT + path)))]
     assert fm.cacheDialog.Shown and fm["dialogactions"].enabled
@@ -61,22 +80,6 @@ def test_a_failing_du_shows_its_reason_instead_of_a_spinner_for_good(host, fm, m
     host.join_threads()
     assert messages[-1] == error("du: cannot access '%s': No such file or directory" % host.root.map(LEFT + "x.txt"))
     assert not fm.cacheDialog.spinerTimer.isActive()
-
-
-@pytest.fixture
-def held(fm, monkeypatch):
-    """Holds each measurement until the test lets it go."""
-    go = threading.Event()
-    measure = fm.calculateSize
-    names = []
-
-    def later():
-        names.append(threading.current_thread().name)
-        go.wait(10)
-        measure()
-    monkeypatch.setattr(fm, "calculateSize", later)
-    yield go, names
-    go.set()
 
 
 def test_closing_the_waiting_message_early_still_shows_the_result(host, fm, messages, tree, held):

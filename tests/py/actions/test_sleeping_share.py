@@ -66,13 +66,15 @@ def test_a_share_that_sleeps_holds_no_extraction_nor_save_on_the_disk(host, fm, 
     host.console_mode("run")
 
     share.sleep()
-    fm.layoutFinished()                      # the file manager's start
-    # what lies on the disk goes while the share sleeps
-    until(lambda: not os.path.exists(here), "the disk's leftover removed")
-    # each record's pass waits for the share, with no lock that work on the disk needs
-    until(lambda: all(any(share.holds(t) for t in alive(name)) for name in START_PASSES),
-          "each start pass waiting for the share")
+    # none of this waits for the share: should a step wait, the share wakes after a while and the
+    # test fails rather than hanging
     with never_held_by(share.process.pid):
+        fm.layoutFinished()                      # the file manager's start
+        # what lies on the disk goes while the share sleeps
+        until(lambda: not os.path.exists(here), "the disk's leftover removed")
+        # each record's pass waits for the share, with no lock that work on the disk needs
+        until(lambda: all(any(share.holds(t) for t in alive(name)) for name in START_PASSES),
+              "each start pass waiting for the share")
         # an extraction onto the box's disk starts and lands
         run_row(host, fm, "notes.tar", ROWS["target"])
         assert messages == [WAITING, PLACING, FINISHED]
@@ -111,12 +113,13 @@ def test_copying_a_folder_from_a_share_that_sleeps_can_be_given_up(host, fm, mes
     select(fm, "films/")
     from_menu(host, fm, "copy")
     share.sleep()
-    answer(host, yes=True)
-    # the folder is looked through on a worker, which waits for the share; the keys answer
-    assert messages[-1][2] == "Looking through the folder for the file manager's own names, please wait..."
-    assert alive("checkNames")
-    host.press("EXIT")
-    assert not fm.cacheDialog.Shown and fm["actions"].enabled
+    with never_held_by(share.process.pid):
+        answer(host, yes=True)
+        # the folder is looked through on a worker, which waits for the share; the keys answer
+        assert messages[-1][2] == "Looking through the folder for the file manager's own names, please wait..."
+        assert alive("checkNames")
+        host.press("EXIT")
+        assert not fm.cacheDialog.Shown and fm["actions"].enabled
     share.wake()
     host.join_threads("checkNames")
     assert not host.events("outside.ticker.start")

@@ -19,6 +19,7 @@ import tempfile
 import pytest
 
 import fresh
+from waits import RUN_BOUND
 
 USER = "nobody"
 WITHOUT_OVERRIDES = ["setpriv", "--bounding-set=-dac_override,-dac_read_search,-fowner,-chown", "--"]
@@ -76,7 +77,7 @@ def _how():
             % (USER, sys.executable, fresh.IMAGE_PY))
 
 
-def run_unprivileged(test_function, timeout=120):
+def run_unprivileged(test_function, timeout=RUN_BOUND):
     how = _how()
     if isinstance(how, str):
         pytest.skip(how)

@@ -3,13 +3,15 @@ import os
 import subprocess
 import sys
 
+from waits import RUN_BOUND
+
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 
 
 def test_similar_demo_opens_the_screen_with_its_pictures(tmp_path):
     r = subprocess.run([sys.executable, os.path.join(REPO, "sim", "run.py"), "--root", str(tmp_path / "root"),
                         "--demo", "similar", "--snapshot", "100"],
-                       capture_output=True, text=True, timeout=60, cwd=REPO)
+                       capture_output=True, text=True, timeout=RUN_BOUND, cwd=REPO)
     assert r.returncode == 0, r.stderr
     lines = r.stdout.splitlines()
     assert lines[0] == "== KIVimdbFilmextra - IMDb-KIV (top)"

@@ -4,6 +4,7 @@ import json
 import os
 import shutil
 import sys
+import threading
 
 import pytest
 
@@ -213,7 +214,8 @@ def test_request_failures_leave_an_empty_screen_and_a_notice(tmdb, host, capsys,
 
 
 def test_keys_work_while_the_request_waits(tmdb, host):
-    tmdb.route("/3/movie/550/similar", Reply.file(FIXTURES / "similar_movie.json", delay=0.5))
+    answered = threading.Event()
+    tmdb.route("/3/movie/550/similar", Reply.file(FIXTURES / "similar_movie.json", until=answered))
     screen = host.open(KIVimdbFilmextra, 550, "Fight Club")
     host.advance(50)
     host.press("INFO")
@@ -222,6 +224,7 @@ def test_keys_work_while_the_request_waits(tmdb, host):
     assert len(notices(host)) == 2
     host.press("EXIT")
     assert screen not in host.stack()
+    answered.set()
     host.join_threads("TMDB-similar")                 # the late answer is dropped
     assert host.dialogs(owner=screen) == []
 

@@ -6,6 +6,7 @@ import zipfile
 
 import pytest
 
+from hostsim.core import WAIT_BOUND
 from loopback import Reply
 from online_support import FIXTURES
 
@@ -16,11 +17,24 @@ P = ">>> KIV:: podnapisi/service.so <<<"
 FAILED = (False, "", "")
 
 
+# An attempt that is to time out waits this long for an answer held back; the others wait long
+# enough for any answer on a machine however loaded.
+SOON = 0.5
+
+
 @pytest.fixture(autouse=True)
 def quick(monkeypatch):
-    # The same rules with shorter waits: both are read at every call.
-    monkeypatch.setattr(service, "REQUEST_TIMEOUT", 0.5)
+    # The same rules with other waits: both are read at every attempt.
+    monkeypatch.setattr(service, "REQUEST_TIMEOUT", WAIT_BOUND)
     monkeypatch.setattr(service, "RETRY_PAUSE", 0.01)
+
+
+def then_waiting(seconds, reply):
+    """Answers with `reply`; the attempts after this one wait `seconds` for their answer."""
+    def answer(request):
+        service.REQUEST_TIMEOUT = seconds
+        return reply
+    return answer
 
 
 def archive(name="Movie.2019.srt", text="1\n00:00:01,000 --> 00:00:02,000\nHallo\n"):
@@ -112,14 +126,16 @@ def test_busy_server_five_times(server, tmp_path, capsys):
 
 def test_time_out_then_success(server, tmp_path, capsys):
     data = archive()
-    server.route("/dl", [Reply(delay=2.0), Reply(body=data)])
+    service.REQUEST_TIMEOUT = SOON
+    server.route("/dl", [then_waiting(WAIT_BOUND, Reply.held()), Reply(body=data)])
     assert download(entry(server.url + "/dl"), tmp_path / "sub.zip") == (True, "Croatian", "")
     assert lines(capsys) == [P + " - Timeout (attempt 1/2)", P + " - Info: Subtitle file successfully downloaded."]
     assert (tmp_path / "sub.zip").read_bytes() == data
 
 
 def test_error_page_then_time_out_ends_the_download(server, tmp_path, capsys):
-    server.route("/dl", [Reply.file(FIXTURES / "podnapisi_error.html"), Reply(delay=2.0), Reply(body=archive())])
+    server.route("/dl", [then_waiting(SOON, Reply.file(FIXTURES / "podnapisi_error.html")), Reply.held(),
+                         Reply(body=archive())])
     assert download(server.url + "/dl", tmp_path / "sub.zip") == FAILED
     assert lines(capsys) == [P + " - Info: attempt 1/5: error page", P + " - Timeout (attempt 2/2)"]
     assert len(server.requests) == 2

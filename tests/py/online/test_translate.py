@@ -21,6 +21,7 @@ TIMEOUT = config.plugins.vortelkiv.SmallTimeout
 @pytest.fixture
 def site(host, server, monkeypatch):
     monkeypatch.setattr(core, "TRANSLATE_SITE", server.url)
+    TIMEOUT.value = "10"           # the longest it takes: an answer comes on a machine however loaded
     return server
 
 
@@ -56,10 +57,11 @@ def test_headers_and_defaults(site):
     (Reply.file(FIXTURES / "translate_none.html"), "no translation in the answer"),
     (Reply(status=503), "HTTP 503 Service Unavailable"),
     (Reply(status=429, reason="Too Many"), "HTTP 429 Too Many"),
-    (Reply(delay=3.0), "time-out"),
+    (Reply.held(), "time-out"),
 ])
 def test_failures_give_the_text_back(site, capsys, reply, why):
-    TIMEOUT.value = "1"
+    if reply.until is not None:
+        TIMEOUT.value = "1"
     site.route("/m", reply)
     text = "Geheimer Text"
     assert core.translate(text, "de", "en") is text
@@ -116,10 +118,10 @@ def test_a_failed_first_half_sends_no_second(site):
 
 
 def test_time_out_setting_is_read_at_every_call(site):
-    site.route("/m", Reply.html('<p class="t0">late</p>', delay=1.3))
+    site.route("/m", [Reply.held(), Reply.html('<p class="t0">late</p>', delay=1.3)])
     TIMEOUT.value = "1"
     assert core.translate("früh") == "früh"
-    TIMEOUT.value = "3"
+    TIMEOUT.value = "10"
     assert core.translate("früh") == "late"
 
 

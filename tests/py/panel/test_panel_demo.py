@@ -5,13 +5,14 @@ import subprocess
 import sys
 
 from buildtree import REPO
+from waits import RUN_BOUND
 
 RUN = os.path.join(REPO, "sim", "run.py")
 
 
 def snapshot(root):
     r = subprocess.run([sys.executable, RUN, "--demo", "panel", "--root", str(root), "--snapshot", "10"],
-                       capture_output=True, text=True, timeout=120)
+                       capture_output=True, text=True, timeout=RUN_BOUND)
     assert r.returncode == 0, r.stderr
     return r.stdout
 

@@ -139,4 +139,4 @@ def _panel_on_an_image_without_orbitcc():
 
 
 def test_the_panel_survives_an_image_without_an_outside_plugin():
-    run_fresh(_panel_on_an_image_without_orbitcc, timeout=300)
+    run_fresh(_panel_on_an_image_without_orbitcc)

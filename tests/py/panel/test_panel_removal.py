@@ -8,6 +8,7 @@ import pytest
 
 from Components.config import config
 from Screens.MessageBox import MessageBox
+from mounts import mounting
 from panelfix import EXTENSIONS, SKINS, YELLOW, current_id, ids, rows, titles, to_row
 
 
@@ -235,16 +236,10 @@ def test_a_listed_mount_point_stays(host, panel, root):
     assert not root.exists(EXTENSIONS + "Foo/plugin.py") and not root.exists(EXTENSIONS + "Foo/data")
 
 
-def _can_mount(path):
-    return subprocess.run(["mount", "-t", "tmpfs", "kiv-test", path], capture_output=True).returncode == 0
-
-
 def test_a_mounted_file_system_inside_is_not_entered(host, panel, root):
     plugin(root, "Foo")
     mount_point = root.mkdir(EXTENSIONS + "Foo/media")
-    if not _can_mount(mount_point):
-        pytest.skip("no tmpfs can be mounted here")
-    try:
+    with mounting(["/bin/mount", "-t", "tmpfs", "kiv-test", mount_point], mount_point, "no tmpfs can be mounted here"):
         with open(os.path.join(mount_point, "precious"), "w") as f:
             f.write("data")
         expand_plugins(host, panel)
@@ -253,8 +248,6 @@ def test_a_mounted_file_system_inside_is_not_entered(host, panel, root):
         assert host.top().type == MessageBox.TYPE_ERROR
         assert os.path.exists(os.path.join(mount_point, "precious"))
         assert not root.exists(EXTENSIONS + "Foo/plugin.py")
-    finally:
-        subprocess.run(["umount", mount_point])
 
 
 def test_names_that_are_not_utf8(host, panel, root):

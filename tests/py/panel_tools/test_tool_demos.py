@@ -5,6 +5,8 @@ import sys
 
 import pytest
 
+from waits import RUN_BOUND
+
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 
 
@@ -17,7 +19,7 @@ REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.a
 ])
 def test_demo_opens(tmp_path, demo, first):
     r = subprocess.run([sys.executable, os.path.join(REPO, "sim", "run.py"), "--root", str(tmp_path / "root"),
-                        "--demo", demo, "--snapshot", "0"], capture_output=True, text=True, timeout=60, cwd=REPO)
+                        "--demo", demo, "--snapshot", "0"], capture_output=True, text=True, timeout=RUN_BOUND, cwd=REPO)
     assert r.returncode == 0, r.stderr
     assert r.stdout.splitlines()[0] == first
     assert "problems" not in r.stdout

@@ -1,11 +1,13 @@
 """Small real media made with ffmpeg for the player's tests."""
 import subprocess
 
+from waits import RUN_BOUND
+
 SUBTITLES = "1\n00:00:00,000 --> 00:00:01,500\nHello\n\n"
 
 
 def ffmpeg(*args):
-    subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", *args], check=True, timeout=120)
+    subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", *args], check=True, timeout=RUN_BOUND)
 
 
 def make_film(path, srt_path):

@@ -3,10 +3,11 @@ asked, what the player then holds, the failures, the poster file, and the key ke
 output."""
 import json
 import os
+import threading
 
 import pytest
 
-from hostsim.core import map_path
+from hostsim.core import WAIT_BOUND, map_path
 from loopback import Loopback, Reply
 from screen_support import film, film_source, playing, workers_done  # noqa: F401
 
@@ -29,13 +30,18 @@ def server(monkeypatch, host):
 
 @pytest.fixture
 def player(host, kp, film):
-    """A playing player whose own lookup is off; the tests run it themselves."""
+    """A playing player whose own lookup is off; the tests run it themselves. Its time-out lets an
+    answer come on a machine however loaded; `time_out_soon` shortens it where the answer is held."""
     from Components.config import config
     config.plugins.kivplayer.downloadTMDbInfo.value = False
     p = playing(host, kp, film, "Fight Club (1999)", imdbid="tt0137523")
     p.fileName = "fight.club.1999.mkv"
-    p.TMDbLang, p.TMDbTimeout = "de", 1
+    p.TMDbLang, p.TMDbTimeout = "de", int(WAIT_BOUND)
     return p
+
+
+def time_out_soon(player):
+    player.TMDbTimeout = 1
 
 
 def lookup(kp, p, imdb_id="tt0137523", query="Fight Club"):
@@ -84,7 +90,7 @@ def test_imdb_finds_nothing_so_the_query_is_searched(server, kp, player):
 
 @pytest.mark.parametrize("reply,locale", [
     (Reply.json('{"country":"RS"}'), "rs"), (Reply.json('{"country":"RS"}', status=403), "en_US"),
-    (Reply.json('{"ip":"1.2.3.4"}'), "en_US"), (Reply(body=b"{}", delay=2.5), "en_US"),
+    (Reply.json('{"ip":"1.2.3.4"}'), "en_US"), (Reply.held(body=b"{}"), "en_US"),
 ])
 def test_geolocation(server, kp, player, reply, locale):
     server.route("/json", reply)
@@ -96,7 +102,7 @@ def test_geolocation(server, kp, player, reply, locale):
 
 
 @pytest.mark.parametrize("reply,expected", [
-    (Reply(delay=2.0), ("Fight Club (1999)", "No info", "")),     # time-out: the failure row
+    (Reply.held(), ("Fight Club (1999)", "No info", "")),         # time-out: the failure row
     (Reply(status=404), ("", "", "")),
     (Reply(status=403), ("", "", "")),
     (Reply.json("<html>not json</html>"), ("", "", "")),
@@ -110,6 +116,8 @@ def test_geolocation(server, kp, player, reply, locale):
      ("fight.club.1999.mkv", "No info", "")),
 ])
 def test_first_answer(server, kp, player, reply, expected):
+    if reply.until is not None:
+        time_out_soon(player)
     server.route("/3/find/tt0137523", reply)
     assert lookup(kp, player) == expected
 
@@ -119,7 +127,7 @@ def test_a_deep_answer_on_the_lookups_worker(server, host, kp, player):
     server.route("/3/find/tt0137523", Reply.json('{"movie_results":[{"title":%s}]}' % DEEP))
     threading.Thread(target=kp.KIVplayer.downloadTMDBinfo, args=(player, "tt0137523", "Fight Club"),
                      name="TMDB-info", daemon=True).start()
-    host.join_threads("TMDB-info", timeout=10)
+    host.join_threads("TMDB-info")
     host.run_until(lambda: player.spoiler)
     assert (player.localName, player.spoiler, player.cover) == ("fight.club.1999.mkv", "No info", "")
 
@@ -161,9 +169,11 @@ def test_given_description_makes_no_second_request(server, kp, player):
     (Reply.html("<html>Not Found</html>", status=404), ("Kampfclub", "Ein Film.", "")),   # no picture: no poster
     (Reply.html("<html>hello</html>"), ("Kampfclub", "Ein Film.", "")),
     (Reply(body=JPEG + bytes(6 << 20)), ("Kampfclub", "Ein Film.", "")),                   # above 5 MB
-    (Reply(body=JPEG, delay=2.0), ("fight.club.1999.mkv", "No info", "")),                # a failed transfer
+    (Reply.held(body=JPEG), ("fight.club.1999.mkv", "No info", "")),                      # a failed transfer
 ])
 def test_poster_answers(server, kp, player, reply, expected):
+    if reply.until is not None:
+        time_out_soon(player)
     server.route("/3/find/tt0137523", Reply.json(json.dumps(FILM)))
     server.route("/t/p/w342/p.jpg", reply)
     assert lookup(kp, player) == expected
@@ -210,10 +220,11 @@ def test_the_key_of_the_imdb_plugins_file(server, kp, player, monkeypatch, varia
 
 
 def test_key_in_no_output_on_failures(server, kp, player, capfd):
-    server.route("/3/find/tt0137523", Reply(delay=2.0))
+    time_out_soon(player)
+    server.route("/3/find/tt0137523", Reply.held())
     lookup(kp, player)
     server.route("/3/find/tt0137523", Reply.json(json.dumps(FILM)))
-    server.route("/t/p/w342/p.jpg", Reply(delay=2.0))
+    server.route("/t/p/w342/p.jpg", Reply.held())
     player.localName = player.spoiler = ""
     lookup(kp, player)
     out = capfd.readouterr()
@@ -238,10 +249,12 @@ def test_the_worker_of_the_player(server, host, kp, film, monkeypatch):
 def test_results_for_a_closed_player_are_dropped(server, host, kp, film, monkeypatch, capfd):
     import Tools.KIVplayer.stuff as stuff
     monkeypatch.setattr(stuff, "internet", True)
-    server.route("/3/find/tt0137523", Reply.json(json.dumps(FILM), delay=0.5))
+    closed = threading.Event()
+    server.route("/3/find/tt0137523", Reply.json(json.dumps(FILM), until=closed))
     p = playing(host, kp, film, "Fight Club (1999)", imdbid="tt0137523")
     p.close()
     host.run_pending()
+    closed.set()
     host.join_threads("TMDB-info")
     assert "Error" not in capfd.readouterr().out
 

@@ -4,6 +4,7 @@ import subprocess
 import sys
 
 from media import make_film
+from waits import RUN_BOUND
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 
@@ -12,7 +13,7 @@ def test_the_player_demo_plays_the_film_it_is_given(tmp_path):
     film = make_film(tmp_path / "The.Film.2019.mkv", tmp_path / "in.srt")
     r = subprocess.run([sys.executable, os.path.join(REPO, "sim", "run.py"), "--root", str(tmp_path / "root"),
                         "--demo", "player", "--snapshot", "1500", film],
-                       capture_output=True, text=True, timeout=120, cwd=REPO)
+                       capture_output=True, text=True, timeout=RUN_BOUND, cwd=REPO)
     assert r.returncode == 0, r.stderr
     lines = r.stdout.splitlines()
     lines = lines[lines.index("== KIVplayer - The Film (2019) (top)"):]     # after the modules' log lines

@@ -12,12 +12,13 @@ import pytest
 from enigma import eServiceReference, iPlayableService as E, iServiceInformation as I
 
 from fresh import run_fresh
+from waits import RUN_BOUND
 
 TICKS = 90000
 
 
 def ffmpeg(*args):
-    subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", *args], check=True, timeout=120)
+    subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", *args], check=True, timeout=RUN_BOUND)
 
 
 @pytest.fixture(scope="module")

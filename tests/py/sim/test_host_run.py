@@ -6,6 +6,8 @@ import sys
 
 import pytest
 
+from waits import RUN_BOUND
+
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 sys.path.insert(0, os.path.join(REPO, "sim"))
 import run  # noqa: E402
@@ -47,7 +49,7 @@ def test_kiv_help_names_every_option_of_the_simulator():
 def snapshot(tmp_path, demo, ms=0):
     return subprocess.run([sys.executable, os.path.join(REPO, "sim", "run.py"), "--root", str(tmp_path),
                            "--demo", demo, "--snapshot", str(ms)],
-                          capture_output=True, text=True, timeout=60, cwd=REPO)
+                          capture_output=True, text=True, timeout=RUN_BOUND, cwd=REPO)
 
 
 def test_snapshot_shows_the_screens(tmp_path):
@@ -62,7 +64,7 @@ def test_snapshot_shows_the_screens(tmp_path):
 def test_file_manager_is_the_default_over_a_sandbox(tmp_path):
     root = tmp_path / "root"
     r = subprocess.run([sys.executable, os.path.join(REPO, "sim", "run.py"), "--root", str(root),
-                        "--snapshot", "0"], capture_output=True, text=True, timeout=60, cwd=REPO)
+                        "--snapshot", "0"], capture_output=True, text=True, timeout=RUN_BOUND, cwd=REPO)
     assert r.returncode == 0, r.stderr
     assert "== KIVmain - FileManagerKIV (top)" in r.stdout
     # nothing of this machine is reachable from the sandbox but the media analysis program
@@ -88,14 +90,14 @@ def shared_root(tmp_path_factory):
 
 
 SCENARIOS = subprocess.run([sys.executable, os.path.join(REPO, "sim", "run.py"), "--list"],
-                           capture_output=True, text=True, timeout=60, cwd=REPO).stdout.split()
+                           capture_output=True, text=True, timeout=RUN_BOUND, cwd=REPO).stdout.split()
 
 
 @pytest.mark.parametrize("demo", SCENARIOS)
 def test_every_scenario_fits_80_by_24_with_its_keys(shared_root, demo):
     r = subprocess.run([sys.executable, os.path.join(REPO, "sim", "run.py"), "--root", str(shared_root),
                         "--demo", demo, "--snapshot", "0", "--size", "80x24"],
-                       capture_output=True, text=True, timeout=120, cwd=REPO)
+                       capture_output=True, text=True, timeout=RUN_BOUND, cwd=REPO)
     assert r.returncode == 0, r.stderr
     frame = r.stdout.splitlines()[-24:]            # modules may print before the frame
     assert len(frame) == 24 and all(run.width_of(x) <= 80 for x in frame), "\n".join(frame)
@@ -109,7 +111,7 @@ def test_a_picture_from_the_command_line(tmp_path):
     picture = tmp_path / "pictures" / "box.png"
     r = subprocess.run([sys.executable, os.path.join(REPO, "sim", "run.py"), "--root", str(tmp_path / "root"),
                         "--demo", "clock", "--snapshot", str(picture), "--after", "500"],
-                       capture_output=True, text=True, timeout=120, cwd=REPO)
+                       capture_output=True, text=True, timeout=RUN_BOUND, cwd=REPO)
     assert r.returncode == 0, r.stderr
     assert r.stdout.splitlines()[-1] == str(picture)       # no "note:" lines: nothing is cut
     from PIL import Image

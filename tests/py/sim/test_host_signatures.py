@@ -13,6 +13,7 @@ import warnings
 import pytest
 
 from buildtree import REPO
+from waits import RUN_BOUND
 
 SIM_PY = os.path.join(REPO, "sim", "python")
 OWN_PACKAGES = ("hostsim", "enigma")          # our simulator, and the host's C++ (not Python)
@@ -154,7 +155,7 @@ def host_python(tmp_path_factory):
     if bundle is None:
         pytest.skip("no public host snapshot (../shared/tools/real-host/host.bundle) to compare with")
     tree = tmp_path_factory.mktemp("public-host") / "host"
-    subprocess.run(["git", "clone", "-q", "--", bundle, str(tree)], check=True, timeout=300)
+    subprocess.run(["git", "clone", "-q", "--", bundle, str(tree)], check=True, timeout=RUN_BOUND)
     commit = subprocess.run(["git", "-C", str(tree), "rev-parse", "HEAD"], capture_output=True, text=True,
                             check=True).stdout.strip()
     return tree / "lib" / "python", commit

@@ -14,6 +14,7 @@ from Components.MenuList import MenuList
 from Screens.Screen import Screen
 from hostsim import rendering, snapshot
 from hostsim.core import WAIT_BOUND
+from waits import RUN_BOUND
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 sys.path.insert(0, os.path.join(REPO, "sim"))
@@ -128,7 +129,7 @@ def snapshot_of(root, ms):
     import subprocess
     r = subprocess.run([sys.executable, os.path.join(REPO, "sim", "run.py"), "--root", str(root),
                         "--demo", "similar", "--snapshot", str(ms), "--size", "100x30"],
-                       capture_output=True, text=True, timeout=120, cwd=REPO)
+                       capture_output=True, text=True, timeout=RUN_BOUND, cwd=REPO)
     assert r.returncode == 0, r.stderr
     return r.stdout
 

@@ -9,6 +9,8 @@ import sys
 import pytest
 from PIL import Image
 
+from waits import RUN_BOUND
+
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 RUN = os.path.join(REPO, "sim", "run.py")
 
@@ -16,7 +18,7 @@ RUN = os.path.join(REPO, "sim", "run.py")
 def start(root, *more):
     return subprocess.run([sys.executable, RUN, "--root", str(root), "--demo", "messagebox",
                            "--snapshot", "0", *more],
-                          capture_output=True, text=True, timeout=180, cwd=REPO)
+                          capture_output=True, text=True, timeout=RUN_BOUND, cwd=REPO)
 
 
 def listing(root):
@@ -40,7 +42,7 @@ def sandbox(tmp_path_factory):
 
 
 def tool(*argv):
-    return subprocess.run(argv, capture_output=True, text=True, timeout=60, check=True).stdout
+    return subprocess.run(argv, capture_output=True, text=True, timeout=RUN_BOUND, check=True).stdout
 
 
 TEXTS = [("utf-8.txt", "utf-8", "Ćirilica"), ("latin-1.txt", "latin-1", "Grüße"),
@@ -126,7 +128,7 @@ def test_fresh_makes_it_anew(tmp_path):
     assert not (root / "home/root/mine.txt").exists() and (root / "home/root/texts/utf-8.txt").exists()
 
 
-SCENARIOS = subprocess.run([sys.executable, RUN, "--list"], capture_output=True, text=True, timeout=60,
+SCENARIOS = subprocess.run([sys.executable, RUN, "--list"], capture_output=True, text=True, timeout=RUN_BOUND,
                            cwd=REPO).stdout.split()
 
 
@@ -138,7 +140,7 @@ def test_a_folder_of_this_machine_is_used_as_it_is(tmp_path):
     before = listing(mine)
     for demo in SCENARIOS:
         r = subprocess.run([sys.executable, RUN, "--root", str(mine), "--demo", demo, "--snapshot", "0"],
-                           capture_output=True, text=True, timeout=180, cwd=REPO)
+                           capture_output=True, text=True, timeout=RUN_BOUND, cwd=REPO)
         # a scenario that opens a sample of its own says that there is none
         assert r.returncode == 0 or (r.returncode == 2 and "is used as it is and has no" in r.stderr), \
             (demo, r.stderr)
@@ -155,7 +157,7 @@ def test_the_settings_are_read_at_the_start(sandbox):
     settings.write_text("config.plugins.filemanagerkiv.LeftPath=/media/usb/\n")
     try:
         r = subprocess.run([sys.executable, RUN, "--root", str(sandbox), "--demo", "filemanager",
-                            "--snapshot", "0"], capture_output=True, text=True, timeout=180, cwd=REPO)
+                            "--snapshot", "0"], capture_output=True, text=True, timeout=RUN_BOUND, cwd=REPO)
     finally:
         settings.unlink()
     assert r.returncode == 0, r.stderr

@@ -2,6 +2,8 @@
 languages and subtitles in two formats, and the way the scripted service plays it."""
 import subprocess
 
+from waits import RUN_BOUND
+
 SRT = "1\n00:00:00,000 --> 00:00:01,500\nHello\n\n"
 ASS = """[Script Info]
 ScriptType: v4.00+
@@ -17,7 +19,7 @@ Dialogue: 0,0:00:00.00,0:00:01.50,Default,Bok
 
 
 def ffmpeg(*args):
-    subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", *args], check=True, timeout=120)
+    subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", *args], check=True, timeout=RUN_BOUND)
 
 
 def make_film(folder):

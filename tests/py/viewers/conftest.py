@@ -9,6 +9,8 @@ import threading
 
 import pytest
 
+from waits import RUN_BOUND
+
 MEDIAINFO = shutil.which("mediainfo", path="/usr/bin:/bin")
 FFMPEG = shutil.which("ffmpeg", path="/usr/bin:/bin")
 
@@ -30,7 +32,7 @@ def film(tmp_path_factory):
          "-f", "lavfi", "-i", "sine=f=440:d=2", "-f", "lavfi", "-i", "sine=f=660:d=2", "-i", str(srt),
          "-map", "0", "-map", "1", "-map", "2", "-map", "3", "-c:v", "mpeg4", "-c:a", "aac",
          "-c:s", "srt", "-metadata:s:a:0", "language=eng", "-metadata:s:a:1", "language=ger",
-         "-metadata:s:s:0", "language=hrv", str(out)], check=True, timeout=120)
+         "-metadata:s:s:0", "language=hrv", str(out)], check=True, timeout=RUN_BOUND)
     return str(out)
 
 

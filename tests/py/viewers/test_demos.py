@@ -3,13 +3,15 @@ import os
 import subprocess
 import sys
 
+from waits import RUN_BOUND
+
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 
 
 def snapshot(root, demo, *more):
     r = subprocess.run([sys.executable, os.path.join(REPO, "sim", "run.py"), "--root", str(root),
                         "--demo", demo, "--snapshot", "0", *more],
-                       capture_output=True, text=True, timeout=120, cwd=REPO)
+                       capture_output=True, text=True, timeout=RUN_BOUND, cwd=REPO)
     assert r.returncode == 0, r.stderr
     return r.stdout
 

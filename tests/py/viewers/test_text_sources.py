@@ -2,13 +2,13 @@
 files (whose size says nothing of their text), one that never ends, and a file of a share whose
 server has stopped (a read that waits for ever)."""
 import os
-import subprocess
 
 import pytest
 
 from Plugins.SystemPlugins.FileManagerKIV import main
 from Screens.VirtualKeyBoard import VirtualKeyBoard
 
+from mounts import mounting
 from sleeping_share import sleeping_share
 from viewers_support import held, notice
 from waits import never_held_by, until
@@ -77,10 +77,7 @@ def test_a_kernel_file_that_never_ends_is_too_large_to_be_shown(host):
 def test_a_kernel_file_that_would_wait_for_its_text_says_so(host):
     # the kernel's trace as it comes: nothing yet, and a read that waits for it
     folder = host.root.mkdir("/sys/kernel/tracing")
-    mounted = subprocess.run(["/bin/mount", "-t", "tracefs", "nodev", folder], capture_output=True, text=True)
-    if mounted.returncode != 0:
-        pytest.skip("no tracefs here: " + mounted.stderr.strip())
-    try:
+    with mounting(["/bin/mount", "-t", "tracefs", "nodev", folder], folder, "no tracefs here"):
         screen = host.open(main.KIVPreviewTextFile, os.path.join(folder, "trace_pipe"))
         host.join_threads("openFile")
         assert notice(screen.cacheDialog) == (True, "Error", "trace_pipe has no text to give without a wait: "
@@ -88,8 +85,6 @@ def test_a_kernel_file_that_would_wait_for_its_text_says_so(host):
         host.press("OK")
         host.press("EXIT")
         assert screen not in host.stack()
-    finally:
-        subprocess.run(["/bin/umount", folder], check=True)
 
 
 # ---------------------------------------------------------------- a share whose server stops

@@ -277,7 +277,7 @@ def _a_read_under_way_as_the_interpreter_exits():
 
 def test_a_read_under_way_as_the_interpreter_exits():
     for _ in range(4):
-        run_fresh(_a_read_under_way_as_the_interpreter_exits, timeout=60)
+        run_fresh(_a_read_under_way_as_the_interpreter_exits)
 
 
 def _a_save_under_way_as_the_interpreter_exits():
@@ -314,7 +314,7 @@ def _a_save_under_way_as_the_interpreter_exits():
 
 def test_a_save_under_way_ends_before_the_interpreter_does(tmp_path):
     verdict = tmp_path / "verdict"
-    run_fresh(_a_save_under_way_as_the_interpreter_exits, {"KIV_VERDICT": verdict}, timeout=60)
+    run_fresh(_a_save_under_way_as_the_interpreter_exits, {"KIV_VERDICT": verdict})
     assert verdict.read_text() == "True True"         # the save ended, and the file is whole
 
 

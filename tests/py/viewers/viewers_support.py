@@ -5,7 +5,7 @@ import os
 import subprocess
 import threading
 
-import pytest
+from mounts import mounting
 
 
 def notice(dialog):
@@ -28,15 +28,10 @@ def file_system(kind, folder, size="4m", read_only=False):
     else:
         options = (["size=" + size] if kind == "tmpfs" else []) + (["ro"] if read_only else [])
         cmd = ["/bin/mount", "-t", kind] + (["-o", ",".join(options)] if options else []) + ["kiv-test", folder]
-    r = subprocess.run(cmd, capture_output=True, text=True)
-    if r.returncode != 0:
-        if image:
-            os.remove(image)
-        pytest.skip("no mounting here: " + (r.stderr.strip() or "mount failed"))
     try:
-        yield folder
+        with mounting(cmd, folder):
+            yield folder
     finally:
-        subprocess.run(["/bin/umount", folder], check=True)
         if image:
             os.remove(image)
 

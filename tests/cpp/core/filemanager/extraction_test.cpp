@@ -1,7 +1,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -33,6 +32,7 @@
 #include "core/filemanager/stream_length.h"
 #include "core/filemanager/text_editor.h"
 #include "core/records.h"
+#include "../tmpfs.h"
 #include "../waits.h"
 
 namespace fm = kiv::filemanager;
@@ -659,8 +659,8 @@ TEST(Extraction, ACopyOntoAnotherDiskStopsWhereAWriterBesideItTakesItsRoom) {
     Tree t;
     const std::string disk = t.path("folder/disk");
     std::filesystem::create_directories(disk);
-    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=16m") != 0)
-        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    const Tmpfs mounted(disk, "16m");
+    if (!mounted.reason.empty()) GTEST_SKIP() << mounted.reason;
     t.file("folder/disk/big.bin", "old\n");
     const std::string unpacked = fm::make_unpacking_folder(t.path("folder"), "");
     constexpr unsigned long long kSize = 4ULL << 20;
@@ -687,7 +687,6 @@ TEST(Extraction, ACopyOntoAnotherDiskStopsWhereAWriterBesideItTakesItsRoom) {
     ASSERT_EQ(placed.failures.size(), 1u);
     EXPECT_NE(placed.failures[0].find("may be written there"), std::string::npos) << placed.failures[0];
     EXPECT_EQ(t.read("folder/disk/big.bin"), "old\n");
-    ::umount(disk.c_str());
 }
 
 TEST(Extraction, ALinkThatCannotBeRecordedStaysOutUnlessItLeadsToAFile) {

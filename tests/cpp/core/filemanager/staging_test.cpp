@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 
 #include "core/records.h"
 #include "../test_folder.h"
+#include "../tmpfs.h"
 #include "../waits.h"
 
 namespace fm = kiv::filemanager;
@@ -127,14 +127,14 @@ TEST(Staging, WhatCannotBeRemovedKeepsItsMarkAndItsLine) {
     const std::string folder = interrupted_extraction(p, record);
     const std::string disk = fm::tool_folder(folder) + "disk";
     fs::create_directories(disk);
-    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    Tmpfs mounted(disk, "64k");
+    if (!mounted.reason.empty()) GTEST_SKIP() << mounted.reason;
     std::ofstream(disk + "/on-the-disk") << "x";
     const auto said = fm::discard_folders(record, {folder});
     ASSERT_EQ(said.size(), 1u);
     EXPECT_NE(said[0].find("a mount point"), std::string::npos) << said[0];
     EXPECT_EQ(fm::recorded_leftovers(record), std::vector<std::string>{bare(folder)});
-    ASSERT_EQ(::umount(disk.c_str()), 0);
+    ASSERT_TRUE(mounted.unmount());
     EXPECT_TRUE(fm::discard_folders(record, {folder}).empty());
     EXPECT_TRUE(fs::is_empty(p / "folder"));
     EXPECT_FALSE(fs::exists(fs::symlink_status(record)));

@@ -19,6 +19,7 @@
 
 #include "core/files.h"
 #include "core/records.h"
+#include "../tmpfs.h"
 #include "../waits.h"
 
 namespace fm = kiv::filemanager;
@@ -499,13 +500,11 @@ namespace {
 // does not let the tests mount.
 struct SmallDisk {
     std::string dir = temporary_folder("kiv-small-disk");
-    bool mounted = false;
-    explicit SmallDisk(const char* size) {
-        const std::string line = "/bin/mount -t tmpfs -o size=" + std::string(size) + " kiv-test '" + dir + "' 2>/dev/null";
-        mounted = std::system(line.c_str()) == 0;
-    }
+    Tmpfs disk;
+    bool mounted;
+    explicit SmallDisk(const char* size) : disk(dir, size), mounted(disk.reason.empty()) {}
     ~SmallDisk() {
-        if (mounted && std::system(("/bin/umount '" + dir + "'").c_str()) != 0) ADD_FAILURE() << "umount " << dir;
+        disk.unmount();
         std::filesystem::remove_all(dir);
     }
     unsigned long long free_bytes() const {
