@@ -74,22 +74,33 @@ def test_a_kernel_file_that_never_ends_is_too_large_to_be_shown(host):
     assert screen not in host.stack()
 
 
-def test_a_kernel_file_that_would_wait_for_its_text_says_so(host):
-    # the kernel's trace as it comes: nothing yet, and a read that waits for it
+@pytest.fixture
+def tracefs(host):
+    """The kernel's tracing files mounted at the test root's /sys/kernel/tracing."""
     folder = host.root.mkdir("/sys/kernel/tracing")
     mounted = subprocess.run(["/bin/mount", "-t", "tracefs", "nodev", folder], capture_output=True, text=True)
     if mounted.returncode != 0:
         pytest.skip("no tracefs here: " + mounted.stderr.strip())
     try:
-        screen = host.open(main.KIVPreviewTextFile, os.path.join(folder, "trace_pipe"))
-        host.join_threads("openFile")
-        assert notice(screen.cacheDialog) == (True, "Error", "trace_pipe has no text to give without a wait: "
-                                              "it was not shown.", False)
-        host.press("OK")
-        host.press("EXIT")
-        assert screen not in host.stack()
+        yield folder
     finally:
         subprocess.run(["/bin/umount", folder], check=True)
+
+
+@pytest.mark.parametrize("name", ["/proc/kmsg", "trace_pipe", "per_cpu/cpu0/trace_pipe_raw"])
+def test_a_kernel_file_whose_reader_takes_its_text_is_refused_before_any_read(host, request, name):
+    # what is read there is gone for the box's log daemon (or the tracer): nothing is read at all
+    path = name if name.startswith("/") else os.path.join(request.getfixturevalue("tracefs"), name)
+    if not os.access(path, os.R_OK):
+        pytest.skip(path + " cannot be read here")
+    screen = host.open(main.KIVPreviewTextFile, path)
+    host.join_threads("openFile")
+    assert notice(screen.cacheDialog) == (True, "Error", "%s gives each message to one reader only (the box's log "
+                                          "daemon reads it): it was not read." % os.path.basename(path), False)
+    assert screen.list == []
+    host.press("OK")
+    host.press("EXIT")
+    assert screen not in host.stack()
 
 
 # ---------------------------------------------------------------- a share whose server stops

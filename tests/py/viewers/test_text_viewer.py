@@ -14,8 +14,8 @@ from Screens.VirtualKeyBoard import VirtualKeyBoard
 
 from fifos import watched_fifo
 from fresh import run_fresh
-from viewers_support import file_system, held, leave_free, notice
-from waits import never_waiting_on
+from viewers_support import disk_on_a_share, file_system, held, leave_free, notice, uncache, waits_for_a_page
+from waits import never_held_by, never_waiting_on, until
 
 FM = config.plugins.filemanagerkiv
 PATH = "/media/hdd/notes.txt"
@@ -105,6 +105,33 @@ def test_a_large_file_is_read_on_a_worker_with_a_notice_meanwhile(host, open_tex
     assert screen.list == [line.decode() for line in lines]
     assert screen["list"].list is screen.list and screen._encoding == "ascii"
     edit(host, screen, "changed")            # and it edits and saves as any other
+
+
+def test_a_log_that_grows_after_its_size_was_looked_at_is_read_to_its_end(host, tmp_path):
+    """The worker's read of the log waits on its disk once the log's size was looked at; the log
+    grows meanwhile, as a log being written does. Its rows are all it holds by the end."""
+    lines = [b"%031d\n" % i for i in range(LARGE // 32)]          # ends at a block's end
+    more = [b"%031d\n" % i for i in range(LARGE // 32, LARGE // 32 + 100)]
+    disk = host.root.mkdir("/media/hdd")
+    with disk_on_a_share(tmp_path, disk) as share:
+        log = os.path.join(disk, "messages")
+        with open(log, "wb") as f:
+            f.write(b"".join(lines))
+        uncache(log, os.path.join(share.path, "disk.img"))
+        share.sleep()
+        try:
+            with never_held_by(share.process.pid):
+                screen = host.open(main.KIVPreviewTextFile, log)
+                worker = next(t for t in threading.enumerate() if t.name == "openFile")
+                until(lambda: waits_for_a_page(worker), "the worker's read of the disk")
+                with open(log, "ab") as f:                        # into blocks of its own: no read
+                    f.write(b"".join(more))
+        finally:
+            share.wake()
+        host.join_threads("openFile")
+        assert screen.list == [line.decode() for line in lines + more]
+        host.press("EXIT")
+        host.join_threads("releaseText")
 
 
 def saving_a_large_log(host, open_text):
