@@ -94,6 +94,7 @@ def test_a_large_file_is_read_on_a_worker_with_a_notice_meanwhile(host, open_tex
     data = b"".join(lines)
     screen, path = open_text(data)
     assert screen.list == [] and host.top() is screen
+    host.run_until(lambda: screen.cacheDialog.Shown, step_ms=50)
     shown, title, text, question = notice(screen.cacheDialog)
     assert shown and (title, text) == ("notes.txt", "Please wait...") and not question
     host.press("DOWN")
@@ -145,18 +146,29 @@ def saving_a_large_log(host, open_text):
     return screen, path, lines, data
 
 
-def test_a_large_file_is_saved_on_a_worker_and_no_key_acts_meanwhile(host, open_text, held_save):
+@pytest.mark.parametrize("leaving", [False, True], ids=["waits", "leaves"])
+def test_a_large_file_is_saved_on_a_worker_where_no_key_changes_the_rows_and_exit_leaves(host, open_text, held_save,
+                                                                                        leaving):
+    below = host.top()
     screen, path, lines, data = saving_a_large_log(host, open_text)
+    host.run_until(lambda: screen.cacheDialog.Shown, step_ms=50)
     shown, title, text, question = notice(screen.cacheDialog)
     assert shown and (title, text) == ("notes.txt", "Please wait...") and not question
-    for key in ("EXIT", "RED", "OK"):        # the rows stay as they are written
+    for key in ("RED", "OK", "GREEN", "BLUE"):   # the rows stay as they are written
         host.press(key)
     assert host.top() is screen and screen.list[:2] == ["changed\n", lines[1].decode()]
     assert read(path) == data
+    if leaving:
+        host.press("EXIT")                   # the save goes on without the viewer
+        assert screen not in host.stack() and host.top() is below
     held_save.set()
     host.join_threads("saveFile")
-    assert screen not in host.stack() and not host.dialogs()
+    host.run_pending()
     assert read(path) == b"changed\n" + data[len(lines[0]):] and read(path + ".bak") == data
+    if leaving:                              # and says its outcome at the InfoBar, once
+        assert host.top().text == "notes.txt was saved."
+        host.press("OK")
+    assert screen not in host.stack() and host.top() is below and not host.dialogs()
 
 
 def test_exit_leaves_at_once_while_a_large_file_is_read(host, open_text, held_read):
