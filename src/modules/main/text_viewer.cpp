@@ -787,25 +787,29 @@ void start_saving(py::object self) {
     py::object session = self.attr("session");
     auto work = [self, session, saving, pause = lock_turns()] {
         Saved result = save(*saving, [&pause] { pause(); });
-        std::vector<py::object> texts;
+        auto texts = std::make_shared<std::vector<py::object>>();
         for (py::object* object : {&saving->rows, &saving->read_rows, &saving->raw})
-            texts.push_back(std::exchange(*object, py::none()));
+            texts->push_back(std::exchange(*object, py::none()));
         py::str name = shown_name(saving->path.bytes);
         auto late = [session, name, result] { said_late(session, name, result); };
-        if (host::closed(self)) {
-            hand_over_text(std::move(texts));  // it closed meanwhile, leaving them to the save
-            host::post([late] { host::guarded("KIVPreviewTextFile.save", late); });
-            return;
-        }
-        texts.clear();  // the screen's still: they go as it closes
         host::post_to(
             self,
-            [self, result] {
+            [self, result, texts, late] {
+                texts->clear();  // the screen's still: they go as it closes
                 self.attr("_saving") = false;
                 end_wait(self);
+                // it is closing (Exit as the save ended), or covered: the user is elsewhere
+                if (!truthy(py::getattr(self, "execing", py::bool_(true)))) {
+                    if (result.failure.is_none()) self.attr("IsChanged") = false;
+                    late();
+                    return;
+                }
                 saved(self, result);
             },
-            late);
+            [texts, late] {
+                hand_over_text(std::move(*texts));  // it closed meanwhile, leaving them to the save
+                late();
+            });
     };
     if (holder.answers == kiv::mounts::Answers::AtOnce)
         host::start_thread("saveFile", work, false);

@@ -146,7 +146,7 @@ def saving_a_large_log(host, open_text):
     return screen, path, lines, data
 
 
-@pytest.mark.parametrize("leaving", [False, True], ids=["waits", "leaves"])
+@pytest.mark.parametrize("leaving", ["waits", "leaves", "closed as it ends"])
 def test_a_large_file_is_saved_on_a_worker_where_no_key_changes_the_rows_and_exit_leaves(host, open_text, held_save,
                                                                                         leaving):
     below = host.top()
@@ -158,14 +158,18 @@ def test_a_large_file_is_saved_on_a_worker_where_no_key_changes_the_rows_and_exi
         host.press(key)
     assert host.top() is screen and screen.list[:2] == ["changed\n", lines[1].decode()]
     assert read(path) == data
-    if leaving:
+    if leaving == "leaves":
         host.press("EXIT")                   # the save goes on without the viewer
         assert screen not in host.stack() and host.top() is below
     held_save.set()
+    if leaving == "closed as it ends":       # after its worker's report, before the main loop takes it
+        worker = next(t for t in threading.enumerate() if t.name == "saveFile")
+        until(lambda: not worker.is_alive(), "the save's end")
+        screen.close()
     host.join_threads("saveFile")
     host.run_pending()
     assert read(path) == b"changed\n" + data[len(lines[0]):] and read(path + ".bak") == data
-    if leaving:                              # and says its outcome at the InfoBar, once
+    if leaving != "waits":                   # and says its outcome at the InfoBar, once
         assert host.top().text == "notes.txt was saved."
         host.press("OK")
     assert screen not in host.stack() and host.top() is below and not host.dialogs()
