@@ -161,6 +161,34 @@ std::optional<unsigned long long> fsid_of(int fd) {
     return static_cast<unsigned long long>(low) | static_cast<unsigned long long>(high) << 32;
 }
 
+Stretch read_stretch(int fd, char* buffer, size_t room, size_t& got, unsigned long long gave,
+                     const std::string& path) {
+    while (got < room) {
+        const ssize_t n = ::read(fd, buffer + got, room - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (gave + got == 0) throw WouldWait{};
+            return Stretch::Ended;
+        }
+        if (n < 0) fail(path);
+        if (n == 0) return Stretch::Ended;
+        got += static_cast<size_t>(n);
+    }
+    return Stretch::Full;
+}
+
+bool read_takes_text(int fd) {
+    constexpr long kProc = 0x9fa0, kTrace = 0x74726163, kDebug = 0x64626720;  // statfs's f_type
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0) return false;
+    const auto real = real_path_of(fd);
+    if (!real) return false;
+    const std::string_view name = std::string_view(*real).substr(real->rfind('/') + 1);
+    const auto type = static_cast<long>(fs.f_type);
+    if (type == kProc) return name == "kmsg";
+    return (type == kTrace || type == kDebug) && (name == "trace_pipe" || name == "trace_pipe_raw");
+}
+
 std::optional<std::string> real_path_of(int fd) {
     char real[PATH_MAX];
     const std::string there = "/proc/self/fd/" + std::to_string(fd);

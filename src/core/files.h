@@ -85,6 +85,23 @@ int open_regular(const std::string& path);
 // which changes nothing for a regular file), then a look at what the descriptor holds.
 int open_if_regular(const std::string& path);
 
+// Thrown by read_stretch where a file has nothing to give without a wait.
+struct WouldWait {};
+
+// How a stretch of reading ended: its buffer full, or the file at its end.
+enum class Stretch { Full, Ended };
+
+// Reads `fd` into `buffer` from `got` on, until `room` bytes are there, the file's end or a wait
+// (a kernel file, opened non-blocking as open_regular opens it, that waits for events to come):
+// where it would wait, the file ends there once it gave some text (`gave` counts what it gave
+// before this stretch); with none at all it throws WouldWait. Throws FsError(path).
+Stretch read_stretch(int fd, char* buffer, size_t room, size_t& got, unsigned long long gave, const std::string& path);
+
+// Whether a read of the open file `fd` takes its text from others: a kernel file that gives each
+// message to one reader only (/proc/kmsg, a trace pipe), which the box's log daemon or a tracer
+// reads. Anyone else's read loses what it took for them.
+bool read_takes_text(int fd);
+
 // Room on the file system that holds `path`, in bytes: its size and what users may still write.
 struct Space {
     unsigned long long total = 0;

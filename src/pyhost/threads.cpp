@@ -1,5 +1,6 @@
 #include "pyhost/threads.h"
 
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -7,6 +8,9 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 #include <unordered_map>
 
 #include "core/process.h"
@@ -34,12 +38,20 @@ struct ThreadMark {
 };
 thread_local ThreadMark mark;
 
+// A worker the exit waits for while the file system of `probe` answers.
+struct Awaited {
+    std::string name;
+    std::string probe;
+    bool done = false;
+};
+
 // Leaked on purpose: parked threads may still look at it while the process ends.
 struct ExitState {
     std::mutex mu;
     std::condition_variable cv;
     bool exiting = false;
     int busy = 0;  // daemon workers in the module's code with the lock (or taking it back)
+    std::vector<std::shared_ptr<Awaited>> awaited;  // the workers of start_thread_awaited under way
     std::atomic<unsigned long> main_ident{0};
 };
 
@@ -79,10 +91,50 @@ bool interpreter_finalizing() {
     for (;;) ::pause();
 }
 
+// How long the exit waits for an awaited worker before it looks again whether its file system
+// answers.
+constexpr std::chrono::milliseconds kLookAgain{1000};
+
+// Waits, without the lock, for the awaited workers while their file systems answer: a look at
+// the folder by a thread of its own (a statfs, which a network file system asks its server) that
+// does not come back within kExitWait leaves its worker to itself. The look, left waiting in turn,
+// ends with the process. Gives the workers it left, with why.
+std::vector<std::pair<std::string, std::string>> wait_for_awaited(ExitState& s) {
+    std::vector<std::pair<std::string, std::string>> left;
+    std::unique_lock<std::mutex> lock(s.mu);
+    while (!s.awaited.empty()) {
+        const std::shared_ptr<Awaited> next = s.awaited.front();
+        auto answered = std::make_shared<bool>(false);
+        lock.unlock();
+        std::thread([&s, answered, probe = next->probe] {
+            struct statfs fs {};
+            ::statfs(probe.c_str(), &fs);
+            std::lock_guard<std::mutex> guard(s.mu);
+            *answered = true;
+            s.cv.notify_all();
+        }).detach();
+        lock.lock();
+        s.cv.wait_for(lock, kExitWait, [&] { return next->done || *answered; });
+        if (!next->done && !*answered) {
+            std::erase(s.awaited, next);
+            left.emplace_back("thread " + next->name, "left at exit, as " + next->probe + " does not answer");
+            continue;
+        }
+        s.cv.wait_for(lock, kLookAgain, [&] { return next->done; });
+    }
+    return left;
+}
+
 // The module's exit hook, on the main thread with the lock, before the interpreter joins its
 // threads and finalizes.
 void on_exit() {
     ExitState& s = exit_state();
+    {
+        PyThreadState* main = PyEval_SaveThread();
+        const auto left = wait_for_awaited(s);
+        PyEval_RestoreThread(main);
+        for (const auto& [where, line] : left) log_error(where, line);
+    }
     {
         std::lock_guard<std::mutex> lock(s.mu);
         s.exiting = true;
@@ -274,6 +326,37 @@ py::object start_thread(const std::string& name, std::function<void()> fn, bool 
                                             py::arg("daemon") = daemon);
     t.attr("start")();
     return t;
+}
+
+py::object start_thread_awaited(const std::string& name, std::function<void()> fn, const std::string& probe) {
+    auto awaited = std::make_shared<Awaited>();
+    awaited->name = name;
+    awaited->probe = probe;
+    {
+        std::lock_guard<std::mutex> lock(exit_state().mu);
+        exit_state().awaited.push_back(awaited);
+    }
+    // done however fn ends (start_thread logs what escapes it)
+    struct Done {
+        std::shared_ptr<Awaited> awaited;
+        ~Done() {
+            ExitState& s = exit_state();
+            std::lock_guard<std::mutex> lock(s.mu);
+            awaited->done = true;
+            std::erase(s.awaited, awaited);
+            s.cv.notify_all();
+        }
+    };
+    try {
+        return start_thread(
+            name, [fn = std::move(fn), awaited] {
+                Done done{awaited};
+                fn();
+            });
+    } catch (...) {
+        Done never_started{awaited};
+        throw;
+    }
 }
 
 void post(std::function<void()> fn) { poster().push(std::move(fn)); }

@@ -7,10 +7,11 @@
 // destructor aborts the whole process. Parking is safe under both. So every wait goes through
 // `Unlocked`, and every call into the module from another thread carries a `ModuleCall` (the
 // class builder, `start_thread` and `module_call` add it). The module's exit hook runs
-// before the interpreter joins its threads: it ends the module's running children and
-// transfers, then waits at most kExitWait for daemon workers busy in the module's code with the
-// lock. From then on a daemon worker parks (sleeps until the process ends, holding nothing) where
-// a wait ends or where it would enter the module. A thread the interpreter joins at exit (not a
+// before the interpreter joins its threads: it waits for the workers of start_thread_awaited
+// while their file systems answer, ends the module's running children and transfers, then waits
+// at most kExitWait for daemon workers busy in the module's code with the lock. From then on a
+// daemon worker parks (sleeps until the process ends, holding nothing) where a wait ends or
+// where it would enter the module. A thread the interpreter joins at exit (not a
 // daemon) goes on as usual: its child is ended, and the interpreter finalizes only after it.
 #pragma once
 
@@ -68,6 +69,11 @@ private:
 // Starts a named Python thread running `fn` (called with the GIL held; release it around
 // blocking work with `Unlocked`). An error escaping `fn` is logged.
 py::object start_thread(const std::string& name, std::function<void()> fn, bool daemon = true);
+// As start_thread, a daemon worker that writes to a file system which may stop answering (a
+// network share whose server has gone): the module's exit waits for it as long as that file
+// system answers (a look at the folder `probe` comes back within kExitWait), and no longer: a
+// write still waiting then is left as a power cut would leave it, and logged.
+py::object start_thread_awaited(const std::string& name, std::function<void()> fn, const std::string& probe);
 
 // Hands `fn` to the host's main loop; callable from any thread. An error escaping `fn` is logged.
 void post(std::function<void()> fn);

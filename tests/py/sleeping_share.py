@@ -27,12 +27,33 @@ def _mounted(path):
         return any(line.split()[1] == path for line in table)
 
 
+def _stopped(pid):
+    """Whether every thread of the process has stopped."""
+    try:
+        tasks = os.listdir("/proc/%d/task" % pid)
+        states = []
+        for task in tasks:
+            with open("/proc/%d/task/%s/stat" % (pid, task)) as f:
+                states.append(f.read().rsplit(")", 1)[1].split()[0])
+    except OSError:
+        return False
+    return all(state in "tT" for state in states)
+
+
+def stop_server(pid):
+    """Stops the share's server, and returns once each of its threads has: one that still ran
+    could take a request meanwhile, and the kernel then waits for its answer whatever happens to
+    the process that asked."""
+    os.kill(pid, signal.SIGSTOP)
+    until(lambda: _stopped(pid), "the share's server stopped")
+
+
 class Share:
     def __init__(self, disk, path, process):
         self.disk, self.path, self.process = disk, path, process
 
     def sleep(self):
-        self.process.send_signal(signal.SIGSTOP)
+        stop_server(self.process.pid)
 
     def wake(self):
         self.process.send_signal(signal.SIGCONT)
@@ -51,9 +72,9 @@ class Share:
 
 
 @contextlib.contextmanager
-def sleeping_share(folder, path=None):
-    """The share on `path` (by default `folder`/nas), its files in `folder`/nas-disk. Woken,
-    unmounted and ended at the end of the block, also when the test fails."""
+def sleeping_share(folder, path=None, options=()):
+    """The share on `path` (by default `folder`/nas), its files in `folder`/nas-disk, with rclone's
+    `options` added. Woken, unmounted and ended at the end of the block, also when the test fails."""
     for need in ("rclone", "fusermount3"):
         if not shutil.which(need):
             pytest.fail("no %s here: ./kiv setup installs it" % need)
@@ -64,7 +85,7 @@ def sleeping_share(folder, path=None):
     os.makedirs(path, exist_ok=True)
     log = open(os.path.join(str(folder), "rclone.log"), "w+")
     process = subprocess.Popen(["rclone", "mount", disk, path, "--config", "/dev/null", "--attr-timeout", "0",
-                                "--dir-cache-time", "0"], stdout=log, stderr=subprocess.STDOUT,
+                                "--dir-cache-time", "0", *options], stdout=log, stderr=subprocess.STDOUT,
                                stdin=subprocess.DEVNULL)
     try:
         until(lambda: _mounted(path) or process.poll() is not None, "the share mounted")

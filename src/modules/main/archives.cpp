@@ -649,9 +649,7 @@ Outcome outcome_of(Ending ending, bool incomplete, const py::object& notes) {
 }
 
 // Shown on the file manager; when the file manager was closed meanwhile, handed to the host's
-// queue of notices, which shows it once the user is back at the InfoBar: opened at once, it would
-// stand over the standby screen (whose POWER it takes) or take another screen's keys. Logged
-// either way.
+// queue of notices (notify_at_infobar). Logged either way.
 void show_outcome(const py::object& self, const py::object& session, Ending ending, bool incomplete,
                   const py::object& notes) {
     const Outcome outcome = outcome_of(ending, incomplete, notes);
@@ -662,11 +660,7 @@ void show_outcome(const py::object& self, const py::object& session, Ending endi
         if (outcome.error) return error_message(self, outcome.text);
         return message(self, tr("Information"), outcome.text, "information");
     }
-    // The InfoBar opens it at once when it is on top: an open that fails gives it its keys back.
-    host::guarded("KIVmain.run_after", session, [&] {
-        py::object box = global("MessageBox");
-        global("AddNotification")(box, outcome.text, py::arg("type") = box.attr(outcome.error ? "TYPE_ERROR" : "TYPE_INFO"));
-    });
+    notify_at_infobar(session, outcome.text, outcome.error, "KIVmain.run_after");
 }
 
 // While the console still covers the screen, a notice waits for it to close: shown now, it would

@@ -68,6 +68,14 @@ void archive_stop(py::object self) {
 
 }  // namespace
 
+void notify_at_infobar(const py::object& session, const py::object& text, bool error, const char* where) {
+    // The InfoBar opens it at once when it is on top: an open that fails gives it its keys back.
+    host::guarded(where, session, [&] {
+        py::object box = global("MessageBox");
+        global("AddNotification")(box, text, py::arg("type") = box.attr(error ? "TYPE_ERROR" : "TYPE_INFO"));
+    });
+}
+
 void add_message_dialog(ClassBuilder& c) {
     c.def("KIVdialogStart", &message_start, py::arg("duration"), py::arg("title"), py::arg("message"),
               py::arg("ikona") = "question", py::arg("red") = false, py::arg("YesNo") = false)

@@ -39,6 +39,11 @@ void add_dialogs(ClassBuilder& c);        // KIVdialog*Start / *Stop
 // KIVdialogStart / KIVdialogStop alone, for any screen that hosts a KIVMessage in `cacheDialog`
 // with the maps `actions` and `dialogactions` (KIVmain, the text viewer).
 void add_message_dialog(ClassBuilder& c);
+// A late outcome of work the user has left (its screen closed): handed to the host's queue of
+// notices, which shows it in a message box (an error's, or information's) once the user is back
+// at the InfoBar: opened at once, it would stand over the standby screen (whose POWER it takes)
+// or take another screen's keys. `where` names it in the log should the hand-over fail.
+void notify_at_infobar(const py::object& session, const py::object& text, bool error, const char* where);
 void add_navigation(ClassBuilder& c);   // keys, ok, cancel, doRefresh, path labels
 void add_marquee(ClassBuilder& c);      // start_animate, sleep_animate, animate_text
 void add_maintenance(ClassBuilder& c);  // About, version, update, restart, execute ...

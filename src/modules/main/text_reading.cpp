@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -58,10 +60,7 @@ namespace {
 // report.
 constexpr unsigned long long kPastReported = kiv::filemanager::kLargeTextFile;
 
-[[noreturn]] void read_failed(const std::string& path, int error) {
-    if (error == EAGAIN || error == EWOULDBLOCK) throw WouldWait{};
-    throw kiv::files::FsError(error, path);
-}
+using kiv::files::Stretch;
 
 // Opens a file to read (kiv::files::open_regular: a FIFO or a device would block the box): the
 // descriptor and the size the kernel reports for it.
@@ -71,6 +70,29 @@ kiv::files::Fd open_to_read(const std::string& path, unsigned long long& reporte
     if (::fstat(file.fd, &st) != 0) kiv::files::fail(path);
     reported = static_cast<unsigned long long>(st.st_size);
     return file;
+}
+
+// A bytes object nobody else holds yet, of `size` bytes (their memory not touched yet).
+py::bytes fresh_bytes(unsigned long long size) {
+    // more than this build can hold in one piece (a 32-bit box and a file of 2 GiB or more)
+    if (size > static_cast<unsigned long long>(PY_SSIZE_T_MAX)) throw std::bad_alloc();
+    PyObject* raw = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(size));
+    if (!raw) throw py::error_already_set();
+    return py::reinterpret_steal<py::bytes>(raw);
+}
+
+// `data`, a bytes object nobody else holds, made `size` bytes long (its first bytes kept).
+void resize_bytes(py::bytes& data, Py_ssize_t size) {
+    PyObject* resized = data.release().ptr();
+    if (_PyBytes_Resize(&resized, size) != 0) throw py::error_already_set();
+    data = py::reinterpret_steal<py::bytes>(resized);
+}
+
+// The room a text that goes on past `got` bytes is given next: doubled, up to the bound.
+Py_ssize_t grown_room(Py_ssize_t got, unsigned long long bound) {
+    return static_cast<Py_ssize_t>(
+        std::min<unsigned long long>(bound, std::max<unsigned long long>(2 * static_cast<unsigned long long>(got),
+                                                                          static_cast<unsigned long long>(got) + 65536)));
 }
 
 // A file of a disk or the memory of the box, read to its end whatever size was reported, straight
@@ -90,107 +112,122 @@ py::bytes read_bytes(const std::string& path, ReadPlace place, unsigned long lon
     if (refused) std::rethrow_exception(refused);
     const unsigned long long bound = place == ReadPlace::MainLoop ? kReadAtOnce : size_seen + kPastReported;
     if (place == ReadPlace::MainLoop && size_seen > bound) throw MoreThanAtOnce{};
-    // more than this build can hold in one piece (a 32-bit box and a file of 2 GiB or more)
-    if (size_seen > static_cast<unsigned long long>(PY_SSIZE_T_MAX)) throw std::bad_alloc();
+    py::bytes data = fresh_bytes(size_seen);
     auto capacity = static_cast<Py_ssize_t>(size_seen);
-    PyObject* raw = PyBytes_FromStringAndSize(nullptr, capacity);
-    if (!raw) throw py::error_already_set();
-    py::bytes data = py::reinterpret_steal<py::bytes>(raw);
-    Py_ssize_t got = 0;
+    size_t got = 0;
     for (;;) {
-        int error = 0;
-        bool ended = false;
         char more[16384];
-        ssize_t past = 0;  // bytes found past a full buffer
+        size_t past = 0;  // bytes found past a full buffer
+        Stretch stretch = Stretch::Full;
+        std::exception_ptr failed;
         {
             host::Unlocked unlocked;
             char* buffer = PyBytes_AS_STRING(data.ptr());
             if (got == 0) prefault(buffer, static_cast<size_t>(capacity));
-            while (got < capacity && !ended && !error) {
-                const ssize_t n = ::read(file->fd, buffer + got, static_cast<size_t>(capacity - got));
-                if (n < 0 && errno == EINTR) continue;
-                if (n < 0) error = errno;
-                if (n == 0) ended = true;
-                if (n > 0) got += n;
-            }
-            // a full buffer: one more look for what the reported size left out
-            while (!ended && !error) {
-                past = ::read(file->fd, more, sizeof more);
-                if (past < 0 && errno == EINTR) continue;
-                if (past < 0) error = errno;
-                if (past == 0) ended = true;
-                break;
+            try {
+                stretch = kiv::files::read_stretch(file->fd, buffer, static_cast<size_t>(capacity), got, 0, path);
+                // a full buffer: one more look for what the reported size left out
+                if (stretch == Stretch::Full)
+                    stretch = kiv::files::read_stretch(file->fd, more, sizeof more, past, got, path);
+            } catch (...) {
+                failed = std::current_exception();
             }
         }
-        if (error != 0) read_failed(path, error);
-        if (ended) break;
-        if (static_cast<unsigned long long>(got + past) > bound) {
+        if (failed) std::rethrow_exception(failed);
+        if (past == 0) break;
+        if (got + past > bound) {
             if (place == ReadPlace::MainLoop) throw MoreThanAtOnce{};
             throw TooLarge{bound};
         }
-        // room for the rest, as a text that goes on is likely to: doubled, up to the bound
-        const auto grown = static_cast<Py_ssize_t>(
-            std::min<unsigned long long>(bound, std::max<unsigned long long>(2 * got, got + 65536)));
-        PyObject* resized = data.release().ptr();
-        if (_PyBytes_Resize(&resized, grown) != 0) throw py::error_already_set();
-        data = py::reinterpret_steal<py::bytes>(resized);
-        std::memcpy(PyBytes_AS_STRING(data.ptr()) + got, more, static_cast<size_t>(past));
+        // room for the rest, as a text that goes on is likely to
+        capacity = grown_room(static_cast<Py_ssize_t>(got + past), bound);
+        resize_bytes(data, capacity);
+        std::memcpy(PyBytes_AS_STRING(data.ptr()) + got, more, past);
         got += past;
-        capacity = grown;
+        if (stretch == Stretch::Ended) break;
     }
-    if (got < capacity) {  // it held less than reported (sysfs reports a page), or shrank meanwhile
-        PyObject* resized = data.release().ptr();
-        if (_PyBytes_Resize(&resized, got) != 0) throw py::error_already_set();
-        data = py::reinterpret_steal<py::bytes>(resized);
-    }
+    // it held less than reported (sysfs reports a page), or shrank meanwhile
+    if (static_cast<Py_ssize_t>(got) < capacity) resize_bytes(data, static_cast<Py_ssize_t>(got));
     return data;
 }
 
 // A read by a thread of its own, for a file that the kernel or another program answers for: its
-// read may wait for ever (a server gone, a driver waiting for its device) or never end. The worker
-// waits for it only while the screen is open; left to itself, the reader ends when its read does,
-// holding nothing of the interpreter.
+// read may wait for ever (a server gone, a driver waiting for its device) or never end. It reads
+// a piece at a time, which the worker copies into the bytes the screen keeps, so the text is
+// held once (and two pieces). The worker waits for it only while the screen is open; left to
+// itself, the reader ends when its read does, holding nothing of the interpreter.
+struct Piece {
+    std::unique_ptr<char[]> bytes;
+    size_t size = 0;  // of the text read into it
+};
+constexpr size_t kPiece = 1024 * 1024;
+constexpr size_t kPieces = 2;
+
 struct Aside {
-    std::shared_ptr<Leaving> leaving;  // its mutex guards the rest
-    bool done = false;
-    std::string data;
+    std::shared_ptr<Leaving> leaving;  // its mutex guards the rest, its `changed` tells of each change
+    bool opened = false;               // `reported` is known
     unsigned long long reported = 0;
+    std::deque<Piece> read;    // for the worker, in the file's order
+    std::vector<Piece> spare;  // taken by the worker; the reader fills them again
+    size_t pieces = 0;         // made so far
+    bool done = false;         // the reader has ended, `failure` says how
     std::exception_ptr failure;
 };
 
+// Thrown by the reader for a file whose read takes its text from others.
+struct TakesText {};
+
 void read_aside(const std::shared_ptr<Aside>& aside, const std::string& path) {
-    std::string data;
-    unsigned long long reported = 0;
+    Leaving& leaving = *aside->leaving;
     std::exception_ptr failure;
-    auto left = [&aside] {
-        std::lock_guard<std::mutex> lock(aside->leaving->mutex);
-        return aside->leaving->left;
-    };
     try {
-        const kiv::files::Fd file = open_to_read(path, reported);
+        unsigned long long reported = 0;
+        kiv::files::Fd file = open_to_read(path, reported);
+        if (kiv::files::read_takes_text(file.fd)) throw TakesText{};  // before any read
         const unsigned long long bound = reported + kPastReported;
-        data.reserve(static_cast<size_t>(std::min<unsigned long long>(reported, bound)));
-        std::vector<char> piece(65536);
-        while (!left()) {
-            const ssize_t n = ::read(file.fd, piece.data(), piece.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) read_failed(path, errno);
-            if (n == 0) break;
-            if (data.size() + static_cast<size_t>(n) > bound) throw TooLarge{bound};
-            data.append(piece.data(), static_cast<size_t>(n));
+        {
+            std::lock_guard<std::mutex> lock(leaving.mutex);
+            aside->reported = reported;
+            aside->opened = true;
+        }
+        leaving.changed.notify_all();
+        for (unsigned long long gave = 0;;) {
+            Piece piece;
+            {
+                std::unique_lock<std::mutex> lock(leaving.mutex);
+                leaving.changed.wait(lock, [&] { return leaving.left || !aside->spare.empty() || aside->pieces < kPieces; });
+                if (leaving.left) return;
+                if (!aside->spare.empty()) {
+                    piece = std::move(aside->spare.back());
+                    aside->spare.pop_back();
+                } else {
+                    ++aside->pieces;
+                }
+            }
+            if (!piece.bytes) piece.bytes = std::make_unique_for_overwrite<char[]>(kPiece);
+            piece.size = 0;
+            const Stretch stretch = kiv::files::read_stretch(file.fd, piece.bytes.get(), kPiece, piece.size, gave, path);
+            gave += piece.size;
+            if (gave > bound) throw TooLarge{bound};
+            // a read that is over holds nothing on the file system (a share's close asks its server)
+            if (stretch == Stretch::Ended) ::close(std::exchange(file.fd, -1));
+            {
+                std::lock_guard<std::mutex> lock(leaving.mutex);
+                if (piece.size > 0) aside->read.push_back(std::move(piece));
+                aside->done = stretch == Stretch::Ended;
+            }
+            leaving.changed.notify_all();
+            if (stretch == Stretch::Ended) return;
         }
     } catch (...) {
         failure = std::current_exception();
-        std::string().swap(data);
     }
     {
-        std::lock_guard<std::mutex> lock(aside->leaving->mutex);
-        aside->data.swap(data);
-        aside->reported = reported;
+        std::lock_guard<std::mutex> lock(leaving.mutex);
         aside->failure = failure;
         aside->done = true;
     }
-    aside->leaving->changed.notify_all();
+    leaving.changed.notify_all();
 }
 
 // The bytes of a file read aside; Abandoned once the screen has closed before they came.
@@ -198,26 +235,56 @@ py::bytes bytes_read_aside(const std::string& path, const std::shared_ptr<Leavin
                            unsigned long long& size_seen) {
     auto aside = std::make_shared<Aside>();
     aside->leaving = leaving ? leaving : std::make_shared<Leaving>();
-    std::string data;
-    {
+    Leaving& left = *aside->leaving;
+    // Waits without the interpreter lock for the reader to have opened the file, or read a
+    // piece, or ended; a read the screen no longer waits for ends the worker's part.
+    auto wait_for = [&](const std::function<bool()>& ready) {
         host::Unlocked unlocked;
-        std::thread([aside, path] { read_aside(aside, path); }).detach();
-        std::unique_lock<std::mutex> lock(aside->leaving->mutex);
-        aside->leaving->changed.wait(lock, [&] { return aside->done || aside->leaving->left; });
-        if (!aside->done) throw Abandoned{};
-        size_seen = aside->reported;
+        std::unique_lock<std::mutex> lock(left.mutex);
+        left.changed.wait(lock, [&] { return left.left || aside->done || ready(); });
+        if (left.left) throw Abandoned{};
         if (aside->failure) std::rethrow_exception(aside->failure);
-        data.swap(aside->data);
+    };
+    std::thread([aside, path] { read_aside(aside, path); }).detach();
+    try {
+        wait_for([&] { return aside->opened; });
+    } catch (const TakesText&) {
+        throw std::runtime_error(
+            py::str(tr("{} gives each message to one reader only (the box's log daemon reads it): it was not read."))
+                .attr("format")(shown_name(path))
+                .cast<std::string>());
     }
-    PyObject* raw = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(data.size()));
-    if (!raw) throw py::error_already_set();
-    {
-        // the bytes object is nobody else's yet
-        host::Unlocked unlocked;
-        std::memcpy(PyBytes_AS_STRING(raw), data.data(), data.size());
-        std::string().swap(data);
+    size_seen = aside->reported;
+    const unsigned long long bound = aside->reported + kPastReported;
+    py::bytes data = fresh_bytes(aside->reported);
+    auto capacity = static_cast<Py_ssize_t>(aside->reported);
+    Py_ssize_t got = 0;
+    for (;;) {
+        Piece piece;
+        wait_for([&] { return !aside->read.empty(); });
+        {
+            std::lock_guard<std::mutex> lock(left.mutex);
+            if (aside->read.empty()) break;  // done, all of it taken
+            piece = std::move(aside->read.front());
+            aside->read.pop_front();
+        }
+        const auto size = static_cast<Py_ssize_t>(piece.size);
+        if (got + size > capacity) {
+            capacity = std::max(got + size, grown_room(got, bound));
+            resize_bytes(data, capacity);
+        }
+        {
+            // the bytes object is nobody else's yet
+            host::Unlocked unlocked;
+            std::memcpy(PyBytes_AS_STRING(data.ptr()) + got, piece.bytes.get(), piece.size);
+            std::lock_guard<std::mutex> lock(left.mutex);
+            aside->spare.push_back(std::move(piece));
+        }
+        got += size;
+        left.changed.notify_all();
     }
-    return py::reinterpret_steal<py::bytes>(raw);
+    if (got < capacity) resize_bytes(data, got);
+    return data;
 }
 
 }  // namespace
@@ -278,7 +345,7 @@ std::function<bool()> lock_turns() {
     };
 }
 
-ReadPlace read_place(const std::string& path) {
+Holder holder_of_file(const std::string& path) {
     // the kernel's own table, not a box path: the file is one of this machine's
     std::string table;
     try {
@@ -286,8 +353,16 @@ ReadPlace read_place(const std::string& path) {
     } catch (const kiv::files::FsError&) {
         // no table (no /proc): every file counts as the box's own
     }
-    const auto holder = kiv::mounts::holder_of(path, kiv::mounts::parse(table));
-    if (holder && kiv::mounts::answers_of(*holder) != kiv::mounts::Answers::AtOnce) return ReadPlace::Aside;
+    Holder holder;
+    if (const auto mount = kiv::mounts::holder_of(path, kiv::mounts::parse(table))) {
+        holder.answers = kiv::mounts::answers_of(*mount);
+        holder.mount_point = mount->mount_point;
+    }
+    return holder;
+}
+
+ReadPlace read_place(const std::string& path) {
+    if (holder_of_file(path).answers != kiv::mounts::Answers::AtOnce) return ReadPlace::Aside;
     struct stat st {};
     if (path.find('\0') == std::string::npos && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
         st.st_size > kReadAtOnce)

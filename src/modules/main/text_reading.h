@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "core/files.h"
+#include "core/mounts.h"
 #include "viewers.h"
 
 namespace kiv::fm {
@@ -16,7 +18,7 @@ struct TooLarge {
 };
 
 // Thrown where a kernel file has nothing to give without a wait (it waits for events to come).
-struct WouldWait {};
+using WouldWait = kiv::files::WouldWait;
 
 // Fresh memory that is written next, faulted in ahead where the kernel can (below).
 void prefault(void* start, size_t length);
@@ -27,5 +29,14 @@ void prefault(void* start, size_t length);
 // came. `size_seen` is the size the kernel reported, once it is known.
 py::bytes read_text_bytes(const std::string& path, ReadPlace place, const std::shared_ptr<Leaving>& leaving,
                           unsigned long long& size_seen);
+
+// Who answers for a file (a disk, the kernel, a server) and the mount point of the file system
+// that holds it ("" where none does), decided as read_place decides: without a look at a path
+// that may wait.
+struct Holder {
+    kiv::mounts::Answers answers = kiv::mounts::Answers::AtOnce;
+    std::string mount_point;
+};
+Holder holder_of_file(const std::string& path);
 
 }  // namespace kiv::fm

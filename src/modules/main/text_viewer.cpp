@@ -22,6 +22,7 @@
 #include "core/records.h"
 #include "core/text.h"
 #include "main.h"
+#include "text_reading.h"
 #include "viewers.h"
 
 namespace kiv::fm {
@@ -109,10 +110,38 @@ void show_rows(const py::object& self, Loaded& loaded, const std::string& path) 
 
 // A read on a worker, as the screen's hooks and the worker's report see it (main loop only).
 struct Reading {
-    bool shown = false;    // the screen is up
-    bool waiting = false;  // the notice that asks to wait is up
-    bool done = false;     // the rows (or the failure) arrived
+    bool shown = false;  // the screen is up
+    bool done = false;   // the rows (or the failure) arrived
 };
+
+// A worker's read or save is waited for with a notice that asks to wait, up once the wait has
+// lasted a moment: a kernel file read in a few ms, or a small file saved, never blinks it.
+constexpr int kMomentMs = 300;
+const std::string& waiting_notice_method() {
+    static const std::string name = host::mangle("KIVPreviewTextFile", "__waitingNotice");
+    return name;
+}
+
+void begin_wait(const py::object& self) {
+    self.attr("_waiting") = true;
+    self.attr("_waitTimer").attr("start")(kMomentMs, true);
+}
+
+void end_wait(const py::object& self) {
+    self.attr("_waiting") = false;
+    self.attr("_waitTimer").attr("stop")();
+    if (!truthy(self.attr("_waitShown"))) return;
+    self.attr("_waitShown") = false;
+    self.attr("cacheDialog").attr("stop")();
+}
+
+// The moment is over, the wait still on: the notice comes up.
+void waiting_notice(py::object self) {
+    if (!truthy(self.attr("_waiting")) || truthy(self.attr("_waitShown"))) return;
+    self.attr("_waitShown") = true;
+    self.attr("cacheDialog").attr("start")(-1, shown_name(host::fs_bytes(self.attr("file_name"))),
+                                           tr("Please wait..."), "animation");
+}
 
 // What a worker read: taken by the screen, or let go by another worker should the screen have
 // closed before it arrived.
@@ -133,23 +162,17 @@ std::shared_ptr<Loaded> held_text(Loaded loaded) {
 void start_reading(py::object self, const Path& fx, ReadPlace place) {
     auto reading = std::make_shared<Reading>();
     auto leaving = std::make_shared<Leaving>();
-    self.attr("onShown").attr("append")(py::cpp_function([self, reading, fx]() {
+    self.attr("onShown").attr("append")(py::cpp_function([self, reading]() {
         if (reading->shown) return;
         reading->shown = true;
         if (reading->done) return;
-        host::guarded("KIVPreviewTextFile.onShown", [&] {
-            reading->waiting = true;
-            self.attr("cacheDialog").attr("start")(-1, shown_name(fx.bytes), tr("Please wait..."), "animation");
-        });
+        host::guarded("KIVPreviewTextFile.onShown", [&] { begin_wait(self); });
     }));
     // a reader left waiting (a server gone, a driver that waits) holds the worker no longer
     self.attr("onClose").attr("append")(py::cpp_function([leaving]() { leaving->leave(); }));
     auto arrived = [self, reading, path = fx.bytes](const std::shared_ptr<Loaded>& loaded, py::object reason) {
         reading->done = true;
-        if (reading->waiting) {
-            reading->waiting = false;
-            self.attr("cacheDialog").attr("stop")();
-        }
+        end_wait(self);
         if (loaded)
             show_rows(self, *loaded, path);
         else
@@ -235,6 +258,9 @@ void construct(py::object self, py::object session, py::object filename) {
     self.attr("_read_at_once") = true;
     self.attr("_saving") = false;
     self.attr("_saved") = false;
+    self.attr("_waiting") = false;
+    self.attr("_waitShown") = false;
+    self.attr("_waitTimer") = host::timer(self, waiting_notice_method().c_str());
     host::put(self, {{"key_red", host::label(tr("Delete line"))},
                      {"key_green", host::label(tr("Edit line"))},
                      {"key_yellow", host::label(tr("Insert before"))},
@@ -354,9 +380,12 @@ void made_aside(const py::object& self, size_t size, std::function<py::object()>
     });
 }
 
+// A save on a worker is under way: the rows stay as they are until the file holds them.
+bool saving(const py::object& self) { return truthy(self.attr("_saving")); }
+
 void delete_line(py::object self) {
     py::list lines = lines_of(self);
-    if (py::len(lines) == 0) return;
+    if (py::len(lines) == 0 || saving(self)) return;
     host::guarded("KIVPreviewTextFile.deleteLine", [&] {
         const long line = selected(self, "getSelectedIndex");
         self.attr("lineNumber") = line;
@@ -370,7 +399,7 @@ void delete_line(py::object self) {
 
 void edit_line(py::object self) {
     py::list lines = lines_of(self);
-    if (py::len(lines) == 0) return;
+    if (py::len(lines) == 0 || saving(self)) return;
     host::guarded("KIVPreviewTextFile.editLine", [&] {
         const long line = selected(self, "getSelectionIndex");
         self.attr("lineNumber") = line;
@@ -416,7 +445,7 @@ void edit_line_return(py::object self, py::object typed) {
 }
 
 void insert_before(py::object self) {
-    if (py::len(lines_of(self)) == 0) return;
+    if (py::len(lines_of(self)) == 0 || saving(self)) return;
     open_keyboard(self, "insertBeforeReturn", "Insert new line", py::str(""));
 }
 
@@ -439,7 +468,7 @@ void insert_before_return(py::object self, py::object typed) {
 }
 
 void insert_after(py::object self) {
-    if (py::len(lines_of(self)) == 0) return;
+    if (py::len(lines_of(self)) == 0 || saving(self)) return;
     open_keyboard(self, "insertAfterReturn", "Insert new line", py::str(""));
 }
 
@@ -483,7 +512,8 @@ void insert_after_return(py::object self, py::object typed) {
 // ---------------------------------------------------------------- leaving and saving
 
 void cancel(py::object self) {
-    if (!truthy(self.attr("IsChanged"))) {
+    // a save under way goes on without the viewer, and says its outcome when it comes
+    if (!truthy(self.attr("IsChanged")) || saving(self)) {
         self.attr("close")();
         return;
     }
@@ -805,11 +835,34 @@ void saved(py::object self, const Saved& saved) {
     self.attr("close")();
 }
 
+// What the user hears of a save that ended after the viewer closed, once, through the host's
+// notices (at the InfoBar): the file's name with the outcome. Logged as well.
+void said_late(const py::object& session, const py::str& name, const Saved& saved) {
+    py::object text;
+    bool error = false;
+    if (!saved.failure.is_none()) {
+        error = true;
+        host::log(plugin_name() + " --main--KIVPreviewTextFile--save: " + host::fs_bytes(py::str(saved.failure)));
+        text = concat_text(tr("{} could not be saved:").attr("format")(name), saved.failure);
+    } else {
+        ++saves_written;
+        host::log_note("KIVPreviewTextFile.save", "saved after the viewer closed: " + host::fs_bytes(name));
+        text = saved.no_backup.is_none()
+                   ? py::object(tr("{} was saved.").attr("format")(name))
+                   : py::object(concat_text(tr("{} was saved, but no backup was made:").attr("format")(name),
+                                            saved.no_backup));
+    }
+    notify_at_infobar(session, text, error, "KIVPreviewTextFile.save");
+}
+
 // A file read on a worker (large, or one the kernel or another program answers for, whose look
-// may wait) is saved on one too, with a notice up meanwhile and no key taken: the
-// rows stay as they are until the file holds them. The save goes on if the screen closes, and
-// the interpreter's exit waits for it (a thread it joins), as a package manager's run is left to
-// end: killed half-way, an in-place write would leave the file part new, part old.
+// may wait) is saved on one too, with a notice up after a moment: the rows stay as they are
+// until the file holds them, and no key changes them. Exit leaves meanwhile: the save goes on
+// and says its outcome once it ends (said_late). The interpreter's exit waits for a save on a
+// disk (a thread it joins), as a package manager's run is left to end: killed half-way, an
+// in-place write would leave the file part new, part old. A save on a share it waits for only
+// as long as the share answers (host::start_thread_awaited): one whose server has gone is left as
+// a power cut would leave it, its temporaries to the next start's pass over the record.
 // A closed viewer's rows and bytes go to a worker that lets them go a part at a time: its lists
 // are emptied in place (the screen and its list widget hold them too), their rows moved to lists
 // of the worker's own.
@@ -836,6 +889,15 @@ void start_saving(py::object self) {
         saved(self, {host::valid_text(py::str(error_text(e))), py::none()});
         return;
     }
+    // a file of the kernel takes no rows back (a write is an order to its driver): before
+    // anything is tried, no backup either
+    const Holder holder = holder_of_file(saving->path.bytes);
+    if (holder.answers == kiv::mounts::Answers::ByKernel) {
+        saved(self, {tr("{} is a file of the kernel: it cannot be saved here.").attr("format")(
+                         shown_name(saving->path.bytes)),
+                     py::none()});
+        return;
+    }
     saving->backup = backups_wanted();
     saving->mode = new_file_mode();
     saving->record = save_record();
@@ -847,31 +909,40 @@ void start_saving(py::object self) {
         saved(self, save(*saving, [] {}));
         return;
     }
-    py::object keys = entry(self, "actions");
-    keys.attr("setEnabled")(false);
     // the rows stay where they are until the file holds them, should the screen close meanwhile
     self.attr("_saving") = true;
-    self.attr("cacheDialog").attr("start")(-1, self.attr("samoFileName"), tr("Please wait..."), "animation");
-    host::start_thread(
-        "saveFile",
-        [self, saving, keys, pause = lock_turns()] {
-            Saved result = save(*saving, [&pause] { pause(); });
-            std::vector<py::object> texts;
-            for (py::object* object : {&saving->rows, &saving->read_rows, &saving->raw})
-                texts.push_back(std::exchange(*object, py::none()));
-            if (host::closed(self)) {
-                hand_over_text(std::move(texts));  // it closed meanwhile, leaving them to the save
-                return;
-            }
-            texts.clear();  // the screen's still: they go as it closes
-            host::post_to(self, [self, keys, result] {
+    begin_wait(self);
+    py::object session = self.attr("session");
+    auto work = [self, session, saving, pause = lock_turns()] {
+        Saved result = save(*saving, [&pause] { pause(); });
+        auto texts = std::make_shared<std::vector<py::object>>();
+        for (py::object* object : {&saving->rows, &saving->read_rows, &saving->raw})
+            texts->push_back(std::exchange(*object, py::none()));
+        py::str name = shown_name(saving->path.bytes);
+        auto late = [session, name, result] { said_late(session, name, result); };
+        host::post_to(
+            self,
+            [self, result, texts, late] {
+                texts->clear();  // the screen's still: they go as it closes
                 self.attr("_saving") = false;
-                self.attr("cacheDialog").attr("stop")();
-                keys.attr("setEnabled")(true);
+                end_wait(self);
+                // it is closing (Exit as the save ended), or covered: the user is elsewhere
+                if (!truthy(py::getattr(self, "execing", py::bool_(true)))) {
+                    if (result.failure.is_none()) self.attr("IsChanged") = false;
+                    late();
+                    return;
+                }
                 saved(self, result);
+            },
+            [texts, late] {
+                hand_over_text(std::move(*texts));  // it closed meanwhile, leaving them to the save
+                late();
             });
-        },
-        false);
+    };
+    if (holder.answers == kiv::mounts::Answers::AtOnce)
+        host::start_thread("saveFile", work, false);
+    else
+        host::start_thread_awaited("saveFile", work, holder.mount_point);
 }
 
 void dialog_response(py::object self) {
@@ -944,6 +1015,7 @@ void let_go(std::vector<py::object>& held) {
 // The viewer's rows and bytes go to a worker as it closes (unless a save on a worker still reads
 // them: they go with the screen then).
 void on_close(py::object self) {
+    host::guarded("KIVPreviewTextFile.__onClose", [&] { self.attr("_waitTimer").attr("stop")(); });
     release_message_dialog(self, "KIVPreviewTextFile.__onClose");
     host::guarded("KIVPreviewTextFile.__onClose", [&] {
         // the texts of the last edit go too (a long row's, tens of MB freed at once)
@@ -991,6 +1063,7 @@ void open_text_viewer(const py::object& self, const py::object& path) {
 void add_preview_text(ClassBuilder& c) {
     c.def("__init__", &construct, py::arg("session"), py::arg("filename"))
         .handler("__onClose", &on_close)
+        .handler("__waitingNotice", &waiting_notice)
         .handler("cancel", &cancel)
         .def("openFile", &open_file, py::arg("fx"))
         .handler("editLine", &edit_line)

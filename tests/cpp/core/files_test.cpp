@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <utility>
 
 namespace files = kiv::files;
 namespace fs = std::filesystem;
@@ -306,4 +307,41 @@ TEST(OpenRegular, OneSwappedInAfterTheLookIsRefusedByItsDescriptorWithoutAWait) 
     const int fd = files::open_if_regular(t / "file");
     EXPECT_NE(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
     ::close(fd);
+}
+
+// A kernel file that waits for events reads as a non-blocking pipe does: what it gives now, then
+// a wait. Text given ends the file there; a wait before any text is said as such.
+TEST(ReadStretch, AWaitEndsTheFileOnceItGaveTextAndIsSaidBeforeAnyText) {
+    struct Case {
+        const char* pending;
+        bool writer_open;
+        size_t room;
+        unsigned long long gave;
+        files::Stretch stretch;  // unused where it throws
+        const char* read;
+        bool would_wait;
+    };
+    const Case cases[] = {
+        {"abc", true, 16, 0, files::Stretch::Ended, "abc", false},  // some text, then a wait
+        {"", true, 16, 0, files::Stretch::Ended, "", true},         // a wait before any text
+        {"", true, 16, 5, files::Stretch::Ended, "", false},        // a wait after an earlier stretch's text
+        {"abcdef", true, 4, 0, files::Stretch::Full, "abcd", false},
+        {"abc", false, 16, 0, files::Stretch::Ended, "abc", false},  // the end itself
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pending) + " gave " + std::to_string(c.gave));
+        int ends[2];
+        ASSERT_EQ(::pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
+        files::Fd in{ends[0]}, out{ends[1]};
+        ASSERT_EQ(::write(out.fd, c.pending, std::strlen(c.pending)), static_cast<ssize_t>(std::strlen(c.pending)));
+        if (!c.writer_open) ::close(std::exchange(out.fd, -1));
+        char buffer[16];
+        size_t got = 0;
+        if (c.would_wait) {
+            EXPECT_THROW(files::read_stretch(in.fd, buffer, c.room, got, c.gave, "k"), files::WouldWait);
+            continue;
+        }
+        EXPECT_EQ(files::read_stretch(in.fd, buffer, c.room, got, c.gave, "k"), c.stretch);
+        EXPECT_EQ(std::string(buffer, got), c.read);
+    }
 }

@@ -14,8 +14,8 @@ from Screens.VirtualKeyBoard import VirtualKeyBoard
 
 from fifos import watched_fifo
 from fresh import run_fresh
-from viewers_support import file_system, held, leave_free, notice
-from waits import never_waiting_on
+from viewers_support import disk_on_a_share, file_system, held, leave_free, notice, uncache, waits_for_a_page
+from waits import never_held_by, never_waiting_on, until
 
 FM = config.plugins.filemanagerkiv
 PATH = "/media/hdd/notes.txt"
@@ -96,6 +96,7 @@ def test_a_large_file_is_read_on_a_worker_with_a_notice_meanwhile(host, open_tex
     data = b"".join(lines)
     screen, path = open_text(data)
     assert screen.list == [] and host.top() is screen
+    host.run_until(lambda: screen.cacheDialog.Shown, step_ms=50)
     shown, title, text, question = notice(screen.cacheDialog)
     assert shown and (title, text) == ("notes.txt", "Please wait...") and not question
     host.press("DOWN")
@@ -109,6 +110,33 @@ def test_a_large_file_is_read_on_a_worker_with_a_notice_meanwhile(host, open_tex
     edit(host, screen, "changed")            # and it edits and saves as any other
 
 
+def test_a_log_that_grows_after_its_size_was_looked_at_is_read_to_its_end(host, tmp_path):
+    """The worker's read of the log waits on its disk once the log's size was looked at; the log
+    grows meanwhile, as a log being written does. Its rows are all it holds by the end."""
+    lines = [b"%031d\n" % i for i in range(LARGE // 32)]          # ends at a block's end
+    more = [b"%031d\n" % i for i in range(LARGE // 32, LARGE // 32 + 100)]
+    disk = host.root.mkdir("/media/hdd")
+    with disk_on_a_share(tmp_path, disk) as share:
+        log = os.path.join(disk, "messages")
+        with open(log, "wb") as f:
+            f.write(b"".join(lines))
+        uncache(log, os.path.join(share.path, "disk.img"))
+        share.sleep()
+        try:
+            with never_held_by(share.process.pid):
+                screen = host.open(main.KIVPreviewTextFile, log)
+                worker = next(t for t in threading.enumerate() if t.name == "openFile")
+                until(lambda: waits_for_a_page(worker), "the worker's read of the disk")
+                with open(log, "ab") as f:                        # into blocks of its own: no read
+                    f.write(b"".join(more))
+        finally:
+            share.wake()
+        host.join_threads("openFile")
+        assert screen.list == [line.decode() for line in lines + more]
+        host.press("EXIT")
+        host.join_threads("releaseText")
+
+
 def saving_a_large_log(host, open_text):
     """A large log opened, its first line changed and its save begun (held): (screen, path, lines, data)."""
     lines = [b"%07d a line of a large log\n" % i for i in range(LARGE // 30)]
@@ -120,18 +148,33 @@ def saving_a_large_log(host, open_text):
     return screen, path, lines, data
 
 
-def test_a_large_file_is_saved_on_a_worker_and_no_key_acts_meanwhile(host, open_text, held_save):
+@pytest.mark.parametrize("leaving", ["waits", "leaves", "closed as it ends"])
+def test_a_large_file_is_saved_on_a_worker_where_no_key_changes_the_rows_and_exit_leaves(host, open_text, held_save,
+                                                                                        leaving):
+    below = host.top()
     screen, path, lines, data = saving_a_large_log(host, open_text)
+    host.run_until(lambda: screen.cacheDialog.Shown, step_ms=50)
     shown, title, text, question = notice(screen.cacheDialog)
     assert shown and (title, text) == ("notes.txt", "Please wait...") and not question
-    for key in ("EXIT", "RED", "OK"):        # the rows stay as they are written
+    for key in ("RED", "OK", "GREEN", "BLUE"):   # the rows stay as they are written
         host.press(key)
     assert host.top() is screen and screen.list[:2] == ["changed\n", lines[1].decode()]
     assert read(path) == data
+    if leaving == "leaves":
+        host.press("EXIT")                   # the save goes on without the viewer
+        assert screen not in host.stack() and host.top() is below
     held_save.set()
+    if leaving == "closed as it ends":       # after its worker's report, before the main loop takes it
+        worker = next(t for t in threading.enumerate() if t.name == "saveFile")
+        until(lambda: not worker.is_alive(), "the save's end")
+        screen.close()
     host.join_threads("saveFile")
-    assert screen not in host.stack() and not host.dialogs()
+    host.run_pending()
     assert read(path) == b"changed\n" + data[len(lines[0]):] and read(path + ".bak") == data
+    if leaving != "waits":                   # and says its outcome at the InfoBar, once
+        assert host.top().text == "notes.txt was saved."
+        host.press("OK")
+    assert screen not in host.stack() and host.top() is below and not host.dialogs()
 
 
 def test_exit_leaves_at_once_while_a_large_file_is_read(host, open_text, held_read):
