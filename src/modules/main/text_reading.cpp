@@ -34,21 +34,20 @@ namespace kiv::fm {
 
 // Fresh memory that is written next. Its first touch is what such a read costs most (a fault a
 // page; several µs each in a virtual machine, where Python's reader, reusing memory the process
-// already holds, pays none): the whole 2 MiB stretches in it are asked for as huge pages, where
-// the kernel gives them, then the rest faulted in where the kernel can (5.14 on), a stretch at a
-// time: the process's map stays locked for the time of one (the main loop's own allocations that
-// map memory wait for it). Elsewhere the writes fault it in as before.
+// already holds, pays none): it is faulted in where the kernel can (5.14 on), a stretch at a time,
+// so the process's map stays locked for the time of one (the main loop's own allocations that map
+// memory wait for it). Elsewhere the writes fault it in as before. No huge pages are asked for:
+// where the kernel compacts memory for those who ask (its usual setting), a fault may wait for
+// that, hundreds of ms now and then, with the interpreter lock held.
 void prefault(void* start, size_t length) {
 #ifdef __linux__
     constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE, older headers lack it
-    constexpr uintptr_t kHuge = 2 * 1024 * 1024;
+    constexpr uintptr_t kStretch = 2 * 1024 * 1024;
     const auto first = reinterpret_cast<uintptr_t>(start), last = first + length;
-    const uintptr_t huge_from = (first + kHuge - 1) & ~(kHuge - 1), huge_to = last & ~(kHuge - 1);
-    if (huge_to > huge_from) ::madvise(reinterpret_cast<void*>(huge_from), huge_to - huge_from, MADV_HUGEPAGE);
     const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
     const uintptr_t from = (first + page - 1) & ~(page - 1), to = last & ~(page - 1);
-    for (uintptr_t at = from; at < to; at += kHuge)
-        ::madvise(reinterpret_cast<void*>(at), std::min(kHuge, to - at), kPopulateWrite);
+    for (uintptr_t at = from; at < to; at += kStretch)
+        ::madvise(reinterpret_cast<void*>(at), std::min(kStretch, to - at), kPopulateWrite);
 #endif
 }
 
