@@ -44,12 +44,18 @@ std::string judged(const struct stat& st, size_t limit, size_t adding = 0) {
 
 Contents read_at(int folder, const std::string& name, size_t limit) {
     Contents out;
-    Fd in{::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+    Fd in{-1};
     struct stat st {};
-    if (in.fd < 0 || ::fstat(in.fd, &st) != 0) {
-        out.missing = errno == ENOENT;
-        if (!out.missing) out.damage = errno == ELOOP ? "a symbolic link" : std::strerror(errno);
-        return out;
+    // A file of no name is one a rewrite replaced between our open and our look (a read without
+    // the lock): the name holds the record anew, so it is opened again.
+    for (int opened = 0;; ++opened) {
+        in = Fd{::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+        if (in.fd < 0 || ::fstat(in.fd, &st) != 0) {
+            out.missing = errno == ENOENT;
+            if (!out.missing) out.damage = errno == ELOOP ? "a symbolic link" : std::strerror(errno);
+            return out;
+        }
+        if (st.st_nlink != 0 || opened == 1000) break;
     }
     if (out.damage = judged(st, limit); out.damaged()) return out;
     // what fstat said, at most: a record that grows meanwhile is no record of ours anyway

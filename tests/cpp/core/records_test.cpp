@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -154,6 +155,33 @@ TEST(Records, ChangesApplyToTheRecordAsItIsNow) {
     EXPECT_EQ(records::add_lines(record, {"a"}, records::Damaged::Replaced), "a symbolic link");
     EXPECT_EQ(text_of(record), std::string("a\0", 2));
     EXPECT_EQ(text_of(settings), "config.osd.language=en_GB\n");
+}
+
+// A start pass reads a record without its lock while another thread rewrites it: what it reads is
+// the record before or after, never a damaged one.
+TEST(Records, ARecordReadWhileItIsRewrittenIsTheRecordBeforeOrAfter) {
+    Folder f;
+    const std::string record = f / "rec";
+    ASSERT_EQ(records::add_lines(record, {"kept", "a"}, records::Damaged::Replaced), "");
+    std::atomic<bool> done{false};
+    std::thread rewriting([&] {
+        for (int i = 0; i < 2000; ++i)
+            records::amend(record, {{i % 2 ? "b" : "a", i % 2 ? "a" : "b"}});
+        done = true;
+    });
+    size_t reads = 0, damaged = 0;
+    std::string damage;
+    while (!done) {
+        const records::Contents read = records::read(record);
+        ++reads;
+        const auto lines = records::lines_of(read.bytes);
+        if (read.damaged() || read.missing || lines.size() != 2 || lines[0] != "kept") {
+            ++damaged;
+            damage = read.damaged() ? read.damage : "lines: " + std::to_string(lines.size());
+        }
+    }
+    rewriting.join();
+    EXPECT_EQ(damaged, 0u) << "of " << reads << " reads, the last: " << damage;
 }
 
 TEST(Records, WhatACutLeftOfARewriteGoesAtTheNextStartAndNothingElse) {
