@@ -54,6 +54,11 @@ public:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        // Answered once: the mount is in the table before rclone has taken the kernel's first
+        // request, and a share stopped before that holds every look in another wait than a
+        // request's.
+        std::error_code ignored;
+        (void)std::filesystem::directory_iterator(mount_point, ignored);
     }
     ~SleepingShare() {
         if (child_ <= 0) return;
@@ -68,13 +73,46 @@ public:
     SleepingShare(const SleepingShare&) = delete;
     SleepingShare& operator=(const SleepingShare&) = delete;
 
-    void sleep() { ::kill(child_, SIGSTOP); }
+    // Returns once every thread of the share's program has stopped: one that still ran could take
+    // a request meanwhile and answer it, as a share that sleeps never does.
+    void sleep() {
+        ::kill(child_, SIGSTOP);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!stopped()) {
+            if (std::chrono::steady_clock::now() > end) {
+                ADD_FAILURE() << "the share's program never stopped";
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
     void wake() { ::kill(child_, SIGCONT); }
 
     // Why no share could be mounted ("" when it is).
     std::string reason;
 
 private:
+    // Every thread's state in /proc is "t" or "T".
+    bool stopped() const {
+        const std::string tasks = "/proc/" + std::to_string(child_) + "/task";
+        std::error_code error;
+        bool any = false;
+        for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+            std::string stat;
+            try {
+                stat = kiv::files::read_file(task.path().string() + "/stat");
+            } catch (const kiv::files::FsError&) {
+                return false;  // a thread that ended meanwhile: look again
+            }
+            const size_t close = stat.rfind(')');
+            if (close == std::string::npos || close + 2 >= stat.size()) return false;
+            const char state = stat[close + 2];
+            if (state != 't' && state != 'T') return false;
+            any = true;
+        }
+        return !error && any;
+    }
+
     bool mounted() const {
         for (const auto& m : kiv::mounts::parse(kiv::files::read_file("/proc/self/mounts")))
             if (m.mount_point == mount_point_) return true;

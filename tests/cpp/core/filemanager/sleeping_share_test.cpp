@@ -95,7 +95,8 @@ TEST(SleepingShare, NothingOnTheBoxsDiskWaitsForAShareThatSleeps) {
         const std::string made = unpacked_in(disk, folders, "landed.txt");
         const auto placed = fm::place_unpacked(made, disk + "/target", {links, folders});
         EXPECT_TRUE(placed.failures.empty());
-        EXPECT_TRUE(fm::discard_folders(folders, placed.leftovers).empty());
+        const fm::Notes notes = fm::discard_folders(folders, placed.leftovers);
+        EXPECT_TRUE(notes.empty()) << notes.front();
     });
     EXPECT_EQ(kiv::files::read_file(disk + "/target/landed.txt"), "landed.txt\n");
     ends_while_asleep(share, "a save on the disk", [&] {
@@ -119,5 +120,5 @@ TEST(SleepingShare, NothingOnTheBoxsDiskWaitsForAShareThatSleeps) {
     EXPECT_FALSE(fs::exists(p / ("nas-disk/" + left_there.substr(nas.size() + 1))));
     EXPECT_EQ(kiv::files::read_file(p / "nas-disk/target/for-the-share.txt"), "for-the-share.txt\n");
     EXPECT_FALSE(recorded(links, nas + "/gone"));
-    EXPECT_FALSE(kiv::files::exists(folders));
+    EXPECT_FALSE(kiv::files::exists(folders)) << kiv::files::read_file_or_empty(folders);
 }
