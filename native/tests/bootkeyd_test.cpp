@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <thread>
 
 #include "bootkeyd.h"
@@ -15,6 +18,17 @@ using testutil::ScopedEnv;
 using testutil::TempDir;
 using testutil::write_file;
 namespace fs = std::filesystem;
+
+// The pauses the daemon takes after a failed read, counted: this program's usleep is this one,
+// and sleeps as the C library's does.
+static std::atomic<int> error_pauses{0};
+extern "C" int usleep(useconds_t us) {
+    if (us == kIrErrorPauseMs * 1000) ++error_pauses;
+    timespec left{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
+    while (::nanosleep(&left, &left) != 0)
+        if (errno != EINTR) return -1;
+    return 0;
+}
 
 namespace {
 
@@ -112,16 +126,15 @@ TEST_F(Bootkeyd, RemoteThreadRebootsOnPressesOnly) {
 // full speed; time-outs are retried at once; keys after the failures still count.
 TEST_F(Bootkeyd, FailingRemoteReadsArePaused) {
     tools.add("reboot");
-    using Clock = std::chrono::steady_clock;
     struct Case {
         const char* name;
         int32_t code;
         int times;
-        bool paused;
+        int pauses;
     };
     const Case cases[] = {
-        {"no device", int32_t(0x80410002u), 4, true},
-        {"time-outs", KIV_HI_ERR_IR_TIMEOUT, 40, false},
+        {"no device", int32_t(0x80410002u), 4, 4},
+        {"time-outs", KIV_HI_ERR_IR_TIMEOUT, 40, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,22 +143,17 @@ TEST_F(Bootkeyd, FailingRemoteReadsArePaused) {
         hisdk_sim_ir_push(0, 0xF40BFF00);
         hisdk_sim_ir_exit_when_empty(true);
         testing::internal::CaptureStdout();
-        auto start = Clock::now();
+        error_pauses = 0;
         pthread_t t;
         ASSERT_EQ(pthread_create(&t, nullptr, irthreadproc, nullptr), 0);
         pthread_join(t, nullptr);
-        auto elapsed = Clock::now() - start;
         std::fflush(stdout);
         EXPECT_EQ(testing::internal::GetCapturedStdout(),
                   "transKeyCode key: 0xf40bff00,curKey : 116!!\nthis is power is reboot");
         size_t reads = 0;
         for (auto& n : hisdk_sim_call_names()) reads += n == "HI_UNF_IR_GetValueWithProtocol";
         EXPECT_EQ(reads, size_t(c.times) + 2);  // the failures, the key, the read that ends the thread
-        const auto pauses = std::chrono::milliseconds(kIrErrorPauseMs) * c.times;
-        if (c.paused)
-            EXPECT_GE(elapsed, pauses);
-        else
-            EXPECT_LT(elapsed, pauses);  // forty pauses would be four seconds
+        EXPECT_EQ(error_pauses, c.pauses);
     }
 }
 
