@@ -252,7 +252,26 @@ bool completed_with_warnings(ArchiveTool tool, int status, std::string_view said
     return false;
 }
 
+std::string_view as_read(std::string_view name) { return name.substr(0, name.find('\0')); }
+
+PathParts path_parts(std::string_view name, std::string_view separators) {
+    name = as_read(name);
+    PathParts out;
+    size_t start = 0;
+    for (size_t i = 0; i <= name.size(); ++i) {
+        if (i < name.size() && separators.find(name[i]) == std::string_view::npos) continue;
+        const std::string_view part = name.substr(start, i - start);
+        if (part == "..")
+            out.climbs = true;
+        else if (!part.empty() && part != ".")
+            out.parts.emplace_back(part);
+        start = i + 1;
+    }
+    return out;
+}
+
 std::string member_path(std::string_view name) {
+    name = as_read(name);
     while (kiv::text::starts_with(name, "./")) name.remove_prefix(2);
     while (!name.empty() && name.front() == '/') name.remove_prefix(1);
     return std::string(name);

@@ -57,9 +57,24 @@ struct Member {
 // what it means in a zip made on Windows is for its own directory to say (separators.h).
 std::optional<std::vector<Member>> listed_members(ArchiveTool tool, std::string_view listing);
 
-// A member's name as the tools write it below the folder they unpack to: without its leading
-// "./" and "/".
+// A name an archive holds (or a tool's listing gives) as the tools and every system call read it:
+// up to its first NUL byte. A zip's central directory may hold more bytes after one; nothing of
+// them may reach a path.
+std::string_view as_read(std::string_view name);
+
+// A member's name as the tools write it below the folder they unpack to: as_read, without its
+// leading "./" and "/".
 std::string member_path(std::string_view name);
+
+// The parts of a member's path below the folder, the one way a name from an archive becomes a
+// path: as_read, split at each of `separators`, without the empty and "." parts, and without the
+// ".." parts, which the tools leave out (`climbs` says there was one). Each part is a name a
+// system call takes whole.
+struct PathParts {
+    std::vector<std::string> parts;
+    bool climbs = false;
+};
+PathParts path_parts(std::string_view name, std::string_view separators = "/");
 
 // Whether `status` is the one the tool's own documentation gives for a run that completed with
 // warnings: unzip's 1 ("warnings, processing completed": a zip made on Windows with backslashes

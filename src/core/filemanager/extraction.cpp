@@ -698,6 +698,8 @@ bool RoomWatch::stops(const Room& now) {
 ExtractionPlan plan_extraction(const std::string& chosen, const std::optional<std::vector<Member>>& members,
                                const std::string& spare, std::optional<unsigned long long> whole) {
     const std::string folder = without_trailing_slashes(chosen);
+    // every look below would take the name up to its NUL: another folder
+    if (folder.find('\0') != std::string::npos) throw kiv::files::FsError(EINVAL, folder);
     char real[PATH_MAX];
     struct stat top {};
     if (!::realpath(folder.c_str(), real) || ::stat(real, &top) != 0) kiv::files::fail(folder);
@@ -753,16 +755,15 @@ ExtractionPlan plan_extraction(const std::string& chosen, const std::optional<st
     unsigned long long total = 0;
     for (const Member& m : *members) {
         if (m.folder) continue;
-        const auto parts = kiv::text::split(m.path, '/');
-        bool climbs = false;
-        for (const std::string& part : parts) climbs = climbs || part == "..";
-        if (climbs || m.path.empty()) continue;  // the tools leave these out
-        const size_t slash = m.path.rfind('/');
-        const Landing at = land(slash == std::string::npos ? "" : m.path.substr(0, slash));
+        const PathParts path = path_parts(m.path);
+        if (path.climbs || path.parts.empty()) continue;  // the tools leave these out
+        std::string above;
+        for (size_t i = 0; i + 1 < path.parts.size(); ++i) above += (i ? "/" : "") + path.parts[i];
+        const Landing at = land(above);
         const unsigned long long size = std::min<unsigned long long>(m.size, 1ULL << 62);
         FileSystem& fs = systems[at.dev];
         if (at.whole)
-            fs.landed.push_back({joined(at.real, slash == std::string::npos ? m.path : m.path.substr(slash + 1)), size});
+            fs.landed.push_back({joined(at.real, path.parts.back()), size});
         else
             fs.new_bytes += size;
         if (fs.folder.empty()) fs.folder = at.real;
@@ -931,7 +932,9 @@ Placement place_unpacked(const std::string& unpacking, const std::string& folder
     }
     Fd held_folder = open_folder(top.fd, held_name);
     char real[PATH_MAX];
-    Fd to(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // (a name with a NUL byte would be opened up to it: another folder)
+    Fd to(folder.find('\0') == std::string::npos ? ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                                  : (errno = EINVAL, -1));
     if (held_folder.fd < 0 || to.fd < 0 || !::realpath(folder.c_str(), real)) {
         report.failures.push_back(folder + ": " + std::strerror(errno));
         return report;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -49,19 +50,6 @@ bool signature_at(int fd, unsigned long long at, unsigned char a, unsigned char 
     return read_exactly(fd, at, bytes, 4) && signature(bytes, a, b);
 }
 
-// A name's parts at the separators `seps`, without the empty, "." and ".." ones.
-std::vector<std::string> plain_parts(std::string_view name, std::string_view seps) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (size_t i = 0; i <= name.size(); ++i) {
-        if (i < name.size() && seps.find(name[i]) == std::string_view::npos) continue;
-        const std::string_view part = name.substr(start, i - start);
-        if (!part.empty() && part != "." && part != "..") parts.emplace_back(part);
-        start = i + 1;
-    }
-    return parts;
-}
-
 Fd folder_at(int at, const std::string& name) {
     return Fd(::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
@@ -91,31 +79,43 @@ std::vector<WindowsName> windows_names(int archive) {
     const unsigned long long tail_at = size - tail_size;
     std::vector<unsigned char> tail(tail_size);
     if (!read_exactly(archive, tail_at, tail.data(), tail_size)) return out;
-    size_t end = tail_size - 22 + 1;
-    while (end-- > 0)
-        if (signature(&tail[end], 5, 6) && end + 22 + le16(&tail[end + 20]) <= tail_size) break;
-    if (end == static_cast<size_t>(-1)) return out;
-    unsigned long long directory_size = le32(&tail[end + 12]);
-    unsigned long long directory_at = le32(&tail[end + 16]);
-    unsigned long long directory_end = tail_at + end;
-    const bool zip64 = le16(&tail[end + 10]) == 0xFFFF || directory_size == 0xFFFFFFFF || directory_at == 0xFFFFFFFF;
-    if (zip64 && end >= 20 && signature(&tail[end - 20], 6, 7)) {
-        // where its locator says, or right before the locator (behind bytes before the zip)
-        const unsigned long long locator = tail_at + end - 20;
-        for (unsigned long long at : {le64(&tail[end - 12]), locator >= 56 ? locator - 56 : 0ULL}) {
-            unsigned char record[56];
-            if (!read_exactly(archive, at, record, sizeof record) || !signature(record, 6, 6)) continue;
-            directory_size = le64(record + 40);
-            directory_at = le64(record + 48);
-            directory_end = at;
-            break;
+    // Where the directory of the end record at `end` (in the tail) lies, when it is where the
+    // record says: right before the end records (bytes before the zip, a self-extractor's, shift
+    // its own offsets) or at its offset, with an entry's mark at its start.
+    struct Directory {
+        unsigned long long at, size;
+    };
+    auto directory_of = [&](size_t end) -> std::optional<Directory> {
+        unsigned long long directory_size = le32(&tail[end + 12]);
+        unsigned long long directory_at = le32(&tail[end + 16]);
+        unsigned long long directory_end = tail_at + end;
+        const bool zip64 = le16(&tail[end + 10]) == 0xFFFF || directory_size == 0xFFFFFFFF || directory_at == 0xFFFFFFFF;
+        if (zip64 && end >= 20 && signature(&tail[end - 20], 6, 7)) {
+            // where its locator says, or right before the locator (behind bytes before the zip)
+            const unsigned long long locator = tail_at + end - 20;
+            for (unsigned long long at : {le64(&tail[end - 12]), locator >= 56 ? locator - 56 : 0ULL}) {
+                unsigned char record[56];
+                if (!read_exactly(archive, at, record, sizeof record) || !signature(record, 6, 6)) continue;
+                directory_size = le64(record + 40);
+                directory_at = le64(record + 48);
+                directory_end = at;
+                break;
+            }
         }
-    }
-    // right before the end records; bytes before the zip (a self-extractor's) shift its own offsets
-    unsigned long long next = directory_at;
-    if (directory_size <= directory_end && signature_at(archive, directory_end - directory_size, 1, 2))
-        next = directory_end - directory_size;
-    unsigned long long left = directory_size;
+        if (directory_size < 46) return std::nullopt;  // no entry: no directory the tools read names from
+        if (directory_size <= directory_end && signature_at(archive, directory_end - directory_size, 1, 2))
+            return Directory{directory_end - directory_size, directory_size};
+        if (signature_at(archive, directory_at, 1, 2)) return Directory{directory_at, directory_size};
+        return std::nullopt;
+    };
+    // The last record whose directory is where it says, as 7za takes it: a comment may hold
+    // bytes that look like an end record (one crafted so, or an archive kept in a comment).
+    std::optional<Directory> directory;
+    for (size_t end = tail_size - 22 + 1; end-- > 0 && !directory;)
+        if (signature(&tail[end], 5, 6) && end + 22 + le16(&tail[end + 20]) <= tail_size) directory = directory_of(end);
+    if (!directory) return out;
+    unsigned long long next = directory->at;
+    unsigned long long left = directory->size;
 
     // the entries, read a MiB at a time
     std::vector<unsigned char> buffer;
@@ -140,7 +140,9 @@ std::vector<WindowsName> windows_names(int archive) {
         const size_t whole = 46 + name_size + le16(&buffer[pos + 30]) + le16(&buffer[pos + 32]);
         const unsigned long long attributes = le32(&buffer[pos + 38]);
         if (!have(whole)) break;
-        const std::string_view name(reinterpret_cast<const char*>(&buffer[pos + 46]), name_size);
+        // the name as the tools read it: a NUL byte ends it for them and for the kernel
+        const std::string_view name =
+            as_read(std::string_view(reinterpret_cast<const char*>(&buffer[pos + 46]), name_size));
         if ((host == kFat || host == kNtfs || host == kVfat) && name.find('\\') != std::string_view::npos)
             out.push_back({member_path(name), name.back() == '\\' || name.back() == '/' || (attributes & kMsDosFolder)});
         pos += whole;
@@ -150,7 +152,7 @@ std::vector<WindowsName> windows_names(int archive) {
 
 std::string windows_path(const WindowsName& name) {
     std::string out;
-    for (const std::string& part : plain_parts(name.name, "\\/")) out += (out.empty() ? "" : "/") + part;
+    for (const std::string& part : path_parts(name.name, "\\/").parts) out += (out.empty() ? "" : "/") + part;
     if (!out.empty() && name.folder) out += '/';
     return out;
 }
@@ -185,14 +187,14 @@ std::vector<std::string> mend_separators(const std::string& folder, std::vector<
     // the folders a tool made of a name's "\" parts, once what they held has moved out
     std::vector<std::string> emptied;
     for (const WindowsName& entry : names) {
-        // where the tool wrote it: at its "/" (a trailing one only said "folder"), without its
-        // "" and "." parts, as the kernel takes them, and without its ".." parts, as Info-ZIP and
-        // 7za leave them out: never above the folder
+        // where the tool wrote it: up to a NUL byte, at its "/" (a trailing one only said
+        // "folder"), without its "" and "." parts, as the kernel takes them, and without its ".."
+        // parts, as Info-ZIP and 7za leave them out: never above the folder
         std::string_view name = entry.name;
         while (!name.empty() && name.back() == '/') name.remove_suffix(1);
-        const std::vector<std::string> written = plain_parts(name, "/");
+        const std::vector<std::string> written = path_parts(name, "/").parts;
         const std::string path = windows_path(entry);
-        const std::vector<std::string> meant = plain_parts(path, "/");
+        const std::vector<std::string> meant = path_parts(path, "/").parts;
         if (written.empty() || written == meant) continue;
         Fd holder(::dup(top.fd));
         for (size_t i = 0; i + 1 < written.size() && holder.fd >= 0; ++i) holder = folder_at(holder.fd, written[i]);

@@ -22,13 +22,16 @@ struct WindowsName {
 };
 
 // The members named so, from the zip's central directory (found from its end, a zip64 one too,
-// behind bytes before the zip such as a self-extractor's). Nothing for a file that is no zip; what
-// was read up to a damaged entry. Reads with pread: the file's offset stays.
+// behind bytes before the zip such as a self-extractor's), by the last end record whose directory
+// is where it says: one in the zip's comment that says otherwise is not the zip's. Each name up to
+// its first NUL byte, as the tools read it (as_read, archives.h). Nothing for a file that is no
+// zip; what was read up to a damaged entry. Reads with pread: the file's offset stays.
 std::vector<WindowsName> windows_names(int archive);
 
-// The path such a name means below the folder: its parts at "\" and "/" without the empty, "."
-// and ".." ones, as Info-ZIP's unzip takes a FAT member's (a leading separator made no absolute
-// path, a ".." never climbs); a folder's with a trailing "/". "" when no part is left.
+// The path such a name means below the folder: its parts at "\" and "/" (path_parts, archives.h)
+// without the empty, "." and ".." ones, as Info-ZIP's unzip takes a FAT member's (a leading
+// separator made no absolute path, a ".." never climbs); a folder's with a trailing "/". "" when
+// no part is left.
 std::string windows_path(const WindowsName& name);
 
 // Listed members named so (by member_path) take the paths their names mean, and their kind.

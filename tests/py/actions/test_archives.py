@@ -354,6 +354,105 @@ def test_names_of_a_zip_made_on_windows_mean_the_same_paths_whichever_tool_unpac
     assert not leftovers(dest)
 
 
+def crafted_zip(path, members, comment=b""):
+    """A zip of {name bytes: (system, data)} whose names hold what zipfile will not write (a NUL
+    byte): each is written under a stand-in name of its length, then patched in its local and
+    central entries. `comment(directory_at, directory_size)` gives the zip's comment."""
+    import struct
+    import zipfile
+    made = io.BytesIO()
+    stand_ins = [bytes([ord("A") + i]) * len(name) for i, name in enumerate(members)]
+    with zipfile.ZipFile(made, "w") as z:
+        for stand_in, (system, data) in zip(stand_ins, members.values()):
+            entry = zipfile.ZipInfo(stand_in.decode())
+            entry.create_system = system
+            entry.external_attr = 0x20
+            z.writestr(entry, data)
+    raw = made.getvalue()
+    for stand_in, name in zip(stand_ins, members):
+        assert raw.count(stand_in) == 2
+        raw = raw.replace(stand_in, name)
+    size, at = struct.unpack("<II", raw[-10:-2])
+    said = comment(at, size) if callable(comment) else comment
+    with open(path, "wb") as f:
+        f.write(raw[:-2] + struct.pack("<H", len(said)) + said)
+
+
+def end_record(entries, size, at):
+    import struct
+    return b"PK\5\6" + struct.pack("<HHHHIIH", 0, 0, entries, entries, size, at, 0)
+
+
+# Each name holds NUL bytes, where the tools end it ("\d", "\e"), and "..\0" parts behind them,
+# which the kernel would read as "..": from the tool's folder in ours, four of them lead beside
+# the chosen folder. One made on FAT (Info-ZIP takes its backslashes itself), one on NTFS.
+CLIMBING = {b"\\d\0" + b"\\..\0" * 4 + b"\\outside\\x": (0, b"d\n"),
+            b"\\e\0" + b"\\..\0" * 4 + b"\\outside\\y": (11, b"e\n"),
+            b"keys\\SoftCam.Key": (0, b"keys\n")}
+
+
+@pytest.mark.parametrize("where", ["settings", "usb", "root"])
+@pytest.mark.parametrize("tool", ["unzip", "busybox unzip", "7za"])
+def test_a_name_holding_nul_bytes_lands_as_the_tool_wrote_it_and_nothing_outside(host, fm, console_runs, messages,
+                                                                              box_tools, tool, where):
+    """Every tool ends a name at its first NUL byte; the file manager reads the zip's own names so
+    too, and nothing is made, moved or renamed beside the chosen folder, on whichever disk."""
+    if tool.startswith("busybox"):
+        box_tools("unzip")
+    name = "crafted." + ("7z" if tool == "7za" else "zip")
+    crafted_zip(host.root.map(LEFT) + name, CLIMBING)
+    fm["list_left"].refresh()
+    with contextlib.ExitStack() as stack:
+        if where == "settings":
+            dest = host.root.map("/etc/enigma2/")
+            write(dest + "settings", b"config.osd.language=en_GB\n")
+        elif where == "usb":
+            dest = host.root.map("/media/usb/")
+            os.makedirs(dest)
+            stack.enter_context(mounted(dest, size="1m"))
+        else:
+            dest = host.root.map("/")
+        above = os.path.dirname(os.path.dirname(dest))
+        beside = sorted(os.listdir(above))
+        before = set(os.listdir(dest))
+        if where != "root":
+            fm["list_right"].changeDir(dest)
+        console = run_row(host, fm, name, ROWS["root" if where == "root" else "target"])
+        if console in host.stack():
+            # Info-ZIP warned that the FAT member uses backslashes
+            host.press("OK")
+            host.run_pending()
+            host.join_threads("placeUnpacked")
+            host.run_pending()
+        assert messages[-1][2].startswith("Finished")
+        assert {n: open(dest + n, "rb").read() for n in ("d", "e", "keys/SoftCam.Key")} == {
+            "d": b"d\n", "e": b"e\n", "keys/SoftCam.Key": b"keys\n"}
+        assert set(os.listdir(dest)) - before == {"d", "e", "keys"} and not leftovers(dest)
+        assert sorted(os.listdir(above)) == beside
+
+
+@pytest.mark.parametrize("fake", [
+    lambda at, size: end_record(1, 46, 12345),   # its directory nowhere
+    lambda at, size: end_record(0, 0, at),       # none, at the real one's place
+], ids=["nowhere", "empty"])
+@pytest.mark.parametrize("tool", ["busybox unzip", "7za"])
+def test_a_zip_whose_comment_holds_an_end_record_is_read_by_its_real_one(host, fm, console_runs, messages,
+                                                                         box_tools, tool, fake):
+    """7za reads the zip by the record whose directory is where it says, busybox's unzip by its
+    entries (Info-ZIP takes the last record and fails): the Windows names land at their paths."""
+    if tool.startswith("busybox"):
+        box_tools("unzip")
+    name = "commented." + ("7z" if tool == "7za" else "zip")
+    crafted_zip(host.root.map(LEFT) + name, {b"picon\\1_0_1.png": (0, b"one\n"), b"picon\\sub\\2.png": (11, b"two\n")},
+                comment=fake)
+    dest = host.root.map(RIGHT)
+    fm["list_left"].refresh()
+    run_row(host, fm, name, ROWS["target"])
+    assert messages[-1] == FINISHED
+    assert files_under(dest) == {"picon/1_0_1.png": b"one\n", "picon/sub/2.png": b"two\n", "r.txt": b"x"}
+    assert not leftovers(dest)
+
+
 @pytest.mark.parametrize("tool,name,warning", [
     # Info-ZIP's on its standard output, among the names it unpacks (its status says it warned)
     ("unzip", "climbs.zip", 'warning:  skipped "../" path component(s) in ../evil.txt'),

@@ -1033,3 +1033,75 @@ TEST(Extraction, WindowsNamesMoveToThePathsTheyMeanAndNowhereElse) {
     EXPECT_EQ(sorted(failures), (std::vector<std::string>{"out\\y.txt: Not a directory",
                                                           "taken\\x.txt: File exists"}));
 }
+
+// A name an archive holds may go on after a NUL byte (a zip's directory gives each name's length);
+// the tools end it there, and so does every system call.
+TEST(Extraction, AnArchivesNameIsAPathUpToItsFirstNulByte) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string name;
+        const char* separators;
+        std::vector<std::string> parts;
+        bool climbs;
+    } cases[] = {
+        {"./a//b/./c/", "/", {"a", "b", "c"}, false},
+        {"a/../b", "/", {"a", "b"}, true},           // the tools leave a ".." out
+        {"d\0/..\0/..\0/etc/x"s, "/", {"d"}, false},  // read as "d" by the tool and the kernel alike
+        {"..\0\\x/home/secret"s, "/", {}, true},
+        {"\\d\0\\..\0\\..\0\\etc"s, "\\/", {"d"}, false},
+        {"\0/etc/x"s, "/", {}, false},
+    };
+    for (const Case& c : cases) {
+        const fm::PathParts got = fm::path_parts(c.name, c.separators);
+        EXPECT_EQ(got.parts, c.parts) << c.name;
+        EXPECT_EQ(got.climbs, c.climbs) << c.name;
+    }
+    EXPECT_EQ(fm::member_path("./d\0/../etc/x"s), "d");
+    // a listed member that climbs as the kernel reads it takes no room anywhere
+    Tree t;
+    const auto plan = fm::plan_extraction(t.path("folder"), std::vector<fm::Member>{{"..\0/x"s, 5, false}, {"a", 3, false}});
+    EXPECT_EQ(plan.unpacked, 3u);
+}
+
+// As busybox's unzip, 7za, or Info-ZIP for an NTFS member wrote names that end at a NUL byte: what
+// the rest would mean read as the kernel reads each part ("..\0" as "..") is never followed.
+TEST(Extraction, WindowsNamesHoldingNulBytesMoveNothingOutside) {
+    using namespace std::string_literals;
+    Tree t;
+    const std::string f = t.path("deep/er/folder/");
+    std::filesystem::create_directories(f + "d");
+    t.file("deep/er/folder/\\e", "e\n");
+    t.file("deep/er/home/secret", "the user's\n");
+    const auto failures = fm::mend_separators(
+        f, {// the tool's folder "d", through it above the folder to a folder made there
+            {"d\0\\..\0\\..\0\\..\0\\..\0\\outside\\x"s, false},
+            // a file of the user's, found above the folder, to a folder made beside it
+            {"..\0\\x/home/secret"s, false},
+            // the archive's own file: it is "\e", which means "e"
+            {"\\e\0\\..\0\\..\0\\outside\\y"s, false}});
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    EXPECT_TRUE(std::filesystem::is_directory(f + "d"));
+    EXPECT_EQ(t.read("deep/er/folder/e"), "e\n");
+    EXPECT_EQ(t.read("deep/er/home/secret"), "the user's\n");
+    for (const char* outside : {"deep/outside", "deep/er/outside", "deep/er/x", "deep/x", "outside/x"})
+        EXPECT_FALSE(t.there(outside)) << outside;
+}
+
+TEST(Extraction, AFolderNamedWithANulByteIsNeitherPlannedNorPlacedInto) {
+    using namespace std::string_literals;
+    Tree t;
+    const std::string named = t.path("folder") + "\0/sub"s;  // read up to its NUL: "folder"
+    try {
+        fm::plan_extraction(named, std::vector<fm::Member>{{"a", 1, false}});
+        ADD_FAILURE() << "planned";
+    } catch (const kiv::files::FsError& e) {
+        EXPECT_EQ(e.error_number(), EINVAL);
+    }
+    const std::string unpacked = fm::make_unpacking_folder(t.path("outside/"), "");
+    t.file(fm::tool_folder(unpacked).substr(t.path("").size()) + "a.txt", "a\n");
+    const auto placed = fm::place_unpacked(unpacked, named);
+    EXPECT_EQ(placed.failures.size(), 1u);
+    EXPECT_FALSE(t.there("folder/a.txt"));
+    for (const std::string& leftover : placed.leftovers) fm::discard_unpacked(leftover);
+    fm::release_unpacking(unpacked);
+}

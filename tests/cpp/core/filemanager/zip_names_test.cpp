@@ -52,6 +52,16 @@ std::string zip_of(const std::vector<ZipEntry>& entries, bool zip64 = false, con
     return before + zip + le(comment.size(), 2) + comment;
 }
 
+std::string end_record(unsigned long long entries, unsigned long long size, unsigned long long at) {
+    return "PK\5\6" + le(0, 4) + le(entries, 2) + le(entries, 2) + le(size, 4) + le(at, 4) + le(0, 2);
+}
+
+unsigned long long le32_at(const std::string& bytes, size_t at) {
+    unsigned long long value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
 std::vector<fm::WindowsName> names_of(const std::string& bytes) {
     char path[] = "/tmp/kiv-zip-names-XXXXXX";
     const int fd = ::mkstemp(path);
@@ -74,14 +84,17 @@ std::vector<std::pair<std::string, bool>> plain(const std::vector<fm::WindowsNam
 }  // namespace
 
 TEST(Extraction, AZipsDirectorySaysWhichNamesWereMadeOnWindows) {
+    using namespace std::string_literals;
     const std::vector<ZipEntry> entries{
         {"docs\\readme.txt", 0},  {"docs\\sub\\", 0, 0x10}, {"ntfs\\a.txt", 11}, {"vfat\\d", 14, 0x10},
         {"/lead\\x.txt", 0},      {"unix\\x.txt", 3},       {"hpfs\\x.txt", 6},  {"plain.txt", 0},
         {"mix/a\\b.txt", 0, 0x20}, {"folder/", 0, 0x10},
+        // the tools end a name at a NUL byte: "d", and "keys\a.key"
+        {"d\0\\..\0\\..\0\\etc\\x"s, 0}, {"keys\\a.key\0\\..\\..\\evil"s, 11},
     };
     const std::vector<std::pair<std::string, bool>> expected{
         {"docs\\readme.txt", false}, {"docs\\sub\\", true}, {"ntfs\\a.txt", false}, {"vfat\\d", true},
-        {"lead\\x.txt", false},      {"mix/a\\b.txt", false}};
+        {"lead\\x.txt", false},      {"mix/a\\b.txt", false},   {"keys\\a.key", false}};
     const std::string stub = "MZ" + std::string(254, '\0');
     struct Case {
         const char* what;
@@ -90,6 +103,11 @@ TEST(Extraction, AZipsDirectorySaysWhichNamesWereMadeOnWindows) {
         {"plain", zip_of(entries)},
         {"behind a self-extractor's stub", zip_of(entries, false, stub)},
         {"with a comment that holds an end record's mark", zip_of(entries, false, "", "PK\5\6 and more")},
+        // a record in the comment whose directory is not where it says: the real one is read
+        {"with a comment that holds an end record of a directory nowhere",
+         zip_of(entries, false, "", end_record(1, 46, 12345))},
+        {"with a comment that holds an end record of no entries at the real directory",
+         zip_of(entries, false, "", end_record(0, 0, le32_at(zip_of(entries), zip_of(entries).size() - 6)))},
         {"zip64", zip_of(entries, true)},
         {"zip64 behind a stub", zip_of(entries, true, stub)},
     };
