@@ -391,29 +391,38 @@ CLIMBING = {b"\\d\0" + b"\\..\0" * 4 + b"\\outside\\x": (0, b"d\n"),
             b"keys\\SoftCam.Key": (0, b"keys\n")}
 
 
-@pytest.mark.parametrize("where", ["settings", "usb", "root"])
+@pytest.mark.parametrize("where", ["settings", "usb", "usb unpacked on another disk", "root"])
 @pytest.mark.parametrize("tool", ["unzip", "busybox unzip", "7za"])
 def test_a_name_holding_nul_bytes_lands_as_the_tool_wrote_it_and_nothing_outside(host, fm, console_runs, messages,
                                                                               box_tools, tool, where):
     """Every tool ends a name at its first NUL byte; the file manager reads the zip's own names so
-    too, and nothing is made, moved or renamed beside the chosen folder, on whichever disk."""
+    too, and nothing is made, moved or renamed beside the chosen folder, on whichever disk, nor
+    beside the folder of another disk the tool unpacked on."""
     if tool.startswith("busybox"):
         box_tools("unzip")
     name = "crafted." + ("7z" if tool == "7za" else "zip")
-    crafted_zip(host.root.map(LEFT) + name, CLIMBING)
+    members = dict(CLIMBING)
+    linked = host.root.map("/home/root/big/")
+    if where.endswith("another disk"):
+        # most of it lands through the user's link on the root's disk: the tool unpacks there
+        os.makedirs(linked)
+        members[b"big/blob"] = (0, blob(600 << 10, 1))
+    crafted_zip(host.root.map(LEFT) + name, members)
     fm["list_left"].refresh()
     with contextlib.ExitStack() as stack:
         if where == "settings":
             dest = host.root.map("/etc/enigma2/")
             write(dest + "settings", b"config.osd.language=en_GB\n")
-        elif where == "usb":
+        elif where.startswith("usb"):
             dest = host.root.map("/media/usb/")
             os.makedirs(dest)
             stack.enter_context(mounted(dest, size="1m"))
+            if where.endswith("another disk"):
+                os.symlink(linked, dest + "big")
         else:
             dest = host.root.map("/")
-        above = os.path.dirname(os.path.dirname(dest))
-        beside = sorted(os.listdir(above))
+        watched = {above: sorted(os.listdir(above))
+                   for above in (os.path.dirname(os.path.dirname(dest)), os.path.dirname(os.path.dirname(linked)))}
         before = set(os.listdir(dest))
         if where != "root":
             fm["list_right"].changeDir(dest)
@@ -428,7 +437,9 @@ def test_a_name_holding_nul_bytes_lands_as_the_tool_wrote_it_and_nothing_outside
         assert {n: open(dest + n, "rb").read() for n in ("d", "e", "keys/SoftCam.Key")} == {
             "d": b"d\n", "e": b"e\n", "keys/SoftCam.Key": b"keys\n"}
         assert set(os.listdir(dest)) - before == {"d", "e", "keys"} and not leftovers(dest)
-        assert sorted(os.listdir(above)) == beside
+        if where.endswith("another disk"):
+            assert os.listdir(linked) == ["blob"]
+        assert {above: sorted(os.listdir(above)) for above in watched} == watched
 
 
 @pytest.mark.parametrize("fake", [
