@@ -1,5 +1,24 @@
 """Service references."""
 
+_REFUSED = "Wrong number or type of arguments for overloaded function 'new_eServiceReference'"
+
+
+def _text(value):
+    """Whether the host's std::string takes `value`: a str it can write as UTF-8 (a file name's
+    surrogate escapes cannot be)."""
+    try:
+        value.encode("utf-8")
+    except UnicodeEncodeError:
+        return False
+    return True
+
+
+def _checked_text(method, signature, value):
+    if not isinstance(value, str) or not _text(value):
+        raise TypeError("in method 'eServiceReference_%s', arguments (%r,) fit none of %s"
+                        % (method, type(value).__name__, signature))
+    return value
+
 
 class eServiceReference:
     idDVB, idFile, idServiceMP3 = 1, 2, 4097
@@ -7,6 +26,10 @@ class eServiceReference:
 
     def __init__(self, *args):
         self.type, self.flags, self._data, self._path, self._name = -1, 0, [0] * 8, "", ""
+        # both host families hand the texts to a std::string through SWIG, which refuses a str
+        # that is not UTF-8 as it refuses a wrong type
+        if any(isinstance(a, str) and not _text(a) for a in args):
+            raise TypeError(_REFUSED)
         if len(args) == 1 and isinstance(args[0], eServiceReference):
             o = args[0]
             self.type, self.flags, self._data = o.type, o.flags, list(o._data)
@@ -47,13 +70,13 @@ class eServiceReference:
         return self._path
 
     def setPath(self, path):
-        self._path = path
+        self._path = _checked_text("setPath", "setPath(const std::string &n)", path)
 
     def getName(self):
         return self._name
 
     def setName(self, name):
-        self._name = name
+        self._name = _checked_text("setName", "setName(const std::string &s)", name)
 
     def valid(self):
         return self.type != -1

@@ -7,6 +7,7 @@
 
 #include "core/files.h"
 #include "core/player/titles.h"
+#include "core/player/play_links.h"
 #include "player_screen.h"
 
 namespace kiv::player {
@@ -353,6 +354,8 @@ void on_close(py::object self) {
     cancel_auto_hide(self);
     self.attr("timerInfobar") = py::none();
     host::release_hosted_dialogs(self, kOverlays, "KIVplayer.__onClose");
+    py::object link = py::getattr(self, own("__link"), py::none());
+    if (!link.is_none()) kiv::play_links::remove(host::fs_bytes(link));
 }
 
 }  // namespace

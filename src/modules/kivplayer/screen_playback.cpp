@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/player/controls.h"
+#include "core/player/play_links.h"
 #include "core/player/subtitles.h"
 #include "core/player/titles.h"
 #include "core/text.h"
@@ -177,6 +178,29 @@ void list_subtitle_folder(py::object self) {
     }
 }
 
+// The source as the host takes a service's path: a local file whose name is not UTF-8 plays
+// through a link of ours, made anew for this start and gone with the player. `service` stays the
+// file itself, so its resume point, bookmarks and subtitles are the file's.
+py::object path_for_host(const py::object& self) {
+    py::object service = self.attr("service");
+    if (!py::isinstance<py::str>(service)) return service;
+    const std::string path = host::fs_bytes(service);
+    if (kiv::play_links::host_takes(path)) return service;
+    py::str link = host::fs_str(kiv::play_links::make(path));
+    self.attr(own("__link")) = link;
+    return link;
+}
+
+py::str cannot_play() { return tr("This file cannot be played."); }
+
+// A start that failed is logged and said once the player has closed: the player never leaves
+// without a word.
+void fail_start(const py::object& self, const char* method, const std::string& reason, const py::object& text) {
+    log_start_failure(self, method, reason);
+    self.attr(own("__startFailure")) = text;
+    self.attr("stopService")();
+}
+
 void play(py::object self) {
     std::remove(host::box("/tmp/temp.jpg").c_str());
     self.attr(own("__startSubtitle")) = py::none();  // a new start searches anew
@@ -191,8 +215,7 @@ void play(py::object self) {
     });
     self.attr("playTimer").attr("stop")();
     if (self.attr("service").is_none()) {
-        log_start_failure(self, "play", "no source");
-        self.attr("stopService")();
+        fail_start(self, "play", "no source", tr("There is nothing to play."));
         return;
     }
     try {
@@ -204,8 +227,8 @@ void play(py::object self) {
                 py::arg("allow_redirects") = true, py::arg("verify") = false, py::arg("debug") = false);
             if (!truthy(alive)) self.attr("service") = global("_BROADCAST_ERROR");
         }
-        py::object ref = global("eServiceReference")(self.attr("player"), 0, self.attr("service"));
-        ref.attr("setName")(self.attr("title"));
+        py::object ref = global("eServiceReference")(self.attr("player"), 0, path_for_host(self));
+        ref.attr("setName")(host::valid_text(self.attr("title")));
         self.attr("sref") = ref;
         nav.attr("playService")(ref);
         self.attr("state") = self.attr("PLAYER_IDLE");
@@ -214,8 +237,7 @@ void play(py::object self) {
         // without it the first tick lists the folder itself
         host::guarded(where("play"), [&] { list_ahead(self); });
     } catch (const std::exception& e) {
-        log_start_failure(self, "play", host::describe(e));
-        self.attr("stopService")();
+        fail_start(self, "play", host::describe(e), cannot_play());
     }
 }
 
@@ -237,8 +259,7 @@ void check_started(py::object self) {
         if (truthy(self.attr("checkIsWatchedConfig"))) self.attr("checkIsWatched_timer").attr("start")(200, false);
     } catch (const std::exception& e) {
         self.attr("checkIsServiceStartedForReal_timer").attr("stop")();
-        log_start_failure(self, "__isServiceStartedForReal", host::describe(e));
-        self.attr("stopService")();
+        fail_start(self, "__isServiceStartedForReal", host::describe(e), cannot_play());
     }
 }
 
@@ -315,11 +336,9 @@ void leave(const py::object& self, const py::object& reload_with) {
 // A resume point that could not be stored is said once the player has closed, from the screen
 // below it: the player goes first, as at every stop, so nothing of the service that plays again
 // reaches it while the user reads. The opener still hears of the close.
-void say_unstored_when_closed(const py::object& self, const py::object& reason) {
+void say_when_closed(const py::object& self, const py::object& text) {
     host::guarded(where("stopService"), [&] {
         py::object session = self.attr("session");
-        // the reason is the points writer's, and may name the film: the box takes valid text only
-        py::object text = tr("The position to resume from could not be stored.") + py::str("\n") + host::valid_text(reason);
         py::object opener = py::getattr(self, "callback", py::none());
         self.attr("callback") = py::cpp_function([session, text, opener](const py::args& values) {
             host::guarded(where("stopService"), [&] {
@@ -351,7 +370,12 @@ void stop_service(py::object self, py::object reload_with) {
     host::guarded(at, [&] { nav.attr("playService")(self.attr("old_service")); });
     host::guarded(at, [&] { self.attr("closeAllKIVdialogs")(); });
     py::object unstored = py::getattr(self, own("__unstored"), py::none());
-    if (!unstored.is_none()) say_unstored_when_closed(self, unstored);
+    // the reason is the points writer's, and may name the film: the box takes valid text only
+    if (!unstored.is_none())
+        say_when_closed(self, tr("The position to resume from could not be stored.") + py::str("\n") +
+                                  host::valid_text(unstored));
+    py::object failure = py::getattr(self, own("__startFailure"), py::none());
+    if (!failure.is_none()) say_when_closed(self, failure);
     leave(self, reload_with);
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/filemanager/opening.h"
 #include "core/filemanager/popups.h"
+#include "core/player/play_links.h"
 #include "core/text.h"
 #include "file_actions.h"
 
@@ -59,6 +60,37 @@ void open_film(const py::object& self, const std::string& path, const std::strin
     self.attr("addFile")(file, py::arg("doPlay") = true, py::arg("naslov") = title);
 }
 
+// A name the host takes as a service's path and name: the file's own when it is UTF-8, else a
+// link of ours to it, then shown under the name as the panes show it.
+struct HostPath {
+    std::string path;
+    bool linked = false;
+};
+
+HostPath host_path(const std::string& path) {
+    if (kiv::play_links::host_takes(path)) return {path, false};
+    return {kiv::play_links::make(path), true};
+}
+
+// The link goes with the screen that plays it.
+void remove_on_close(const py::object& screen, const std::string& link) {
+    py::object hooks = py::getattr(screen, "onClose", py::none());
+    if (hooks.is_none()) return;
+    hooks.attr("append")(py::cpp_function([link] { kiv::play_links::remove(link); }));
+}
+
+void open_song(const py::object& self, const std::string& path) {
+    const HostPath song = host_path(path);
+    try {
+        py::object ref = global("eServiceReference")(host::fs_str(std::string(rules::kMusicReference) + song.path));
+        if (song.linked) ref.attr("setName")(host::valid_text(std::string(kiv::text::base_name(path))));
+        self.attr("session").attr("open")(global("TubePlayer"), ref);
+    } catch (...) {
+        if (song.linked) kiv::play_links::remove(song.path);
+        throw;
+    }
+}
+
 void ask_to_install(const py::object& self, const std::string& path) {
     self.attr("ipk") = host::fs_str(path);
     self.attr("popup_response1") = py::str("install_ipk");
@@ -105,8 +137,7 @@ void on_file_action(py::object self) {
             open_film(self, path, host::fs_bytes(extension));
             break;
         case FileKind::Music:
-            session.attr("open")(global("TubePlayer"),
-                                 global("eServiceReference")(host::fs_str(std::string(rules::kMusicReference) + path)));
+            open_song(self, path);
             break;
         case FileKind::Text:
             open_text_viewer(self, host::fs_str(path));
@@ -133,8 +164,11 @@ py::object add_file(py::object self, py::object file, py::object do_play, py::ob
     py::object player = self.attr("tryOpenMP")();
     if (player.is_none()) return py::make_tuple(false, "Mediaplayer2 not installed");
     if (!truthy(file)) return py::make_tuple(false, "Missing or invalid parameter file");
-    py::object ref = global("eServiceReference")(self.attr("_which_player")(), 0, file);
-    ref.attr("setName")(title);
+    const HostPath film = host_path(host::fs_bytes(file));
+    if (film.linked) remove_on_close(player, film.path);
+    py::object ref = global("eServiceReference")(self.attr("_which_player")(), 0,
+                                                 film.linked ? py::object(host::fs_str(film.path)) : file);
+    ref.attr("setName")(host::valid_text(title));
     player.attr("playlist").attr("addFile")(ref);
     if (truthy(do_play)) player.attr("playServiceRefEntry")(ref);
     return py::none();

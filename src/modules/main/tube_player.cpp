@@ -1,5 +1,6 @@
 // TubePlayer: the host's movie player for a music file, left at once by Exit, Stop or the end of
 // the file, without a question and without the movie list.
+#include "core/player/play_links.h"
 #include "main.h"
 
 namespace kiv::fm {
@@ -12,6 +13,10 @@ void construct(py::object self, py::object session, py::object service) {
     host::actions(self, "actions", host::ActionMap,
                   {"OkCancelActions", "InfobarSeekActions", "MediaPlayerActions", "MovieSelectionActions"},
                   {{"cancel", "leavePlayer"}, {"stop", "leavePlayer"}}, -2);
+    // a song whose name the host refuses plays through a link of ours, which goes with the player
+    const std::string link = host::fs_bytes(service.attr("getPath")());
+    if (kiv::play_links::is_ours(link))
+        self.attr("onClose").attr("append")(py::cpp_function([link] { kiv::play_links::remove(link); }));
 }
 
 void leave_player(py::object self) { self.attr("close")(); }

@@ -69,6 +69,16 @@ def select(fm, name, pane=None):
     return pane
 
 
+def select_bytes(fm, name):
+    """Marks the row of the file named `name` (bytes) in the active pane."""
+    pane = fm.ACTIVE_LIST
+    for i in range(len(pane.fileList)):
+        pane.moveToIndex(i)
+        if os.fsencode(pane.getFilename() or "") == name:
+            return pane
+    raise AssertionError("no row named %r" % name)
+
+
 def select_entry(pane, filename):
     """Marks the row whose getFilename is `filename` (device-list rows, the add-source row)."""
     names = [row[1].name for row in pane.fileList]

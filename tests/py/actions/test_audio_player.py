@@ -1,10 +1,13 @@
 """The audio player: the host's movie player for a music file, left at once by Exit, Stop or the
 end of the file, without a question and without the movie list."""
+import os
+import subprocess
+
 import pytest
 
 from Plugins.SystemPlugins.FileManagerKIV import main
 
-from actions_support import LEFT, make, select
+from actions_support import LEFT, make, select, select_bytes
 
 REF = "4097:0:0:0:0:0:0:0:0:0:"
 
@@ -50,3 +53,51 @@ def test_the_movie_list_is_never_shown(host, fm, playing):
     player.showMovies()
     assert host.top() is player and not host.events("movieplayer.showMovies")
     host.press("EXIT")
+
+
+LATIN1 = b"caf\xe9.mp3"
+
+
+@pytest.mark.parametrize("way", ["EXIT", "end of file"])
+def test_a_song_whose_name_is_not_utf8_plays_through_a_link_that_goes_with_the_player(host, fm, way):
+    song = os.fsencode(host.root.map(LEFT)) + LATIN1
+    open(song, "wb").write(b"x")
+    # what a run cut short left: a link folder of a process that is gone
+    gone = subprocess.Popen(["true"])
+    gone.wait()
+    leftover = host.root.map("/tmp/kiv-play/%d" % gone.pid)
+    os.makedirs(leftover)
+    os.symlink("/media/usb/old.mp3", leftover + "/0123456789abcdef.mp3")
+    fm["list_left"].refresh()
+    select_bytes(fm, LATIN1)
+    host.press("OK")
+    player = host.top()
+    assert isinstance(player, main.TubePlayer)
+    (played,) = host.events("nav.play")
+    link = played.path
+    assert played.ref == REF + link + ":caf\ufffd.mp3"
+    assert link.startswith(host.root.map("/tmp/kiv-play/%d/" % os.getpid())) and link.endswith(".mp3")
+    assert os.fsencode(os.readlink(link)) == song
+    assert not os.path.exists(leftover)
+    if way == "EXIT":
+        host.press("EXIT")
+    else:
+        host.service.fire("evEOF")
+        host.run_pending()
+    assert host.top() is fm and not os.path.lexists(link)
+
+
+def test_a_link_whose_player_does_not_open_goes_at_once(host, fm, monkeypatch):
+    from Screens.Screen import Screen
+
+    class Broken(Screen):
+        def __init__(self, session, service):
+            raise RuntimeError("no skin for it")
+    monkeypatch.setattr(main, "TubePlayer", Broken)
+    open(os.fsencode(host.root.map(LEFT)) + LATIN1, "wb").write(b"x")
+    fm["list_left"].refresh()
+    select_bytes(fm, LATIN1)
+    host.press("OK")
+    host.take_errors()
+    assert host.top() is fm and not host.events("nav.play")
+    assert os.listdir(host.root.map("/tmp/kiv-play")) == []

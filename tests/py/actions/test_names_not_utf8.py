@@ -8,19 +8,9 @@ import pytest
 
 from Screens.Console import Console
 
-from actions_support import LEFT, RIGHT, answer, choose
+from actions_support import LEFT, RIGHT, answer, choose, select_bytes
 
 LATIN1 = b"caf\xe9"
-
-
-def select_bytes(fm, name):
-    """Marks the row of the file named `name` (bytes) in the active pane."""
-    pane = fm.ACTIVE_LIST
-    for i in range(len(pane.fileList)):
-        pane.moveToIndex(i)
-        if os.fsencode(pane.getFilename() or "") == name:
-            return pane
-    raise AssertionError("no row named %r" % name)
 
 
 def opened_lines(host):

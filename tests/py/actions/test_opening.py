@@ -12,7 +12,8 @@ from hostsim import map_path
 from Plugins.SystemPlugins.FileManagerKIV import main
 from Plugins.SystemPlugins.FileManagerKIV.mp.mp import MediaPlayer
 
-from actions_support import FM, LEFT, RIGHT, back_to, from_menu, make, popup_rows, save_record_line, select
+from actions_support import (FM, LEFT, RIGHT, back_to, from_menu, make, popup_rows, save_record_line, select,
+                             select_bytes)
 
 FILES = ["Film.MKV", "show.part1.ts", "song.mp3", "notes.txt", "photo.PNG", ".profile", "name.",
          "README", "tool_1.0_all.ipk", "Fix.PY", "BACKUP.ZIP", "data.tar.gz", "old.rar", "pack.7z"]
@@ -232,6 +233,23 @@ def test_without_the_player_the_film_plays_in_the_media_player(host, fm, files, 
     ref = "%d:0:0:0:0:0:0:0:0:0:%s:%s" % (kind, files + name, name)
     assert [(e.kind, e.ref) for e in host.events("outside.mp") if "ref" in e.fields] == [
         ("outside.mp.addFile", ref), ("outside.mp.playServiceRefEntry", ref)]
+
+
+def test_without_the_player_a_film_whose_name_is_not_utf8_plays_through_a_link(host, fm, files, monkeypatch):
+    monkeypatch.setitem(sys.modules, "Tools.KIVplayer.kivplayer", None)
+    film = os.fsencode(files) + b"Caf\xe9.mkv"
+    open(film, "wb").write(b"x")
+    fm["list_left"].refresh()
+    select_bytes(fm, b"Caf\xe9.mkv")
+    host.press("OK")
+    screen = host.top()
+    assert isinstance(screen, MediaPlayer)
+    added, played = [e for e in host.events("outside.mp") if "ref" in e.fields]
+    assert added.ref == played.ref and added.ref.startswith("5002:0:0:0:0:0:0:0:0:0:" + host.root.map("/tmp/kiv-play/"))
+    link = eServiceReference(added.ref).getPath()
+    assert added.ref.endswith(".mkv:Caf\ufffd.mkv") and os.fsencode(os.readlink(link)) == film
+    back_to(host, fm)
+    assert not os.path.lexists(link)
 
 
 def test_a_player_module_without_the_screen_counts_as_missing(host, fm, files, monkeypatch):

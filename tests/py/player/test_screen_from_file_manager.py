@@ -2,9 +2,31 @@
 to the file manager with the channel that played before."""
 import os
 
-from screen_support import film_source, workers_done  # noqa: F401  (fixtures)
+import pytest
+from Screens.MessageBox import MessageBox
+
+from screen_support import LONG, film_source, workers_done  # noqa: F401  (fixtures)
 
 FOLDER = "/home/root/movies/"
+
+
+def open_file_manager(host):
+    from Components.config import config
+    from Plugins.SystemPlugins.FileManagerKIV import main
+    fm_settings = config.plugins.filemanagerkiv
+    fm_settings.LeftPath.value = FOLDER
+    fm_settings.RightPath.value = FOLDER
+    return host.open(main.KIVmain)
+
+
+def ok_on_bytes(host, fm, name):
+    pane = fm.ACTIVE_LIST
+    for i in range(len(pane.fileList)):
+        pane.moveToIndex(i)
+        if os.fsencode(pane.getFilename() or "") == name:
+            host.press("OK")
+            return
+    raise AssertionError("no row named %r" % name)
 
 
 def test_ok_on_a_film_in_the_file_manager_plays_it(host, kp, film_source):
@@ -28,5 +50,43 @@ def test_ok_on_a_film_in_the_file_manager_plays_it(host, kp, film_source):
     host.press("STOP")
     host.run_pending()
     assert host.top() is fm and host.session.nav.getCurrentlyPlayingServiceReference() is before
+    fm.close()
+    host.run_pending()
+
+
+@pytest.mark.parametrize("name,shown", [
+    (b"Caf\xe9.2019.mkv", "Caf\ufffd (2019)"),            # Latin-1, as a FAT stick holds it
+    (b"\x8e\x84 Film.mkv", "\ufffd\ufffd Film.mkv"),       # code page 437, as an extraction keeps it
+])
+def test_a_film_whose_name_is_not_utf8_plays_through_a_link_of_ours(host, kp, film_source, name, shown):
+    from Components.config import config
+    config.plugins.filemanagerkiv.usePTN.value = name.startswith(b"Caf")
+    folder = host.root.mkdir(FOLDER)
+    real = os.fsencode(folder) + name
+    os.symlink(film_source, real)
+    host.service.script(os.fsdecode(real), length=LONG)
+    fm = open_file_manager(host)
+    ok_on_bytes(host, fm, name)
+    p = host.top()
+    assert isinstance(p, kp.KIVplayer)
+    host.advance(1200)
+    assert p.state == kp.InfoBarSeek.SEEK_STATE_PLAY and p["title"].getText() == shown
+    (played,) = [e for e in host.events("nav.play") if e.path != p.old_service.getPath()]
+    link = played.path
+    played.path.encode("utf-8")
+    assert link.startswith(host.root.map("/tmp/kiv-play/%d/" % os.getpid())) and link.endswith(".mkv")
+    assert os.readlink(link) == os.fsdecode(real) and played.name == shown
+    # the film is still the file itself: its resume point, its bookmarks, a reload
+    assert p.service == os.fsdecode(real)
+    title = p.title
+    host.advance(60 * 1000)
+    host.press("STOP")
+    host.run_pending()
+    (saved,) = host.events("outside.stuff.nestedJsonConfigWrite")
+    assert saved.master_key == title == (os.fsdecode(name) if name.startswith(b"\x8e") else "Caf\udce9 (2019)")
+    assert not os.path.lexists(link)
+    # the stand-in's points file is JSON in UTF-8, which has no place for such a key: said on closing
+    host.answer(None, MessageBox)
+    assert host.top() is fm
     fm.close()
     host.run_pending()

@@ -70,13 +70,20 @@ def test_a_stream_that_does_not_answer(host, kp, probe, dead):
     assert bool(host.events("outside.stuff.nestedJsonConfigRead")) is not dead
 
 
-def test_no_source_closes_the_player(host, kp, capfd):
+def said_on_closing(host, text):
+    from Screens.MessageBox import MessageBox
+    box = host.top()
+    assert isinstance(box, MessageBox) and box.type == MessageBox.TYPE_ERROR and box.text == text
+
+
+def test_no_source_closes_the_player_and_says_so(host, kp, capfd):
     before = live(host)
     p = open_player(host, kp, None, "Nothing")
     host.advance(200)
     host.run_pending()
     assert closed(p) and live(host) is before
     assert "KIVplayer - KIVplayer.play: could not start (none): no source" in capfd.readouterr().out
+    said_on_closing(host, "There is nothing to play.")
 
 
 def test_a_film_that_never_starts_keeps_waiting(host, kp, tmp_path):
@@ -117,7 +124,7 @@ def test_a_given_subtitle_path_that_is_none_is_forgotten(host, kp, film):
     ("{film}", "{film}"),
     ("http://user:secret@example.invalid/a.ts", "http://***@example.invalid/a.ts"),
 ])
-def test_a_start_that_fails_is_logged_and_closes(host, kp, film, no_stream_check, capfd, service, logged):
+def test_a_start_that_fails_is_logged_said_and_closes(host, kp, film, no_stream_check, capfd, service, logged):
     service, logged = service.format(film=film), logged.format(film=film)
     before = live(host)
     p = open_player(host, kp, service, "Film", "no back-end")
@@ -126,6 +133,16 @@ def test_a_start_that_fails_is_logged_and_closes(host, kp, film, no_stream_check
     assert closed(p) and live(host) is before
     out = capfd.readouterr().out
     assert "KIVplayer.play: could not start %s: ValueError" % logged in out and "secret" not in out
+    said_on_closing(host, "This file cannot be played.")
+
+
+def test_a_service_that_cannot_be_asked_for_its_position_is_said_on_closing(host, kp, film):
+    scripted(host, film, seek=False)
+    p = open_player(host, kp, film, "Film")
+    start(host, p)
+    host.run_pending()
+    assert closed(p)
+    said_on_closing(host, "This file cannot be played.")
 
 
 @pytest.mark.parametrize("internet,setting,started", [(True, True, True), (False, True, False),

@@ -41,6 +41,32 @@ def test_a_text_that_is_no_reference_is_invalid():
         eServiceReference(4097, "/path")
 
 
+LATIN1 = "/media/usb/caf\udce9.mkv"           # b"caf\xe9.mkv" as the interpreter names it
+NEW = "Wrong number or type of arguments for overloaded function 'new_eServiceReference'"
+
+
+@pytest.mark.parametrize("make,message", [
+    (lambda: eServiceReference(4097, 0, LATIN1), NEW),
+    (lambda: eServiceReference("4097:0:0:0:0:0:0:0:0:0:" + LATIN1), NEW),
+    (lambda: eServiceReference(4097, 0, "/a.mkv").setName("caf\udce9.mkv"),
+     "in method 'eServiceReference_setName', arguments ('str',) fit none of setName(const std::string &s)"),
+    (lambda: eServiceReference(4097, 0, "/a.mkv").setName(None),
+     "in method 'eServiceReference_setName', arguments ('NoneType',) fit none of setName(const std::string &s)"),
+    (lambda: eServiceReference(4097, 0, "/a.mkv").setPath(LATIN1),
+     "in method 'eServiceReference_setPath', arguments ('str',) fit none of setPath(const std::string &n)"),
+])
+def test_a_text_that_is_not_utf8_is_refused_as_the_host_refuses_it(make, message):
+    with pytest.raises(TypeError) as refused:
+        make()
+    assert str(refused.value) == message
+
+
+def test_any_valid_text_is_taken():
+    ref = eServiceReference(4097, 0, "/media/usb/Čćž café.mkv")
+    ref.setName("Čćž café \ufffd")
+    assert ref.getName() == "Čćž café \ufffd" and ref.getPath() == "/media/usb/Čćž café.mkv"
+
+
 def _media_player_left_out():
     import hostsim
     hostsim.start()

@@ -1,0 +1,36 @@
+// A film or a song whose name is not UTF-8 (Latin-1 names on a FAT stick, code page 437 names an
+// extraction keeps): both host families take a service's path only as valid text, so the host
+// is handed a link of ours with a UTF-8 name that leads to the file. The links of a process live
+// in a folder of its own under /tmp (local: making one waits on no share, and the file itself
+// is not looked at); whoever made one removes it when the playback ends, and the folders that a
+// run cut short left are removed at the next start.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kiv::play_links {
+
+// Whether the host takes `path` as it is (valid UTF-8).
+bool host_takes(std::string_view path);
+
+// The folder that holds this process's links.
+std::string folder();
+
+// A link with a UTF-8 name to `path`, a full path (the bytes the kernel reads: up to a NUL),
+// kept in the extension of the file where that is plain text, as the back-ends choose by it.
+// The same file gives the same name, so what the host keys by the path stays the same from play
+// to play. The first link of a process (in a given box root) first removes what runs before
+// left. Throws std::system_error when the link cannot be made.
+std::string make(std::string_view path);
+
+// Removes `link` when it is one of ours; any other path is left alone.
+void remove(std::string_view link);
+
+// Whether `path` names a link of ours.
+bool is_ours(std::string_view path);
+
+// Removes the link folders of processes that no longer run.
+void remove_leftovers();
+
+}  // namespace kiv::play_links
