@@ -38,4 +38,11 @@ std::optional<std::string> resume_offer(long long stored);
 // " (45.6%)" for a stored percentage; "" when there is none.
 std::string percent_part(std::optional<double> percent);
 
+// The key of a title's record in the points store, which takes only valid text. `title` is the
+// title as UTF-8 with a lone surrogate as its three bytes (host::wtf8). A title of valid UTF-8 is
+// its own key: the records stored so far rely on it. In any other, a name's byte the file-system
+// decoding kept as a surrogate escape (or a stray byte) is written "\xe9", any other lone
+// surrogate "\ud800" and a backslash "\\", so two such titles never share a key.
+std::string points_key(std::string_view title);
+
 }  // namespace kiv::player

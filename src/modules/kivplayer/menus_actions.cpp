@@ -68,7 +68,7 @@ void add_bookmark(const py::object& self) {
         // 0 is what a failed position read gives: no bookmark there, and the resume point stays
         if (p == 0 || time_text(p).size() != 8) return;
         py::object written = global("UTIL").attr("nestedJsonConfigWrite")(
-            global("_KIVPLAYER_POINTS_FILE"), py::arg("master_key") = self.attr("title"),
+            global("_KIVPLAYER_POINTS_FILE"), py::arg("master_key") = record_key(self),
             py::arg("lastPlayedPosition") = p, py::arg("percent") = 0, py::arg("saveUserPosition") = p);
         if (!written.is(py::bool_(true))) dialog(self, tr("Error"), py::str(written), "error", true);
     });

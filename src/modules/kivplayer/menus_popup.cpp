@@ -64,7 +64,7 @@ std::vector<menus::StoredMark> stored_bookmarks(const py::object& self) {
     py::object record;
     try {
         record = global("UTIL").attr("nestedJsonConfigRead")(global("_KIVPLAYER_POINTS_FILE"),
-                                                             py::arg("master_key") = self.attr("title"));
+                                                             py::arg("master_key") = record_key(self));
     } catch (py::error_already_set&) {
         return marks;  // a failed read counts as nothing stored
     }

@@ -46,6 +46,10 @@ const std::vector<std::string>* start_candidates(const py::object& self, std::st
 // The session's current service, or None.
 py::object current_service(const py::object& self);
 
+// The title's key in the points store (core points_key): the title itself when it is valid text,
+// or a non-text title as it is. Every read and write of the store takes it.
+py::object record_key(const py::object& self);
+
 // The title and second line as texts ("" for anything else), for the trailer test.
 bool is_trailer_title(const py::object& self);
 

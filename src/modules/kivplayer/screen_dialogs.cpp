@@ -50,7 +50,7 @@ void resume_at_stored_point(const py::object& self) {
 void clear_bookmarks(const py::object& self) {
     if (is_trailer_title(self)) return;
     py::object result = global("UTIL").attr("nestedJsonConfigWrite")(
-        global("_KIVPLAYER_POINTS_FILE"), py::arg("master_key") = self.attr("title"), py::arg("lastPlayedPosition") = 1,
+        global("_KIVPLAYER_POINTS_FILE"), py::arg("master_key") = record_key(self), py::arg("lastPlayedPosition") = 1,
         py::arg("percent") = 0, py::arg("saveUserPosition") = "[]");
     // as stopping does, a write that did not happen is said
     if (!result.is(py::bool_(true))) dialog(self, tr("Error"), py::str(result), "error", true);

@@ -1,7 +1,8 @@
 // KIVplayer's resume points: the position stored per title when playback stops, the question
 // whether to resume when the title plays again, the reset to the start, and the position
 // queries and the seek that the rest of the player uses. The points file is the package's
-// store (UTIL.nestedJsonConfigRead / nestedJsonConfigWrite), keyed by the title.
+// store (UTIL.nestedJsonConfigRead / nestedJsonConfigWrite), keyed by the title as record_key
+// makes it valid text.
 #include <optional>
 
 #include "core/player/resume.h"
@@ -12,7 +13,7 @@ namespace {
 
 py::object write_record(const py::object& self, py::object last, py::object percent, py::object save) {
     return global("UTIL").attr("nestedJsonConfigWrite")(
-        global("_KIVPLAYER_POINTS_FILE"), py::arg("master_key") = self.attr("title"),
+        global("_KIVPLAYER_POINTS_FILE"), py::arg("master_key") = record_key(self),
         py::arg("lastPlayedPosition") = last, py::arg("percent") = percent, py::arg("saveUserPosition") = save);
 }
 
@@ -46,7 +47,7 @@ void check_watched(py::object self) {
         py::object stored = py::str("");
         try {
             record = global("UTIL").attr("nestedJsonConfigRead")(global("_KIVPLAYER_POINTS_FILE"),
-                                                                 py::arg("master_key") = self.attr("title"));
+                                                                 py::arg("master_key") = record_key(self));
             stored = record[py::str("last position")];
         } catch (py::error_already_set&) {
             stored = py::str("");
@@ -140,6 +141,15 @@ py::object current_percentage(py::object self) {
 }
 
 }  // namespace
+
+py::object record_key(const py::object& self) {
+    py::object title = self.attr("title");
+    if (!py::isinstance<py::str>(title)) return title;
+    // a film's name that is not UTF-8 holds surrogate escapes, which the store cannot write
+    const std::string text = host::wtf8(title);
+    const std::string key = points_key(text);
+    return key == text ? title : py::str(key);
+}
 
 bool film_played_to_end(const py::object& self) {
     try {

@@ -2,10 +2,11 @@
 to the file manager with the channel that played before."""
 import os
 
+import hostsim.service
 import pytest
-from Screens.MessageBox import MessageBox
 
-from screen_support import LONG, film_source, workers_done  # noqa: F401  (fixtures)
+from menus_support import popups, read_points, rows_of  # noqa: F401  (fixtures)
+from screen_support import LONG, TICKS, film_source, workers_done  # noqa: F401  (fixtures)
 
 FOLDER = "/home/root/movies/"
 
@@ -58,13 +59,16 @@ def test_ok_on_a_film_in_the_file_manager_plays_it(host, kp, film_source):
     (b"Caf\xe9.2019.mkv", "Caf\ufffd (2019)"),            # Latin-1, as a FAT stick holds it
     (b"\x8e\x84 Film.mkv", "\ufffd\ufffd Film.mkv"),       # code page 437, as an extraction keeps it
 ])
-def test_a_film_whose_name_is_not_utf8_plays_through_a_link_of_ours(host, kp, film_source, name, shown):
+def test_a_film_whose_name_is_not_utf8_plays_through_a_link_of_ours_and_keeps_its_points(host, kp, film_source, popups,
+                                                                                         monkeypatch, name, shown):
     from Components.config import config
     config.plugins.filemanagerkiv.usePTN.value = name.startswith(b"Caf")
     folder = host.root.mkdir(FOLDER)
     real = os.fsencode(folder) + name
     os.symlink(film_source, real)
-    host.service.script(os.fsdecode(real), length=LONG)
+    # what plays is a link named at the start: scripted long as any film, not probed as the short one
+    monkeypatch.setattr(hostsim.service, "_probed_fields", lambda ref: {})
+    host.service.script(default=True, length=LONG)
     fm = open_file_manager(host)
     ok_on_bytes(host, fm, name)
     p = host.top()
@@ -78,15 +82,35 @@ def test_a_film_whose_name_is_not_utf8_plays_through_a_link_of_ours(host, kp, fi
     assert os.readlink(link) == os.fsdecode(real) and played.name == shown
     # the film is still the file itself: its resume point, its bookmarks, a reload
     assert p.service == os.fsdecode(real)
-    title = p.title
-    host.advance(60 * 1000)
+    host.advance(70 * 1000)
+    p.KIVdialogPopUpMenuStart(1, [("Add New Bookmark", "add_bookmark")])
+    host.press("OK")
+    host.advance(10 * 1000)
     host.press("STOP")
     host.run_pending()
-    (saved,) = host.events("outside.stuff.nestedJsonConfigWrite")
-    assert saved.master_key == title == (os.fsdecode(name) if name.startswith(b"\x8e") else "Caf\udce9 (2019)")
     assert not os.path.lexists(link)
-    # the stand-in's points file is JSON in UTF-8, which has no place for such a key: said on closing
-    host.answer(None, MessageBox)
+    # the points store takes only valid text: the title's escaped bytes are written out
+    key = "Caf\\xe9 (2019)" if name.startswith(b"Caf") else "\\x8e\\x84 Film.mkv"
+    assert {e.master_key for e in host.events("outside.stuff.nestedJsonConfigWrite")} == {key}
+    record = read_points()[key]
+    (bookmark,) = record["bookmarks"]
+    assert 70 * TICKS <= bookmark < 71 * TICKS and 80 * TICKS <= int(record["last position"]) < 81 * TICKS
     assert host.top() is fm
+    # at the next start the position is offered again and the bookmark listed
+    ok_on_bytes(host, fm, name)
+    p = host.top()
+    host.advance(1400)
+    assert p.question == "ResumePlay" and p.cacheDialog["message"].getText().startswith(
+        "Do you want to resume this playback?\nResume position at 00:01:20")
+    host.press("OK")
+    assert host.events("service.seek")[-1].pts == int(record["last position"])
+    p.napuniPrikaziPopUpListu("bookmarkMenu")
+    assert ("00:01:10", "position_bookmark-%d" % bookmark) in rows_of(popups[-1])
+    host.press("EXIT")
+    host.press("STOP")
+    host.run_pending()
+    assert host.top() is fm
+    assert {e.master_key for e in host.events("outside.stuff.nestedJsonConfigRead")} == {key}
+    assert {e.master_key for e in host.events("outside.stuff.nestedJsonConfigWrite")} == {key}
     fm.close()
     host.run_pending()

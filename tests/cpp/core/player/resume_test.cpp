@@ -1,5 +1,6 @@
 #include "core/player/resume.h"
 #include "core/player/seekbar.h"
+#include "core/text.h"
 
 #include <gtest/gtest.h>
 
@@ -58,4 +59,29 @@ TEST(ResumeQuestion, TimeTextAndPercent) {
     EXPECT_EQ(player::percent_part(0.0), " (0.0%)");
     EXPECT_EQ(player::percent_part(12.5), " (12.5%)");
     EXPECT_EQ(player::percent_part(std::nullopt), "");
+}
+
+TEST(ResumePoints, KeyOfATitleIsValidTextAndItsOwn) {
+    struct Case {
+        std::string title, key;
+    } cases[] = {
+        // valid titles keep the key their records were stored under
+        {"Film (2019)", "Film (2019)"},
+        {"Caf\xc3\xa9 \\x41", "Caf\xc3\xa9 \\x41"},
+        {"", ""},
+        // a name's byte kept as a surrogate escape (U+DCE9), as a stray byte, another lone surrogate
+        {"Caf\xed\xb3\xa9 (2019)", "Caf\\xe9 (2019)"},
+        {"\xed\xb2\x8e\xed\xb2\x84 Film.mkv", "\\x8e\\x84 Film.mkv"},
+        {"Caf\xe9", "Caf\\xe9"},
+        {"a\xed\xa0\x80z", "a\\ud800z"},
+        {"\xed\xb3\xbf\xc3\xa9", "\\xff\xc3\xa9"},
+        // beside an escape a backslash is doubled: the literal text "\xe9" is no escaped byte
+        {"\\xe9\xed\xb3\xbf", "\\\\xe9\\xff"},
+        {"\xed\xb3\xa9\xed\xb3\xbf", "\\xe9\\xff"},
+    };
+    for (const auto& c : cases) {
+        const std::string key = player::points_key(c.title);
+        EXPECT_EQ(key, c.key) << c.title;
+        EXPECT_TRUE(kiv::text::is_valid_utf8(key)) << c.title;
+    }
 }
