@@ -855,17 +855,19 @@ TEST(RoomWatch, KeepsTwiceTheToolsMostInodesAboveTheirReserve) {
     };
     struct Case {
         const char* why;
+        unsigned long long start;
         std::vector<unsigned long long> looks;
         bool counted;
         int stopped_at;
     } cases[] = {
-        {"a few files at a time", {60, 58, 56, 54}, true, -1},
-        {"a burst of files", {60, 40}, true, 1},  // 24 above the reserve: not twice the 20
-        {"below the reserve", {15}, true, 0},
-        {"a file system that counts none", {0, 0}, false, -1},
+        {"a few files at a time", 62, {60, 58, 56, 54}, true, -1},
+        {"a burst of files", 62, {60, 40}, true, 1},  // 24 above the reserve: not twice the 20
+        // another writer took them: nothing of the tool's own
+        {"below the reserve without a step", 15, {15}, true, 0},
+        {"a file system that counts none", 0, {0, 0}, false, -1},
     };
     for (const Case& c : cases) {
-        fm::RoomWatch watch(room(62, c.counted), GiB);
+        fm::RoomWatch watch(room(c.start, c.counted), GiB);
         int stopped = -1;
         for (size_t i = 0; i < c.looks.size() && stopped < 0; ++i)
             if (watch.stops(room(c.looks[i], c.counted))) stopped = static_cast<int>(i);
