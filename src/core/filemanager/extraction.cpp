@@ -521,9 +521,13 @@ private:
         Fd in(::openat(from, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         if (in.fd < 0) return false;
         const auto size = static_cast<unsigned long long>(st.st_size);
-        auto no_room = [&](unsigned long long remaining, int folder) {
+        auto no_room = [&](unsigned long long remaining, int folder, bool new_file) {
             try {
                 const Room room = room_of(folder);
+                if (new_file && room.usable_files() == 0) {
+                    why = "no inode may be taken there (" + std::to_string(room.files_kept) + " stay free)";
+                    return true;
+                }
                 if (remaining <= room.usable()) return false;
                 why = "needs " + size_text(size) + ", " + size_text(room.usable()) + " may be written there (" +
                       size_text(room.kept) + " stay free)";
@@ -532,7 +536,7 @@ private:
             }
             return true;
         };
-        if (no_room(size, to)) return false;
+        if (no_room(size, to, true)) return false;
         Fd out(::openat(to, passing.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (out.fd < 0) return false;
         auto abandon = [&](int error) {
@@ -557,7 +561,7 @@ private:
             written += static_cast<unsigned long long>(got);
             if (written >= next_look) {
                 next_look = written + kStep;
-                if (no_room(size > written ? size - written : 0, out.fd)) return abandon(ENOSPC);
+                if (no_room(size > written ? size - written : 0, out.fd, false)) return abandon(ENOSPC);
             }
         }
         keep_attributes(out.fd, st);
@@ -645,15 +649,23 @@ void leave_out(int root, int aside, Placement& report) {
 
 unsigned long long kept_free(unsigned long long total) { return std::clamp(total / 100, 256ULL << 10, 8ULL << 20); }
 
+unsigned long long kept_free_files(unsigned long long total) { return std::clamp(total / 100, 16ULL, 4096ULL); }
+
 Room room_of(int folder) {
     struct statvfs vfs {};
     struct statfs fs {};
-    if (::fstatvfs(folder, &vfs) != 0 || ::fstatfs(folder, &fs) != 0)
+    struct stat st {};
+    if (::fstatvfs(folder, &vfs) != 0 || ::fstatfs(folder, &fs) != 0 || ::fstat(folder, &st) != 0)
         throw kiv::files::FsError(errno, real_path_of(folder).value_or(std::string()));
     Room room;
     room.free = static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize;
     room.kept = kept_free(static_cast<unsigned long long>(vfs.f_blocks) * vfs.f_frsize);
     if (vfs.f_frsize) room.block = vfs.f_frsize;
+    room.folder = static_cast<unsigned long long>(st.st_blocks) * 512;
+    // FAT, btrfs and many FUSE mounts say 0: no number of inodes to run out of
+    room.counts_files = vfs.f_files != 0;
+    room.files = vfs.f_favail;
+    room.files_kept = kept_free_files(vfs.f_files);
     if (static_cast<unsigned long>(fs.f_type) == TMPFS_MAGIC || static_cast<unsigned long>(fs.f_type) == RAMFS_MAGIC) {
         if (const auto memory = memory_available()) {
             const unsigned long long usable = *memory > kMemoryOfTheUi ? *memory - kMemoryOfTheUi : 0;
@@ -676,19 +688,29 @@ RoomWatch::RoomWatch(const Room& start, unsigned long long declared)
     : start_(start.free),
       last_(start.free),
       // the file system's blocks round each file up: what was declared, and some
-      declared_(declared + declared / 16 + (1ULL << 20)) {}
+      declared_(declared + declared / 16 + (1ULL << 20)),
+      last_files_(start.files) {}
 
 bool RoomWatch::stops(const Room& now) {
     const unsigned long long step = last_ > now.free ? last_ - now.free : 0;
     const unsigned long long written = start_ > now.free ? start_ - now.free : 0;
     last_ = now.free;
     largest_ = std::max(largest_, step);
+    const unsigned long long files_step = last_files_ > now.files ? last_files_ - now.files : 0;
+    last_files_ = now.files;
+    largest_files_ = std::max(largest_files_, files_step);
     if (now.free < now.kept) return true;
+    if (now.counts_files && now.files < now.files_kept) return true;
     const unsigned long long room = now.free - now.kept;
     const unsigned long long pace = written > declared_ ? largest_ : step;
     if (room / 2 < pace) return true;
+    // no listing counts a tool's files: its most between two looks
+    const unsigned long long files_room = now.usable_files();
+    if (now.counts_files && files_room / 2 < largest_files_) return true;
     // at this pace the reserve is room / step looks away: look again within a quarter of that
-    const double looks = step ? static_cast<double>(room) / static_cast<double>(step) : 1e9;
+    double looks = step ? static_cast<double>(room) / static_cast<double>(step) : 1e9;
+    if (now.counts_files && files_step)
+        looks = std::min(looks, static_cast<double>(files_room) / static_cast<double>(files_step));
     const double next = static_cast<double>(next_.count()) * looks / 4;
     next_ = std::chrono::milliseconds(static_cast<long long>(
         std::clamp(next, static_cast<double>(kSoonest.count()), static_cast<double>(kLook.count()))));

@@ -27,16 +27,30 @@ namespace kiv::filemanager {
 // two looks of the watch, and the placement's copies, stay above it.
 unsigned long long kept_free(unsigned long long total);
 
+// The inodes an extraction leaves free on a file system of `total` inodes: a file system without
+// one has no room for any new file, however many bytes it has.
+unsigned long long kept_free_files(unsigned long long total);
+
 // The room an extraction may use on the file system of an open folder: what users may still
 // write there, and on a file system in RAM (tmpfs, ramfs) no more than the memory the box has
-// available (MemAvailable of its /proc/meminfo) less what the UI keeps for itself.
+// available (MemAvailable of its /proc/meminfo) less what the UI keeps for itself; and the inodes
+// users may still take there, where the file system counts them.
 struct Room {
     unsigned long long free = 0;  // before `kept`
     unsigned long long kept = 0;  // kept_free of the file system
     bool memory = false;          // `free` is the memory's figure
     unsigned long long block = 4096;  // the file system's block: the least a file's data takes
+    unsigned long long folder = 4096;  // what the folder looked at takes (a new one: what a folder takes)
+    bool counts_files = false;       // the file system has a number of inodes
+    unsigned long long files = 0;       // free inodes, before `files_kept`
+    unsigned long long files_kept = 0;  // kept_free_files of the file system
     // What may be written before `kept` is reached.
     unsigned long long usable() const { return free > kept ? free - kept : 0; }
+    // The inodes that may be taken before `files_kept` is reached (no end where none are counted).
+    unsigned long long usable_files() const {
+        if (!counts_files) return ~0ULL;
+        return files > files_kept ? files - files_kept : 0;
+    }
 };
 // Throws FsError.
 Room room_of(int folder);
@@ -48,7 +62,9 @@ Room room_at(const std::string& folder);
 // twice what the tool wrote since the last look; once the tool has written more than it declared
 // (and a margin for the file system's blocks), at least twice the most it ever wrote between two
 // looks, as a tool whose figure was wrong may write in bursts. Past the reserve it stops at once.
-// The nearer the reserve is at the tool's pace, the sooner the next look.
+// Inodes alike, where the file system counts them: the free ones above their reserve stay at
+// least twice the most the tool took between two looks. The nearer a reserve is at the tool's
+// pace, the sooner the next look.
 class RoomWatch {
 public:
     static constexpr std::chrono::milliseconds kLook{20};
@@ -64,6 +80,8 @@ private:
     unsigned long long last_;
     unsigned long long declared_;
     unsigned long long largest_ = 0;
+    unsigned long long last_files_;
+    unsigned long long largest_files_ = 0;
     std::chrono::milliseconds next_ = kLook;
 };
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "core/filemanager/tar_feed.h"
+
 namespace kiv::filemanager {
 
 namespace {
@@ -174,20 +176,11 @@ std::optional<unsigned long long> gzip_length(int fd) {
     return figure;
 }
 
-// A tar stream from its first byte: the first header has the POSIX or GNU magic and its checksum
-// (the header's bytes, the checksum field counted as blanks) is right.
+// A tar stream from its first byte: its first block is a header, as GNU tar tells a tar that is
+// not compressed, whatever its first name's bytes.
 bool plain_tar(int fd) {
-    unsigned char header[512];
-    if (!read_at(fd, header, sizeof header, 0) || std::memcmp(header + 257, "ustar", 5) != 0) return false;
-    unsigned long long written = 0;
-    size_t i = 148;
-    while (i < 156 && header[i] == ' ') ++i;
-    const size_t digits = i;
-    for (; i < 156 && header[i] >= '0' && header[i] <= '7'; ++i) written = written * 8 + (header[i] - '0');
-    if (i == digits) return false;
-    unsigned long long sum = 0;
-    for (size_t k = 0; k < sizeof header; ++k) sum += k >= 148 && k < 156 ? ' ' : header[k];
-    return sum == written;
+    char header[512];
+    return read_at(fd, header, sizeof header, 0) && tar_header(std::string_view(header, sizeof header));
 }
 
 }  // namespace
@@ -195,9 +188,9 @@ bool plain_tar(int fd) {
 Compression compression_of(int fd) {
     unsigned char head[6] = {};
     if (!read_at(fd, head, sizeof head, 0)) return Compression::Other;
+    if (plain_tar(fd)) return Compression::None;
     if (head[0] == 0x1F && head[1] == 0x8B && head[2] == 8) return Compression::Gzip;
     if (std::memcmp(head, kXzMagic, sizeof kXzMagic) == 0) return Compression::Xz;
-    if (plain_tar(fd)) return Compression::None;
     return Compression::Other;
 }
 

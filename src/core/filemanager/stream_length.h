@@ -10,8 +10,9 @@ namespace kiv::filemanager {
 
 enum class Compression { Gzip, Xz, None, Other };
 
-// By the first bytes of the open file: None for a tar stream from its first byte (a first header
-// with the ustar magic and its right checksum); bzip2, zstd and anything else: Other.
+// By the first bytes of the open file: None for a tar stream from its first byte (a first block
+// that is a header, tar_header of tar_feed.h, whatever its name), then gzip and xz by their magic;
+// bzip2, zstd and anything else: Other.
 Compression compression_of(int fd);
 
 // The length of the decompressed stream. That is the tar stream, whose every member has a

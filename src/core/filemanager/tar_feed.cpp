@@ -30,34 +30,40 @@ unsigned long long plus(unsigned long long a, unsigned long long b) { return a >
 unsigned long long times(unsigned long long a, unsigned long long b) { return b && a > kMost / b ? kMost : a * b; }
 unsigned long long rounded(unsigned long long n, unsigned long long unit) { return times(n / unit + (n % unit != 0), unit); }
 
-// A header's number: octal (blanks and NULs around it), or GNU's base 256 (its first bit set).
-std::optional<unsigned long long> number(const unsigned char* field, size_t size) {
-    if (field[0] & 0x80) {
-        if (field[0] & 0x40) return std::nullopt;  // negative
-        unsigned long long value = field[0] & 0x3f;
+// A header's number where both tars read it alike: plain octal (blanks before it, blanks or NULs
+// after it), a field of NULs (0), or GNU's base 256 (its first byte 0x80). Anything else (a tab or
+// a NUL before the digits, a sign, a digit after the blanks, a negative base 256) they read
+// otherwise, or one of them cannot.
+std::optional<unsigned long long> number(const unsigned char* field, size_t size, bool octal_only = false) {
+    if (field[0] == 0x80 && !octal_only) {
+        unsigned long long value = 0;
         for (size_t i = 1; i < size; ++i) {
             if (value > (kMost >> 8)) return kMost;
             value = value << 8 | field[i];
         }
         return value;
     }
+    if (std::all_of(field, field + size, [](unsigned char c) { return c == 0; })) return 0;
     size_t i = 0;
-    while (i < size && (field[i] == ' ' || field[i] == '\0')) ++i;
+    while (i < size && field[i] == ' ') ++i;
     unsigned long long value = 0;
-    size_t digits = 0;
-    for (; i < size && field[i] >= '0' && field[i] <= '7'; ++i, ++digits) {
+    const size_t first = i;
+    for (; i < size && field[i] >= '0' && field[i] <= '7'; ++i) {
         if (value > (kMost >> 3)) return kMost;
         value = value << 3 | static_cast<unsigned>(field[i] - '0');
     }
+    if (i == first) return std::nullopt;
     for (; i < size; ++i)
         if (field[i] != ' ' && field[i] != '\0') return std::nullopt;
     return value;
 }
 
+bool zeros(const unsigned char* h) { return std::all_of(h, h + 512, [](unsigned char c) { return c == 0; }); }
+
 // As tar checks a header: the sum of its bytes with the checksum's own as blanks, unsigned or
 // (as some old tars wrote it) signed.
 bool checksum_holds(const unsigned char* h) {
-    const auto recorded = number(h + 148, 8);
+    const auto recorded = number(h + 148, 8, true);
     if (!recorded) return false;
     unsigned long long sum = 0;
     long long signed_sum = 0;
@@ -86,8 +92,9 @@ std::string_view before_last_slash(std::string_view path) {
     return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
 }
 
-// How many folders of `folder` (a path's parts) are not among the first ones of `last`.
-size_t folders_beyond(std::string_view folder, std::string_view last) {
+// The parts of `folder` (a path's folders) that are not among the first ones of `last`: the
+// folders a member's path makes.
+std::vector<std::string_view> folders_beyond(std::string_view folder, std::string_view last) {
     size_t shared = 0;
     while (shared < folder.size() && shared < last.size() && folder[shared] == last[shared]) ++shared;
     // back to the end of the last whole part both have
@@ -96,16 +103,31 @@ size_t folders_beyond(std::string_view folder, std::string_view last) {
         const size_t slash = folder.rfind('/', shared);
         shared = slash == std::string_view::npos ? 0 : slash;
     }
-    const std::string_view rest = folder.substr(shared);
-    size_t count = 0;
-    for (std::string_view part : kiv::text::split(rest, '/'))
-        if (!part.empty()) ++count;
-    return count;
+    std::vector<std::string_view> parts;
+    std::string_view rest = folder.substr(shared);
+    while (!rest.empty()) {
+        const size_t slash = rest.find('/');
+        const std::string_view part = rest.substr(0, slash);
+        if (!part.empty()) parts.push_back(part);
+        rest.remove_prefix(slash == std::string_view::npos ? rest.size() : slash + 1);
+    }
+    return parts;
 }
+
+// A name's entry in its folder.
+unsigned long long entry(size_t length) { return 64 + 3 * static_cast<unsigned long long>(std::min(length, kName)); }
 
 }  // namespace
 
+bool tar_header(std::string_view block) {
+    if (block.size() < 512) return false;
+    const auto* h = reinterpret_cast<const unsigned char*>(block.data());
+    return !zeros(h) && checksum_holds(h);
+}
+
 std::string decompressor_of(std::string_view first) {
+    // as GNU tar tells it: a header first is a tar, whatever its name's first bytes
+    if (tar_header(first)) return "cat";
     auto starts = [&](std::string_view magic) { return first.substr(0, magic.size()) == magic; };
     if (starts("\x1f\x8b") || starts("\x1f\x9d")) return "gzip -d";
     if (starts("BZh")) return "bzip2 -d";
@@ -116,15 +138,25 @@ std::string decompressor_of(std::string_view first) {
 
 // ---------------------------------------------------------------- the room of the stream
 
-TarRoom::TarRoom(unsigned long long budget, unsigned long long block) : budget_(budget), block_(block ? block : 4096) {}
+TarRoom::TarRoom(const TarBudget& budget) : budget_(budget) {
+    if (!budget_.block) budget_.block = 4096;
+}
+
+TarRoom::TarRoom(unsigned long long budget, unsigned long long block)
+    : TarRoom(TarBudget{budget, block ? block : 4096, block ? block : 4096, kMost}) {}
 
 size_t TarRoom::take(std::string_view bytes) {
     size_t released = 0;
     while (!bytes.empty() && !over_) {
+        if (state_ == State::Ended) {
+            // past the archive's end: read by neither tar
+            released += bytes.size();
+            break;
+        }
         if (state_ == State::Data) {
             const size_t n = static_cast<size_t>(std::min<unsigned long long>(left_, bytes.size()));
             const size_t data = static_cast<size_t>(std::min<unsigned long long>(data_left_, n));
-            if (capture_ == Capture::Pax) pax(bytes.substr(0, data));
+            if (capture_ == Capture::Pax || capture_ == Capture::Global) pax(bytes.substr(0, data));
             if (capture_ == Capture::LongName && captured_.size() < kName)
                 captured_.append(bytes.substr(0, std::min(data, kName - captured_.size())));
             data_left_ -= data;
@@ -133,6 +165,7 @@ size_t TarRoom::take(std::string_view bytes) {
             released += n;
             if (left_ != 0) continue;
             end_capture();
+            if (global_sets_) refuse();
             state_ = State::Header;
             continue;
         }
@@ -154,65 +187,96 @@ size_t TarRoom::take(std::string_view bytes) {
     return released;
 }
 
+bool TarRoom::refuse() {
+    over_ = unreadable_ = true;
+    return false;
+}
+
 bool TarRoom::header(const unsigned char* h) {
-    if (std::all_of(h, h + 512, [](unsigned char c) { return c == 0; }) || !checksum_holds(h)) return true;
+    if (zeros(h)) {
+        // two in a row end the archive for both tars; a lone one ends it for GNU tar alone
+        if (after_zeros_) state_ = State::Ended;
+        after_zeros_ = true;
+        return true;
+    }
+    after_zeros_ = false;
+    // busybox takes a block without a name for an empty one, GNU tar for a member; and a block
+    // that is no header GNU tar skips, busybox ends with
+    if ((!h[0] && !h[345]) || !checksum_holds(h)) return refuse();
     const char type = static_cast<char>(h[156]);
-    auto size = number(h + 124, 12);
-    if (!size) return true;  // no header tar reads
-    const bool meta = type == 'x' || type == 'g' || type == 'L' || type == 'K';
+    const auto size = number(h + 124, 12);
+    if (!size) return refuse();
+    const bool meta = type == 'x' || type == 'g' || type == 'L' || type == 'K' || type == 'V';
     capture_ = Capture::None;  // what a header before said of its own data is over
-    if (!meta && next_size_) size = next_size_;
+    if (!meta && next_size_ && *next_size_ != *size) return refuse();  // GNU tar reads the pax size, busybox the header's
     std::string path = field_text(h, 100);
     if (std::memcmp(h + 257, "ustar", 5) == 0 && h[345]) path = field_text(h + 345, 155) + "/" + path;
     if (next_path_) path = *next_path_;
-    const unsigned long long length = std::max(*size, next_length_.value_or(0));
     unsigned long long data = *size;
     bool charged = true;
     switch (type) {
-        case 'x':  // pax records of the next member
+        case 'x':  // pax records of the next member: of one header only, as both tars take them alike
+            if (next_pax_ || next_long_name_) return refuse();
+            next_pax_ = true;
             capture_ = Capture::Pax;
             record_left_ = 0;
             record_.clear();
             break;
+        case 'g':  // pax records of every member: none that sets a size, a name or a sparse length
+            capture_ = Capture::Global;
+            record_left_ = 0;
+            record_.clear();
+            break;
         case 'L':  // GNU's long name of the next member
+            if (next_pax_) return refuse();
+            next_long_name_ = true;
             capture_ = Capture::LongName;
             captured_.clear();
             break;
-        case 'g':  // pax records of every member: none that sets a size or a name for all
         case 'K':  // GNU's long link target
         case 'V':  // a volume's label
-        case 'N':  // GNU's old list of long names
             break;
-        case '1':  // a hard link: data of none (GNU tar takes its size for 0)
+        case '1':  // a hard link: data of none (GNU tar takes its size for 0), no inode of its own
+            data = 0;
+            charged = charge(path, 0, false, false, 0);
+            break;
         case '3':
         case '4':
         case '6':
             data = 0;
-            charged = charge(path, 0, false, false);
+            charged = charge(path, 0, false, false, 1);
             break;
         case '2':
             data = 0;
-            charged = charge(path, 0, false, true);
+            charged = charge(path, 0, false, true, 1);
             break;
         case '5':
             data = 0;
-            charged = charge(path, 0, true, false);
+            charged = charge(path, 0, true, false, 1);
             break;
         case 'D':  // GNU's dumped folder: its listing is its data
-            charged = charge(path, 0, true, false);
+            charged = charge(path, 0, true, false, 1);
             break;
-        case 'S':  // GNU's sparse file: its whole length is what a file system without holes holds
-            charged = charge(path, std::max(length, number(h + 483, 12).value_or(0)), false, false);
+        case 'S': {  // GNU's sparse file: its whole length is what a file system without holes holds
+            const auto real = number(h + 483, 12);
+            if (!real) return refuse();
+            charged = charge(path, std::max({*size, next_length_.value_or(0), *real}), false, false, 1);
             break;
-        default:  // a file (GNU tar unpacks a kind it does not know as one)
-            charged = charge(path, length, false, false);
+        }
+        case '0':
+        case '\0':
+        case '7':  // contiguous: a file to both
+            charged = charge(path, std::max(*size, next_length_.value_or(0)), false, false, 1);
             break;
+        default:  // GNU tar unpacks a kind it does not know as a file, busybox stops there
+            return refuse();
     }
     if (!charged) return false;
     if (!meta) {
         next_size_.reset();
         next_length_.reset();
         next_path_.reset();
+        next_pax_ = next_long_name_ = false;
     }
     left_ = rounded(data, 512);
     data_left_ = data;
@@ -225,18 +289,24 @@ void TarRoom::end_capture() {
     capture_ = Capture::None;
 }
 
-bool TarRoom::charge(const std::string& path, unsigned long long data, bool folder, bool link) {
+bool TarRoom::charge(const std::string& path, unsigned long long data, bool folder, bool link,
+                     unsigned long long files) {
     std::string_view name = path;
     while (!name.empty() && name.back() == '/') name.remove_suffix(1);
     const std::string kept = member_path(name.substr(0, kName));
     name = kept;
-    auto entry = [](size_t length) { return 64 + 3 * static_cast<unsigned long long>(std::min(length, kName)); };
-    // its own entry, its blocks, and a block and an entry for each folder its path makes
+    // its own entry and its blocks, and for each folder its path makes that folder's room, its
+    // entry and its inode
     const std::string_view above = before_last_slash(name);
-    unsigned long long cost = plus(entry(name.size() - above.size()), folder || link ? block_ : rounded(data, block_));
-    cost = plus(cost, times(folders_beyond(above, last_folder_), block_ + entry(kName)));
-    if (cost > budget_ - used_) return false;
+    unsigned long long cost =
+        plus(entry(name.size() - above.size()),
+             folder ? budget_.folder : link ? budget_.block : rounded(data, budget_.block));
+    const auto made = folders_beyond(above, last_folder_);
+    for (std::string_view part : made) cost = plus(cost, plus(budget_.folder, entry(part.size())));
+    files = plus(files, made.size());
+    if (cost > budget_.bytes - used_ || files > budget_.files - files_used_) return false;
     used_ += cost;
+    files_used_ += files;
     last_folder_ = std::string(folder ? name : above);
     return true;
 }
@@ -277,6 +347,12 @@ void TarRoom::pax_record(std::string_view record) {
     const size_t equals = record.find('=');
     if (equals == std::string_view::npos) return;
     const std::string_view key = record.substr(0, equals), value = record.substr(equals + 1);
+    const bool sparse = key == "GNU.sparse.name" || key == "GNU.sparse.realsize" || key == "GNU.sparse.size";
+    if (capture_ == Capture::Global) {
+        // the tars differ in what of these a global header sets
+        if (key == "size" || key == "path" || sparse) global_sets_ = true;
+        return;
+    }
     if (key == "size") {
         next_size_ = decimal(value).value_or(kMost);
     } else if (key == "path" || key == "GNU.sparse.name") {

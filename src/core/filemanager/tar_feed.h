@@ -14,50 +14,77 @@
 
 namespace kiv::filemanager {
 
+// Whether a block of 512 bytes is a tar header as GNU tar tells one where it guesses a
+// compression: not all zeros, and its checksum right (its bytes with the checksum's own as blanks,
+// unsigned or, as some old tars wrote it, signed).
+bool tar_header(std::string_view block);
+
 // The program that turns the archive into its tar stream, by its first bytes as tar tells a
 // compression (the ones GNU tar runs, which busybox has too): "gzip -d", "bzip2 -d", "xz -d",
-// "zstd -d", or "cat" for a tar that is not compressed (or an archive no tool of these reads: the
-// tar tool then says what it is).
+// "zstd -d", or "cat" for a tar that is not compressed (a tar header first, whatever its name: give
+// 512 bytes) or an archive no tool of these reads (the tar tool then says what it is).
 std::string decompressor_of(std::string_view first_bytes);
 
-// The room a tar stream takes once unpacked on a file system of `block`-byte blocks, at most,
-// counted member by member as the stream passes: a file's data in whole blocks (a sparse file's
-// whole length), a block for a folder, a symbolic link and each folder a member's path makes on
-// its way, and for each name its entry in its folder. It reads the headers as GNU tar and busybox
-// tar read them: the pax records of the next member (its size, path, a sparse file's length),
-// GNU's long names and sparse headers, sizes in base 256; a block that is no header (a wrong
-// checksum, the zeros at the end) takes nothing.
+// What a tar stream may take where it unpacks: bytes on a file system of `block`-byte blocks,
+// `folder` bytes for each folder it makes (what an empty folder takes there), and `files` inodes.
+struct TarBudget {
+    unsigned long long bytes = 0;
+    unsigned long long block = 4096;
+    unsigned long long folder = 4096;
+    unsigned long long files = ~0ULL;  // a file system that counts none
+};
+
+// The room a tar stream takes once unpacked, at most, counted member by member as the stream
+// passes: a file's data in whole blocks (a sparse file's whole length), a block for a symbolic
+// link, a folder's room for a folder and each folder a member's path makes on its way, for each
+// name its entry in its folder, and an inode for each but a hard link. It reads the headers only
+// where GNU tar and busybox tar read them alike: the pax records of the next member (its path, a
+// sparse file's length), GNU's long names and sparse headers, sizes in plain octal or base 256.
+// Any other block stops it before it goes (unreadable()): a block of data but a bad checksum, a
+// number in another form, a type it does not count, a second pax header (or a pax header and a
+// GNU long name) before one member, a pax size not the header's, a global header that sets a size,
+// a path or a sparse length. After the two empty blocks that end the archive (where both tars stop
+// reading) nothing is judged.
 class TarRoom {
 public:
+    explicit TarRoom(const TarBudget& budget);
     TarRoom(unsigned long long budget, unsigned long long block);
     // Takes the next bytes of the stream: how many more of the bytes taken so far may go to the
     // tool. A header waits until it is whole, and the header of the member that would take the
     // room past the budget never goes (over(): nothing more goes).
     size_t take(std::string_view bytes);
     bool over() const { return over_; }
+    // Over at a block the tars read otherwise, not for want of room.
+    bool unreadable() const { return unreadable_; }
     // The room of the members let through.
     unsigned long long used() const { return used_; }
+    unsigned long long files_used() const { return files_used_; }
 
 private:
     bool header(const unsigned char* h);
-    bool charge(const std::string& path, unsigned long long data, bool folder, bool link);
+    bool charge(const std::string& path, unsigned long long data, bool folder, bool link, unsigned long long files);
+    bool refuse();
     void pax(std::string_view bytes);
     void pax_record(std::string_view record);
     void end_capture();
 
-    unsigned long long budget_, block_, used_ = 0;
-    bool over_ = false;
-    enum class State { Header, Data, Sparse } state_ = State::Header;
+    TarBudget budget_;
+    unsigned long long used_ = 0, files_used_ = 0;
+    bool over_ = false, unreadable_ = false;
+    enum class State { Header, Data, Sparse, Ended } state_ = State::Header;
     std::string block512_;              // a header (or a sparse header's extension) not yet whole
     unsigned long long left_ = 0;       // of the member's data and its padding
     unsigned long long data_left_ = 0;  // of its data itself
-    enum class Capture { None, Pax, LongName } capture_ = Capture::None;
+    bool after_zeros_ = false;          // the block before was all zeros
+    enum class Capture { None, Pax, Global, LongName } capture_ = Capture::None;
     std::string captured_;
     // The pax record being read: its length still to come, itself when it is short enough.
     unsigned long long record_left_ = 0;
     std::string record_;
     bool record_kept_ = false;
+    bool global_sets_ = false;  // a global header's record set what only a member's may
     // What pax records and GNU's long name said of the next member.
+    bool next_pax_ = false, next_long_name_ = false;
     std::optional<unsigned long long> next_size_, next_length_;
     std::optional<std::string> next_path_;
     std::string last_folder_;  // the folder the last member went into (or was)

@@ -106,6 +106,7 @@ struct Run {
     std::shared_ptr<Archive> archive;
     std::atomic<bool> ended{false};
     std::atomic<bool> stopped{false};
+    std::atomic<bool> unreadable{false};  // stopped by the feed at a block the tars read otherwise
     std::mutex lock;
     int tether[2] = {-1, -1};
     int report[2] = {-1, -1};
@@ -237,18 +238,25 @@ void watch_room(const std::shared_ptr<Run>& run) {
 }
 
 // A tar's stream goes to its tool only as far as the room lets it (rules::TarRoom): the tool is
-// stopped before the header of the member that would not fit. Ends with the line.
+// stopped before the header of the member that would not fit, and before a block that GNU tar and
+// busybox tar read otherwise, which the room could not count. Ends with the line.
 void feed_tar(const std::shared_ptr<Run>& run) {
     host::start_thread("feedTar", [run] {
-        bool over = false;
+        bool over = false, unreadable = false;
         {
             host::Unlocked unlocked;
-            rules::TarRoom room(run->start.usable(), run->start.block);
+            const rules::Room& start = run->start;
+            rules::TarRoom room(rules::TarBudget{start.usable(), start.block, start.folder, start.usable_files()});
             over = run->feed->run(room, run->decompressor == "cat" ? run->archive->fd : -1) ==
                    rules::TarFeed::Ending::Over;
+            unreadable = over && room.unreadable();
+            if (unreadable) run->unreadable = true;
             if (over && !run->ended.load()) run->stop();
         }
-        if (over) stopped_low(*run);
+        if (unreadable)
+            note("stopped, the archive holds a header that the tar tools read otherwise: " + run->archive->path);
+        else if (over)
+            stopped_low(*run);
     });
 }
 
@@ -272,6 +280,7 @@ enum class Ending {
     Warned,   // the tool completed with warnings: its entries were placed too
     Failed,   // the tool failed
     Low,      // the watch stopped it: the file system ran low on room
+    Unreadable,  // the feed stopped it at a header the tar tools read otherwise
     Left,     // the user left its console
     Killed,   // a signal ended it that nothing of ours sent
 };
@@ -477,7 +486,7 @@ void extract(py::object self, py::object filename, py::object target) {
                     if (sampled && archive->fd >= 0)
                         if (const auto length = rules::stream_length(archive->fd)) whole = length->bytes;
                     if (sampled && archive->fd >= 0) {
-                        char first[8] = {};
+                        char first[512] = {};
                         const ssize_t got = ::pread(archive->fd, first, sizeof first, 0);
                         decompressor = rules::decompressor_of(std::string_view(first, got > 0 ? static_cast<size_t>(got) : 0));
                     }
@@ -631,6 +640,10 @@ Outcome outcome_of(Ending ending, bool incomplete, const py::object& notes) {
         case Ending::Low:
             return {tr("The extraction was stopped: the disk it unpacked to ran low on room. The folder is as it was."),
                     true};
+        case Ending::Unreadable:
+            return {tr("The extraction was stopped: the archive is damaged, or holds a header that tar tools read in "
+                       "different ways. The folder is as it was."),
+                    true};
         case Ending::Left:
             // the user's own stop: no error
             return {tr("The extraction was stopped. Nothing was extracted."), false};
@@ -720,7 +733,7 @@ void place_later(const py::object& self, const py::object& console, const std::s
 Ending ending_of(const py::object& console, const std::shared_ptr<Run>& run) {
     const bool failed = !console.is_none() && truthy(py::getattr(console, "errorOcurred", py::bool_(false)));
     if (!run) return failed ? Ending::Failed : Ending::Done;
-    if (run->stopped) return Ending::Low;
+    if (run->stopped) return run->unreadable ? Ending::Unreadable : Ending::Low;
     // the host's console took the status for a failure (and stays open with the tool's warnings)
     if (run->status && rules::completed_with_warnings(run->tool, *run->status, run->said)) return Ending::Warned;
     if (failed || (run->status && *run->status != 0)) return Ending::Failed;

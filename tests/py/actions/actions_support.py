@@ -170,14 +170,15 @@ def player(monkeypatch):
     return opened
 
 
-def mounted(path, size=None, device=None):
+def mounted(path, size=None, device=None, inodes=None):
     """Another file system on `path` for the block: a tmpfs on a folder (of `size`, e.g. "64k",
-    when given) or the file system of `device`, /dev/null bound onto a file. Skips where this
-    machine does not let the tests mount."""
+    and of `inodes`, when given) or the file system of `device`, /dev/null bound onto a file.
+    Skips where this machine does not let the tests mount."""
+    options = ",".join((["size=" + size] if size else []) + (["nr_inodes=%d" % inodes] if inodes else []))
     if device:
         cmd = ["/bin/mount", device, path]
     elif os.path.isdir(path):
-        cmd = ["/bin/mount", "-t", "tmpfs"] + (["-o", "size=" + size] if size else []) + ["kiv-test", path]
+        cmd = ["/bin/mount", "-t", "tmpfs"] + (["-o", options] if options else []) + ["kiv-test", path]
     else:
         cmd = ["/bin/mount", "--bind", "/dev/null", path]
     return mounting(cmd, path)

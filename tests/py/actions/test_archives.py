@@ -805,6 +805,23 @@ def test_below_a_mount_point_of_the_folder_the_entries_are_copied_in(host, fm, c
     assert os.listdir(outside) == ["keep.txt"]
 
 
+def test_copies_onto_a_disk_below_leave_it_its_inode_reserve(host, fm, console_runs, messages):
+    """Ten files for a disk of 24 inodes below the folder (16 of them kept): those it has no inode
+    for stay out."""
+    dest = host.root.map(RIGHT)
+    os.makedirs(dest + "disk")
+    # unpacked beside it: the folder gets the most bytes
+    files = {"disk/f%d.txt" % i: "%d\n" % i for i in range(10)}
+    name = build(host.root.map(LEFT), "many.tar", "tar", [dict(files, **{"big.txt": "b" * 100000})])
+    fm["list_left"].refresh()
+    with mounted(dest + "disk", inodes=24):
+        run_row(host, fm, name, ROWS["target"])
+        assert messages[-1][2].startswith("The extraction is incomplete.")
+        assert 0 < len(os.listdir(dest + "disk")) < 10
+        assert os.statvfs(dest + "disk").f_favail >= 16
+        assert not leftovers(dest)
+
+
 # ------------------------------------------------------------ the user's layout, room, leftovers
 
 STOPPED = error("The extraction was stopped: the disk it unpacked to ran low on room. The folder is as it was.")
@@ -1104,6 +1121,177 @@ def test_a_tar_bz2_larger_than_a_small_disk_in_ram_never_fills_it(host, fm, cons
     with open(received, "rb") as f:
         stream = f.read()
     assert b"p0100.png" in stream and b"p1999.png" not in stream
+
+
+UNREADABLE = error("The extraction was stopped: the archive is damaged, or holds a header that tar tools read in "
+                   "different ways. The folder is as it was.")
+
+
+def tar_header(name, type=b"0", size=0, size_field=None, magic=b"ustar\x0000"):
+    """A tar header as a crafting tool may write it: `size_field`, the size's 12 bytes as given."""
+    h = bytearray(512)
+    h[0:len(name)] = name
+    h[100:124] = b"0000644\x000000000\x000000000\x00"
+    h[124:136] = size_field if size_field is not None else b"%011o\x00" % size
+    h[136:148] = b"00000000000\x00"
+    h[156:157] = type
+    h[257:265] = magic
+    h[148:156] = b" " * 8
+    h[148:156] = b"%06o\x00 " % sum(h)
+    return bytes(h)
+
+
+def tar_member(name, data, type=b"0"):
+    return tar_header(name, type, len(data)) + data + b"\x00" * (-len(data) % 512)
+
+
+def pax_member(records, type=b"x"):
+    data = b""
+    for key, value in records:
+        rest = b" %s=%s\n" % (key, value)
+        length = len(rest) + len(str(len(rest) + 2))
+        data += b"%d%s" % (length, rest)
+    return tar_member(b"PaxHeaders/f", data, type)
+
+
+@pytest.mark.parametrize("block", [
+    pytest.param(b"x" * 512, id="a block of data where a header goes"),
+    pytest.param(tar_header(b"f", size_field=b"\t0000000012\x00"), id="a size led by a tab"),
+    pytest.param(tar_header(b"f", size_field=b"\x00\x00000000012\x00"), id="a size led by two NULs"),
+    pytest.param(pax_member([(b"size", b"0")]) + pax_member([(b"path", b"f")]), id="two pax headers"),
+    pytest.param(tar_header(b"f", b"X", 0), id="a Solaris header"),
+    pytest.param(pax_member([(b"size", b"4194304")], b"g"), id="a global header with a size"),
+    pytest.param(tar_header(b"f", b"N", 0), id="GNU's old long names"),
+    pytest.param(pax_member([(b"size", b"4194304")]) + tar_header(b"f", size=10), id="a pax size past the header's"),
+])
+def test_a_tar_is_stopped_before_a_header_that_the_tar_tools_read_otherwise(host, fm, console_runs, messages,
+                                                                            capsys, held_listing, block):
+    """After 300 members (more than the listing before the console reads), a block that GNU tar
+    and busybox tar read otherwise, or one of them cannot read, then 4 MiB that it may hide: its
+    tool never gets the block, and is stopped."""
+    dest = host.root.map(RIGHT)
+    before = sorted(os.listdir(dest))
+    stream = b"".join(tar_member(b"m%03d" % i, b"%d\n" % i) for i in range(300))
+    stream += block + tar_member(b"hidden.bin", blob(4 << 20, 5)) + b"\x00" * 1024
+    write(host.root.map(LEFT) + "crafted.tar", stream)
+    fm["list_left"].refresh()
+    (opened,) = start_row(host, fm, "crafted.tar", ROWS["target"])
+    finish(host, opened)
+    assert messages[-1] == UNREADABLE
+    assert not leftovers(dest) and sorted(os.listdir(dest)) == before
+    assert "the archive holds a header that the tar tools read otherwise" in capsys.readouterr().out
+
+
+def tree_of(folder):
+    """{relative path: its kind and content, or where its link leads}."""
+    tree = {}
+    for top, dirs, files in os.walk(folder):
+        for name in dirs + files:
+            path = os.path.join(top, name)
+            rel = os.path.relpath(path, folder)
+            if os.path.islink(path):
+                tree[rel] = ("link", os.readlink(path))
+            elif os.path.isdir(path):
+                tree[rel] = ("folder",)
+            else:
+                with open(path, "rb") as f:
+                    tree[rel] = ("file", f.read())
+    return tree
+
+
+@pytest.mark.parametrize("tool", ["tar", "busybox"])
+@pytest.mark.parametrize("form,compressor", [("v7", None), ("ustar", "gzip"), ("oldgnu", "bzip2"), ("gnu", None),
+                                             ("pax", "xz")])
+def test_every_form_of_tar_lands_as_its_tool_lands_it(host, fm, console_runs, messages, box_tools, tool, form,
+                                                      compressor):
+    """Folders, a link, a hard link, and where the form has them long names and a sparse file
+    (which busybox's tar cannot unpack from GNU's own form)."""
+    work = host.root.map("/home/root/work/")
+    files = {"d/e/f.txt": b"f\n", "top.txt": b"top\n"}
+    if form not in ("v7", "ustar"):
+        files["long/" + "L" * 150 + "/" + "N" * 150 + ".txt"] = b"long\n"
+    for rel, data in files.items():
+        write(work + rel, data)
+    os.symlink("d/e/f.txt", work + "link")
+    os.link(work + "d/e/f.txt", work + "hard")
+    names = sorted(os.listdir(work))
+    options = []
+    if form not in ("v7", "ustar"):
+        with open(work + "sparse.img", "wb") as f:
+            f.seek(3 << 20)
+            f.write(b"end")
+        names.append("sparse.img")
+        options.append("-S")
+    name = "forms.tar" + {"gzip": ".gz", "bzip2": ".bz2", "xz": ".xz", None: ""}[compressor]
+    archive = host.root.map(LEFT) + name
+    subprocess.run(["tar", "--format=" + form] + options + ["-cf", archive + ".raw"] + names, cwd=work, check=True)
+    with open(archive, "wb") as out:
+        subprocess.run([compressor, "-c", archive + ".raw"] if compressor else ["cat", archive + ".raw"], stdout=out,
+                       check=True)
+    # as the tool unpacks it by itself
+    real = host.root.map("/home/root/real/")
+    os.makedirs(real)
+    argv = [command_path("busybox"), "tar"] if tool == "busybox" else ["tar"]
+    alone = subprocess.run(argv + ["-xf", archive + ".raw", "-C", real], capture_output=True)
+    os.remove(archive + ".raw")
+    fm["list_left"].refresh()
+    if tool == "busybox":
+        box_tools("tar", *([compressor] if compressor else []))
+    dest = host.root.map(RIGHT)
+    before = tree_of(dest)
+    for opened in start_row(host, fm, name, ROWS["target"]):
+        finish(host, opened)
+    if alone.returncode:
+        # refused before its console, or failed in it
+        assert messages[-1][3] == "error", alone.stderr
+        assert not leftovers(dest) and tree_of(dest) == before
+    else:
+        assert messages[-1] == FINISHED
+        assert tree_of(dest) == dict(before, **tree_of(real))
+
+
+@pytest.mark.parametrize("first", [b"BZh91AY&SY", b"]", b"\x1f\x8b\x08 gzip", b"\xfd7zXZ"])
+def test_a_tar_that_is_not_compressed_lands_whatever_its_first_name(host, fm, console_runs, messages, first):
+    """Its first header's checksum is right: a tar, as the tar tools tell it (the NULs after a name
+    complete xz's magic)."""
+    stream = tar_member(first, b"first\n") + tar_member(b"second.txt", b"second\n") + b"\x00" * 1024
+    write(host.root.map(LEFT) + "named.tar", stream)
+    fm["list_left"].refresh()
+    run_row(host, fm, "named.tar", ROWS["target"])
+    assert messages[-1] == FINISHED
+    dest = os.fsencode(host.root.map(RIGHT))
+    assert {first, b"second.txt"} <= set(os.listdir(dest))
+    assert open(dest + first, "rb").read() == b"first\n"
+
+
+def test_a_tar_of_more_entries_than_a_disk_has_inodes_never_takes_its_last(host, fm, console_runs, messages):
+    """3 000 empty files for a tmpfs of 64 inodes (the box's /tmp has a number of them)."""
+    tmp = host.root.map("/tmp/")
+    os.makedirs(tmp, exist_ok=True)
+    stream = b"".join(tar_header(b"e%04d" % i) for i in range(3000)) + b"\x00" * 1024
+    write(host.root.map(LEFT) + "empties.tar", stream)
+    fm["list_left"].refresh()
+    with mounted(tmp, size="8m", inodes=64):
+        (opened,) = start_row(host, fm, "empties.tar", ROWS["tmp"])
+        finish(host, opened)
+        assert messages[-1] == STOPPED and not leftovers(tmp) and os.listdir(tmp) == []
+        (ran,) = host.events("console.command")
+        assert "No space left on device" not in ran.output
+
+
+def test_a_tar_of_many_folders_that_fits_lands(host, fm, console_runs, messages):
+    """1 200 folders of a file of a byte each on a 16 MiB tmpfs, whose folders take no block: what
+    its folders take there is charged, no more."""
+    tmp = host.root.map("/tmp/")
+    os.makedirs(tmp, exist_ok=True)
+    stream = b"".join(tar_member(b"d%04d/f" % i, b"1") for i in range(1200)) + b"\x00" * 1024
+    write(host.root.map(LEFT) + "folders.tar", stream)
+    fm["list_left"].refresh()
+    with mounted(tmp, size="16m"):
+        (opened,) = start_row(host, fm, "folders.tar", ROWS["tmp"])
+        finish(host, opened)
+        assert messages[-1] == FINISHED
+        assert len(os.listdir(tmp)) == 1200 and open(tmp + "d1199/f").read() == "1"
 
 
 @pytest.mark.parametrize("name,compress", [("cut.tar", None), ("cut.tar.gz", "gzip"), ("cut.tar.bz2", "bzip2")])

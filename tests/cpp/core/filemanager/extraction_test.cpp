@@ -773,6 +773,9 @@ TEST(StreamLength, FromTheXzIndexAndTheGzipTrailer) {
     // a trailer that says 1 GiB
     sh("head -c -4 small.tar.gz > forged.tar.gz && printf '\\0\\0\\0\\100' >> forged.tar.gz");
     sh("head -c 100000 one.tar.gz > cut.tar.gz");
+    // a tar that is not compressed, whose first name begins as gzip's magic, and one of v7's form
+    sh("printf small > \"$(printf '\\037\\213\\010name')\" && tar -cf gz-named.tar \"$(printf '\\037\\213\\010name')\"");
+    sh("tar --format=v7 -cf v7.tar small");
     struct Case {
         const char* file;
         std::optional<unsigned long long> bytes;
@@ -797,6 +800,8 @@ TEST(StreamLength, FromTheXzIndexAndTheGzipTrailer) {
         {"padded.tar.gz", std::nullopt, false},  // 0
         {"forged.tar.gz", std::nullopt, false},  // more than 1032 bytes from each one
         {"cut.tar.gz", std::nullopt, false},
+        {"gz-named.tar", std::filesystem::file_size(t.path("gz-named.tar")), true},
+        {"v7.tar", std::filesystem::file_size(t.path("v7.tar")), true},
     };
     for (const Case& c : cases) {
         const int fd = ::open(t.path(c.file).c_str(), O_RDONLY);
@@ -834,6 +839,38 @@ TEST(RoomWatch, KeepsTwiceTheToolsStepAboveTheReserve) {
         int stopped = -1;
         for (size_t i = 0; i < c.looks.size() && stopped < 0; ++i)
             if (watch.stops({c.looks[i] << 10, 1ULL << 20, false})) stopped = static_cast<int>(i);
+        EXPECT_EQ(stopped, c.stopped_at) << c.why;
+    }
+}
+
+// Inodes, on a file system of 64 (16 kept), far from the room's reserve: the free ones at each look.
+TEST(RoomWatch, KeepsTwiceTheToolsMostInodesAboveTheirReserve) {
+    constexpr unsigned long long GiB = 1ULL << 30;
+    auto room = [](unsigned long long files, bool counted = true) {
+        fm::Room r{GiB, 1ULL << 20, false};
+        r.counts_files = counted;
+        r.files = files;
+        r.files_kept = 16;
+        return r;
+    };
+    struct Case {
+        const char* why;
+        unsigned long long start;
+        std::vector<unsigned long long> looks;
+        bool counted;
+        int stopped_at;
+    } cases[] = {
+        {"a few files at a time", 62, {60, 58, 56, 54}, true, -1},
+        {"a burst of files", 62, {60, 40}, true, 1},  // 24 above the reserve: not twice the 20
+        // another writer took them: nothing of the tool's own
+        {"below the reserve without a step", 15, {15}, true, 0},
+        {"a file system that counts none", 0, {0, 0}, false, -1},
+    };
+    for (const Case& c : cases) {
+        fm::RoomWatch watch(room(c.start, c.counted), GiB);
+        int stopped = -1;
+        for (size_t i = 0; i < c.looks.size() && stopped < 0; ++i)
+            if (watch.stops(room(c.looks[i], c.counted))) stopped = static_cast<int>(i);
         EXPECT_EQ(stopped, c.stopped_at) << c.why;
     }
 }

@@ -63,6 +63,16 @@ std::string header(const Header& m) {
     return h;
 }
 
+// The header with `bytes` at `at`, its checksum made right again.
+std::string changed(std::string h, size_t at, const std::string& bytes) {
+    h.replace(at, bytes.size(), bytes);
+    h.replace(148, 8, "        ");
+    unsigned sum = 0;
+    for (unsigned char c : h) sum += c;
+    octal(h, 148, 7, sum);
+    return h;
+}
+
 std::string padded(std::string data) { return data + std::string((512 - data.size() % 512) % 512, '\0'); }
 
 std::string member(const Header& m, const std::string& data = "") { return header(m) + padded(data); }
@@ -75,24 +85,30 @@ std::string record(const std::string& key, const std::string& value) {
     return length + rest;
 }
 
-std::string pax(const std::string& key, const std::string& value) {
+std::string pax(const std::string& key, const std::string& value, char type = 'x') {
     const std::string records = record(key, value);
-    return member({"PaxHeaders/x", 'x', records.size()}, records);
+    return member({"PaxHeaders/x", type, records.size()}, records);
 }
 
 struct Judged {
     size_t released = 0;
     bool over = false;
+    bool unreadable = false;
 };
 
 // Taken a few bytes at a time, as a pipe may give them.
-Judged judged(const std::string& stream, unsigned long long budget, size_t step = 7) {
-    fm::TarRoom room(budget, 4096);
+Judged judged(const std::string& stream, const fm::TarBudget& budget, size_t step = 7) {
+    fm::TarRoom room(budget);
     Judged out;
     for (size_t at = 0; at < stream.size() && !room.over(); at += step)
         out.released += room.take(std::string_view(stream).substr(at, step));
     out.over = room.over();
+    out.unreadable = room.unreadable();
     return out;
+}
+
+Judged judged(const std::string& stream, unsigned long long budget, size_t step = 7) {
+    return judged(stream, fm::TarBudget{budget, 4096, 4096}, step);
 }
 
 }  // namespace
@@ -125,7 +141,7 @@ TEST(Extraction, ATarStreamGoesToItsToolOnlyAsFarAsItsMembersFitTheRoom) {
         // the folders a path makes on its way take room too
         {"a deep path", member({"a/b/c/d/e/f/g/h.txt", '0', 1}, "h"), 4 * 4096, 0, true},
         // what the headers say of the next member
-        {"a pax size", small + pax("size", std::to_string(64 * kMiB)) + header({"huge", '0', 0}), 16 * kMiB,
+        {"a pax size", small + pax("size", std::to_string(64 * kMiB)) + header({"huge", '0', 64 * kMiB}), 16 * kMiB,
          small.size() + pax("size", "67108864").size(), true},
         {"a base-256 size", small + header({"huge", '0', 8ULL << 30, true}), 16 * kMiB, small.size(), true},
         {"a sparse file's whole length", small + sparse, 16 * kMiB, small.size(), true},
@@ -141,8 +157,9 @@ TEST(Extraction, ATarStreamGoesToItsToolOnlyAsFarAsItsMembersFitTheRoom) {
          512 + 512 + small.size(), true},
         // a link's size field carries no data: the next block is a header, as tar reads it
         {"a hard link's size", header({"l", '1', 4096}) + big, 512 * 1024, 512, true},
-        // blocks that are no header (a wrong checksum, zeros) take nothing, and tar reads on
-        {"blocks that are no header", std::string(512, 'x') + std::string(1024, '\0') + big, 512 * 1024, 1536, true},
+        // a lone empty block ends the archive for GNU tar, not for busybox
+        {"a lone empty block", small + std::string(512, '\0') + big, 512 * 1024, small.size() + 512, true},
+        {"a contiguous file", small + header({"big", '7', kMiB}), 512 * 1024, small.size(), true},
     };
     for (const Case& c : cases) {
         const Judged j = judged(c.stream, c.budget);
@@ -151,10 +168,107 @@ TEST(Extraction, ATarStreamGoesToItsToolOnlyAsFarAsItsMembersFitTheRoom) {
         // the same whatever parts the pipe gives
         EXPECT_EQ(judged(c.stream, c.budget, 4096).released, j.released) << c.what;
     }
+    // two end the archive: what follows is read by neither tar
+    const std::string after_end = small + std::string(1024, '\0') + std::string(512, 'x') + big;
+    const Judged ended = judged(after_end, 4096 * 2);
+    EXPECT_FALSE(ended.over);
+    EXPECT_EQ(ended.released, after_end.size());
     // a header waits until it is whole
     fm::TarRoom room(kMiB, 4096);
     EXPECT_EQ(room.take(small.substr(0, 300)), 0u);
     EXPECT_EQ(room.take(small.substr(300, 300)), 600u);
+}
+
+// Blocks that GNU tar and busybox tar read otherwise (or that one of them cannot read): the feed
+// stops before them, whatever room there is.
+TEST(Extraction, ATarStreamStopsAtABlockTheTarsReadOtherwise) {
+    const std::string small = member({"small.txt", '0', 100}, std::string(100, 's'));
+    const std::string file = header({"f", '0', 10});
+    const std::string sparse = header({"s", 'S', 0, false, 1024});
+    struct Case {
+        const char* what;
+        std::string before;  // what goes before it
+        std::string block;
+    } cases[] = {
+        {"a block of data with a wrong checksum", "", std::string(512, 'x')},
+        {"a wrong checksum", "", file.substr(0, 148) + "0000000" + file.substr(155)},
+        {"a size led by a tab", "", changed(file, 124, std::string("\t0000000012\0", 12))},
+        {"a size led by two NULs", "", changed(file, 124, std::string("\0\0" "000000012\0", 12))},
+        {"a size with a sign", "", changed(file, 124, std::string("+0000000012\0", 12))},
+        {"a digit after the size's blank", "", changed(file, 124, std::string("0000012 1\0\0\0", 12))},
+        {"a negative base-256 size", "", changed(file, 124, std::string(12, '\xff'))},
+        {"a sparse length led by a tab", "", changed(sparse, 483, std::string("\t0000002000\0", 12))},
+        {"GNU's old long names", "", header({"f", 'N', 0})},
+        {"Solaris's extended header", "", header({"f", 'X', 0})},
+        {"a type no tar knows", "", header({"f", 'Z', 0})},
+        {"a block without a name", "", header({"", '0', 0})},
+        {"a second pax header before one member", pax("size", "0"), pax("path", "x")},
+        {"a pax header and a long name before one member", pax("path", "a"), header({"././@LongLink", 'L', 1})},
+        {"a pax size that is not the header's", pax("size", "100"), header({"f", '0', 50})},
+        // before the member it would have set
+        {"a global header that sets a size", pax("size", "1000", 'g'), file},
+        {"a global header that sets a path", pax("path", "a/b", 'g'), file},
+        {"a global header that sets a sparse length", pax("GNU.sparse.realsize", "1000", 'g'), file},
+    };
+    for (const Case& c : cases) {
+        const std::string stream = small + c.before + c.block + padded(std::string(10, 'f')) + std::string(1024, '\0');
+        for (size_t step : {size_t{7}, size_t{4096}}) {
+            const Judged j = judged(stream, 64 * kMiB, step);
+            EXPECT_TRUE(j.over && j.unreadable) << c.what;
+            EXPECT_EQ(j.released, small.size() + c.before.size()) << c.what << ", " << step << " at a time";
+        }
+    }
+    // as both read them
+    const std::string fine[] = {
+        pax("comment", "a commit's id", 'g'),  // as git archive writes it
+        changed(file, 124, std::string(12, '\0')) + header({"d/", '5', 0}),  // no size: 0
+        changed(file, 124, std::string("   000000012", 12)) + padded("0123456789"),
+        header({"v", 'V', 0}) + header({"c", '7', 0}),
+        pax("size", "10") + file + padded("0123456789"),
+    };
+    for (const std::string& stream : fine) {
+        const Judged j = judged(stream + small, 64 * kMiB);
+        EXPECT_FALSE(j.over) << stream.substr(0, 20);
+        EXPECT_EQ(j.released, stream.size() + small.size()) << stream.substr(0, 20);
+    }
+}
+
+// An inode for each entry but a hard link, and for each folder a path makes; a folder takes what
+// one takes where it lands.
+TEST(Extraction, ATarStreamTakesTheInodesAndFoldersItsMembersMake) {
+    struct Case {
+        const char* what;
+        std::string stream;
+        fm::TarBudget budget;
+        bool over;
+    };
+    std::string empties, links = member({"one", '0', 1}, "1"), folders;
+    for (int i = 0; i < 11; ++i) empties += header({"e" + std::to_string(i), '0', 0});
+    for (int i = 0; i < 30; ++i) {
+        std::string link = header({"l" + std::to_string(i), '1', 0});
+        links += changed(link, 157, "one");
+    }
+    // the tar of 1 200 folders with a file of a byte each, as it lands on a 16 MiB tmpfs (whose
+    // folders take no block) and on a 16 MiB disk of 1 KiB blocks
+    for (int i = 0; i < 1200; ++i) folders += member({"d" + std::to_string(i) + "/f", '0', 1}, "1");
+    const unsigned long long room = 15 * kMiB, most = ~0ULL;
+    const Case cases[] = {
+        {"ten empty files in ten inodes", empties.substr(0, 10 * 512), {kMiB, 4096, 4096, 10}, false},
+        {"the eleventh", empties, {kMiB, 4096, 4096, 10}, true},
+        {"hard links take none", links, {kMiB, 4096, 4096, 1}, false},
+        {"a path's folders take theirs", header({"a/b/c", '0', 0}), {kMiB, 4096, 4096, 2}, true},
+        {"and fit three", header({"a/b/c", '0', 0}), {kMiB, 4096, 4096, 3}, false},
+        {"folders in RAM", folders, {room, 4096, 0, most}, false},
+        {"folders of a disk of 1 KiB blocks", folders, {room, 1024, 1024, most}, false},
+        {"folders of 16 KiB", folders, {room, 4096, 16 << 10, most}, true},
+        {"each folder's inode", folders, {room, 4096, 0, 2399}, true},
+    };
+    for (const Case& c : cases) {
+        const Judged j = judged(c.stream, c.budget);
+        EXPECT_EQ(j.over, c.over) << c.what;
+        EXPECT_FALSE(j.unreadable) << c.what;
+        if (!c.over) EXPECT_EQ(j.released, c.stream.size()) << c.what;
+    }
 }
 
 TEST(Extraction, ATarStreamIsHadFromTheArchiveByItsFirstBytes) {
@@ -169,6 +283,14 @@ TEST(Extraction, ATarStreamIsHadFromTheArchiveByItsFirstBytes) {
         {"\x28\xb5\x2f\xfd", "zstd -d"},
         {std::string("pax_global_header\0", 18), "cat"},
         {"", "cat"},
+        // a tar that is not compressed, whatever its first name: its header's checksum is right
+        {header({"BZh91AY&SY", '0', 0}), "cat"},
+        {header({"]", '0', 0}), "cat"},
+        {header({"\x1f\x8b\x08", '0', 0}), "cat"},
+        {header({"\x28\xb5\x2f\xfd", '0', 0}), "cat"},
+        {header({"BZh91AY&SY", '0', 0}).substr(0, 148) + "0000000" + header({"BZh91AY&SY", '0', 0}).substr(155),
+         "bzip2 -d"},
+        {header({"BZh91AY&SY", '0', 0}).substr(0, 511), "bzip2 -d"},
     };
     for (const Case& c : cases) EXPECT_EQ(fm::decompressor_of(c.first), c.program) << c.first;
 }
