@@ -19,6 +19,11 @@
 - extracting a .tar.bz2 of 10 000 files of 4 KiB, from OK on the row to "Finished", against
   `tar xjf` of the same file into the same file system (target <= 1.3): bzip2 keeps no record of
   its length, and a listing of the whole archive before the console decompressed it twice (2.3x).
+- extracting a plain .tar, a .tar.gz and a .tar.bz2, each of 10 000 small files and of three
+  files of 64 MiB, from OK on the row to "Finished", against `tar xf` of the same file into the
+  same file system by the shell, wall and CPU, whole process against whole process (target <= 1.3
+  each): the stream reaches the tool through the file manager, which reads only its headers and
+  has the kernel move the members' data (splice), never copying it through the process.
 - the main loop's longest step (a key, a posted call, a timer, the screen's open) as the file
   manager opens, as an extraction starts (from OK on the archive to its console) and as a small
   text is saved, with our records in /etc/enigma2 of 100 000 lines and with records of one 10 MB
@@ -26,6 +31,8 @@
   bound.
 """
 import os
+import random
+import resource
 import shutil
 import subprocess
 import sys
@@ -37,6 +44,7 @@ import benchlib
 FOLDERS, FILES = 500, 100
 ARCHIVE_FILES = int(os.environ.get("KIV_BENCH_ARCHIVE_FILES", 10000))
 XZ_FILES = 3000
+BIG_FILES, BIG_SIZE = 3, 64 << 20
 # zeros after the xz stream, which its index is found behind (written: a download's padding is no
 # hole of the file system)
 PADDING = 256 << 20
@@ -84,7 +92,6 @@ SIXTEEN = bytes(b"abcdefghijklmnop"[b & 15] for b in range(256))
 
 def picon_like(i):
     """4 KiB that xz halves, as pictures of a picon pack: decompressing them is the work."""
-    import random
     return random.Random(i).randbytes(4096).translate(SIXTEEN)
 
 
@@ -110,10 +117,16 @@ class MainLoopSteps:
         self.core.call_host = self.real
 
 
-def measure_extraction(host, screen):
+def processor_seconds():
+    """The CPU this process and its ended children took, every thread of it."""
+    own, children = resource.getrusage(resource.RUSAGE_SELF), resource.getrusage(resource.RUSAGE_CHILDREN)
+    return own.ru_utime + own.ru_stime + children.ru_utime + children.ru_stime
+
+
+def measure_extraction(host, screen, cpu=None):
     """From OK on the archive's row of the popup to "Finished" on screen. The files that the
     previous run replaced are deleted on a worker after its "Finished": that is waited for first,
-    untimed."""
+    untimed. `cpu`: a list that gets the CPU of each run (the whole process, its children too)."""
     import time
     from Screens.Console import Console
 
@@ -121,6 +134,7 @@ def measure_extraction(host, screen):
         host.join_threads("placeUnpacked")
         host.join_threads("discardUnpacked")
         host.run_pending()
+        used = processor_seconds()
         start = time.perf_counter()
         host.press("OK")
         keys = [row[1] for row in screen.cacheDialogPopUP.text_in_rows]
@@ -130,6 +144,8 @@ def measure_extraction(host, screen):
         message = screen.cacheDialog["message"]
         host.run_until(lambda: screen.cacheDialog.Shown and message.getText() == "Finished", timeout=600)
         seconds = time.perf_counter() - start
+        if cpu is not None:
+            cpu.append(processor_seconds() - used)
         assert not any(isinstance(s, Console) for s in host.stack())
         host.press("OK")
         return seconds
@@ -137,9 +153,10 @@ def measure_extraction(host, screen):
 
 
 def extraction(host, root, KIVmain, name, files, goal, title, body=lambda i: b"%d\n" % i, steps=None, like=None,
-               padding=0, baseline=("tar -xvf", "the shell, its output read")):
+               padding=0, baseline=("tar -xvf", "the shell, its output read"), cpu=False, rounds=5):
     """`like`: a copy of that archive, followed by `padding` zeros (an xz stream's padding).
-    `baseline`: the tool's line that extracts the archive by the shell, and its name."""
+    `baseline`: the tool's line that extracts the archive by the shell, and its name. `cpu`: the
+    CPU of both is a goal too, the least of the rounds of each."""
     from Components.config import config
     folder = os.path.join(root, "home", "root", "archives-" + name)
     dest = os.path.join(root, "home", "root", "unpacked-" + name)
@@ -160,8 +177,10 @@ def extraction(host, root, KIVmain, name, files, goal, title, body=lambda i: b"%
     screen = host.open(KIVmain)
     pane = screen["list_left"]
     pane.moveToIndex([row[0] for row in pane.fileList].index(name))
-    run = measure_extraction(host, screen)
+    our_cpu, base_cpu = [], []
+    run = measure_extraction(host, screen, our_cpu)
     run()
+    del our_cpu[:]
     # "Finished" comes while the placing worker still removes its unpacking folder: counted once
     # it is gone
     host.join_threads("placeUnpacked")
@@ -177,11 +196,18 @@ def extraction(host, root, KIVmain, name, files, goal, title, body=lambda i: b"%
             longest.append(steps.take())
         return seconds
     def shell():
+        used = processor_seconds()
         start = time.perf_counter()
         subprocess.run(["/bin/sh", "-c", line], stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=True)
-        return time.perf_counter() - start
-    mine, base = benchlib.compare_runs(ours, shell, rounds=5)
-    benchlib.ratio(title, mine, base, goal, baseline[1])
+        seconds = time.perf_counter() - start
+        base_cpu.append(processor_seconds() - used)
+        return seconds
+    mine, base = benchlib.compare_runs(ours, shell, rounds=rounds)
+    if cpu:
+        benchlib.ratio(title + ", wall", mine, base, goal, baseline[1])
+        benchlib.ratio(title + ", CPU", min(our_cpu), min(base_cpu), goal, baseline[1])
+    else:
+        benchlib.ratio(title, mine, base, goal, baseline[1])
     if steps:
         benchlib.figure("extract %d files over old ones, longest main-loop step" % files, min(longest) * 1000, 50,
                         "ms")
@@ -344,6 +370,16 @@ def main():
         wrong.append(extraction(host, root, KIVmain, "picons.tar.bz2", ARCHIVE_FILES, 1.3,
                                 "extract a .tar.bz2 of %d files, OK to Finished" % ARCHIVE_FILES, body=picon_like,
                                 baseline=("tar xjf", "tar xjf into the same file system")))
+        # the feed's own cost: a plain, a gzip and a bzip2 tar, of many small files and of a few big
+        # ones, against the shell's tar of the same file
+        for suffix in ("tar", "tar.gz", "tar.bz2"):
+            wrong.append(extraction(host, root, KIVmain, "small." + suffix, ARCHIVE_FILES, 1.3,
+                                    "extract a .%s of %d small files" % (suffix, ARCHIVE_FILES),
+                                    baseline=("tar xf", "tar xf into the same file system"), cpu=True))
+            wrong.append(extraction(host, root, KIVmain, "big." + suffix, BIG_FILES, 1.3,
+                                    "extract a .%s of %d files of %d MiB" % (suffix, BIG_FILES, BIG_SIZE >> 20),
+                                    body=lambda i: random.Random(i).randbytes(BIG_SIZE).translate(SIXTEEN),
+                                    baseline=("tar xf", "tar xf into the same file system"), cpu=True, rounds=3))
         records_steps(host, root, KIVmain)
     finally:
         shutil.rmtree(work, ignore_errors=True)

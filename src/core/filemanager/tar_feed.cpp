@@ -362,6 +362,17 @@ void TarRoom::pax_record(std::string_view record) {
     }
 }
 
+unsigned long long TarRoom::skippable() const {
+    return state_ == State::Data && capture_ == Capture::None ? left_ : 0;
+}
+
+void TarRoom::skip(unsigned long long bytes) {
+    bytes = std::min(bytes, skippable());
+    data_left_ -= std::min(data_left_, bytes);
+    left_ -= bytes;
+    if (state_ == State::Data && left_ == 0) state_ = State::Header;
+}
+
 // ---------------------------------------------------------------- the line and the relay
 
 std::string fed_tar_line(std::string_view decompressor, std::string_view archive, std::string_view destination,
@@ -371,8 +382,9 @@ std::string fed_tar_line(std::string_view decompressor, std::string_view archive
     const std::string opened = "exec 3>" + quote(feed) + " 4<" + quote(stream) + "; echo >&3\n";
     // a tar that is not compressed is read by the feed itself
     if (decompressor == "cat") return opened + "exec 3>&-\n" + tool + "(exit $s)";
+    // ended by a signal no program catches (bzip2 says it was interrupted on a TERM, and fails)
     return opened + std::string(decompressor) + " <" + quote(archive) + " >&3 4<&- & d=$!\nexec 3>&-\n" + tool +
-           "[ $s -eq 0 ] || kill $d 2>/dev/null\nwait $d; c=$?; [ $s -ne 0 ] || s=$c\n(exit $s)";
+           "kill -9 $d 2>/dev/null; wait $d; c=$?\n[ $s -ne 0 ] || [ $c -eq 137 ] || s=$c\n(exit $s)";
 }
 
 TarFeed::TarFeed() {
@@ -403,87 +415,131 @@ void TarFeed::wake() {
     }
 }
 
-TarFeed::Ending TarFeed::run(TarRoom& room, int archive) {
+TarFeed::Ending TarFeed::run(TarRoom& room, int archive, const std::function<void()>& failing) {
     // a tool that ends before its stream does is an EPIPE here, not a signal for the process
     sigset_t pipe_signal, before;
     sigemptyset(&pipe_signal);
     sigaddset(&pipe_signal, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe_signal, &before);
     struct Restore {
+        sigset_t& signal;
         sigset_t& mask;
-        ~Restore() { pthread_sigmask(SIG_SETMASK, &mask, nullptr); }
-    } restore{before};
+        ~Restore() {
+            // the signal of a write to the ended tool, pending on this thread, never reaches the process
+            const timespec now{0, 0};
+            while (::sigtimedwait(&signal, nullptr, &now) == SIGPIPE) {
+            }
+            pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+        }
+    } restore{pipe_signal, before};
     for (int fd : {feed_[0], stream_[1]}) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    auto ended = [&](Ending ending) {
+        if ((ending == Ending::Unread || ending == Ending::Failed) && failing) failing();
+        if (ending != Ending::Over && stream_[1] >= 0) ::close(std::exchange(stream_[1], -1));
+        return ending;
+    };
 
-    // what was read and is not written yet: [head, tail), of which the first `released` bytes may go
+    // The line says that it holds both pipes with one byte: from then on the decompression's end
+    // is the feed's, and the tool's end a failed write.
+    for (;;) {
+        pollfd fds[2] = {{wake_[0], POLLIN, 0}, {feed_[0], POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return ended(Ending::Failed);
+        }
+        if (fds[0].revents) return Ending::Woken;
+        char marker;
+        const ssize_t got = ::read(feed_[0], &marker, 1);
+        if (got == 1) break;
+        if (got < 0 && errno != EAGAIN && errno != EINTR) return ended(Ending::Unread);
+    }
+    ::close(std::exchange(feed_[1], -1));
+    ::close(std::exchange(stream_[0], -1));
+    const bool file = archive >= 0;
+    const int source = file ? archive : feed_[0];
+    off_t offset = 0;
+    bool splice_file = true;  // a splice of the archive that failed is tried as a read, which says why
+
+    // What was read and is not written yet: [head, tail), of which the first `released` bytes may
+    // go (a header not yet whole waits for its rest). Data that the room does not read goes from
+    // the source to the tool's pipe by the kernel, once nothing read waits before it.
     std::vector<char> held(2 * kRead);
     size_t head = 0, tail = 0, released = 0;
-    bool marked = false, feeding = true, tool = true;
-    int source = feed_[0];  // the archive itself, once the line has said it holds the pipes
-    unsigned long long offset = 0;
+    bool feeding = true, readable = false, writable = false;
     for (;;) {
         if (room.over()) return Ending::Over;
         if (!feeding) released = tail - head;  // a header cut short takes no room
-        if (!feeding && (!tool || head == tail)) {
-            ::close(std::exchange(stream_[1], -1));  // the tool reads the stream's end
-            return tool ? Ending::Whole : Ending::ToolGone;
-        }
+        if (!feeding && head == tail) return ended(Ending::Whole);
         if (head == tail) head = tail = 0;
-        if (held.size() - tail < kRead && head > 0) {
-            std::memmove(held.data(), held.data() + head, tail - head);
-            tail -= head;
-            head = 0;
-        }
-        pollfd fds[3] = {{wake_[0], POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLOUT, 0}};
-        if (feeding && held.size() - tail >= kRead) fds[1].fd = source;
-        if (tool && released > 0) fds[2].fd = stream_[1];
-        if (::poll(fds, 3, -1) < 0) {
+        enum class Next { Write, Splice, Read } next = Next::Read;
+        if (released > 0)
+            next = Next::Write;
+        else if (head == tail && room.skippable() >= kSplice && (splice_file || !file))
+            next = Next::Splice;
+        const bool reads = next != Next::Write, writes = next != Next::Read;
+        if (file) readable = true;  // a file is never waited for here: its read is the wait
+        // the tool's end is a POLLERR on its pipe, looked at whatever the feed waits for
+        pollfd fds[3] = {{wake_[0], POLLIN, 0},
+                         {reads && !readable ? source : -1, POLLIN, 0},
+                         {stream_[1], static_cast<short>(writes && !writable ? POLLOUT : 0), 0}};
+        const bool waits = (reads && !readable) || (writes && !writable);
+        if (::poll(fds, 3, waits ? -1 : 0) < 0) {
             if (errno == EINTR) continue;
-            return Ending::Failed;
+            return ended(Ending::Failed);
         }
         if (fds[0].revents) return Ending::Woken;
-        if (fds[1].revents) {
-            char* into = held.data() + tail;
-            const ssize_t got = source == archive ? ::pread(archive, into, kRead, static_cast<off_t>(offset))
-                                                  : ::read(source, into, kRead);
-            if (got == 0) {
-                feeding = false;
-            } else if (got > 0) {
-                if (source == archive) offset += static_cast<unsigned long long>(got);
-                std::string_view bytes(into, static_cast<size_t>(got));
-                size_t marker = 0;
-                if (!marked) {
-                    // the line holds both pipes now: the decompression's end is the feed's, and the
-                    // tool's end is a failed write
-                    marked = true;
-                    ::close(std::exchange(feed_[1], -1));
-                    ::close(std::exchange(stream_[0], -1));
-                    bytes.remove_prefix(marker = 1);
-                    if (archive >= 0) source = archive;
-                }
-                if (tool) {
-                    head += marker;
-                    tail += static_cast<size_t>(got);
-                    released += room.take(bytes);
-                }
-            } else if (errno != EAGAIN && errno != EINTR) {
-                return Ending::Failed;
-            }
-        }
-        if (fds[2].revents && tool && released > 0) {
+        if (fds[2].revents & (POLLERR | POLLHUP)) return ended(Ending::ToolGone);
+        if (fds[1].revents) readable = true;
+        if (fds[2].revents & POLLOUT) writable = true;
+        if ((reads && !readable) || (writes && !writable)) continue;
+
+        if (next == Next::Write) {
             const ssize_t put = ::write(stream_[1], held.data() + head, released);
+            writable = false;
             if (put > 0) {
                 head += static_cast<size_t>(put);
                 released -= static_cast<size_t>(put);
             } else if (put < 0 && errno == EPIPE) {
-                // the tool has ended: the decompression is read on to its end, for its status
-                const timespec now{0, 0};
-                ::sigtimedwait(&pipe_signal, nullptr, &now);
-                tool = false;
-                head = tail = released = 0;
+                return ended(Ending::ToolGone);
             } else if (put < 0 && errno != EAGAIN && errno != EINTR) {
-                return Ending::Failed;
+                return ended(Ending::Failed);
             }
+            continue;
+        }
+        if (next == Next::Splice) {
+            const size_t most = static_cast<size_t>(std::min<unsigned long long>(room.skippable(), kPipe));
+            const ssize_t moved = ::splice(source, file ? &offset : nullptr, stream_[1], nullptr, most,
+                                           SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
+            readable = writable = false;
+            if (moved > 0) {
+                room.skip(static_cast<unsigned long long>(moved));
+            } else if (moved == 0) {
+                feeding = false;
+            } else if (errno == EPIPE) {
+                return ended(Ending::ToolGone);
+            } else if (file && errno != EAGAIN && errno != EINTR) {
+                splice_file = false;
+            } else if (errno != EAGAIN && errno != EINTR) {
+                return ended(Ending::Failed);
+            }
+            continue;
+        }
+        if (held.size() - tail < kRead) {
+            std::memmove(held.data(), held.data() + head, tail - head);
+            tail -= head;
+            head = 0;
+        }
+        char* into = held.data() + tail;
+        const ssize_t got = file ? ::pread(archive, into, kRead, offset) : ::read(source, into, kRead);
+        readable = false;
+        if (got == 0) {
+            feeding = false;
+        } else if (got > 0) {
+            if (file) offset += got;
+            tail += static_cast<size_t>(got);
+            released += room.take(std::string_view(into, static_cast<size_t>(got)));
+        } else if (errno != EAGAIN && errno != EINTR) {
+            return ended(Ending::Unread);
         }
     }
 }

@@ -8,6 +8,7 @@
 // stopped then: what it wrote is within the room, whatever the disk.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +61,11 @@ public:
     unsigned long long used() const { return used_; }
     unsigned long long files_used() const { return files_used_; }
 
+    // How many bytes of the stream may pass next without being taken: the rest of a member's data
+    // that no header reading needs (its size has been counted), and skip() lets them pass.
+    unsigned long long skippable() const;
+    void skip(unsigned long long bytes);
+
 private:
     bool header(const unsigned char* h);
     bool charge(const std::string& path, unsigned long long data, bool folder, bool link, unsigned long long files);
@@ -92,13 +98,17 @@ private:
 
 // The console's tar line, its stream from a pipe of ours: the shell opens `feed` (where the
 // decompression writes, `decompressor` reading `archive`) and `stream` (what the tool reads),
-// writes one newline to `feed` to say so, then runs both. The line's status is the tool's, or the
-// decompression's when the tool succeeded; a tool that failed ends the decompression. A tar that
-// is not compressed ("cat") is read by the feed itself: the line runs the tool alone.
+// writes one newline to `feed` to say so, then runs both. Once the tool has ended the line ends
+// the decompression (a tar's end may be followed by any length of zeros, which no one reads): its
+// status is the tool's, or the decompression's when the tool succeeded and the decompression had
+// ended by itself. A tar that is not compressed ("cat") is read by the feed itself: the line runs
+// the tool alone.
 std::string fed_tar_line(std::string_view decompressor, std::string_view archive, std::string_view destination,
                          std::string_view feed, std::string_view stream);
 
-// The pipes of the feed, and the relay between them, run by a worker of its own.
+// The pipes of the feed, and the relay between them, run by a worker of its own. What the room
+// reads (headers, pax records, long names) passes through this process; a member's data goes from
+// pipe to pipe, or from the archive to the tool's pipe, by the kernel (splice), unread.
 class TarFeed {
 public:
     TarFeed();  // throws FsError
@@ -111,21 +121,24 @@ public:
 
     enum class Ending {
         Whole,     // the stream went to the tool to its end
-        ToolGone,  // the tool stopped reading (it ended); the decompression was read to its end
+        ToolGone,  // the tool stopped reading (it ended): nothing more was read
         Over,      // a member would not fit: nothing more went
         Woken,     // wake(): the line has ended
-        Failed,    // a pipe failed
+        Unread,    // the archive (or the decompression's pipe) could not be read: the tool's stream ended
+        Failed,    // the tool's pipe failed: its stream ended
     };
     // Relays the stream from the decompression (or from `archive`, a tar that is not compressed,
     // read from its start without moving its offset) to the tool through `room`, until one of the
-    // endings. With SIGPIPE held off this thread while it runs.
-    Ending run(TarRoom& room, int archive = -1);
+    // endings. With SIGPIPE held off this thread while it runs. On Unread and Failed, `failing` is
+    // called before the tool's stream ends, so that whatever the tool makes of its end comes after.
+    Ending run(TarRoom& room, int archive = -1, const std::function<void()>& failing = {});
     // From another thread: run() ends.
     void wake();
 
 private:
-    static constexpr int kPipe = 1 << 20;     // each pipe's size
-    static constexpr size_t kRead = 256 << 10;  // what is read at a time
+    static constexpr int kPipe = 1 << 20;          // each pipe's size
+    static constexpr size_t kRead = 256 << 10;     // what is read at a time
+    static constexpr size_t kSplice = 64 << 10;    // data this long or longer goes unread
     void close_all();
     int feed_[2] = {-1, -1};
     int stream_[2] = {-1, -1};

@@ -105,8 +105,9 @@ struct Run {
     rules::Room start;                // the room there before the tool's first byte
     std::shared_ptr<Archive> archive;
     std::atomic<bool> ended{false};
-    std::atomic<bool> stopped{false};
-    std::atomic<bool> unreadable{false};  // stopped by the feed at a block the tars read otherwise
+    std::atomic<bool> stopped{false};     // by the room
+    std::atomic<bool> misread{false};     // by the feed, at a block the tars read otherwise
+    std::atomic<bool> unreadable{false};  // the feed could not read the archive
     std::mutex lock;
     int tether[2] = {-1, -1};
     int report[2] = {-1, -1};
@@ -114,10 +115,10 @@ struct Run {
 
     ~Run() { untether(); }
     bool open_pipes() { return ::pipe2(tether, O_CLOEXEC) == 0 && ::pipe2(report, O_CLOEXEC | O_NONBLOCK) == 0; }
-    // Stops the tool: the watchdog reads the line and ends the tool's process group.
-    void stop() {
+    // Stops the tool: the watchdog reads the line and ends the tool's process group. `why` says so.
+    void stop(std::atomic<bool>& why) {
         std::lock_guard<std::mutex> hold(lock);
-        stopped = true;
+        why = true;
         if (tether[1] >= 0 && ::write(tether[1], "x\n", 2) != 2) {
             // a full pipe already holds a line
         }
@@ -231,7 +232,7 @@ void watch_room(const std::shared_ptr<Run>& run) {
             } catch (const kiv::files::FsError&) {
                 // the unpacking folder is gone: the extraction ended
             }
-            if (low && !run->ended.load()) run->stop();
+            if (low && !run->ended.load()) run->stop(run->stopped);
         }
         if (low) stopped_low(*run);
     });
@@ -239,24 +240,29 @@ void watch_room(const std::shared_ptr<Run>& run) {
 
 // A tar's stream goes to its tool only as far as the room lets it (rules::TarRoom): the tool is
 // stopped before the header of the member that would not fit, and before a block that GNU tar and
-// busybox tar read otherwise, which the room could not count. Ends with the line.
+// busybox tar read otherwise, which the room could not count. An archive that cannot be read (a
+// share gone) stops it too, before its stream ends: a tool that met that end between two members
+// would take it for the archive's. Ends with the line.
 void feed_tar(const std::shared_ptr<Run>& run) {
     host::start_thread("feedTar", [run] {
-        bool over = false, unreadable = false;
+        auto ending = rules::TarFeed::Ending::Woken;
+        bool misread = false;
         {
             host::Unlocked unlocked;
             const rules::Room& start = run->start;
             rules::TarRoom room(rules::TarBudget{start.usable(), start.block, start.folder, start.usable_files()});
-            over = run->feed->run(room, run->decompressor == "cat" ? run->archive->fd : -1) ==
-                   rules::TarFeed::Ending::Over;
-            unreadable = over && room.unreadable();
-            if (unreadable) run->unreadable = true;
-            if (over && !run->ended.load()) run->stop();
+            ending = run->feed->run(room, run->decompressor == "cat" ? run->archive->fd : -1, [&run] {
+                if (!run->ended.load()) run->stop(run->unreadable);
+            });
+            misread = ending == rules::TarFeed::Ending::Over && room.unreadable();
+            if (misread) run->misread = true;
+            if (ending == rules::TarFeed::Ending::Over && !run->ended.load()) run->stop(run->stopped);
         }
-        if (unreadable)
+        if (misread)
             note("stopped, the archive holds a header that the tar tools read otherwise: " + run->archive->path);
-        else if (over)
+        else if (ending == rules::TarFeed::Ending::Over)
             stopped_low(*run);
+        if (run->unreadable) note("stopped, the archive could not be read: " + run->archive->path);
     });
 }
 
@@ -280,7 +286,8 @@ enum class Ending {
     Warned,   // the tool completed with warnings: its entries were placed too
     Failed,   // the tool failed
     Low,      // the watch stopped it: the file system ran low on room
-    Unreadable,  // the feed stopped it at a header the tar tools read otherwise
+    Misread,  // the feed stopped it at a header the tar tools read otherwise
+    Unread,   // the feed stopped it: the archive could not be read
     Left,     // the user left its console
     Killed,   // a signal ended it that nothing of ours sent
 };
@@ -640,7 +647,7 @@ Outcome outcome_of(Ending ending, bool incomplete, const py::object& notes) {
         case Ending::Low:
             return {tr("The extraction was stopped: the disk it unpacked to ran low on room. The folder is as it was."),
                     true};
-        case Ending::Unreadable:
+        case Ending::Misread:
             return {tr("The extraction was stopped: the archive is damaged, or holds a header that tar tools read in "
                        "different ways. The folder is as it was."),
                     true};
@@ -649,6 +656,8 @@ Outcome outcome_of(Ending ending, bool incomplete, const py::object& notes) {
             return {tr("The extraction was stopped. Nothing was extracted."), false};
         case Ending::Killed:
             return {tr("The extraction was ended before it finished. Nothing was extracted."), true};
+        case Ending::Unread:
+            return {tr("The archive could not be read. Nothing was extracted."), true};
         case Ending::Failed:
             return {tr("The extraction failed. The console showed why."), true};
         case Ending::Done:
@@ -733,7 +742,8 @@ void place_later(const py::object& self, const py::object& console, const std::s
 Ending ending_of(const py::object& console, const std::shared_ptr<Run>& run) {
     const bool failed = !console.is_none() && truthy(py::getattr(console, "errorOcurred", py::bool_(false)));
     if (!run) return failed ? Ending::Failed : Ending::Done;
-    if (run->stopped) return run->unreadable ? Ending::Unreadable : Ending::Low;
+    if (run->stopped) return run->misread ? Ending::Misread : Ending::Low;
+    if (run->unreadable) return Ending::Unread;
     // the host's console took the status for a failure (and stays open with the tool's warnings)
     if (run->status && rules::completed_with_warnings(run->tool, *run->status, run->said)) return Ending::Warned;
     if (failed || (run->status && *run->status != 0)) return Ending::Failed;

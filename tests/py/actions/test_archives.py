@@ -126,10 +126,10 @@ def test_extraction_into_each_folder_with_the_real_tools(host, fm, archives, mes
 @pytest.mark.parametrize("name,line", [
     ("notes.zip", "unzip -o '{a}notes.zip' -d '{u}'"),
     # a tar's stream passes through this process: decompressed into one pipe, read by the tool
-    # from another
+    # from another; the decompression is ended with the tool
     ("notes.tar.gz", "exec 3>'{feed}' 4<'{stream}'; echo >&3\ngzip -d <'{a}notes.tar.gz' >&3 4<&- & d=$!\n"
-                     "exec 3>&-\ntar -xvf - -C '{u}' <&4\ns=$?; exec 4<&-\n[ $s -eq 0 ] || kill $d 2>/dev/null\n"
-                     "wait $d; c=$?; [ $s -ne 0 ] || s=$c\n(exit $s)"),
+                     "exec 3>&-\ntar -xvf - -C '{u}' <&4\ns=$?; exec 4<&-\nkill -9 $d 2>/dev/null; wait $d; c=$?\n"
+                     "[ $s -ne 0 ] || [ $c -eq 137 ] || s=$c\n(exit $s)"),
     ("notes.7z", "7za x '{a}notes.7z' -o'{u}' -y"),
 ])
 def test_plain_names_give_the_lines_byte_for_byte(host, fm, archives, name, line):
@@ -1292,6 +1292,41 @@ def test_a_tar_of_many_folders_that_fits_lands(host, fm, console_runs, messages)
         finish(host, opened)
         assert messages[-1] == FINISHED
         assert len(os.listdir(tmp)) == 1200 and open(tmp + "d1199/f").read() == "1"
+
+
+def test_a_tar_bz2_whose_end_is_followed_by_zeros_ends_with_its_tool(host, fm, console_runs, messages):
+    """A tar's end followed by 1 TiB of zeros, in bzip2 streams of 64 MiB one after another (a file
+    of 1.3 MB): the tool stops at the tar's end, and so does the extraction, its decompression
+    ended: it succeeded, and nothing waits for the zeros."""
+    dest = host.root.map(RIGHT)
+    name = archive_of(host.root.map(LEFT), "tail.tar.bz2", "tar", {"a.txt": b"a\n"})
+    zeros = subprocess.run("head -c 64M /dev/zero | bzip2 -c", shell=True, capture_output=True, check=True).stdout
+    with open(host.root.map(LEFT) + name, "ab") as f:
+        f.write(zeros * 16384)
+    fm["list_left"].refresh()
+    (opened,) = start_row(host, fm, name, ROWS["target"])
+    finish(host, opened)
+    assert messages[-1] == FINISHED and open(dest + "a.txt").read() == "a\n"
+
+
+def test_a_tar_on_a_share_whose_server_dies_is_said_unread(host, fm, console_runs, messages, held_tar, tmp_path):
+    """The server of the share a tar is on dies while its tool waits (the feed ahead of it by no
+    more than its pipes hold): the feed's next read fails. The tool's stream ends and the tool is
+    stopped: the user reads that the archive could not be read, and nothing lands."""
+    from sleeping_share import sleeping_share
+    dest = host.root.map(RIGHT)
+    before = sorted(os.listdir(dest))
+    with sleeping_share(tmp_path, host.root.map(LEFT).rstrip("/")) as share:
+        name = archive_of(share.disk + "/", "pack.tar", "tar", {"f%d.bin" % i: blob(4 << 20, i) for i in range(8)})
+        fm["list_left"].refresh()
+        open(held_tar, "w").close()
+        (opened,) = start_row(host, fm, name, ROWS["target"])
+        share.process.kill()
+        share.process.wait()
+        os.remove(held_tar)
+        finish(host, opened)
+        assert messages[-1] == error("The archive could not be read. Nothing was extracted.")
+        assert not leftovers(dest) and sorted(os.listdir(dest)) == before
 
 
 @pytest.mark.parametrize("name,compress", [("cut.tar", None), ("cut.tar.gz", "gzip"), ("cut.tar.bz2", "bzip2")])

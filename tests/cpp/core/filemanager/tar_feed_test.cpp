@@ -304,7 +304,9 @@ struct Line {
     Line(const fm::TarFeed& feed, const std::string& source, const std::string& tool)
         : shell([this, line = "exec 3>'" + feed.feed_path(::getpid()) + "' 4<'" + feed.stream_path(::getpid()) +
                               "'; echo >&3\ncat '" + source + "' >&3 4<&- & d=$!\nexec 3>&-\n" + tool +
-                              "\ns=$?; exec 4<&-; wait $d; exit $s"] { result = kiv::shell::run(line); }) {}
+                              "\ns=$?; exec 4<&-; kill -9 $d 2>/dev/null; wait $d; exit $s"] {
+              result = kiv::shell::run(line);
+          }) {}
     ~Line() {
         if (shell.joinable()) shell.join();
     }
@@ -348,8 +350,7 @@ TEST(Extraction, ATarFeedRelaysTheStreamAsFarAsItFitsAndEndsWithTheTool) {
     EXPECT_EQ(got, stream.substr(0, got.size()));
     EXPECT_LE(got.size(), stream.find("f10"));
     {
-        // a tool that ends before its stream: a failed write here, and the decompression read to
-        // its end
+        // a tool that ends before its stream: a failed write here, and nothing more read
         fm::TarFeed feed;
         Line line(feed, source, "head -c 1000 <&4 >/dev/null");
         fm::TarRoom room(64 * kMiB, 4096);
@@ -361,8 +362,11 @@ TEST(Extraction, ATarFeedRelaysTheStreamAsFarAsItFitsAndEndsWithTheTool) {
 
 // The console's own line for a tar that is not compressed: the feed reads the archive itself.
 TEST(Extraction, ATarThatIsNotCompressedIsReadByTheFeedItself) {
+    std::string big(3 * kMiB + 100, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i * 7 % 26);
     const std::string stream = member({"a.txt", '0', 2}, "a\n") + member({"d/", '5', 0}) +
-                               member({"d/b.txt", '0', 2}, "b\n") + std::string(1024, '\0');
+                               member({"d/big", '0', big.size()}, big) + member({"d/b.txt", '0', 2}, "b\n") +
+                               std::string(1024, '\0');
     const std::string source = temporary("plain.tar", stream);
     const std::string into = ::testing::TempDir() + "kiv-feed-" + std::to_string(::getpid()) + "-into";
     std::filesystem::remove_all(into);
@@ -373,13 +377,98 @@ TEST(Extraction, ATarThatIsNotCompressedIsReadByTheFeedItself) {
     kiv::shell::Result result;
     std::thread shell([&, line = fm::fed_tar_line("cat", source, into, feed.feed_path(::getpid()),
                                                    feed.stream_path(::getpid()))] { result = kiv::shell::run(line); });
-    fm::TarRoom room(kMiB, 4096);
+    fm::TarRoom room(64 * kMiB, 4096);
     EXPECT_EQ(feed.run(room, archive), fm::TarFeed::Ending::Whole);
     shell.join();
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(read_all(into + "/d/b.txt"), "b\n");
+    EXPECT_TRUE(read_all(into + "/d/big") == big);
     EXPECT_EQ(::lseek(archive, 0, SEEK_CUR), 0);  // its offset stays
     ::close(archive);
     std::filesystem::remove_all(into);
     std::filesystem::remove(source);
+}
+
+// What passes unread is a member's own data, once its header has been counted; what the room reads
+// (a header, pax records, a long name) never does.
+TEST(Extraction, OnlyAMembersOwnDataPassesTheRoomUnread) {
+    const std::string data(5000, 'x');
+    struct Case {
+        const char* what;
+        std::string taken;
+        unsigned long long skippable;
+    } cases[] = {
+        {"a file's header", header({"a", '0', 5000}), 5120},
+        {"and some of its data", header({"a", '0', 5000}) + data.substr(0, 100), 5020},
+        {"pax records", header({"PaxHeaders/a", 'x', 5000}), 0},
+        {"a long name", header({"././@LongLink", 'L', 5000}), 0},
+        {"half a header", header({"a", '0', 5000}).substr(0, 300), 0},
+        {"a folder", header({"d/", '5', 0}), 0},
+        {"a file that does not fit", header({"big", '0', 64 * kMiB}), 0},
+    };
+    for (const Case& c : cases) {
+        fm::TarRoom room(kMiB, 4096);
+        room.take(c.taken);
+        EXPECT_EQ(room.skippable(), c.skippable) << c.what;
+    }
+    // skipped or read, a member costs the same, and the header after it is read
+    const std::string stream = member({"a", '0', 5000}, data) + member({"b", '0', 2}, "b\n");
+    fm::TarRoom read(kMiB, 4096), skipped(kMiB, 4096);
+    EXPECT_EQ(read.take(stream), stream.size());
+    EXPECT_EQ(skipped.take(stream.substr(0, 512)), 512u);
+    skipped.skip(4000);
+    skipped.skip(kMiB);  // no further than the member's end
+    EXPECT_EQ(skipped.skippable(), 0u);
+    EXPECT_EQ(skipped.take(stream.substr(512 + 5120)), 1024u);
+    EXPECT_EQ(skipped.used(), read.used());
+}
+
+// A tar's end may be followed by any length of zeros: once the tool has ended well, the line
+// ends the decompression, and succeeds.
+TEST(Extraction, AToolThatEndedWellEndsItsDecompression) {
+    const std::string dir = ::testing::TempDir() + "kiv-feed-" + std::to_string(::getpid()) + "-zeros/";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir + "into");
+    std::ofstream(dir + "a.tar", std::ios::binary) << member({"a.txt", '0', 2}, "a\n") + std::string(1024, '\0');
+    // 1 GiB of zeros after it, in streams of 64 MiB that bzip2 takes one after the other
+    const auto made = kiv::shell::run("cd '" + dir + "' && bzip2 -c a.tar >a.tar.bz2 && head -c 64M /dev/zero | "
+                                      "bzip2 -c >z.bz2 && for i in $(seq 16); do cat z.bz2; done >>a.tar.bz2");
+    ASSERT_EQ(made.status, 0) << made.err;
+    // the decompression says when it ran to its end
+    const std::string decompressor = "sh -c " + kiv::shell::quote("bzip2 -d && echo >'" + dir + "whole'");
+    auto feed = std::make_unique<fm::TarFeed>();
+    kiv::shell::Result result;
+    std::thread shell([&, line = fm::fed_tar_line(decompressor, dir + "a.tar.bz2", dir + "into", feed->feed_path(::getpid()),
+                                                   feed->stream_path(::getpid()))] { result = kiv::shell::run(line); });
+    fm::TarRoom room(kMiB, 4096);
+    const auto ending = feed->run(room);
+    EXPECT_TRUE(ending == fm::TarFeed::Ending::ToolGone || ending == fm::TarFeed::Ending::Whole);
+    feed.reset();  // a decompression left running meets its closed pipe
+    shell.join();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(read_all(dir + "into/a.txt"), "a\n");
+    EXPECT_FALSE(std::filesystem::exists(dir + "whole"));
+    std::filesystem::remove_all(dir);
+}
+
+// An archive that cannot be read ends the tool's stream, once the caller was told: the tool
+// never waits for it.
+TEST(Extraction, AnArchiveThatCannotBeReadEndsTheToolsStream) {
+    const std::string into = ::testing::TempDir() + "kiv-feed-" + std::to_string(::getpid()) + "-unread";
+    std::filesystem::remove_all(into);
+    std::filesystem::create_directories(into);
+    // a folder: every read of it fails
+    const int archive = ::open(into.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(archive, 0);
+    fm::TarFeed feed;
+    kiv::shell::Result result;
+    std::thread shell([&, line = fm::fed_tar_line("cat", into, into, feed.feed_path(::getpid()),
+                                                   feed.stream_path(::getpid()))] { result = kiv::shell::run(line); });
+    fm::TarRoom room(kMiB, 4096);
+    int told = 0;
+    EXPECT_EQ(feed.run(room, archive, [&] { ++told; }), fm::TarFeed::Ending::Unread);
+    EXPECT_EQ(told, 1);
+    shell.join();  // its tool read the stream's end
+    ::close(archive);
+    std::filesystem::remove_all(into);
 }
