@@ -202,7 +202,6 @@ PyObject* row_of_parts(const std::vector<Part>& parts, bool ended) {
     PyObject* row = PyUnicode_New(length, largest);
     if (!row) throw py::error_already_set();
     if (static_cast<size_t>(length) > kDecodePiece) unlocked.emplace();
-    if (unlocked) prefault(PyUnicode_DATA(row), static_cast<size_t>(length * PyUnicode_KIND(row)));
     const Py_ssize_t at = copy_parts(row, 0, parts);
     if (ended) PyUnicode_WRITE(PyUnicode_KIND(row), PyUnicode_DATA(row), at, '\n');
     return row;
@@ -235,10 +234,6 @@ PyObject* long_utf8_row(const char* text, size_t length, bool ended, const Pause
     PyObject* made = PyUnicode_New(chars + (ended ? 1 : 0), largest);
     if (!made) return nullptr;
     auto row = py::reinterpret_steal<py::object>(made);
-    {
-        host::Unlocked unlocked;
-        prefault(PyUnicode_DATA(made), size_of(made));
-    }
     std::vector<Part> parts;
     size_t held = 0;
     Py_ssize_t written = 0;
@@ -290,7 +285,6 @@ RowLists utf8_rows(std::string_view body, bool ascii, const Pause& pause) {
             if (line.length > kDecodePiece) {
                 // the row is nobody else's yet: a long line is copied without the lock
                 host::Unlocked unlocked;
-                prefault(chars, static_cast<size_t>(length));
                 std::memcpy(chars, text, line.length);
             } else {
                 std::memcpy(chars, text, line.length);
@@ -499,7 +493,6 @@ RowLists byte_table_rows(std::string_view body, const ByteTable& table, const Pa
         }
         {
             host::Unlocked unlocked;
-            prefault(PyUnicode_DATA(row), (line.length + line.ended) * PyUnicode_KIND(row));
             fill_in(row, table, bytes + line.start, line.length, line.ended);
         }
         made.add(row);
@@ -720,7 +713,6 @@ py::str text_like(PyObject* like, Py_ssize_t room, Write write) {
     };
     if (size_of(made) > kDecodePiece) {
         host::Unlocked unlocked;
-        prefault(PyUnicode_DATA(made), size_of(made));
         fill();
     } else {
         fill();

@@ -1,6 +1,7 @@
 // What the file manager's viewer screens share, and the words module main says of a file.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -52,12 +53,19 @@ using Pause = std::function<void()>;
 // Thrown by a worker's pause or wait once the screen has closed: the read ends there.
 struct Abandoned {};
 
-// A worker's pause that holds the interpreter lock a turn at a time (as long as the interpreter's
-// own switch interval, which threads that share the lock take in turn), then leaves it alone a
-// fifth of a turn: the main loop finds it free at every turn's end, and waits for it a turn at
-// most, however busy the machine (a worker that gave the lock up and took it straight back would
-// keep it from the main loop for its whole work). True where a turn ended.
+// A worker's pause that holds the interpreter lock a turn at a time (the interpreter's own switch
+// interval, which threads that share the lock take in turn, or kLongestTurn where that is
+// shorter), then leaves it alone a fifth of a turn: the main loop finds it free at every turn's
+// end, and waits for it a turn at most (a worker that gave the lock up and took it straight back
+// would keep it from the main loop for its whole work). True where a turn ended.
 std::function<bool()> lock_turns();
+
+// The longest turn of the lock a worker takes. Shorter than the time the kernel's scheduler gives
+// a thread beside others that want the processor (a few ms): a worker that gives the lock up and
+// sleeps before its time is up is seldom cut off while it holds the lock, where the main loop
+// would wait for the lock until the others' turns on that processor are over (tens of ms beside
+// busy processes).
+constexpr std::chrono::microseconds kLongestTurn{1000};
 
 // A file up to this size, of a disk or the memory of the box, is read before the screen first
 // shows; a larger one on a worker, with a notice up meanwhile: reading, detecting and decoding take
