@@ -266,12 +266,37 @@ PyObject* long_utf8_row(const char* text, size_t length, bool ended, const Pause
     return row.release().ptr();
 }
 
+// The lines of a text a batch at a time, each batch looked for without the interpreter lock: the
+// look for a line's end runs through the whole of a long line (and through the whole text for a
+// "\r" it lacks), tens of ms for a file of 50 MB that the main loop would wait for.
+class LineBatches {
+public:
+    explicit LineBatches(std::string_view text) : reader_(text) { batch_.reserve(kRowBatch); }
+
+    bool next(rows::LineSpan& line) {
+        if (at_ == batch_.size()) {
+            batch_.clear();
+            at_ = 0;
+            host::Unlocked unlocked;
+            for (rows::LineSpan found{}; batch_.size() < kRowBatch && reader_.next(found);) batch_.push_back(found);
+        }
+        if (at_ == batch_.size()) return false;
+        line = batch_[at_++];
+        return true;
+    }
+
+private:
+    rows::LineReader reader_;
+    std::vector<rows::LineSpan> batch_;
+    size_t at_ = 0;
+};
+
 // Rows straight from UTF-8 bytes, a line at a time: each decoded alone, its line end as "\n".
 // `ascii`: no byte above 0x7f, so a row is a copy.
 RowLists utf8_rows(std::string_view body, bool ascii, const Pause& pause) {
     MadeRows made(body);
     std::string scratch;
-    rows::LineReader reader(body);
+    LineBatches reader(body);
     for (rows::LineSpan line{}; reader.next(line);) {
         if (made.rows.size() % kRowBatch == kRowBatch - 1) pause();
         const char* text = body.data() + line.start;
@@ -476,7 +501,7 @@ RowLists byte_table_rows(std::string_view body, const ByteTable& table, const Pa
     } owned{long_lines};
     make_long_rows(long_lines);
     size_t next_long = 0;
-    rows::LineReader reader(body);
+    LineBatches reader(body);
     for (rows::LineSpan line{}; reader.next(line);) {
         if (line.length <= kDecodePiece) {
             if (made.rows.size() % kRowBatch == kRowBatch - 1) pause();
