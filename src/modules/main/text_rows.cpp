@@ -266,18 +266,22 @@ PyObject* long_utf8_row(const char* text, size_t length, bool ended, const Pause
     return row.release().ptr();
 }
 
-// The lines of a text a batch at a time, each batch looked for without the interpreter lock: the
-// look for a line's end runs through the whole of a long line (and through the whole text for a
-// "\r" it lacks), tens of ms for a file of 50 MB that the main loop would wait for.
+// The lines of a text a batch at a time, each batch looked for on a worker without the interpreter
+// lock: the look for a line's end runs through the whole of a long line (and through the whole
+// text for a "\r" it lacks), tens of ms for a file of 50 MB that the main loop would wait for. (The
+// main loop reads a small file only, and keeps the lock.)
 class LineBatches {
 public:
-    explicit LineBatches(std::string_view text) : reader_(text) { batch_.reserve(kRowBatch); }
+    explicit LineBatches(std::string_view text) : reader_(text), aside_(!host::on_main_thread()) {
+        batch_.reserve(kRowBatch);
+    }
 
     bool next(rows::LineSpan& line) {
         if (at_ == batch_.size()) {
             batch_.clear();
             at_ = 0;
-            host::Unlocked unlocked;
+            std::optional<host::Unlocked> unlocked;
+            if (aside_) unlocked.emplace();
             for (rows::LineSpan found{}; batch_.size() < kRowBatch && reader_.next(found);) batch_.push_back(found);
         }
         if (at_ == batch_.size()) return false;
@@ -287,6 +291,7 @@ public:
 
 private:
     rows::LineReader reader_;
+    const bool aside_;
     std::vector<rows::LineSpan> batch_;
     size_t at_ = 0;
 };
