@@ -267,12 +267,13 @@ PyObject* long_utf8_row(const char* text, size_t length, bool ended, const Pause
 }
 
 // The lines of a text a batch at a time, each batch looked for on a worker without the interpreter
-// lock: the look for a line's end runs through the whole of a long line (and through the whole
-// text for a "\r" it lacks), tens of ms for a file of 50 MB that the main loop would wait for. (The
-// main loop reads a small file only, and keeps the lock.)
+// lock (the first with the reader's own first look): the look for a line's end runs through the
+// whole of a long line (and through the whole text for a "\r" it lacks), tens of ms for a file of
+// 50 MB that the main loop would wait for. (The main loop reads a small file only, and keeps the
+// lock.)
 class LineBatches {
 public:
-    explicit LineBatches(std::string_view text) : reader_(text), aside_(!host::on_main_thread()) {
+    explicit LineBatches(std::string_view text) : text_(text), aside_(!host::on_main_thread()) {
         batch_.reserve(kRowBatch);
     }
 
@@ -282,7 +283,8 @@ public:
             at_ = 0;
             std::optional<host::Unlocked> unlocked;
             if (aside_) unlocked.emplace();
-            for (rows::LineSpan found{}; batch_.size() < kRowBatch && reader_.next(found);) batch_.push_back(found);
+            if (!reader_) reader_.emplace(text_);
+            for (rows::LineSpan found{}; batch_.size() < kRowBatch && reader_->next(found);) batch_.push_back(found);
         }
         if (at_ == batch_.size()) return false;
         line = batch_[at_++];
@@ -290,7 +292,8 @@ public:
     }
 
 private:
-    rows::LineReader reader_;
+    std::string_view text_;
+    std::optional<rows::LineReader> reader_;
     const bool aside_;
     std::vector<rows::LineSpan> batch_;
     size_t at_ = 0;
