@@ -2,6 +2,9 @@
 // (core/charset) and the rows of its lines. The work comes in small steps (the detection, a batch
 // of rows, a piece decoded) with a pause between them, where a worker hands the main loop the
 // interpreter lock now and then, and a read for a screen that has closed ends.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
@@ -692,14 +695,27 @@ py::object shown_row(const py::handle& row) {
     return py::reinterpret_steal<py::object>(part);
 }
 
+void give_back_pages(char* from, size_t length) {
+    const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(from) + page - 1) & ~(page - 1);
+    const uintptr_t last = (reinterpret_cast<uintptr_t>(from) + length) & ~(page - 1);
+    if (last <= first) return;
+    std::optional<host::Unlocked> unlocked;
+    if (!host::on_main_thread()) unlocked.emplace();
+    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+}
+
 void let_go_of_text(PyObject* text, const Pause& pause) {
     // what the interpreter's resize asks of a text it shrinks in place (else it copies it)
     const bool ours = PyUnicode_CheckExact(text) && Py_REFCNT(text) == 1 && !PyUnicode_CHECK_INTERNED(text) &&
                       reinterpret_cast<PyASCIIObject*>(text)->hash == -1;
     if (ours) {
-        const Py_ssize_t piece = static_cast<Py_ssize_t>(kReleasedAtOnce) / PyUnicode_KIND(text);
+        const int kind = PyUnicode_KIND(text);
+        const Py_ssize_t piece = static_cast<Py_ssize_t>(kReleasedAtOnce) / kind;
         while (PyUnicode_GET_LENGTH(text) > piece) {
-            if (PyUnicode_Resize(&text, PyUnicode_GET_LENGTH(text) - piece) != 0) {
+            const Py_ssize_t keep = PyUnicode_GET_LENGTH(text) - piece;
+            give_back_pages(static_cast<char*>(PyUnicode_DATA(text)) + keep * kind, static_cast<size_t>(piece * kind));
+            if (PyUnicode_Resize(&text, keep) != 0) {
                 PyErr_Clear();  // (never for a shrink) it goes whole then
                 break;
             }

@@ -152,6 +152,12 @@ constexpr size_t kReleasedAtOnce = 4 * 1024 * 1024;
 // back to the kernel with the interpreter lock held, for tens of ms).
 void let_go_of_text(PyObject* text, const Pause& pause);
 
+// Gives the pages wholly inside [from, from + length), memory that is cut off next and read by
+// nobody, back to the kernel; on a worker without the interpreter lock: the cut itself then has
+// no pages left to free while it holds the lock (a worker cut off by the scheduler there would
+// hold the main loop as long).
+void give_back_pages(char* from, size_t length);
+
 // The texts of the edits, made on any thread. A long one's characters are copied (or compared)
 // without the interpreter lock, its memory faulted in there: the new text is nobody else's yet,
 // and those it is made of are held and never change. A row that is no text raises TypeError.
