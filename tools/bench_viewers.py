@@ -20,6 +20,10 @@ and for the worst (the round in which ours took longest beside the reader's time
   Windows-1250: the main loop's longest step while it opens (the longest of three opens) and
   while it is edited (a line inserted after it, so that it gains its line end), saved and let go
   (goal <= 50 ms each);
+- every main loop's step above once more beside one busy process per core, which the bench starts
+  for those rows alone and ends after them (goal <= 50 ms each): a worker cut off by the scheduler
+  while it holds what the main loop needs (the interpreter lock, the process's memory map) makes
+  the main loop wait for the busy processes' turns;
 - the character-set detection alone, per MiB of the Windows-1250 file, against libuchardet per
   MiB of the same text, over its first MiB (goal <= 0.02x: the sample spares the detector the
   whole text).
@@ -144,10 +148,35 @@ def releasing():
     return any(t.name == "releaseText" for t in threading.enumerate())
 
 
-def main_loop_steps(host, cls, path, name, saved=None):
+class BusyCores:
+    """One busy process per core (`sh -c 'while :; do :; done'`) while in the `with`, ended on
+    leaving it."""
+
+    def __enter__(self):
+        self.busy = []
+        try:
+            for _ in os.sched_getaffinity(0):
+                self.busy.append(subprocess.Popen(["sh", "-c", "while :; do :; done"]))
+        except BaseException:
+            self.__exit__()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        for busy in self.busy:
+            busy.kill()
+        for busy in self.busy:
+            busy.wait()
+
+
+BESIDE_BUSY = " beside busy cores"
+
+
+def main_loop_steps(host, cls, path, name, saved=None, where=""):
     """The main loop's longest step in each of three opens of `path` (ticking every ms), and,
     with `saved` (the file's name in the row), while an edit of the third is saved and the viewer
-    closes, until the rows it held are let go; states the longest of the opens."""
+    closes, until the rows it held are let go; states the longest of the opens. `where` ends the
+    rows' names (the condition they were taken in)."""
     from Screens.VirtualKeyBoard import VirtualKeyBoard
     steps = []
     for n in range(3):
@@ -163,18 +192,20 @@ def main_loop_steps(host, cls, path, name, saved=None):
             host.press("OK")
             longest = max(time.perf_counter() - start,
                           watch_steps(host, lambda: screen() not in host.stack() and not releasing()))
-            benchlib.figure("main loop's longest step while an edit of %s is saved" % saved, longest * 1e3, 50, "ms")
+            benchlib.figure("main loop's longest step while an edit of %s is saved%s" % (saved, where),
+                            longest * 1e3, 50, "ms")
         else:
             screen.close()
         host.run_pending()
-    benchlib.figure("main loop's longest step while " + name, max(steps) * 1e3, 50, "ms",
-                    detail="in three opens, the first included: %s ms" % ", ".join("%.1f" % (s * 1e3) for s in steps))
+    benchlib.figure("main loop's longest step while " + name + where, max(steps) * 1e3, 50, "ms",
+                    detail="in three opens: %s ms" % ", ".join("%.1f" % (s * 1e3) for s in steps))
 
 
-def one_line_steps(host, cls, path, name):
+def one_line_steps(host, cls, path, name, where=""):
     """The main loop's longest step in each of three opens of a file of one line, and, after the
     third, from the key that inserts a line after it (the line gains its end) until the viewer,
-    its edit saved, has closed and the rows it held are let go; states both."""
+    its edit saved, has closed and the rows it held are let go; states both, `where` ending their
+    names."""
     from Screens.VirtualKeyBoard import VirtualKeyBoard
     steps = []
     for n in range(3):
@@ -197,10 +228,11 @@ def one_line_steps(host, cls, path, name):
     timed(lambda: host.press("EXIT"))
     timed(lambda: host.press("OK"))
     edited.append(watch_steps(host, lambda: screen() not in host.stack() and not releasing()))
-    benchlib.figure("main loop's longest step while one %s line opens" % name, max(steps) * 1e3, 50, "ms",
-                    detail="in three opens: %s ms" % ", ".join("%.1f" % (s * 1e3) for s in steps))
-    benchlib.figure("main loop's longest step while that %s line is edited and saved" % name, max(edited) * 1e3,
-                    50, "ms", detail="its steps: %s ms" % ", ".join("%.1f" % (s * 1e3) for s in edited))
+    benchlib.figure("main loop's longest step while one %s line opens%s" % (name, where), max(steps) * 1e3, 50,
+                    "ms", detail="in three opens: %s ms" % ", ".join("%.1f" % (s * 1e3) for s in steps))
+    benchlib.figure("main loop's longest step while that %s line is edited and saved%s" % (name, where),
+                    max(edited) * 1e3, 50, "ms",
+                    detail="its steps: %s ms" % ", ".join("%.1f" % (s * 1e3) for s in edited))
 
 
 def open_text(host, cls, path):
@@ -239,7 +271,7 @@ def main():
     host = hostsim.start()
     from Plugins.SystemPlugins.FileManagerKIV.main import KIVPreviewImageFile, KIVPreviewTextFile
     try:
-        benchlib.group("file viewers")
+        benchlib.group("file viewers, idle")
         path = os.path.join(work, "text")
         # first of all, so that the viewer's first open in the process counts
         write_lines(path, 50 * MIB, log_line(80))
@@ -277,6 +309,20 @@ def main():
         ours, base = text_viewer(host, path, "cp1250", rounds=3)
         benchlib.ratio_rounds("text viewer: a cut-off download of 40 MiB, long lines", ours, base, 2, "Python's reader")
         main_loop_steps(host, KIVPreviewTextFile, path, "that download opens", saved="that download")
+
+        benchlib.group("file viewers beside one busy process per core: the main loop's steps")
+        write_lines(path, 50 * MIB, log_line(80))
+        with BusyCores():
+            main_loop_steps(host, KIVPreviewTextFile, path, "a 50 MiB log opens", saved="that log",
+                            where=BESIDE_BUSY)
+        for name in ONE_LINE_TEXTS:
+            one_line_file(path, name)
+            with BusyCores():
+                one_line_steps(host, KIVPreviewTextFile, path, name, where=BESIDE_BUSY)
+        cut_off_download(path, 40 * MIB)
+        with BusyCores():
+            main_loop_steps(host, KIVPreviewTextFile, path, "the 40 MiB download opens", saved="that download",
+                            where=BESIDE_BUSY)
         os.remove(path)
 
         folder = os.path.join(work, "pictures")

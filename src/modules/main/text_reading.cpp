@@ -4,7 +4,6 @@
 #include "text_reading.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,25 +30,6 @@
 #include "core/mounts.h"
 
 namespace kiv::fm {
-
-// Fresh memory that is written next. Its first touch is what such a read costs most (a fault a
-// page; several µs each in a virtual machine, where Python's reader, reusing memory the process
-// already holds, pays none): it is faulted in where the kernel can (5.14 on), a stretch at a time,
-// so the process's map stays locked for the time of one (the main loop's own allocations that map
-// memory wait for it). Elsewhere the writes fault it in as before. No huge pages are asked for:
-// where the kernel compacts memory for those who ask (its usual setting), a fault may wait for
-// that, hundreds of ms now and then, with the interpreter lock held.
-void prefault(void* start, size_t length) {
-#ifdef __linux__
-    constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE, older headers lack it
-    constexpr uintptr_t kStretch = 2 * 1024 * 1024;
-    const auto first = reinterpret_cast<uintptr_t>(start), last = first + length;
-    const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const uintptr_t from = (first + page - 1) & ~(page - 1), to = last & ~(page - 1);
-    for (uintptr_t at = from; at < to; at += kStretch)
-        ::madvise(reinterpret_cast<void*>(at), std::min(kStretch, to - at), kPopulateWrite);
-#endif
-}
 
 namespace {
 
@@ -121,8 +101,10 @@ py::bytes read_bytes(const std::string& path, ReadPlace place, unsigned long lon
         std::exception_ptr failed;
         {
             host::Unlocked unlocked;
+            // fresh memory, faulted in by the read a page at a time: asked for ahead (a populate
+            // of the whole) the process's map would stay locked as long, and a worker cut off by
+            // the scheduler meanwhile would hold every allocation of the main loop that maps memory
             char* buffer = PyBytes_AS_STRING(data.ptr());
-            if (got == 0) prefault(buffer, static_cast<size_t>(capacity));
             try {
                 stretch = kiv::files::read_stretch(file->fd, buffer, static_cast<size_t>(capacity), got, 0, path);
                 // a full buffer: one more look for what the reported size left out
@@ -329,8 +311,9 @@ void ReadUnderWay::wait_for_none() {
 }
 
 std::function<bool()> lock_turns() {
-    const auto turn = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(py::module_::import("sys").attr("getswitchinterval")().cast<double>()));
+    const auto turn = std::min<std::chrono::steady_clock::duration>(
+        kLongestTurn, std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(
+                          py::module_::import("sys").attr("getswitchinterval")().cast<double>())));
     // the first pause ends a turn: the thread that started the worker goes on first
     auto start = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now() - turn);
     return [turn, start] {

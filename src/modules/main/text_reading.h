@@ -20,9 +20,6 @@ struct TooLarge {
 // Thrown where a kernel file has nothing to give without a wait (it waits for events to come).
 using WouldWait = kiv::files::WouldWait;
 
-// Fresh memory that is written next, faulted in ahead where the kernel can (below).
-void prefault(void* start, size_t length);
-
 // A file's bytes, read as its place says: on the main loop no more than a small file
 // (MoreThanAtOnce), elsewhere to its end whatever size the kernel reported, within a bound past it
 // (TooLarge). One read aside ends with Abandoned once the screen has closed before its bytes

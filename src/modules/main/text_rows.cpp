@@ -2,6 +2,9 @@
 // (core/charset) and the rows of its lines. The work comes in small steps (the detection, a batch
 // of rows, a piece decoded) with a pause between them, where a worker hands the main loop the
 // interpreter lock now and then, and a read for a screen that has closed ends.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
@@ -202,7 +205,6 @@ PyObject* row_of_parts(const std::vector<Part>& parts, bool ended) {
     PyObject* row = PyUnicode_New(length, largest);
     if (!row) throw py::error_already_set();
     if (static_cast<size_t>(length) > kDecodePiece) unlocked.emplace();
-    if (unlocked) prefault(PyUnicode_DATA(row), static_cast<size_t>(length * PyUnicode_KIND(row)));
     const Py_ssize_t at = copy_parts(row, 0, parts);
     if (ended) PyUnicode_WRITE(PyUnicode_KIND(row), PyUnicode_DATA(row), at, '\n');
     return row;
@@ -235,10 +237,6 @@ PyObject* long_utf8_row(const char* text, size_t length, bool ended, const Pause
     PyObject* made = PyUnicode_New(chars + (ended ? 1 : 0), largest);
     if (!made) return nullptr;
     auto row = py::reinterpret_steal<py::object>(made);
-    {
-        host::Unlocked unlocked;
-        prefault(PyUnicode_DATA(made), size_of(made));
-    }
     std::vector<Part> parts;
     size_t held = 0;
     Py_ssize_t written = 0;
@@ -271,12 +269,45 @@ PyObject* long_utf8_row(const char* text, size_t length, bool ended, const Pause
     return row.release().ptr();
 }
 
+// The lines of a text a batch at a time, each batch looked for on a worker without the interpreter
+// lock (the first with the reader's own first look): the look for a line's end runs through the
+// whole of a long line (and through the whole text for a "\r" it lacks), tens of ms for a file of
+// 50 MB that the main loop would wait for. (The main loop reads a small file only, and keeps the
+// lock.)
+class LineBatches {
+public:
+    explicit LineBatches(std::string_view text) : text_(text), aside_(!host::on_main_thread()) {
+        batch_.reserve(kRowBatch);
+    }
+
+    bool next(rows::LineSpan& line) {
+        if (at_ == batch_.size()) {
+            batch_.clear();
+            at_ = 0;
+            std::optional<host::Unlocked> unlocked;
+            if (aside_) unlocked.emplace();
+            if (!reader_) reader_.emplace(text_);
+            for (rows::LineSpan found{}; batch_.size() < kRowBatch && reader_->next(found);) batch_.push_back(found);
+        }
+        if (at_ == batch_.size()) return false;
+        line = batch_[at_++];
+        return true;
+    }
+
+private:
+    std::string_view text_;
+    std::optional<rows::LineReader> reader_;
+    const bool aside_;
+    std::vector<rows::LineSpan> batch_;
+    size_t at_ = 0;
+};
+
 // Rows straight from UTF-8 bytes, a line at a time: each decoded alone, its line end as "\n".
 // `ascii`: no byte above 0x7f, so a row is a copy.
 RowLists utf8_rows(std::string_view body, bool ascii, const Pause& pause) {
     MadeRows made(body);
     std::string scratch;
-    rows::LineReader reader(body);
+    LineBatches reader(body);
     for (rows::LineSpan line{}; reader.next(line);) {
         if (made.rows.size() % kRowBatch == kRowBatch - 1) pause();
         const char* text = body.data() + line.start;
@@ -290,7 +321,6 @@ RowLists utf8_rows(std::string_view body, bool ascii, const Pause& pause) {
             if (line.length > kDecodePiece) {
                 // the row is nobody else's yet: a long line is copied without the lock
                 host::Unlocked unlocked;
-                prefault(chars, static_cast<size_t>(length));
                 std::memcpy(chars, text, line.length);
             } else {
                 std::memcpy(chars, text, line.length);
@@ -482,7 +512,7 @@ RowLists byte_table_rows(std::string_view body, const ByteTable& table, const Pa
     } owned{long_lines};
     make_long_rows(long_lines);
     size_t next_long = 0;
-    rows::LineReader reader(body);
+    LineBatches reader(body);
     for (rows::LineSpan line{}; reader.next(line);) {
         if (line.length <= kDecodePiece) {
             if (made.rows.size() % kRowBatch == kRowBatch - 1) pause();
@@ -499,7 +529,6 @@ RowLists byte_table_rows(std::string_view body, const ByteTable& table, const Pa
         }
         {
             host::Unlocked unlocked;
-            prefault(PyUnicode_DATA(row), (line.length + line.ended) * PyUnicode_KIND(row));
             fill_in(row, table, bytes + line.start, line.length, line.ended);
         }
         made.add(row);
@@ -666,14 +695,27 @@ py::object shown_row(const py::handle& row) {
     return py::reinterpret_steal<py::object>(part);
 }
 
+void give_back_pages(char* from, size_t length) {
+    const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(from) + page - 1) & ~(page - 1);
+    const uintptr_t last = (reinterpret_cast<uintptr_t>(from) + length) & ~(page - 1);
+    if (last <= first) return;
+    std::optional<host::Unlocked> unlocked;
+    if (!host::on_main_thread()) unlocked.emplace();
+    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+}
+
 void let_go_of_text(PyObject* text, const Pause& pause) {
     // what the interpreter's resize asks of a text it shrinks in place (else it copies it)
     const bool ours = PyUnicode_CheckExact(text) && Py_REFCNT(text) == 1 && !PyUnicode_CHECK_INTERNED(text) &&
                       reinterpret_cast<PyASCIIObject*>(text)->hash == -1;
     if (ours) {
-        const Py_ssize_t piece = static_cast<Py_ssize_t>(kReleasedAtOnce) / PyUnicode_KIND(text);
+        const int kind = PyUnicode_KIND(text);
+        const Py_ssize_t piece = static_cast<Py_ssize_t>(kReleasedAtOnce) / kind;
         while (PyUnicode_GET_LENGTH(text) > piece) {
-            if (PyUnicode_Resize(&text, PyUnicode_GET_LENGTH(text) - piece) != 0) {
+            const Py_ssize_t keep = PyUnicode_GET_LENGTH(text) - piece;
+            give_back_pages(static_cast<char*>(PyUnicode_DATA(text)) + keep * kind, static_cast<size_t>(piece * kind));
+            if (PyUnicode_Resize(&text, keep) != 0) {
                 PyErr_Clear();  // (never for a shrink) it goes whole then
                 break;
             }
@@ -720,7 +762,6 @@ py::str text_like(PyObject* like, Py_ssize_t room, Write write) {
     };
     if (size_of(made) > kDecodePiece) {
         host::Unlocked unlocked;
-        prefault(PyUnicode_DATA(made), size_of(made));
         fill();
     } else {
         fill();

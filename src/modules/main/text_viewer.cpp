@@ -1001,6 +1001,7 @@ void let_go(std::vector<py::object>& held) {
         } else if (PyBytes_CheckExact(object.ptr()) && Py_REFCNT(object.ptr()) == 1) {
             PyObject* bytes = object.release().ptr();
             while (PyBytes_GET_SIZE(bytes) > static_cast<Py_ssize_t>(kReleasedAtOnce)) {
+                give_back_pages(PyBytes_AS_STRING(bytes) + PyBytes_GET_SIZE(bytes) - kReleasedAtOnce, kReleasedAtOnce);
                 if (_PyBytes_Resize(&bytes, PyBytes_GET_SIZE(bytes) - static_cast<Py_ssize_t>(kReleasedAtOnce)) != 0)
                     throw py::error_already_set();  // (the bytes are gone with the failure)
                 pause();
