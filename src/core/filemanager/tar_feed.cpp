@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -466,6 +467,11 @@ TarFeed::Ending TarFeed::run(TarRoom& room, int archive, const std::function<voi
     std::vector<char> held(2 * kRead);
     size_t head = 0, tail = 0, released = 0;
     bool feeding = true, readable = false, writable = false;
+    // half the tool's pipe as the system made it, and how long the feed sleeps while it drains
+    const int size = ::fcntl(stream_[1], F_GETPIPE_SZ);
+    const int half = size > 0 ? size / 2 : kPipe / 2;
+    int queued = 0;
+    long pause = kFirstNap;
     for (;;) {
         if (room.over()) return Ending::Over;
         if (!feeding) released = tail - head;  // a header cut short takes no room
@@ -483,6 +489,22 @@ TarFeed::Ending TarFeed::run(TarRoom& room, int archive, const std::function<voi
                          {reads && !readable ? source : -1, POLLIN, 0},
                          {stream_[1], static_cast<short>(writes && !writable ? POLLOUT : 0), 0}};
         const bool waits = (reads && !readable) || (writes && !writable);
+        if (writes && !writable && ::ioctl(stream_[1], FIONREAD, &queued) == 0 && queued >= half) {
+            // The tool drains its pipe a record (10 KiB) at a time, each read a wake here: while it
+            // has half a pipe to go, the feed sleeps, and refills it in large pieces.
+            pollfd gone[2] = {{wake_[0], POLLIN, 0}, {stream_[1], 0, 0}};
+            const timespec nap{0, pause};
+            if (::ppoll(gone, 2, &nap, nullptr) < 0 && errno != EINTR) return ended(Ending::Failed);
+            if (gone[0].revents) return Ending::Woken;
+            if (gone[1].revents & (POLLERR | POLLHUP)) return ended(Ending::ToolGone);
+            int left = 0;
+            if (::ioctl(stream_[1], FIONREAD, &left) == 0) {
+                // asleep while the tool took it all: shorter naps; still full: longer ones
+                if (left == 0) pause = std::max(pause / 2, kShortestNap);
+                else if (left >= half) pause = std::min(pause * 2, kLongestNap);
+            }
+            continue;
+        }
         if (::poll(fds, 3, waits ? -1 : 0) < 0) {
             if (errno == EINTR) continue;
             return ended(Ending::Failed);

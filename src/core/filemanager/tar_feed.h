@@ -139,6 +139,9 @@ private:
     static constexpr int kPipe = 1 << 20;          // each pipe's size
     static constexpr size_t kRead = 256 << 10;     // what is read at a time
     static constexpr size_t kSplice = 64 << 10;    // data this long or longer goes unread
+    static constexpr long kFirstNap = 200'000;     // ns: the feed's first sleep while the tool drains its pipe
+    static constexpr long kShortestNap = 20'000;
+    static constexpr long kLongestNap = 5'000'000;
     void close_all();
     int feed_[2] = {-1, -1};
     int stream_[2] = {-1, -1};
