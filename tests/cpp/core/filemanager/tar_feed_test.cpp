@@ -443,8 +443,11 @@ TEST(Extraction, AToolThatEndedWellEndsItsDecompression) {
     fm::TarRoom room(kMiB, 4096);
     const auto ending = feed->run(room);
     EXPECT_TRUE(ending == fm::TarFeed::Ending::ToolGone || ending == fm::TarFeed::Ending::Whole);
-    feed.reset();  // a decompression left running meets its closed pipe
+    // the feed stays open until the line ends, as the extraction keeps it: a decompression the
+    // line left running would wait on its full pipe for ever (closing the feed first would end it
+    // by SIGPIPE now and then, before the line's own end of it)
     shell.join();
+    feed.reset();
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(read_all(dir + "into/a.txt"), "a\n");
     EXPECT_FALSE(std::filesystem::exists(dir + "whole"));
