@@ -14,6 +14,7 @@ import os
 import shlex
 import subprocess
 import sys
+import threading
 import time
 
 from hostsim.core import WAIT_BOUND as BOUND
@@ -46,6 +47,26 @@ class Gate:
     def open(self):
         with open(self.path, "w"):
             pass
+
+
+def held(monkeypatch, name, after=0):
+    """Holds the worker thread `name` at its start until the test sets the event it yields (a
+    fixture's body: `yield from held(monkeypatch, "openFile")`); the first `after` of them run."""
+    gate = threading.Event()
+    run = threading.Thread.run
+    passed = []
+
+    def held_run(thread):
+        if thread.name == name:
+            passed.append(thread)
+            if len(passed) > after:
+                gate.wait()
+        run(thread)
+    monkeypatch.setattr(threading.Thread, "run", held_run)
+    try:
+        yield gate
+    finally:
+        gate.set()
 
 
 # The guard of never_waiting_on: a process of its own, as the step it watches may hold the
