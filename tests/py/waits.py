@@ -69,6 +69,20 @@ def held(monkeypatch, name, after=0):
         gate.set()
 
 
+@contextlib.contextmanager
+def never_waiting_for(gate, bound=BOUND / 2):
+    """For the block, which must never wait for the worker held at `gate` (held): should it wait,
+    the gate opens after `bound` seconds so that the block ends, and the test fails instead of
+    hanging."""
+    timer = threading.Timer(bound, gate.set)
+    timer.start()
+    try:
+        yield
+    finally:
+        timer.cancel()
+    assert not gate.is_set(), "the step waited for the held worker"
+
+
 # The guard of never_waiting_on: a process of its own, as the step it watches may hold the
 # interpreter lock while it waits. It ends when its input closes; should that not come within the
 # bound, it opens the FIFO for both ends (any open waiting on it then ends), again and again until

@@ -64,9 +64,10 @@ using kiv::files::Stretch;
 
 // Opens a file to read (kiv::files::open_regular: a FIFO or a device would block the box): the
 // descriptor, the size the kernel reports for it and the file it is. One whose save is under way
-// is opened again once that save has ended: the save may have put a new file in its place.
+// is opened again once that save has ended (the save may have put a new file in its place); on
+// the main loop, which never waits for a save, it is MoreThanAtOnce.
 kiv::files::Fd open_to_read(const std::string& path, unsigned long long& reported, FileId& id,
-                            const std::shared_ptr<Leaving>& leaving) {
+                            const std::shared_ptr<Leaving>& leaving, bool main_loop = false) {
     for (;;) {
         {
             kiv::files::Fd file{kiv::files::open_regular(path)};
@@ -76,6 +77,7 @@ kiv::files::Fd open_to_read(const std::string& path, unsigned long long& reporte
             id = {st.st_dev, st.st_ino};
             if (!save_under_way(id)) return file;
         }
+        if (main_loop) throw MoreThanAtOnce{};
         wait_for_save(id, leaving);
     }
 }
@@ -105,7 +107,7 @@ Py_ssize_t grown_room(Py_ssize_t got, unsigned long long bound) {
 
 // A file of a disk or the memory of the box, read to its end whatever size was reported, straight
 // into the bytes object that the screen keeps for a save. On the main loop no more than a small
-// file (MoreThanAtOnce), on a worker no more than kPastReported past the reported size (TooLarge).
+// file, nor one a worker still saves (MoreThanAtOnce), on a worker no more than kPastReported past the reported size (TooLarge).
 py::bytes read_bytes(const std::string& path, ReadPlace place, const std::shared_ptr<Leaving>& leaving,
                      unsigned long long& size_seen, FileId& id) {
     std::optional<kiv::files::Fd> file;
@@ -113,7 +115,7 @@ py::bytes read_bytes(const std::string& path, ReadPlace place, const std::shared
     {
         host::Unlocked unlocked;
         try {
-            file.emplace(open_to_read(path, size_seen, id, leaving));
+            file.emplace(open_to_read(path, size_seen, id, leaving, place == ReadPlace::MainLoop));
         } catch (...) {
             refused = std::current_exception();
         }

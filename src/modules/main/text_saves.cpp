@@ -46,11 +46,6 @@ void SaveUnderWay::ended() {
     saves().changed.notify_all();
 }
 
-bool saves_under_way() {
-    std::lock_guard<std::mutex> lock(saves().mutex);
-    return !saves().files.empty();
-}
-
 bool save_under_way(const FileId& id) {
     std::lock_guard<std::mutex> lock(saves().mutex);
     const auto& files = saves().files;

@@ -24,10 +24,6 @@ private:
     bool under_way_ = true;
 };
 
-// Whether any save is under way: saves start on the main loop, so a file read there meanwhile
-// could be one of them; a read on a worker waits for it instead (wait_for_save).
-bool saves_under_way();
-
 // Whether a save of `id` is under way.
 bool save_under_way(const FileId& id);
 

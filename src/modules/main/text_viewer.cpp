@@ -208,9 +208,7 @@ void open_file(py::object self, py::object name) {
     py::object reason;
     try {
         const Path fx = host::fs_bytes(name);
-        ReadPlace place = read_place(fx.bytes);
-        // it may be a file whose save a worker still writes: a worker reads it once that save ends
-        if (place == ReadPlace::MainLoop && saves_under_way()) place = ReadPlace::Worker;
+        const ReadPlace place = read_place(fx.bytes);
         self.attr("_read_at_once") = place == ReadPlace::MainLoop;
         if (place == ReadPlace::MainLoop) {
             try {
@@ -218,7 +216,7 @@ void open_file(py::object self, py::object name) {
                 show_rows(self, loaded, fx.bytes);
                 return;
             } catch (const MoreThanAtOnce&) {
-                // it has grown past a small file since it was looked at
+                // it has grown past a small file since it was looked at, or a worker still saves it
                 self.attr("_read_at_once") = false;
                 start_reading(self, fx, ReadPlace::Worker);
                 return;

@@ -15,7 +15,7 @@ from Screens.VirtualKeyBoard import VirtualKeyBoard
 from fifos import watched_fifo
 from fresh import run_fresh
 from viewers_support import disk_on_a_share, file_system, held, leave_free, notice, uncache, waits_for_a_page
-from waits import never_held_by, never_waiting_on, until
+from waits import never_held_by, never_waiting_for, never_waiting_on, until
 
 FM = config.plugins.filemanagerkiv
 PATH = "/media/hdd/notes.txt"
@@ -228,7 +228,8 @@ def test_a_file_left_while_its_save_runs_opens_with_what_the_save_wrote(host, op
     name = {"its name": path, "./": os.path.join(os.path.dirname(path), ".", "notes.txt")}.get(reached, other)
     if reached.endswith("cut short meanwhile"):
         name = path
-    again = host.open(main.KIVPreviewTextFile, name)
+    with never_waiting_for(held_save):        # the main loop never waits for the save
+        again = host.open(main.KIVPreviewTextFile, name)
     opens_once_saved(host, again, name)
     held_save.set()
     host.join_threads("saveFile")
