@@ -14,6 +14,7 @@ import os
 import shlex
 import subprocess
 import sys
+import threading
 import time
 
 from hostsim.core import WAIT_BOUND as BOUND
@@ -46,6 +47,40 @@ class Gate:
     def open(self):
         with open(self.path, "w"):
             pass
+
+
+def held(monkeypatch, name, after=0):
+    """Holds the worker thread `name` at its start until the test sets the event it yields (a
+    fixture's body: `yield from held(monkeypatch, "openFile")`); the first `after` of them run."""
+    gate = threading.Event()
+    run = threading.Thread.run
+    passed = []
+
+    def held_run(thread):
+        if thread.name == name:
+            passed.append(thread)
+            if len(passed) > after:
+                gate.wait()
+        run(thread)
+    monkeypatch.setattr(threading.Thread, "run", held_run)
+    try:
+        yield gate
+    finally:
+        gate.set()
+
+
+@contextlib.contextmanager
+def never_waiting_for(gate, bound=BOUND / 2):
+    """For the block, which must never wait for the worker held at `gate` (held): should it wait,
+    the gate opens after `bound` seconds so that the block ends, and the test fails instead of
+    hanging."""
+    timer = threading.Timer(bound, gate.set)
+    timer.start()
+    try:
+        yield
+    finally:
+        timer.cancel()
+    assert not gate.is_set(), "the step waited for the held worker"
 
 
 # The guard of never_waiting_on: a process of its own, as the step it watches may hold the

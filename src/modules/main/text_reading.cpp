@@ -28,6 +28,7 @@
 #include "core/filemanager/properties.h"
 #include "core/files.h"
 #include "core/mounts.h"
+#include "text_saves.h"
 
 namespace kiv::fm {
 
@@ -42,13 +43,23 @@ constexpr unsigned long long kPastReported = kiv::filemanager::kLargeTextFile;
 using kiv::files::Stretch;
 
 // Opens a file to read (kiv::files::open_regular: a FIFO or a device would block the box): the
-// descriptor and the size the kernel reports for it.
-kiv::files::Fd open_to_read(const std::string& path, unsigned long long& reported) {
-    kiv::files::Fd file{kiv::files::open_regular(path)};
-    struct stat st {};
-    if (::fstat(file.fd, &st) != 0) kiv::files::fail(path);
-    reported = static_cast<unsigned long long>(st.st_size);
-    return file;
+// descriptor, the size the kernel reports for it and the file it is. One whose save is under way
+// is opened again once that save has ended (the save may have put a new file in its place); on
+// the main loop, which never waits for a save, it is MoreThanAtOnce.
+kiv::files::Fd open_to_read(const std::string& path, unsigned long long& reported, FileId& id,
+                            const std::shared_ptr<Leaving>& leaving, bool main_loop = false) {
+    for (;;) {
+        {
+            kiv::files::Fd file{kiv::files::open_regular(path)};
+            struct stat st {};
+            if (::fstat(file.fd, &st) != 0) kiv::files::fail(path);
+            reported = static_cast<unsigned long long>(st.st_size);
+            id = {st.st_dev, st.st_ino};
+            if (!save_under_way(id)) return file;
+        }
+        if (main_loop) throw MoreThanAtOnce{};
+        wait_for_save(id, leaving);
+    }
 }
 
 // A bytes object nobody else holds yet, of `size` bytes (their memory not touched yet).
@@ -76,14 +87,15 @@ Py_ssize_t grown_room(Py_ssize_t got, unsigned long long bound) {
 
 // A file of a disk or the memory of the box, read to its end whatever size was reported, straight
 // into the bytes object that the screen keeps for a save. On the main loop no more than a small
-// file (MoreThanAtOnce), on a worker no more than kPastReported past the reported size (TooLarge).
-py::bytes read_bytes(const std::string& path, ReadPlace place, unsigned long long& size_seen) {
+// file, nor one a worker still saves (MoreThanAtOnce), on a worker no more than kPastReported past the reported size (TooLarge).
+py::bytes read_bytes(const std::string& path, ReadPlace place, const std::shared_ptr<Leaving>& leaving,
+                     unsigned long long& size_seen, FileId& id) {
     std::optional<kiv::files::Fd> file;
     std::exception_ptr refused;
     {
         host::Unlocked unlocked;
         try {
-            file.emplace(open_to_read(path, size_seen));
+            file.emplace(open_to_read(path, size_seen, id, leaving, place == ReadPlace::MainLoop));
         } catch (...) {
             refused = std::current_exception();
         }
@@ -146,8 +158,9 @@ constexpr size_t kPieces = 2;
 
 struct Aside {
     std::shared_ptr<Leaving> leaving;  // its mutex guards the rest, its `changed` tells of each change
-    bool opened = false;               // `reported` is known
+    bool opened = false;               // `reported` and `file` are known
     unsigned long long reported = 0;
+    FileId file;
     std::deque<Piece> read;    // for the worker, in the file's order
     std::vector<Piece> spare;  // taken by the worker; the reader fills them again
     size_t pieces = 0;         // made so far
@@ -163,12 +176,14 @@ void read_aside(const std::shared_ptr<Aside>& aside, const std::string& path) {
     std::exception_ptr failure;
     try {
         unsigned long long reported = 0;
-        kiv::files::Fd file = open_to_read(path, reported);
+        FileId id;
+        kiv::files::Fd file = open_to_read(path, reported, id, aside->leaving);
         if (kiv::files::read_takes_text(file.fd)) throw TakesText{};  // before any read
         const unsigned long long bound = reported + kPastReported;
         {
             std::lock_guard<std::mutex> lock(leaving.mutex);
             aside->reported = reported;
+            aside->file = id;
             aside->opened = true;
         }
         leaving.changed.notify_all();
@@ -213,7 +228,7 @@ void read_aside(const std::shared_ptr<Aside>& aside, const std::string& path) {
 
 // The bytes of a file read aside; Abandoned once the screen has closed before they came.
 py::bytes bytes_read_aside(const std::string& path, const std::shared_ptr<Leaving>& leaving,
-                           unsigned long long& size_seen) {
+                           unsigned long long& size_seen, FileId& id) {
     auto aside = std::make_shared<Aside>();
     aside->leaving = leaving ? leaving : std::make_shared<Leaving>();
     Leaving& left = *aside->leaving;
@@ -236,6 +251,7 @@ py::bytes bytes_read_aside(const std::string& path, const std::shared_ptr<Leavin
                 .cast<std::string>());
     }
     size_seen = aside->reported;
+    id = aside->file;
     const unsigned long long bound = aside->reported + kPastReported;
     py::bytes data = fresh_bytes(aside->reported);
     auto capacity = static_cast<Py_ssize_t>(aside->reported);
@@ -271,8 +287,9 @@ py::bytes bytes_read_aside(const std::string& path, const std::shared_ptr<Leavin
 }  // namespace
 
 py::bytes read_text_bytes(const std::string& path, ReadPlace place, const std::shared_ptr<Leaving>& leaving,
-                          unsigned long long& size_seen) {
-    return place == ReadPlace::Aside ? bytes_read_aside(path, leaving, size_seen) : read_bytes(path, place, size_seen);
+                          unsigned long long& size_seen, FileId& id) {
+    return place == ReadPlace::Aside ? bytes_read_aside(path, leaving, size_seen, id)
+                                     : read_bytes(path, place, leaving, size_seen, id);
 }
 
 namespace {

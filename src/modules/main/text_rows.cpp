@@ -649,7 +649,8 @@ Loaded load_whole(const std::string& path, const Pause& pause, ReadPlace place,
     // ever (a server gone) and the releases beside it would wait as long
     std::optional<ReadUnderWay> reading;
     if (place == ReadPlace::Worker) reading.emplace();
-    py::bytes raw = read_text_bytes(path, place, leaving, file_size);
+    FileId file;
+    py::bytes raw = read_text_bytes(path, place, leaving, file_size, file);
     if (place == ReadPlace::Aside) reading.emplace();
     char* bytes = nullptr;
     Py_ssize_t size = 0;
@@ -682,7 +683,7 @@ Loaded load_whole(const std::string& path, const Pause& pause, ReadPlace place,
         codec = whole;
         found = rows_in(raw, data, codec, false, pause);
     }
-    return {encoding, raw, found.rows, found.read, found.shown};
+    return {encoding, raw, found.rows, found.read, found.shown, file};
 }
 
 }  // namespace

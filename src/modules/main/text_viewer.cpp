@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -23,6 +24,7 @@
 #include "core/text.h"
 #include "main.h"
 #include "text_reading.h"
+#include "text_saves.h"
 #include "viewers.h"
 
 namespace kiv::fm {
@@ -98,6 +100,7 @@ void show_rows(const py::object& self, Loaded& loaded, const std::string& path) 
     // what a save writes back for every row still as read
     self.attr("_raw") = loaded.raw;
     self.attr("_read_rows") = loaded.read_rows;
+    self.attr("_fileId") = py::make_tuple(loaded.file.device, loaded.file.inode);
     try {
         py::str short_name = shown_name(path);
         self.attr("samoFileName") = short_name;
@@ -169,7 +172,10 @@ void start_reading(py::object self, const Path& fx, ReadPlace place) {
         host::guarded("KIVPreviewTextFile.onShown", [&] { begin_wait(self); });
     }));
     // a reader left waiting (a server gone, a driver that waits) holds the worker no longer
-    self.attr("onClose").attr("append")(py::cpp_function([leaving]() { leaving->leave(); }));
+    self.attr("onClose").attr("append")(py::cpp_function([leaving]() {
+        leaving->leave();
+        wake_save_waits();
+    }));
     auto arrived = [self, reading, path = fx.bytes](const std::shared_ptr<Loaded>& loaded, py::object reason) {
         reading->done = true;
         end_wait(self);
@@ -210,7 +216,7 @@ void open_file(py::object self, py::object name) {
                 show_rows(self, loaded, fx.bytes);
                 return;
             } catch (const MoreThanAtOnce&) {
-                // it has grown past a small file since it was looked at
+                // it has grown past a small file since it was looked at, or a worker still saves it
                 self.attr("_read_at_once") = false;
                 start_reading(self, fx, ReadPlace::Worker);
                 return;
@@ -256,6 +262,7 @@ void construct(py::object self, py::object session, py::object filename) {
     self.attr("_read_rows") = py::list();
     self.attr("_shown") = py::none();
     self.attr("_read_at_once") = true;
+    self.attr("_fileId") = py::none();
     self.attr("_saving") = false;
     self.attr("_saved") = false;
     self.attr("_waiting") = false;
@@ -814,6 +821,20 @@ Saved save(const Saving& saving, const Pause& pause) {
 // Saves that wrote the file, for the file manager below the viewer (main loop only).
 unsigned long saves_written = 0;
 
+// The file the viewer's rows were read from (or its last save left).
+FileId read_file_id(const py::object& self) {
+    py::tuple id = self.attr("_fileId");
+    return {id[0].cast<dev_t>(), id[1].cast<ino_t>()};
+}
+
+// The file a path leads to now, looked at without the interpreter lock (on a worker).
+std::optional<FileId> file_id_of(const std::string& path) {
+    host::Unlocked unlocked;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileId{st.st_dev, st.st_ino};
+}
+
 // What the user hears once a save is done: the editor closes, or stays with its changes.
 void saved(py::object self, const Saved& saved) {
     if (!saved.failure.is_none()) {
@@ -913,8 +934,12 @@ void start_saving(py::object self) {
     self.attr("_saving") = true;
     begin_wait(self);
     py::object session = self.attr("session");
-    auto work = [self, session, saving, pause = lock_turns()] {
+    // a viewer opened on the file meanwhile reads it once the save has ended
+    auto under_way = std::make_shared<SaveUnderWay>(read_file_id(self));
+    auto work = [self, session, saving, under_way, pause = lock_turns()] {
         Saved result = save(*saving, [&pause] { pause(); });
+        const std::optional<FileId> left = file_id_of(saving->path.bytes);
+        under_way->ended();
         auto texts = std::make_shared<std::vector<py::object>>();
         for (py::object* object : {&saving->rows, &saving->read_rows, &saving->raw})
             texts->push_back(std::exchange(*object, py::none()));
@@ -922,9 +947,11 @@ void start_saving(py::object self) {
         auto late = [session, name, result] { said_late(session, name, result); };
         host::post_to(
             self,
-            [self, result, texts, late] {
+            [self, result, texts, late, left] {
                 texts->clear();  // the screen's still: they go as it closes
                 self.attr("_saving") = false;
+                // a save that replaced the file: the viewer's next one is of the new file
+                if (left) self.attr("_fileId") = py::make_tuple(left->device, left->inode);
                 end_wait(self);
                 // it is closing (Exit as the save ended), or covered: the user is elsewhere
                 if (!truthy(py::getattr(self, "execing", py::bool_(true)))) {

@@ -1,6 +1,8 @@
 // What the file manager's viewer screens share, and the words module main says of a file.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -114,12 +116,19 @@ void fill_rows(const py::list& list, const std::vector<PyObject*>& items);
 // decoding does; the read a place allows ends where the file holds more (MoreThanAtOnce on the
 // main loop), and one on a worker ends once the screen has closed (Abandoned).
 struct MoreThanAtOnce {};
+// A file as the kernel knows it, whatever name led to it.
+struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileId&) const = default;
+};
 struct Loaded {
     py::object encoding;
     py::bytes raw;
     py::list rows;
     py::list read_rows;
     py::object shown;  // the rows the list widget is given (shown_row), None where they are `rows`
+    FileId file;       // the file the bytes came from
 };
 Loaded load_text(const std::string& path, const Pause& pause, ReadPlace place = ReadPlace::MainLoop,
                  const std::shared_ptr<Leaving>& leaving = {});

@@ -8,6 +8,7 @@ import pytest
 from Components.config import ConfigText
 from enigma import eServiceReference
 from hostsim import map_path
+from waits import held
 
 from Plugins.SystemPlugins.FileManagerKIV import main
 from Plugins.SystemPlugins.FileManagerKIV.mp.mp import MediaPlayer
@@ -130,6 +131,42 @@ def test_the_pane_shows_what_a_save_in_the_text_viewer_made(host, fm, files, ope
     shown = [row[0] for row in fm["list_left"].fileList]
     # the panes are read again after a save, and only then
     assert ("notes.txt.bak" in shown, "song.mp3" in shown) == (saves, not saves)
+
+
+@pytest.mark.parametrize("opening", ["ok", "open_as_text"])
+def test_a_text_left_while_its_save_runs_opens_again_with_what_the_save_wrote(host, fm, files, monkeypatch, opening):
+    from Screens.VirtualKeyBoard import VirtualKeyBoard
+
+    def open_notes():
+        select(fm, "notes.txt")
+        if opening == "ok":
+            host.press("OK")
+        else:
+            from_menu(host, fm, "open_as_text")
+        viewer = host.top()
+        assert type(viewer) is main.KIVPreviewTextFile
+        return viewer
+
+    holding = held(monkeypatch, "saveFile")
+    release = next(holding)
+    lines = ["%07d a line of a large log\n" % i for i in range(70000)]     # read and saved on workers
+    with open(files + "notes.txt", "w") as f:
+        f.writelines(lines)
+    open_notes()
+    host.join_threads("openFile")
+    host.press("GREEN")
+    host.answer("changed", VirtualKeyBoard)
+    host.press("EXIT")
+    host.press("OK")                                # yes, save
+    host.press("EXIT")                              # and leave while it runs
+    assert host.top() is fm
+    again = open_notes()
+    host.run_until(lambda: again.cacheDialog.Shown or again.list, step_ms=50)
+    assert again.list == []
+    release.set()
+    host.join_threads("saveFile")
+    host.join_threads("openFile")
+    assert again.list == ["changed\n"] + lines[1:]
 
 
 def test_the_file_manager_removes_what_an_interrupted_save_left_and_nothing_else(host, capsys):

@@ -15,7 +15,7 @@ from Screens.VirtualKeyBoard import VirtualKeyBoard
 from fifos import watched_fifo
 from fresh import run_fresh
 from viewers_support import disk_on_a_share, file_system, held, leave_free, notice, uncache, waits_for_a_page
-from waits import never_held_by, never_waiting_on, until
+from waits import never_held_by, never_waiting_for, never_waiting_on, until
 
 FM = config.plugins.filemanagerkiv
 PATH = "/media/hdd/notes.txt"
@@ -196,6 +196,112 @@ def test_a_save_under_way_keeps_its_rows_when_the_viewer_is_closed_meanwhile(hos
     host.join_threads("releaseText")
     assert read(path) == b"changed\n" + data[len(lines[0]):] and read(path + ".bak") == data
     assert rows == []                        # once saved, they went to the release, not with the screen
+
+
+def opens_once_saved(host, again, name):
+    """The viewer `again`, opened on a file whose save is held: no rows yet, its notice up."""
+    host.run_until(lambda: again.cacheDialog.Shown or again.list, step_ms=50)
+    assert again.list == [] and notice(again.cacheDialog)[1:3] == (os.path.basename(name), "Please wait...")
+
+
+# The file left with EXIT while its save runs, reached again by another way: its viewer waits for
+# the save, and a second save keeps the first one's change.
+@pytest.mark.parametrize("reached", ["its name", "a link", "./", "another name", "its name, cut short meanwhile"])
+def test_a_file_left_while_its_save_runs_opens_with_what_the_save_wrote(host, open_text, held_save, reached):
+    below = host.top()
+    lines = [b"%07d a line of a large log\n" % i for i in range(LARGE // 30)]
+    data = b"".join(lines)
+    path = host.root.write(PATH, data)
+    other = os.path.join(os.path.dirname(path), "other.txt")
+    if reached == "another name":
+        os.link(path, other)                  # written in place: the file keeps its inode
+    screen = host.open(main.KIVPreviewTextFile, path)
+    host.join_threads("openFile")
+    edit(host, screen, "changed")
+    if reached.endswith("cut short meanwhile"):
+        os.truncate(path, 10)                 # small now: it would be read at once
+    save(host, screen)
+    host.press("EXIT")
+    assert screen not in host.stack()
+    if reached == "a link":
+        os.symlink("notes.txt", other)
+    name = {"its name": path, "./": os.path.join(os.path.dirname(path), ".", "notes.txt")}.get(reached, other)
+    if reached.endswith("cut short meanwhile"):
+        name = path
+    with never_waiting_for(held_save):        # the main loop never waits for the save
+        again = host.open(main.KIVPreviewTextFile, name)
+    opens_once_saved(host, again, name)
+    held_save.set()
+    host.join_threads("saveFile")
+    host.join_threads("openFile")
+    assert again.list == ["changed\n"] + [line.decode() for line in lines[1:]] and not again.cacheDialog.Shown
+    edit(host, again, "second", down=1)
+    save(host, again)
+    host.join_threads("saveFile")
+    host.run_pending()
+    assert read(path) == b"changed\nsecond\n" + b"".join(lines[2:])
+    assert host.top().text == "notes.txt was saved."          # the first save's outcome
+    host.press("OK")
+    assert host.top() is below
+
+
+@pytest.mark.parametrize("meanwhile", ["the save fails", "the viewer is left"])
+def test_a_viewer_waiting_for_a_save(host, held_save, capsys, meanwhile):
+    FM.makeBackupFileOnEdit.value = False
+    folder = host.root.mkdir("/media/hdd")
+    with file_system("tmpfs", folder, size="4m"):
+        path = os.path.join(folder, "notes.txt")
+        data = b"".join(b"%07d a line of a large log\n" % i for i in range(LARGE // 30))
+        with open(path, "wb") as f:
+            f.write(data)
+        screen = host.open(main.KIVPreviewTextFile, path)
+        host.join_threads("openFile")
+        edit(host, screen, "changed")
+        save(host, screen)
+        host.press("EXIT")
+        if meanwhile == "the save fails":
+            leave_free(folder, 64 * 1024)     # no room for the file's new content
+        again = host.open(main.KIVPreviewTextFile, path)
+        opens_once_saved(host, again, path)
+        if meanwhile == "the viewer is left":
+            host.press("EXIT")                # the wait ends with the viewer
+            assert again not in host.stack()
+            host.join_threads("openFile")
+        held_save.set()
+        host.join_threads("saveFile")
+        host.join_threads("openFile")
+        host.run_pending()
+        if meanwhile == "the save fails":     # the file as it is, and the failure said once back
+            assert read(path) == data and again.list == [line.decode() for line in data.splitlines(True)]
+            host.press("EXIT")
+            assert host.top().text.startswith("notes.txt could not be saved:\n[Errno 28] No space left on device")
+        else:
+            assert host.top().text == "notes.txt was saved."
+        host.press("OK")
+
+
+def test_a_viewer_that_stays_after_its_save_is_waited_for_by_its_next_save(host, monkeypatch):
+    # its first save replaced the file (no backup for a name near the limit: the viewer stays)
+    holding = held(monkeypatch, "saveFile", after=1)
+    release = next(holding)
+    path = host.root.write("/media/hdd/" + "n" * 251 + ".txt", b"a line of a large log\n" * (LARGE // 22))
+    screen = host.open(main.KIVPreviewTextFile, path)
+    host.join_threads("openFile")
+    edit(host, screen, "first")
+    save(host, screen)
+    host.join_threads("saveFile")
+    host.run_pending()
+    assert notice(screen.cacheDialog)[:2] == (True, "Information")
+    host.press("EXIT")                        # the notice goes, the viewer stays
+    edit(host, screen, "second", down=1)
+    save(host, screen)
+    host.press("EXIT")
+    again = host.open(main.KIVPreviewTextFile, path)
+    opens_once_saved(host, again, path)
+    release.set()
+    host.join_threads("saveFile")
+    host.join_threads("openFile")
+    assert again.list[:3] == ["first\n", "second\n", "a line of a large log\n"]
 
 
 def shown_rows(screen):

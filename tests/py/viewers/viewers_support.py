@@ -3,9 +3,9 @@ test folder, so it cannot be imported by name when several folders run in one ca
 import contextlib
 import os
 import subprocess
-import threading
 
 from mounts import mounting
+from waits import held  # noqa: F401  (the viewer tests take it from here)
 
 
 def notice(dialog):
@@ -89,20 +89,3 @@ def leave_free(folder, size):
     with open(os.path.join(folder, "filler"), "wb") as f:
         f.write(b"f" * (st.f_bavail * st.f_frsize - size))
     assert os.statvfs(folder).f_bavail * st.f_frsize == size
-
-
-def held(monkeypatch, name):
-    """Holds the viewer's worker `name` at its start until the test sets the event it yields (a
-    fixture's body: `yield from held(monkeypatch, "openFile")`)."""
-    gate = threading.Event()
-    run = threading.Thread.run
-
-    def held_run(thread):
-        if thread.name == name:
-            gate.wait()
-        run(thread)
-    monkeypatch.setattr(threading.Thread, "run", held_run)
-    try:
-        yield gate
-    finally:
-        gate.set()
