@@ -137,9 +137,10 @@ py::bytes read_bytes(const std::string& path, ReadPlace place, unsigned long lon
         std::exception_ptr failed;
         {
             host::Unlocked unlocked;
-            // fresh memory, faulted in by the read a page at a time: asked for ahead (a populate
-            // of the whole) the process's map would stay locked as long, and a worker cut off by
-            // the scheduler meanwhile would hold every allocation of the main loop that maps memory
+            // fresh memory, faulted in a page at a time (by the read, and by a thread beside it
+            // for a large file): asked for ahead (a populate of the whole) the process's map would
+            // stay locked as long, and a worker cut off by the scheduler meanwhile would hold every
+            // allocation of the main loop that maps memory
             char* buffer = PyBytes_AS_STRING(data.ptr());
             try {
                 std::optional<FaultingBeside> beside;
