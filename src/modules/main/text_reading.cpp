@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -21,6 +22,7 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -85,6 +87,40 @@ Py_ssize_t grown_room(Py_ssize_t got, unsigned long long bound) {
                                                                           static_cast<unsigned long long>(got) + 65536)));
 }
 
+// A buffer at least this large has its pages faulted in by a thread of its own while the read
+// fills it: the worker then finds most pages there, and the read takes about half as long.
+constexpr size_t kFaultedBeside = 4 * 1024 * 1024;
+
+// Faults in the pages of a fresh buffer, from its start on, while a read fills it. Each page is
+// written by an atomic add of nothing, which keeps whatever the read put there first. A fault
+// takes the lock of that mapping alone, a page at a time: no lock the main loop needs stays held
+// when the scheduler cuts this thread off. Ended (and joined) before anything else touches the
+// buffer.
+class FaultingBeside {
+public:
+    FaultingBeside(char* buffer, size_t size) {
+        if (size < kFaultedBeside) return;
+        try {
+            thread_ = std::thread([this, buffer, size] {
+                for (size_t at = 0; at < size && !stop_.load(std::memory_order_relaxed); at += 4096)
+                    std::atomic_ref<char>(buffer[at]).fetch_add(0, std::memory_order_relaxed);
+            });
+        } catch (const std::system_error&) {
+            // no thread to spare: the read faults the pages in itself
+        }
+    }
+    ~FaultingBeside() {
+        stop_.store(true, std::memory_order_relaxed);
+        if (thread_.joinable()) thread_.join();
+    }
+    FaultingBeside(const FaultingBeside&) = delete;
+    FaultingBeside& operator=(const FaultingBeside&) = delete;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
 // A file of a disk or the memory of the box, read to its end whatever size was reported, straight
 // into the bytes object that the screen keeps for a save. On the main loop no more than a small
 // file, nor one a worker still saves (MoreThanAtOnce), on a worker no more than kPastReported past the reported size (TooLarge).
@@ -113,11 +149,14 @@ py::bytes read_bytes(const std::string& path, ReadPlace place, const std::shared
         std::exception_ptr failed;
         {
             host::Unlocked unlocked;
-            // fresh memory, faulted in by the read a page at a time: asked for ahead (a populate
-            // of the whole) the process's map would stay locked as long, and a worker cut off by
-            // the scheduler meanwhile would hold every allocation of the main loop that maps memory
+            // fresh memory, faulted in a page at a time (by the read, and by a thread beside it
+            // for a large file): asked for ahead (a populate of the whole) the process's map would
+            // stay locked as long, and a worker cut off by the scheduler meanwhile would hold every
+            // allocation of the main loop that maps memory
             char* buffer = PyBytes_AS_STRING(data.ptr());
             try {
+                std::optional<FaultingBeside> beside;
+                if (place == ReadPlace::Worker && got == 0) beside.emplace(buffer, static_cast<size_t>(capacity));
                 stretch = kiv::files::read_stretch(file->fd, buffer, static_cast<size_t>(capacity), got, 0, path);
                 // a full buffer: one more look for what the reported size left out
                 if (stretch == Stretch::Full)
