@@ -427,12 +427,8 @@ def test_a_name_holding_nul_bytes_lands_as_the_tool_wrote_it_and_nothing_outside
         if where != "root":
             fm["list_right"].changeDir(dest)
         console = run_row(host, fm, name, ROWS["root" if where == "root" else "target"])
-        if console in host.stack():
-            # Info-ZIP warned that the FAT member uses backslashes
-            host.press("OK")
-            host.run_pending()
-            host.join_threads("placeUnpacked")
-            host.run_pending()
+        # Info-ZIP warned that the FAT member uses backslashes
+        read_warnings(host, console)
         assert messages[-1][2].startswith("Finished")
         assert {n: open(dest + n, "rb").read() for n in ("d", "e", "keys/SoftCam.Key")} == {
             "d": b"d\n", "e": b"e\n", "keys/SoftCam.Key": b"keys\n"}
@@ -482,11 +478,7 @@ def test_every_warning_of_the_tool_is_in_the_log(host, fm, console_runs, message
             f.write(b"bytes after the end of the archive")
     fm["list_left"].refresh()
     console = run_row(host, fm, name, ROWS["target"])
-    if console in host.stack():
-        host.press("OK")
-        host.run_pending()
-        host.join_threads("placeUnpacked")
-        host.run_pending()
+    read_warnings(host, console)
     assert messages[-1][2].startswith("Finished")
     assert "FileManagerKIV - KIVmain.extract - the tool warned: " + warning in capsys.readouterr().out
 
@@ -1625,6 +1617,15 @@ def test_an_extraction_whose_work_cannot_go_on_record_does_not_start(host, fm, a
         assert text.startswith("The extraction cannot start: the record of its work cannot be written:\n" + settings)
         assert os.listdir(dest) == ["r.txt"] and snapshot(settings) == before
         mend()
+
+
+def read_warnings(host, console):
+    """A tool that warned keeps its console up until the user reads it: OK, and its files go on."""
+    if console in host.stack():
+        host.press("OK")
+        host.run_pending()
+        host.join_threads("placeUnpacked")
+        host.run_pending()
 
 
 def finish(host, opened):

@@ -109,10 +109,8 @@ def test_texts_and_pictures_open_in_the_viewers(host, fm, files, name, cls, arg)
     assert (opened_cls, args) == (getattr(main, cls), (files + name,))
 
 
-@pytest.mark.parametrize("opening", ["ok", "open_as_text"])
-@pytest.mark.parametrize("saves", [True, False])
-def test_the_pane_shows_what_a_save_in_the_text_viewer_made(host, fm, files, opening, saves):
-    from Screens.VirtualKeyBoard import VirtualKeyBoard
+def open_notes(host, fm, opening):
+    """notes.txt in the text viewer, by OK on its row or by the menu's open-as-text."""
     select(fm, "notes.txt")
     if opening == "ok":
         host.press("OK")
@@ -120,6 +118,14 @@ def test_the_pane_shows_what_a_save_in_the_text_viewer_made(host, fm, files, ope
         from_menu(host, fm, "open_as_text")
     viewer = host.top()
     assert type(viewer) is main.KIVPreviewTextFile
+    return viewer
+
+
+@pytest.mark.parametrize("opening", ["ok", "open_as_text"])
+@pytest.mark.parametrize("saves", [True, False])
+def test_the_pane_shows_what_a_save_in_the_text_viewer_made(host, fm, files, opening, saves):
+    from Screens.VirtualKeyBoard import VirtualKeyBoard
+    open_notes(host, fm, opening)
     if saves:
         host.press("GREEN")
         host.answer("changed", VirtualKeyBoard)
@@ -136,23 +142,12 @@ def test_the_pane_shows_what_a_save_in_the_text_viewer_made(host, fm, files, ope
 @pytest.mark.parametrize("opening", ["ok", "open_as_text"])
 def test_a_text_left_while_its_save_runs_opens_again_with_what_the_save_wrote(host, fm, files, monkeypatch, opening):
     from Screens.VirtualKeyBoard import VirtualKeyBoard
-
-    def open_notes():
-        select(fm, "notes.txt")
-        if opening == "ok":
-            host.press("OK")
-        else:
-            from_menu(host, fm, "open_as_text")
-        viewer = host.top()
-        assert type(viewer) is main.KIVPreviewTextFile
-        return viewer
-
     holding = held(monkeypatch, "saveFile")
     release = next(holding)
     lines = ["%07d a line of a large log\n" % i for i in range(70000)]     # read and saved on workers
     with open(files + "notes.txt", "w") as f:
         f.writelines(lines)
-    open_notes()
+    open_notes(host, fm, opening)
     host.join_threads("openFile")
     host.press("GREEN")
     host.answer("changed", VirtualKeyBoard)
@@ -160,7 +155,7 @@ def test_a_text_left_while_its_save_runs_opens_again_with_what_the_save_wrote(ho
     host.press("OK")                                # yes, save
     host.press("EXIT")                              # and leave while it runs
     assert host.top() is fm
-    again = open_notes()
+    again = open_notes(host, fm, opening)
     host.run_until(lambda: again.cacheDialog.Shown or again.list, step_ms=50)
     assert again.list == []
     release.set()
