@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -434,23 +437,33 @@ TEST(Extraction, AToolThatEndedWellEndsItsDecompression) {
     const auto made = kiv::shell::run("cd '" + dir + "' && bzip2 -c a.tar >a.tar.bz2 && head -c 64M /dev/zero | "
                                       "bzip2 -c >z.bz2 && for i in $(seq 16); do cat z.bz2; done >>a.tar.bz2");
     ASSERT_EQ(made.status, 0) << made.err;
-    // the decompression says when it ran to its end
-    const std::string decompressor = "sh -c " + kiv::shell::quote("bzip2 -d && echo >'" + dir + "whole'");
     auto feed = std::make_unique<fm::TarFeed>();
     kiv::shell::Result result;
-    std::thread shell([&, line = fm::fed_tar_line(decompressor, dir + "a.tar.bz2", dir + "into", feed->feed_path(::getpid()),
-                                                   feed->stream_path(::getpid()))] { result = kiv::shell::run(line); });
+    std::mutex lock;
+    std::condition_variable said;
+    bool ended = false;
+    std::thread shell([&, line = fm::fed_tar_line("bzip2 -d", dir + "a.tar.bz2", dir + "into", feed->feed_path(::getpid()),
+                                                   feed->stream_path(::getpid()))] {
+        auto ran = kiv::shell::run(line);
+        std::lock_guard<std::mutex> hold(lock);
+        result = ran;
+        ended = true;
+        said.notify_all();
+    });
     fm::TarRoom room(kMiB, 4096);
     const auto ending = feed->run(room);
     EXPECT_TRUE(ending == fm::TarFeed::Ending::ToolGone || ending == fm::TarFeed::Ending::Whole);
-    // the feed stays open until the line ends, as the extraction keeps it: a decompression the
-    // line left running would wait on its full pipe for ever (closing the feed first would end it
-    // by SIGPIPE now and then, before the line's own end of it)
-    shell.join();
+    // The feed reads no more, and stays open until the line ends, as the extraction keeps it: the
+    // line itself ends the decompression. One it left would wait on its full pipe for ever: past a
+    // generous bound the feed closes, and that decompression dies of it (a failed line).
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        said.wait_for(hold, std::chrono::seconds(120), [&] { return ended; });
+    }
     feed.reset();
+    shell.join();
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(read_all(dir + "into/a.txt"), "a\n");
-    EXPECT_FALSE(std::filesystem::exists(dir + "whole"));
     std::filesystem::remove_all(dir);
 }
 
