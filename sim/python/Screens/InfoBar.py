@@ -54,7 +54,7 @@ class MoviePlayer(Screen, InfoBarBase, InfoBarSeek, InfoBarNotifications):
         self.servicelist = slist
         nav = session.nav
         self.lastservice = lastservice or nav.getCurrentlyPlayingServiceOrGroup()
-        self["actions"] = ActionMap(["MoviePlayerActions", "MovieSelectionActions"],
+        self["actions"] = ActionMap(["MoviePlayerActions", "MovieSelectionActions", "InfobarMovieListActions"],
                                     {"leavePlayer": self.leavePlayer, "movieList": self.showMovies})
         self["ServiceName"] = Label(service.getName() or os.path.basename(service.getPath()))
         self["ServicePosition"] = Label("")

@@ -9,18 +9,23 @@ file does: a key produces, for every context that maps it, that context's action
 press (make), "r" the repeats of a held key, "l" a long press, "b" the release (break).
 `host.press(key)` gives the make and then the break; `host.hold(key)` a held key: make, a
 repeat, the long press, the break; `host.press(key, long=True)` one repeat of a key held since
-before. Other long-press and release actions ("upUp", "redlong", ...): `host.send(action)`.
-Notable rows: RED is "cancel" in SetupActions and "red" in ColorActions; OK is "ok" in
-OkCancelActions, WizardActions, SetupActions and MsgBoxActions; EXIT is "cancel" in
-OkCancelActions, SetupActions and MsgBoxActions and "back" in WizardActions.
-The rows are those of the host's data/keymap.xml; a context or action name no keymap has is
-never produced (no key gives "chplus"). Where the receiver's image family differs, its rows are
-taken and marked: EPG gives "epg" in EPGSelectActions ("info" in the public snapshot), and
-InfobarSeekActions is the receiver family's whole context: LEFT and RIGHT give seekBack and
-seekFwd on their release and the manual seeks on a long press, FF and REW seek on the release
-and open the seek bar on a long press, PLAY toggles and OK resumes. DirectionActions has both
-families' rows: the receiver's repeats of the plain directions, the snapshot's "upRepeated" and
-its release actions ("upUp").
+before. `host.send(action)` offers one action alone, as some key would give it.
+The rows are those of the receiver's image family (OE-A's data/keymap.xml) for every context
+a map of ours uses; the other family (the public snapshot) differs in many of them. Notable: a
+colour key gives "red" ... in ColorActions on its release and "redlong" ... on a long press,
+while RED is "cancel" in SetupActions and MsgBoxActions on its press (so a map holding both
+gets RED twice); EXIT is "cancel" in OkCancelActions on its release ("close" on a long press)
+but "cancel" in SetupActions and MsgBoxActions and "back" in WizardActions on its press; OK is
+"ok" on the press in OkCancelActions, WizardActions, SetupActions and MsgBoxActions, and "OK"
+in OkCancelActions on its release. INFO and EPG give "info" and "epg" in EPGSelectActions on
+their release, INFO "info" in SetupActions and WizardActions on its press; CH+ and CH- step
+services there ("nextService") and give "pageUp"/"pageDown" in KeyboardInputActions, NEXT and
+PREVIOUS step bouquets there. AUDIO and SUBTITLE reach the infobar's selections on their
+release, STOP gives MediaPlayerActions' "stop" on its release. DirectionActions has no repeat
+or release actions ("upRepeated", "upUp"): the plain directions repeat. InfobarSeekActions:
+LEFT and RIGHT give seekBack and seekFwd on their release and the manual seeks on a long
+press, FF and REW seek on the release and open the seek bar on a long press, PLAY toggles and
+OK resumes. A context or action name no keymap has is never produced (no key gives "chplus").
 A plugin's own keymap file (`keymapparser.readKeymap`) adds its rows under the file's name and
 they stay for the process, as the host keeps them; `removeKeymap` takes them out.
 
@@ -40,25 +45,34 @@ from hostsim import core
 
 # (context, remote key, flags, action); digits, directions and colour keys are added below.
 _ROWS = [
+    # The receiver's family: EXIT cancels on its release here (and closes on a long press),
+    # while SetupActions, WizardActions and MsgBoxActions take it on the press.
     ("OkCancelActions", "OK", "m", "ok"),
-    ("OkCancelActions", "EXIT", "m", "cancel"),
+    ("OkCancelActions", "OK", "b", "OK"),
+    ("OkCancelActions", "OK", "l", "OKLong"),
+    ("OkCancelActions", "EXIT", "b", "cancel"),
+    ("OkCancelActions", "EXIT", "l", "close"),
 
+    ("MsgBoxActions", "GREEN", "m", "alwaysOK"),
     ("MsgBoxActions", "OK", "m", "ok"),
+    ("MsgBoxActions", "RED", "m", "cancel"),
     ("MsgBoxActions", "EXIT", "m", "cancel"),
-    ("MsgBoxActions", "OK", "l", "alwaysOK"),
 
+    ("SetupActions", "INFO", "m", "info"),
+    ("SetupActions", "MENU", "m", "menu"),
     ("SetupActions", "OK", "m", "ok"),
     ("SetupActions", "EXIT", "m", "cancel"),
     ("SetupActions", "RED", "m", "cancel"),
     ("SetupActions", "GREEN", "m", "save"),
     ("SetupActions", "LEFT", "mr", "left"),
     ("SetupActions", "RIGHT", "mr", "right"),
-    ("SetupActions", "MENU", "m", "menu"),
-    ("SetupActions", "PREVIOUS", "mr", "deleteBackward"),
+    ("SetupActions", "MUTE", "mr", "deleteForward"),
     ("SetupActions", "NEXT", "mr", "deleteForward"),
+    ("SetupActions", "PREVIOUS", "mr", "deleteBackward"),
 
     ("WizardActions", "OK", "m", "ok"),
     ("WizardActions", "EXIT", "m", "back"),
+    ("WizardActions", "INFO", "m", "info"),
     ("WizardActions", "UP", "mr", "up"),
     ("WizardActions", "DOWN", "mr", "down"),
     ("WizardActions", "LEFT", "mr", "left"),
@@ -68,19 +82,14 @@ _ROWS = [
     ("DirectionActions", "DOWN", "mr", "down"),
     ("DirectionActions", "LEFT", "mr", "left"),
     ("DirectionActions", "RIGHT", "mr", "right"),
-    ("DirectionActions", "UP", "r", "upRepeated"),
-    ("DirectionActions", "DOWN", "r", "downRepeated"),
-    ("DirectionActions", "LEFT", "r", "leftRepeated"),
-    ("DirectionActions", "RIGHT", "r", "rightRepeated"),
-    ("DirectionActions", "UP", "b", "upUp"),
-    ("DirectionActions", "DOWN", "b", "downUp"),
-    ("DirectionActions", "LEFT", "b", "leftUp"),
-    ("DirectionActions", "RIGHT", "b", "rightUp"),
+    ("DirectionActions", "PREVIOUS", "m", "shiftUp"),
+    ("DirectionActions", "NEXT", "m", "shiftDown"),
 
-    ("ColorActions", "RED", "m", "red"),
-    ("ColorActions", "GREEN", "m", "green"),
-    ("ColorActions", "YELLOW", "m", "yellow"),
-    ("ColorActions", "BLUE", "m", "blue"),
+    # on the release, so that a long press gives only the long action
+    ("ColorActions", "RED", "b", "red"),
+    ("ColorActions", "GREEN", "b", "green"),
+    ("ColorActions", "YELLOW", "b", "yellow"),
+    ("ColorActions", "BLUE", "b", "blue"),
     ("ColorActions", "RED", "l", "redlong"),
     ("ColorActions", "GREEN", "l", "greenlong"),
     ("ColorActions", "YELLOW", "l", "yellowlong"),
@@ -91,18 +100,24 @@ _ROWS = [
     ("ShortcutActions", "YELLOW", "m", "yellow"),
     ("ShortcutActions", "BLUE", "m", "blue"),
 
-    ("MenuActions", "MENU", "m", "menu"),
+    ("MenuActions", "MENU", "mr", "menu"),
 
     ("HelpActions", "HELP", "m", "displayHelp"),
 
-    ("EPGSelectActions", "INFO", "m", "info"),
-    ("EPGSelectActions", "EPG", "m", "epg"),                # the receiver's family
-    ("EPGSelectActions", "CH+", "m", "nextBouquet"),
-    ("EPGSelectActions", "CH-", "m", "prevBouquet"),
-    ("EPGSelectActions", "NEXT", "m", "nextService"),
-    ("EPGSelectActions", "PREVIOUS", "m", "prevService"),
+    # the receiver's family: INFO, EPG and TV on the release, the channel keys step services
     ("EPGSelectActions", "GREEN", "m", "timerAdd"),
-    ("EPGSelectActions", "0", "m", "input_date_time"),
+    ("EPGSelectActions", "CH+", "m", "nextService"),
+    ("EPGSelectActions", "CH-", "m", "prevService"),
+    ("EPGSelectActions", "NEXT", "m", "nextBouquet"),
+    ("EPGSelectActions", "PREVIOUS", "m", "prevBouquet"),
+    ("EPGSelectActions", "MENU", "m", "menu"),
+    ("EPGSelectActions", "TEXT", "m", "input_date_time"),
+    ("EPGSelectActions", "INFO", "b", "info"),
+    ("EPGSelectActions", "INFO", "l", "infolong"),
+    ("EPGSelectActions", "EPG", "b", "epg"),
+    ("EPGSelectActions", "EPG", "l", "epglong"),
+    ("EPGSelectActions", "TV", "b", "tv"),
+    ("EPGSelectActions", "TV", "l", "tvlong"),
 
     ("ChannelSelectBaseActions", "CH+", "m", "nextBouquet"),
     ("ChannelSelectBaseActions", "CH-", "m", "prevBouquet"),
@@ -111,32 +126,49 @@ _ROWS = [
 
     ("KeyboardInputActions", "LEFT", "mr", "left"),
     ("KeyboardInputActions", "RIGHT", "mr", "right"),
-    ("KeyboardInputActions", "HOME", "m", "home"),
+    ("KeyboardInputActions", "HOME", "mr", "home"),
     ("KeyboardInputActions", "END", "mr", "end"),
+    ("KeyboardInputActions", "BACKSPACE", "mr", "deleteBackward"),
     ("KeyboardInputActions", "PAGE+", "mr", "pageUp"),
     ("KeyboardInputActions", "PAGE-", "mr", "pageDown"),
+    ("KeyboardInputActions", "CH+", "mr", "pageUp"),
+    ("KeyboardInputActions", "CH-", "mr", "pageDown"),
 
     ("InputActions", "LEFT", "mr", "left"),
     ("InputActions", "RIGHT", "mr", "right"),
 
     ("VirtualKeyboardActions", "TEXT", "m", "showVirtualKeyboard"),
 
+    ("MoviePlayerActions", "TV", "m", "leavePlayer"),
     ("MoviePlayerActions", "STOP", "m", "leavePlayer"),
+    ("MoviePlayerActions", "CH+", "m", "channelUp"),
+    ("MoviePlayerActions", "CH-", "m", "channelDown"),
+    ("MoviePlayerActions", "PREVIOUS", "b", "movePrev"),
+    ("MoviePlayerActions", "NEXT", "b", "moveNext"),
+    ("MoviePlayerActions", "AUDIO", "m", "AudioSelection"),
     ("MoviePlayerActions", "EXIT", "m", "leavePlayerOnExit"),
-    ("MoviePlayerActions", "PVR", "m", "movieList"),
+
+    ("InfobarMovieListActions", "PVR", "m", "movieList"),
 
     ("MovieSelectionActions", "MENU", "m", "contextMenu"),
     ("MovieSelectionActions", "INFO", "m", "showEventInfo"),
+    ("MovieSelectionActions", "0", "b", "toggleMark"),
+    ("MovieSelectionActions", "0", "l", "clearMarks"),
 
-    ("MediaPlayerActions", "PLAY", "m", "play"),
+    # the remote's NEXT and PREVIOUS give no next/previous here (only a keyboard's keys do)
+    ("MediaPlayerActions", "PLAYPAUSE", "m", "pause"),
     ("MediaPlayerActions", "PAUSE", "m", "pause"),
-    ("MediaPlayerActions", "STOP", "m", "stop"),
-    ("MediaPlayerActions", "NEXT", "m", "next"),
-    ("MediaPlayerActions", "PREVIOUS", "m", "previous"),
+    ("MediaPlayerActions", "PLAY", "m", "play"),
+    ("MediaPlayerActions", "STOP", "b", "stop"),
+    ("MediaPlayerActions", "STOP", "l", "shift_stop"),
+    ("MediaPlayerActions", "TV", "b", "stop"),
+    ("MediaPlayerActions", "TV", "l", "shift_stop"),
     ("MediaPlayerActions", "MENU", "m", "menu"),
-    ("MediaPlayerActions", "SUBTITLE", "m", "subtitles"),
+    ("MediaPlayerActions", "2", "m", "skipListbegin"),
+    ("MediaPlayerActions", "8", "m", "skipListend"),
     ("MediaPlayerActions", "CH+", "m", "nextBouquet"),
     ("MediaPlayerActions", "CH-", "m", "prevBouquet"),
+    ("MediaPlayerActions", "TEXT", "m", "subtitles"),
 
     ("InfobarMenuActions", "MENU", "m", "mainMenu"),
 
@@ -145,13 +177,17 @@ _ROWS = [
     ("InfobarActions", "TV", "m", "showTv"),
 
     ("InfobarTeletextActions", "TEXT", "m", "startTeletext"),
-    ("InfobarSubtitleSelectionActions", "SUBTITLE", "m", "subtitleSelection"),
-    ("InfobarAudioSelectionActions", "AUDIO", "m", "audioSelection"),
+    ("InfobarSubtitleSelectionActions", "SUBTITLE", "b", "subtitleSelection"),
+    ("InfobarSubtitleSelectionActions", "SUBTITLE", "l", "toggleDefaultSubtitles"),
+    ("InfobarAudioSelectionActions", "AUDIO", "b", "audioSelection"),
+    ("InfobarAudioSelectionActions", "AUDIO", "l", "audioSelectionLong"),
 
     ("GlobalActions", "VOL+", "mr", "volumeUp"),
     ("GlobalActions", "VOL-", "mr", "volumeDown"),
     ("GlobalActions", "MUTE", "m", "volumeMute"),
+    ("GlobalActions", "MUTE", "l", "volumeMuteLong"),
     ("GlobalActions", "POWER", "m", "power_down"),
+    ("GlobalActions", "POWER", "l", "power_long"),
     ("GlobalActions", "POWER", "b", "power_up"),              # the power key's short press
 
     ("StandbyActions", "POWER", "m", "power"),

@@ -44,10 +44,10 @@ void construct(py::object self, py::object session, py::object tmbd_id, py::obje
         self.attr("WHAT") = std::string(similar::media_type(py::str(movie_or_series).cast<std::string>()));
     }
     self.attr("mTitle") = py::str(title);
-    // INFO gives "info" only in the EPG context of the host's keymap.
+    // INFO gives "info" in the EPG context; not WizardActions, where the receiver gives it on
+    // the press, before the EPG context's on the release (the credits shown twice).
     host::actions(self, "actions", host::ActionMap,
-                  {"DirectionActions", "OkCancelActions", "ColorActions", "MenuActions", "WizardActions",
-                   "EPGSelectActions"},
+                  {"DirectionActions", "OkCancelActions", "ColorActions", "MenuActions", "EPGSelectActions"},
                   {{"cancel", "close"}, {"ok", "key_ok"}, {"info", "credit"}}, -2);
     host::put(self, {{"subTitle", host::label()},
                      {"description", host::label()},

@@ -30,11 +30,12 @@ void make_key_maps(const py::object& self) {
     host::actions(self, "dialogactions", host::ActionMap, {"OkCancelActions"},
                   {{"cancel", "KIVdialogStop"}, {"ok", "KIVdialogResponse"}})
         .attr("setEnabled")(false);
-    // EPGSelectActions besides the six: INFO and EPG give their actions in no other context, and
-    // with the list up they open the information overlay
+    // EPGSelectActions: INFO and EPG give their actions there, and with the list up they open
+    // the information overlay. No WizardActions in the player's maps: the receiver gives INFO
+    // "info" there on the press, before the EPG context's on the release (INFO acting twice).
     host::actions(self, "dialog_popup_menu", host::ActionMap,
                   {"OkCancelActions", "DirectionActions", "ColorActions", "MediaPlayerActions", "InfobarSeekActions",
-                   "WizardActions", "EPGSelectActions"},
+                   "EPGSelectActions"},
                   {{"cancel", "KIVdialogPopUpMenuStop"},
                    {"ok", "KIVdialogPopUpMenuResponse"},
                    {"left", "left"},
@@ -51,7 +52,7 @@ void make_key_maps(const py::object& self) {
                    {"menu", "openMenu"}})
         .attr("setEnabled")(false);
     host::actions(self, "dialog_spoiler_info", host::ActionMap,
-                  {"OkCancelActions", "WizardActions", "DirectionActions", "EPGSelectActions", "ColorActions",
+                  {"OkCancelActions", "DirectionActions", "EPGSelectActions", "ColorActions",
                    "MediaPlayerActions", "InfobarSeekActions"},
                   {{"cancel", "KIVdialogSpoilerInfoStop"},
                    {"ok", "KIVdialogSpoilerInfoStop"},
@@ -70,7 +71,7 @@ void make_key_maps(const py::object& self) {
         .attr("setEnabled")(false);
     host::actions(self, "actions", host::ActionMap,
                   {"OkCancelActions", "DirectionActions", "InfobarSeekActions", "MediaPlayerActions",
-                   "KeyboardInputActions", "WizardActions", "ColorActions", "EPGSelectActions",
+                   "KeyboardInputActions", "ColorActions", "EPGSelectActions",
                    "InfobarTeletextActions"},
                   {{"ok", "ok"},
                    {"cancel", "cancel"},

@@ -48,9 +48,12 @@ void construct(py::object self, py::object session) {
     // No key of the receiver's keymap gives "upUp" or "downUp" in these contexts (only the
     // release of UP and DOWN in DirectionActions, which would page after every row move), so
     // those two bindings are left out; CH+/CH- and PAGE+/PAGE- page.
+    // No SetupActions: the receiver gives EXIT "cancel" there on the press and again in
+    // OkCancelActions on the release (a notice taken down, then the screen closed), and RED
+    // "cancel" too; every other action of ours comes from the contexts above.
     host::actions(self, "actions", host::ActionMap,
                   {"OkCancelActions", "EPGSelectActions", "WizardActions", "ColorActions", "NumberActions",
-                   "MenuActions", "MoviePlayerActions", "KeyboardInputActions", "SetupActions"},
+                   "MenuActions", "MoviePlayerActions", "KeyboardInputActions"},
                   {{"ok", "ok"},
                    {"cancel", "cancel"},
                    {"blue", "About"},

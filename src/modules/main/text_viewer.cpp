@@ -242,9 +242,11 @@ void construct(py::object self, py::object session, py::object filename) {
     host::actions(self, "dialogactions", host::ActionMap, {"OkCancelActions"},
                   {{"cancel", "KIVdialogStop"}, {"ok", "KIVdialogResponse"}})
         .attr("setEnabled")(false);
+    // No SetupActions: the receiver's keymap gives RED "cancel" there on the press, before
+    // ColorActions' "red" on the release, so RED would leave instead of deleting a line.
     host::actions(self, "actions", host::ActionMap,
                   {"OkCancelActions", "WizardActions", "ColorActions", "NumberActions", "MenuActions",
-                   "KeyboardInputActions", "SetupActions"},
+                   "KeyboardInputActions"},
                   {{"ok", "editLine"},
                    {"red", "deleteLine"},
                    {"green", "editLine"},

@@ -184,7 +184,7 @@ def test_key_maps(screen):
     actions = screen["actions"]
     assert actions.contexts == ["OkCancelActions", "EPGSelectActions", "WizardActions",
                                 "ColorActions", "NumberActions", "MenuActions",
-                                "MoviePlayerActions", "KeyboardInputActions", "SetupActions"]
+                                "MoviePlayerActions", "KeyboardInputActions"]
     assert actions.prio == -1 and actions.enabled
     assert list(actions.actions) == list(MAIN_KEYS)
     for key, method in MAIN_KEYS.items():

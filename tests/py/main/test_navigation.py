@@ -118,9 +118,14 @@ def test_page_and_row_moves_reach_the_active_pane(host, fm):
     host.press("UP")
     assert right.getSelectionIndex() == 0
     host.press("LEFT")
-    host.press("CH+")      # page down: to the last row of this short list
+    # the receiver's keymap: CH- gives "pageDown" (KeyboardInputActions), as in its own lists
+    host.press("CH-")      # page down: to the last row of this short list
     assert left.getSelectionIndex() == len(left.fileList) - 1
-    host.press("CH-")
+    host.press("CH+")
+    assert left.getSelectionIndex() == 0
+    host.press("NEXT")     # "nextBouquet" in EPGSelectActions
+    assert left.getSelectionIndex() == len(left.fileList) - 1
+    host.press("PREVIOUS")
     assert left.getSelectionIndex() == 0
     host.press("PAGE-")    # KEY_PAGEDOWN: "pageDown"
     assert left.getSelectionIndex() == len(left.fileList) - 1

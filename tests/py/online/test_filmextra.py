@@ -66,8 +66,8 @@ def test_construction_and_layout(tmdb, host):
     assert (screen.skinName, screen.tmbdID, screen.WHAT, screen.mTitle) == ("KIVimdbFilmextra", "550", "movie",
                                                                              "Fight Club")
     actions = screen["actions"]
-    assert actions.contexts[:5] == ["DirectionActions", "OkCancelActions", "ColorActions", "MenuActions",
-                                    "WizardActions"]
+    assert actions.contexts == ["DirectionActions", "OkCancelActions", "ColorActions", "MenuActions",
+                              "EPGSelectActions"]
     assert actions.prio == -2 and sorted(actions.actions) == ["cancel", "info", "ok"]
     assert screen["subTitle"].getText() == "" and screen["description"].getText() == ""
     assert screen.mList == [] and screen["mList"].list is screen.mList

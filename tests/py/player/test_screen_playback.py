@@ -360,7 +360,7 @@ def test_a_decode_error_at_start_keeps_the_keys_in_its_message(host, kp, film):
     host.advance(2000)                         # the start check goes through under the message
     assert p.state == kp.InfoBarSeek.SEEK_STATE_PLAY and p.question is None
     assert not any(keys.is_bound(p[m]) for m in ("actions", "dialogactions", "dialog_popup_menu"))
-    for key in ("MENU", "GREEN", "BLUE", "STOP"):
+    for key in ("MENU", "YELLOW", "BLUE", "STOP"):      # GREEN: the message's "alwaysOK"
         host.press(key)
     host.run_pending()
     assert host.top() is box and not closed(p) and not p.cacheDialogPopUP.Shown and not p.cacheDialog.Shown

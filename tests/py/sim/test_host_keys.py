@@ -37,27 +37,28 @@ def test_handler_result_decides_whether_the_key_goes_on(host, maps, result, goes
 
 
 ALL = ("ok", "cancel", "back", "red", "green", "save", "nextBouquet", "pageDown", "5",
-       "info", "up", "upRepeated", "upUp", "seekFwd", "seekBack", "seekBackManual", "SeekbarFwd",
+       "info", "up", "nextService", "shiftDown", "seekFwd", "seekBack", "seekBackManual", "SeekbarFwd",
        "unPauseService", "menu", "leavePlayerOnExit")
 
 
 @pytest.mark.parametrize("key,how,contexts,expected", [
     ("RED", "press", ["SetupActions", "ColorActions"], ["cancel", "red"]),
-    ("RED", "press", ["ColorActions", "SetupActions"], ["red", "cancel"]),
+    ("RED", "press", ["ColorActions", "SetupActions"], ["cancel", "red"]),     # the press comes first
     ("RED", "press", ["OkCancelActions", "DirectionActions"], []),
     ("GREEN", "press", ["SetupActions", "ColorActions"], ["save", "green"]),
     ("OK", "press", ["OkCancelActions", "WizardActions", "SetupActions", "MsgBoxActions", "ColorActions"],
      ["ok"] * 4),
     ("EXIT", "press", ["OkCancelActions", "WizardActions", "MoviePlayerActions"],
-     ["cancel", "back", "leavePlayerOnExit"]),
-    ("CH+", "press", ["EPGSelectActions", "MediaPlayerActions"], ["nextBouquet", "nextBouquet"]),
+     ["back", "leavePlayerOnExit", "cancel"]),
+    ("CH+", "press", ["EPGSelectActions", "MediaPlayerActions"], ["nextService", "nextBouquet"]),
+    ("NEXT", "press", ["DirectionActions", "EPGSelectActions"], ["shiftDown", "nextBouquet"]),
     ("PAGE-", "press", ["KeyboardInputActions"], ["pageDown"]),
     ("5", "press", ["NumberActions", "SetupActions", "OkCancelActions"], ["5", "5"]),
     ("INFO", "press", ["OkCancelActions", "EPGSelectActions"], ["info"]),
     ("MENU", "press", ["MenuActions", "SetupActions"], ["menu", "menu"]),
-    ("UP", "press", ["DirectionActions", "WizardActions"], ["up", "up", "upUp"]),    # make, then break
-    ("UP", "repeat", ["DirectionActions"], ["up", "upRepeated"]),
-    ("UP", "hold", ["DirectionActions"], ["up", "up", "upRepeated"]),      # no break after the long press
+    ("UP", "press", ["DirectionActions", "WizardActions"], ["up", "up"]),      # nothing on the break
+    ("UP", "repeat", ["DirectionActions"], ["up"]),
+    ("UP", "hold", ["DirectionActions"], ["up", "up"]),                     # make and repeat
     ("UP", "press", ["OkCancelActions", "ColorActions"], []),
     # the receiver's family: the seek context takes the sides and FF/REW on release and long press
     ("FF", "press", ["InfobarSeekActions"], ["seekFwd"]),
@@ -82,7 +83,8 @@ def test_a_key_gives_each_context_its_own_action(host, maps, key, how, contexts,
     ("NEXT", "InfobarSeekActions", []),
     ("4", "InfobarSeekActions", ["seekdef:4"]),
     ("5", "InfobarSeekActions", []),
-    ("EPG", "EPGSelectActions", ["epg"]),              # the receiver's family; the snapshot: "info"
+    ("EPG", "EPGSelectActions", []),                   # the receiver's family: "epg" on the release
+    ("CH+", "EPGSelectActions", ["nextService"]),      # the snapshot: "nextBouquet"
     ("VOL+", "GlobalActions", ["volumeUp"]),
     ("3", "NumberActions", ["3"]),
     ("3", "InfobarAudioSelectionActions", []),
@@ -90,6 +92,35 @@ def test_a_key_gives_each_context_its_own_action(host, maps, key, how, contexts,
 def test_the_keymap_gives_what_the_hosts_gives(key, context, actions):
     from hostsim import keys
     assert keys.actions_in(context, key) == actions
+
+
+# The receiver's family where the two differ in contexts our maps use: (key, context, edge, actions).
+@pytest.mark.parametrize("key,context,edge,actions", [
+    ("RED", "ColorActions", "m", []),
+    ("RED", "ColorActions", "b", ["red"]),
+    ("RED", "ColorActions", "l", ["redlong"]),
+    ("RED", "SetupActions", "m", ["cancel"]),
+    ("RED", "MsgBoxActions", "m", ["cancel"]),
+    ("GREEN", "MsgBoxActions", "m", ["alwaysOK"]),
+    ("EXIT", "OkCancelActions", "m", []),
+    ("EXIT", "OkCancelActions", "b", ["cancel"]),
+    ("EXIT", "OkCancelActions", "l", ["close"]),
+    ("EXIT", "SetupActions", "m", ["cancel"]),
+    ("OK", "OkCancelActions", "b", ["OK"]),
+    ("INFO", "EPGSelectActions", "b", ["info"]),
+    ("INFO", "WizardActions", "m", ["info"]),
+    ("INFO", "SetupActions", "m", ["info"]),
+    ("AUDIO", "InfobarAudioSelectionActions", "b", ["audioSelection"]),
+    ("SUBTITLE", "InfobarSubtitleSelectionActions", "b", ["subtitleSelection"]),
+    ("STOP", "MediaPlayerActions", "b", ["stop"]),
+    ("NEXT", "MediaPlayerActions", "m", []),
+    ("CH+", "KeyboardInputActions", "r", ["pageUp"]),
+    ("UP", "DirectionActions", "r", ["up"]),
+    ("UP", "DirectionActions", "b", []),
+])
+def test_the_receivers_keymap_gives_each_edge_its_action(key, context, edge, actions):
+    from hostsim import keys
+    assert keys.actions_in(context, key, edge) == actions
 
 
 def test_no_key_gives_an_action_or_a_context_no_keymap_has(host, capsys):
@@ -116,7 +147,7 @@ def test_a_handler_giving_none_runs_once_and_contexts_come_in_the_maps_order(hos
     host.press("OK")
     assert log == [("once", "ok")]
     (ev,) = host.events("key")
-    assert ev.calls == [("OkCancelActions", "ok")]
+    assert ev.calls == [("OkCancelActions", "ok"), ("OkCancelActions", "OK"), ("OkCancelActions", "OK")]
 
 
 def test_priority_binding_order_and_enable(host, maps):
@@ -158,19 +189,19 @@ def test_the_calls_of_a_key_are_fixed_before_the_first_one_runs(host, maps):
 
 def test_a_map_bound_by_a_make_does_not_hear_that_keys_break(host, maps):
     log = []
-    later = ActionMap(["DirectionActions"], {"leftUp": lambda: log.append("later")}, -1)
+    later = ActionMap(["ColorActions"], {"red": lambda: log.append("later")}, -1)
     maps.append(later)
 
-    def left():
-        log.append("left")
+    def cancel():
+        log.append("cancel")
         later.execBegin()
-    make(maps, log, "first", ["DirectionActions"], {"leftUp": None})
-    first = ActionMap(["DirectionActions"], {"left": left}, -2)
+    make(maps, log, "first", ["ColorActions"], {"red": None})
+    first = ActionMap(["SetupActions"], {"cancel": cancel}, -2)
     maps.append(first)
     first.execBegin()
-    host.press("LEFT")
-    assert log == ["left", ("first", "leftUp")]
-    host.press("LEFT")                 # the next press reaches it
+    host.press("RED")
+    assert log == ["cancel", ("first", "red")]
+    host.press("RED")                  # the next press reaches it
     assert log[-1] == "later"
 
 
@@ -217,18 +248,18 @@ def test_destroy_leaves_a_begun_map_bound(host, maps):
 
 def test_digits_send_and_unknown_keys(host, maps):
     log = []
-    make(maps, log, "m", ["DirectionActions"], {"upUp": None, "leavePlayer": None})
+    make(maps, log, "m", ["ColorActions"], {"redlong": None, "leavePlayer": None})
     got = []
     n = NumberActionMap(["NumberActions"], {"5": got.append, "ok": lambda: None}, -1)
     maps.append(n)
     n.execBegin()
-    host.send("upUp")                  # the release of UP gives it in DirectionActions
+    host.send("redlong")               # the long press of RED gives it in ColorActions
     host.press("5")
-    assert log == [("m", "upUp")] and got == [5]
+    assert log == [("m", "redlong")] and got == [5]
     # an action reaches a map only in a context where some key gives it (keymap.xml)
-    assert host.send("leavePlayer") is None and log == [("m", "upUp")]
+    assert host.send("leavePlayer") is None and log == [("m", "redlong")]
     with pytest.raises(ValueError, match="leavePlayer"):
-        host.send("leavePlayer", context="DirectionActions")
+        host.send("leavePlayer", context="ColorActions")
     with pytest.raises(KeyError):
         host.press("NOSUCHKEY")
 

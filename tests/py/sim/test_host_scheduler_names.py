@@ -174,10 +174,10 @@ def test_a_missing_skin_picture_is_logged_and_passed_over(host, capsys):
 @pytest.mark.parametrize("key,long,context,action", [
     ("OK", False, "MsgBoxActions", "ok"),
     ("EXIT", False, "MsgBoxActions", "cancel"),
-    ("UP", True, "DirectionActions", "upRepeated"),
-    ("DOWN", True, "DirectionActions", "downRepeated"),
-    ("LEFT", True, "DirectionActions", "leftRepeated"),
-    ("RIGHT", True, "DirectionActions", "rightRepeated"),
+    ("UP", True, "DirectionActions", "up"),          # the receiver's keymap repeats the plain action
+    ("DOWN", True, "DirectionActions", "down"),
+    ("LEFT", True, "DirectionActions", "left"),
+    ("RIGHT", True, "DirectionActions", "right"),
 ])
 def test_message_box_and_repeated_actions(key, long, context, action):
     from hostsim import keys

@@ -73,8 +73,9 @@ def test_a_film_from_the_file_manager_winds_seeks_and_shows_its_information(root
         select(term, "sample.mkv")
         term.type("\r")
         lines = term.wait_for("== KIVplayer")
-        footer = "[ seekBack  ] seekFwd  { seekBackManual  } seekFwdManual"    # a key and its name: a fixed blank
-        term.wait_until(lambda now: any(footer in x.replace("\u00a0", " ") for x in now), "the seek keys' names")
+        names = ["[ seekBack", "] seekFwd", "{ seekBackManual", "} seekFwdManual"]  # a key and its name: a fixed blank
+        term.wait_until(lambda now: all(any(n in x.replace("\u00a0", " ") for x in now) for n in names),
+                        "the seek keys' names")
         term.type("][")                                  # asks for winding, which the player leaves
         lines = term.wait_for("== KIVplayer")
         assert not shown(lines, "no map took the key")

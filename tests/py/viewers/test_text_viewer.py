@@ -613,9 +613,13 @@ def test_inserts(host, open_text, key, down, answer, rows):
 def test_delete_removes_the_selected_row(host, open_text):
     screen, path = open_text(b"a\nb\nc\n")
     host.press("DOWN")
-    host.press("RED")                        # "red" reaches deleteLine before SetupActions' "cancel"
+    host.press("RED")                        # the receiver gives "red" on the release only
     assert screen.list == ["a\n", "c\n"] and screen.IsChanged is True
     assert screen["list"].list is screen.list and host.top() is screen
+    host.press("RED")                        # with a change made: deletes again, asks nothing
+    assert screen.list == ["a\n"] and not screen.cacheDialog.Shown and host.top() is screen
+    host.press("EXIT")
+    assert screen.cacheDialog["imgname"].getText() == "Confirm Save"
 
 
 def test_an_error_in_a_keyboard_callback_is_logged_and_shown(host, open_text, capsys):
