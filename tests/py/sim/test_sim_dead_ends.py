@@ -76,6 +76,9 @@ def test_a_film_from_the_file_manager_winds_seeks_and_shows_its_information(root
         names = ["[ seekBack", "] seekFwd", "{ seekBackManual", "} seekFwdManual"]  # a key and its name: a fixed blank
         term.wait_until(lambda now: all(any(n in x.replace("\u00a0", " ") for x in now) for n in names),
                         "the seek keys' names")
+        # the receiver gives the seek keys on their release, which the start's notice lets through:
+        # the film plays once the notice is gone (an arrow before then is the notice's)
+        term.wait_until(lambda now: not shown(now, "Please wait..."), "the start's notice gone")
         term.type("][")                                  # asks for winding, which the player leaves
         lines = term.wait_for("== KIVplayer")
         assert not shown(lines, "no map took the key")
