@@ -1070,8 +1070,10 @@ def test_a_tar_bz2_is_decompressed_once(host, fm, console_runs, messages, logged
     wait_for(lambda: logged_tar()[made:] == ["-tvf", "-xvf"], "the tool's own pass")
     open(held_bzip2, "w").close()
     finish(host, opened)
-    with open(held_bzip2 + ".log") as f:
-        assert f.read().split() == ["2" if damaged else "0"]    # the extraction's, the only one to its end
+    # the extraction's, the only one to its end; once its tool has ended well, the line may end it
+    # before it says so
+    ended = open(held_bzip2 + ".log").read().split() if os.path.exists(held_bzip2 + ".log") else []
+    assert ended == ["2"] if damaged else ended in (["0"], [])
     if damaged:
         assert opened.screen in host.stack() and "bzip2" in opened.screen["text"].getText()
         host.press("OK")
