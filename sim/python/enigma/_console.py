@@ -4,6 +4,8 @@ As the host runs them: `execute(cmd)` starts `/bin/sh -c cmd` in a session of it
 leads its own process group) and gives 0, -1 while a child still runs, -3 when nothing could
 start. Standard output and standard error arrive on the main loop as bytes, at most 2047 at a
 time (or `pipe_chunk(n)`): both through `dataAvail`, standard error also through `stderrAvail`.
+As the host reads only when its loop comes round, what a child wrote while the loop was busy
+arrives together, up to that size.
 When both pipes have ended and the child is reaped, `appClosed` gets its exit code (0 for a child
 ended by a signal). `kill()` sends SIGKILL to the group and closes the pipes at once: `running()`
 turns false and nothing more is reported. A container dropped while its child runs kills it the
@@ -11,6 +13,7 @@ same way. The callback lists are plain lists. A command line is a str that encod
 UTF-8 (no lone surrogate, no NUL): anything else is refused with the host's TypeError, before
 anything starts.
 """
+import collections
 import os
 import selectors
 import signal
@@ -84,6 +87,10 @@ class _Run:
         self.proc = proc
         self.alive = True
         self.lock = threading.Lock()
+        # [stream, bytearray] pieces and the final status, not yet handed to the main loop; one
+        # drain is posted at a time
+        self.pending = collections.deque()
+        self.posted = False
         self.wake_r, self.wake_w = os.pipe()
         self.thread = threading.Thread(target=self._pump, name="eConsoleAppContainer",
                                        daemon=True)
@@ -100,10 +107,42 @@ class _Run:
             if self.wake_w is not None:
                 os.write(self.wake_w, b"x")
 
-    def _post(self, method, *args):
+    def _queue(self, stream, data):
+        """Kept for the main loop's next drain (stream None: the status)."""
+        with self.lock:
+            last = self.pending[-1] if self.pending else None
+            if stream is not None and last is not None and last[0] == stream:
+                last[1] += data
+            else:
+                self.pending.append([stream, bytearray(data) if stream is not None else data])
+            if self.posted:
+                return
+            self.posted = True
         c = self.container()
         if c is not None and self.alive:
-            core.LOOP.post(method, self, *args, where="eConsoleAppContainer")
+            core.LOOP.post(self._drain, where="eConsoleAppContainer")
+
+    def _drain(self):
+        """On the main loop: one read's worth of what waits, then the next drain if more does."""
+        with self.lock:
+            stream, data = self.pending[0]
+            if stream is None:
+                self.pending.popleft()
+            else:
+                step = STATE["chunk"]
+                data, self.pending[0][1] = bytes(data[:step]), data[step:]
+                if not self.pending[0][1]:
+                    self.pending.popleft()
+            more = self.posted = bool(self.pending)
+        c = self.container()
+        if c is None:
+            return
+        if stream is None:
+            c._closed(self, data)
+        else:
+            c._deliver(self, stream, data)
+        if more and self.alive:
+            core.LOOP.post(self._drain, where="eConsoleAppContainer")
 
     def _pump(self):
         streams = {self.proc.stdout.fileno(): "out", self.proc.stderr.fileno(): "err"}
@@ -123,11 +162,7 @@ class _Run:
                         sel.unregister(key.fd)
                         open_streams -= 1
                         continue
-                    step = STATE["chunk"]
-                    for i in range(0, len(data), step):
-                        c = self.container()
-                        if c is not None:
-                            self._post(c._deliver, streams[key.fd], data[i:i + step])
+                    self._queue(streams[key.fd], data)
         finally:
             sel.close()
             for f in (self.proc.stdout, self.proc.stderr, self.proc.stdin):
@@ -140,9 +175,7 @@ class _Run:
                 os.close(self.wake_w)
                 self.wake_w = None
         status = self.proc.wait()           # reaps killed children too
-        c = self.container()
-        if c is not None:
-            self._post(c._closed, status if status >= 0 else 0)
+        self._queue(None, status if status >= 0 else 0)
 
 
 class eConsoleAppContainer:

@@ -14,6 +14,11 @@ def line_height(font_size):
 
 def _limit(line, n):
     """Index of the first character past `n` columns (colour characters take none)."""
+    # the console appends thousands of lines: most hold no colour at all
+    if len(line) <= n:
+        return len(line)
+    if not rendering.has_marks(line):
+        return n
     used = 0
     for i, ch in enumerate(line):
         if not rendering.is_mark(ch):

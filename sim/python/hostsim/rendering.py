@@ -139,6 +139,10 @@ def is_mark(ch):
     return _MARKS.match(ch) is not None
 
 
+def has_marks(text):
+    return _MARKS.search(text) is not None
+
+
 def runs(text, colour=None):
     """[(piece, argb or None)] of a drawn line, starting in `colour` (the colour the lines
     before left on); None is the widget's own foreground."""

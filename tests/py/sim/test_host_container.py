@@ -92,6 +92,18 @@ def test_pieces_are_at_most_2047_bytes_or_the_chunk(host):
     assert [d for k, d in w.log if k == "data"] == [b"c", b"a", b"f", b"\xc3", b"\xa9"]
 
 
+def test_what_comes_while_the_loop_is_busy_arrives_as_one_read(host):
+    # the host reads when its loop comes round: by then both writes wait in the pipe
+    from hostsim import core
+    w = Watch()
+    w.c.execute("printf a; read go; printf b")
+    until(core.LOOP.pending)
+    w.c.write("go\n")
+    until(lambda: not w.c._run.thread.is_alive())
+    host.run_until(w.closed)
+    assert w.log == [("data", b"ab"), ("closed", 0)]
+
+
 def test_nothing_started_gives_minus_three(host):
     w = Watch()
     host.refuse_container_start()
