@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/charset/detect.h"
+#include "core/charset/utf8.h"
 #include "core/filemanager/sizes.h"
 #include "core/filemanager/text_editor.h"
 #include "text_reading.h"
@@ -63,20 +64,19 @@ struct RowLists {
 };
 
 // Rows made so far, each held twice until the two lists of Loaded take them: the second
-// reference is taken while the row is fresh in the cache.
+// reference is taken while the row is fresh in the cache. They are gathered in the interpreter's
+// memory, which the list of the rows as read then takes as its own: a second array of half a
+// million rows, its pages faulted in afresh and filled, costs milliseconds.
 struct MadeRows {
-    std::vector<PyObject*> rows;
-    // Room for the rows of `text`, as many as its "\n" (a list that grows copies itself), counted
-    // without the interpreter lock.
+    // Room for the rows of `text`, as many as its "\n" (an array that grows copies itself),
+    // counted without the interpreter lock.
     explicit MadeRows(std::string_view text) {
         size_t lines = 1;
         {
             host::Unlocked unlocked;
-            const char* end = text.data() + text.size();
-            for (const char* at = text.data(); (at = static_cast<const char*>(std::memchr(at, '\n', end - at))); ++at)
-                ++lines;
+            lines += rows::newline_count(text);
         }
-        rows.reserve(lines);
+        grow(lines);
     }
     // A read given up half-way may hold half a million rows: a worker lets them go with pauses.
     ~MadeRows() {
@@ -89,34 +89,62 @@ struct MadeRows {
             }
         }
         const Pause step = pause ? Pause([&pause] { pause(); }) : Pause([] {});
-        for (size_t i = 0; i < rows.size(); ++i) {
-            Py_DECREF(rows[i]);
-            let_go_of_text(rows[i], step);
+        for (size_t i = 0; i < count; ++i) {
+            Py_DECREF(items[i]);
+            let_go_of_text(items[i], step);
             if (pause && i % kRowBatch == kRowBatch - 1) pause();
         }
+        PyMem_Free(items);
     }
+    MadeRows(const MadeRows&) = delete;
+    MadeRows& operator=(const MadeRows&) = delete;
+
+    PyObject** items = nullptr;  // the interpreter's memory (PyMem), as a list holds its items
+    size_t count = 0;
+    size_t room = 0;
     std::vector<size_t> long_rows;  // the rows shown cut (kShownChars)
+    // Room for `rows` rows in all (with the interpreter lock).
+    void grow(size_t rows) {
+        rows = std::max<size_t>(rows, 1);
+        if (rows > static_cast<size_t>(PY_SSIZE_T_MAX) / sizeof(PyObject*)) throw std::bad_alloc();
+        void* more = PyMem_Realloc(items, rows * sizeof(PyObject*));
+        if (!more) throw std::bad_alloc();
+        items = static_cast<PyObject**>(more);
+        room = rows;
+    }
     // Takes the new row's reference, and a second one.
     void add(PyObject* row) {
-        if (PyUnicode_GET_LENGTH(row) > kShownChars) long_rows.push_back(rows.size());
-        rows.push_back(row);
+        if (count == room) {
+            try {
+                grow(2 * room);  // lines that end in a lone "\r" were not counted
+            } catch (...) {
+                Py_DECREF(row);
+                throw;
+            }
+        }
+        if (PyUnicode_GET_LENGTH(row) > kShownChars) long_rows.push_back(count);
+        items[count++] = row;
         Py_INCREF(row);
     }
     RowLists take() {
-        const auto count = static_cast<Py_ssize_t>(rows.size());
-        py::list shown = row_list(count), read = row_list(count);
+        const auto size = static_cast<Py_ssize_t>(count);
+        py::list shown = row_list(size), read = row_list();
         {
-            // the lists are nobody else's yet, and the rows' references were taken as they were
-            // made: filling them (their pages faulted in, tens of ms for half a million rows where
+            // the list is nobody else's yet, and the rows' references were taken as they were
+            // made: filling it (its pages faulted in, tens of ms for half a million rows where
             // the memory was given back) needs no lock
             host::Unlocked unlocked;
-            fill_rows(shown, rows);
-            fill_rows(read, rows);
+            std::memcpy(reinterpret_cast<PyListObject*>(shown.ptr())->ob_item, items, count * sizeof(PyObject*));
         }
-        rows.clear();
+        Py_SET_SIZE(reinterpret_cast<PyListObject*>(shown.ptr()), size);
+        auto* as_read = reinterpret_cast<PyListObject*>(read.ptr());
+        as_read->ob_item = std::exchange(items, nullptr);
+        as_read->allocated = static_cast<Py_ssize_t>(room);
+        Py_SET_SIZE(as_read, size);
+        count = room = 0;
         RowLists lists{shown, read, py::none()};
         if (long_rows.empty()) return lists;
-        py::list cut = row_list(count);
+        py::list cut = row_list(size);
         std::vector<PyObject*> cuts;
         cuts.reserve(long_rows.size());
         for (size_t i : long_rows) {
@@ -127,25 +155,25 @@ struct MadeRows {
             }
             cuts.push_back(part);
         }
-        std::vector<PyObject*> items(static_cast<size_t>(count));
+        std::vector<PyObject*> cut_items(static_cast<size_t>(size));
         {
             // no reference is taken here: a short row may be one of the interpreter's own texts
             // ("\n"), shared with every thread
             host::Unlocked unlocked;
-            for (size_t i = 0, next = 0; i < items.size(); ++i)
-                items[i] = next < long_rows.size() && long_rows[next] == i
+            for (size_t i = 0, next = 0; i < cut_items.size(); ++i)
+                cut_items[i] = next < long_rows.size() && long_rows[next] == i
                                ? cuts[next++]
                                : PyList_GET_ITEM(shown.ptr(), static_cast<Py_ssize_t>(i));
         }
-        for (size_t i = 0, next = 0; i < items.size(); ++i) {
+        for (size_t i = 0, next = 0; i < cut_items.size(); ++i) {
             if (next < long_rows.size() && long_rows[next] == i)
                 ++next;
             else
-                Py_INCREF(items[i]);
+                Py_INCREF(cut_items[i]);
         }
         {
             host::Unlocked unlocked;
-            fill_rows(cut, items);
+            fill_rows(cut, cut_items);
         }
         lists.shown = cut;
         return lists;
@@ -269,6 +297,26 @@ PyObject* long_utf8_row(const char* text, size_t length, bool ended, const Pause
     return row.release().ptr();
 }
 
+// The row of a short UTF-8 line, made in its final size and kind at once, with "\n" when `ended`
+// (whatever the line's end was); NotDecodable where the line is no valid UTF-8.
+PyObject* short_utf8_row(std::string_view line, bool ended) {
+    const cs::Utf8Measure measure = cs::measure_utf8(line);
+    if (!measure.valid) throw NotDecodable{};
+    const auto length = static_cast<Py_ssize_t>(measure.chars + ended);
+    PyObject* row = PyUnicode_New(length, measure.largest);
+    if (!row) throw py::error_already_set();
+    auto write = [&](auto* out) {
+        out = measure.largest == 0 ? std::copy(line.begin(), line.end(), out) : cs::decode_utf8(line, out);
+        if (ended) *out = '\n';
+    };
+    switch (PyUnicode_KIND(row)) {
+        case PyUnicode_1BYTE_KIND: write(PyUnicode_1BYTE_DATA(row)); break;
+        case PyUnicode_2BYTE_KIND: write(PyUnicode_2BYTE_DATA(row)); break;
+        default: write(PyUnicode_4BYTE_DATA(row)); break;
+    }
+    return row;
+}
+
 // The lines of a text a batch at a time, each batch looked for on a worker without the interpreter
 // lock (the first with the reader's own first look): the look for a line's end runs through the
 // whole of a long line (and through the whole text for a "\r" it lacks), tens of ms for a file of
@@ -306,10 +354,9 @@ private:
 // `ascii`: no byte above 0x7f, so a row is a copy.
 RowLists utf8_rows(std::string_view body, bool ascii, const Pause& pause) {
     MadeRows made(body);
-    std::string scratch;
     LineBatches reader(body);
     for (rows::LineSpan line{}; reader.next(line);) {
-        if (made.rows.size() % kRowBatch == kRowBatch - 1) pause();
+        if (made.count % kRowBatch == kRowBatch - 1) pause();
         const char* text = body.data() + line.start;
         const auto length = static_cast<Py_ssize_t>(line.length + line.ended);
         PyObject* row;
@@ -328,12 +375,8 @@ RowLists utf8_rows(std::string_view body, bool ascii, const Pause& pause) {
             if (line.ended) chars[line.length] = '\n';
         } else if (line.length > kDecodePiece) {
             row = long_utf8_row(text, line.length, line.ended, pause);
-        } else if (!line.ended || text[line.length] == '\n') {
-            row = PyUnicode_DecodeUTF8(text, length, nullptr);
-        } else {  // ended by "\r": the row ends with "\n" all the same
-            scratch.assign(text, line.length);
-            scratch += '\n';
-            row = PyUnicode_DecodeUTF8(scratch.data(), length, nullptr);
+        } else {
+            row = short_utf8_row(std::string_view(text, line.length), line.ended);
         }
         if (!row) {
             if (!PyErr_ExceptionMatches(PyExc_UnicodeDecodeError)) throw py::error_already_set();
@@ -515,7 +558,7 @@ RowLists byte_table_rows(std::string_view body, const ByteTable& table, const Pa
     LineBatches reader(body);
     for (rows::LineSpan line{}; reader.next(line);) {
         if (line.length <= kDecodePiece) {
-            if (made.rows.size() % kRowBatch == kRowBatch - 1) pause();
+            if (made.count % kRowBatch == kRowBatch - 1) pause();
             made.add(byte_table_row(table, bytes + line.start, line.length, line.ended));
             continue;
         }
