@@ -79,31 +79,19 @@ LineReader::LineReader(std::string_view text)
     if (!text.empty()) ends_ = bytes_in(block_, end_, '\n', '\r');
 }
 
-const char* LineReader::stop() {
+const char* LineReader::later_stop() {
     if (at_ - block_ >= static_cast<std::ptrdiff_t>(kBlock)) {
         block_ = base_ + (static_cast<size_t>(at_ - base_) & ~(kBlock - 1));
         ends_ = bytes_in(block_, end_, '\n', '\r');
+        const uint64_t ahead = ends_ & (~0ULL << (at_ - block_));
+        if (ahead != 0) return block_ + std::countr_zero(ahead);
     }
-    uint64_t ahead = ends_ & (~0ULL << (at_ - block_));
-    while (ahead == 0) {
+    for (;;) {
         if (end_ - block_ <= static_cast<std::ptrdiff_t>(kBlock)) return end_;
         block_ += kBlock;
-        ahead = ends_ = bytes_in(block_, end_, '\n', '\r');
+        ends_ = bytes_in(block_, end_, '\n', '\r');
+        if (ends_ != 0) return block_ + std::countr_zero(ends_);
     }
-    return block_ + std::countr_zero(ahead);
-}
-
-bool LineReader::next(LineSpan& line) {
-    if (at_ >= end_) return false;
-    const char* stop = this->stop();
-    line = {static_cast<size_t>(at_ - base_), static_cast<size_t>(stop - at_), stop != end_};
-    if (stop == end_) {
-        at_ = end_;
-        return true;
-    }
-    at_ = stop + 1;
-    if (*stop == '\r' && at_ < end_ && *at_ == '\n') ++at_;
-    return true;
 }
 
 size_t newline_count(std::string_view text) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -31,11 +32,30 @@ class LineReader {
 public:
     explicit LineReader(std::string_view text);
     // The next line into `line`; false once there is none.
-    bool next(LineSpan& line);
+    bool next(LineSpan& line) {
+        if (at_ >= end_) return false;
+        const char* stop = this->stop();
+        line = {static_cast<size_t>(at_ - base_), static_cast<size_t>(stop - at_), stop != end_};
+        if (stop == end_) {
+            at_ = end_;
+            return true;
+        }
+        at_ = stop + 1;
+        if (*stop == '\r' && at_ < end_ && *at_ == '\n') ++at_;
+        return true;
+    }
 
 private:
-    // The first "\n" or "\r" at or after at_, end_ where none follows.
-    const char* stop();
+    // The first "\n" or "\r" at or after at_, end_ where none follows: most often in the block
+    // looked at already (inline, a short line costs a few instructions), else in a later one.
+    const char* stop() {
+        if (at_ - block_ < 64) {
+            const uint64_t ahead = ends_ & (~0ULL << (at_ - block_));
+            if (ahead != 0) return block_ + std::countr_zero(ahead);
+        }
+        return later_stop();
+    }
+    const char* later_stop();
 
     const char* base_;
     const char* end_;

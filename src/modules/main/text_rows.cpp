@@ -63,21 +63,38 @@ struct RowLists {
     py::object shown;
 };
 
+// The stretches of a large text in which its line ends are counted, and their size.
+constexpr size_t kCountedStretches = 4;
+constexpr size_t kCountedStretch = 64 * 1024;
+
 // Rows made so far, each held twice until the two lists of Loaded take them: the second
 // reference is taken while the row is fresh in the cache. They are gathered in the interpreter's
 // memory, which the list of the rows as read then takes as its own: a second array of half a
 // million rows, its pages faulted in afresh and filled, costs milliseconds.
 struct MadeRows {
-    // Room for the rows of `text`, as many as its "\n" (an array that grows copies itself),
-    // counted without the interpreter lock.
+    // Room for the rows of `text`: its "\n" counted in a few stretches of it, scaled to the whole
+    // with a margin (an array that grows is copied; room never written to costs no memory). A
+    // text of a few stretches is counted whole.
     explicit MadeRows(std::string_view text) {
-        size_t lines = 1;
+        size_t sampled = 0, found = 0;
         {
             host::Unlocked unlocked;
-            lines += rows::newline_count(text);
+            if (text.size() <= kCountedStretches * kCountedStretch) {
+                found = rows::newline_count(text);
+                sampled = text.size();
+            } else {
+                for (size_t k = 0; k < kCountedStretches; ++k) {
+                    const size_t at = (text.size() - kCountedStretch) / (kCountedStretches - 1) * k;
+                    found += rows::newline_count(text.substr(at, kCountedStretch));
+                    sampled += kCountedStretch;
+                }
+            }
         }
-        grow(lines);
+        const double scaled = sampled == text.size() ? found : found * (static_cast<double>(text.size()) / sampled) * 1.5;
+        grow(static_cast<size_t>(scaled) + 1);
     }
+    // Room for `lines` rows (counted already).
+    explicit MadeRows(size_t lines) { grow(lines); }
     // A read given up half-way may hold half a million rows: a worker lets them go with pauses.
     ~MadeRows() {
         std::function<bool()> pause;
@@ -394,7 +411,15 @@ struct ByteTable {
     enum Width : unsigned char { ascii, latin1, ucs2, ucs4, none };  // none: the byte has no character
     Py_UCS4 chars[256];
     Width width[256];
+    bool ascii_kept = false;  // each ASCII byte is its own character: a word of them is copied
 };
+
+// Whether the 8 bytes at `at` are all ASCII.
+bool ascii_word(const unsigned char* at) {
+    uint64_t word;
+    std::memcpy(&word, at, 8);
+    return (word & 0x8080808080808080ULL) == 0;
+}
 
 ByteTable::Width width_of(Py_UCS4 c) {
     return c < 0x80 ? ByteTable::ascii : c < 0x100 ? ByteTable::latin1 : c < 0x10000 ? ByteTable::ucs2 : ByteTable::ucs4;
@@ -434,19 +459,39 @@ const ByteTable* byte_table(const std::string& codec) {
             table->width[b] = ByteTable::none;
         }
     }
+    if (table) {
+        table->ascii_kept = true;
+        for (int b = 0; b < 0x80; ++b) table->ascii_kept = table->ascii_kept && table->chars[b] == static_cast<Py_UCS4>(b);
+    }
     return tables->emplace(codec, std::move(table)).first->second.get();
 }
 
 // The widest character of a line's bytes (ByteTable::none where one has none).
 ByteTable::Width widest(const ByteTable& table, const unsigned char* bytes, size_t length) {
     unsigned char widest = ByteTable::ascii;
-    for (size_t i = 0; i < length; ++i) widest = std::max<unsigned char>(widest, table.width[bytes[i]]);
+    size_t i = 0;
+    if (table.ascii_kept)
+        for (; i + 8 <= length; i += 8)
+            if (!ascii_word(bytes + i))
+                for (size_t k = 0; k < 8; ++k) widest = std::max<unsigned char>(widest, table.width[bytes[i + k]]);
+    for (; i < length; ++i) widest = std::max<unsigned char>(widest, table.width[bytes[i]]);
     return static_cast<ByteTable::Width>(widest);
 }
 
 template <class Char>
 void fill_row(Char* out, const ByteTable& table, const unsigned char* bytes, size_t length, bool ended) {
-    for (size_t i = 0; i < length; ++i) out[i] = static_cast<Char>(table.chars[bytes[i]]);
+    size_t i = 0;
+    if (table.ascii_kept) {
+        while (i + 8 <= length) {
+            if (ascii_word(bytes + i)) {
+                for (size_t k = 0; k < 8; ++k) out[i + k] = static_cast<Char>(bytes[i + k]);
+            } else {
+                for (size_t k = 0; k < 8; ++k) out[i + k] = static_cast<Char>(table.chars[bytes[i + k]]);
+            }
+            i += 8;
+        }
+    }
+    for (; i < length; ++i) out[i] = static_cast<Char>(table.chars[bytes[i]]);
     if (ended) out[length] = '\n';
 }
 
@@ -534,19 +579,21 @@ void make_long_rows(std::vector<LongLine>& lines) {
 // line's row with the interpreter lock, a long one looked through and filled in without it (the
 // row is nobody else's yet).
 RowLists byte_table_rows(std::string_view body, const ByteTable& table, const Pause& pause) {
-    MadeRows made(body);
     const auto* bytes = reinterpret_cast<const unsigned char*>(body.data());
     std::vector<LongLine> long_lines;
+    size_t lines = 0;  // counted on the way: room for their rows
     {
         host::Unlocked unlocked;
         rows::LineReader reader(body);
         for (rows::LineSpan line{}; reader.next(line);) {
+            ++lines;
             if (line.length <= kDecodePiece) continue;
             const ByteTable::Width width = widest(table, bytes + line.start, line.length);
             if (width == ByteTable::none) break;  // found again below, where its error is raised
             long_lines.push_back({line, width});
         }
     }
+    MadeRows made(lines);
     struct Owned {
         std::vector<LongLine>& lines;
         ~Owned() {
