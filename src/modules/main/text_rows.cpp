@@ -16,6 +16,8 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -732,6 +734,115 @@ RowLists rows_in(const py::bytes& raw, std::string_view data, const std::string&
     return decoded_rows(data, codec, pause);
 }
 
+// While workers make rows, the interpreter's arenas for small objects (the rows are such objects)
+// come with their pages faulted in by a thread of its own, a few arenas ahead: half a million
+// rows fill some hundred arenas, and the faults of their fresh pages were a third of a worker's
+// time for a text of short lines. The thread makes them with the interpreter's own arena
+// allocator (memory mapped afresh, which needs no interpreter lock), so each arena goes back the
+// way any other does; those it holds when the last worker ends are unmapped, and the
+// interpreter's allocator is back in place. Begun and ended with the interpreter lock held; any
+// thread's arena comes from the stock meanwhile.
+class ArenaStock {
+public:
+    // Puts a stock in the allocator's place (with the interpreter lock); nullptr where no thread
+    // is to be had.
+    static ArenaStock* begin() {
+        auto* stock = new ArenaStock;
+        PyObject_GetArenaAllocator(&stock->previous_);
+        try {
+            stock->thread_ = std::thread([stock] { stock->stock_up(); });
+        } catch (const std::system_error&) {
+            delete stock;
+            return nullptr;  // the arenas fault in as they are used
+        }
+        PyObjectArenaAllocator ours{stock, &ArenaStock::alloc, &ArenaStock::free};
+        PyObject_SetArenaAllocator(&ours);
+        return stock;
+    }
+    // Puts the allocator back (with the interpreter lock: nobody is in alloc or free meanwhile);
+    // the thread lets the stock go, and the object with it, with no wait here.
+    void end() {
+        PyObject_SetArenaAllocator(&previous_);
+        thread_.detach();  // before the thread may delete the object
+        std::lock_guard<std::mutex> lock(mutex_);
+        ending_ = true;
+        changed_.notify_all();  // under the lock: the object goes once the thread has it
+    }
+
+private:
+    static constexpr size_t kStock = 4;
+
+    static void* alloc(void* ctx, size_t size) {
+        auto* self = static_cast<ArenaStock*>(ctx);
+        {
+            std::lock_guard<std::mutex> lock(self->mutex_);
+            if (self->size_ == size && !self->stock_.empty()) {
+                void* arena = self->stock_.back();
+                self->stock_.pop_back();
+                self->changed_.notify_all();
+                return arena;
+            }
+            if (self->size_ == 0) {
+                self->size_ = size;
+                self->changed_.notify_all();
+            }
+        }
+        return self->previous_.alloc(self->previous_.ctx, size);
+    }
+    static void free(void* ctx, void* arena, size_t size) {
+        auto* self = static_cast<ArenaStock*>(ctx);
+        self->previous_.free(self->previous_.ctx, arena, size);
+    }
+
+    void stock_up() {
+        const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return ending_ || (size_ > 0 && stock_.size() < kStock); });
+            if (ending_) break;
+            const size_t size = size_;
+            lock.unlock();
+            void* arena = previous_.alloc(previous_.ctx, size);
+            if (arena)
+                for (size_t at = 0; at < size; at += page) static_cast<volatile char*>(arena)[at] = 0;
+            lock.lock();
+            if (!arena) {  // no memory: the arenas fault in as they are used
+                changed_.wait(lock, [this] { return ending_; });
+                break;
+            }
+            stock_.push_back(arena);
+        }
+        for (void* arena : stock_) previous_.free(previous_.ctx, arena, size_);
+        lock.unlock();
+        delete this;
+    }
+
+    PyObjectArenaAllocator previous_{};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<void*> stock_;
+    size_t size_ = 0;  // the size the interpreter asks for (known from its first arena)
+    bool ending_ = false;
+    std::thread thread_;
+};
+
+// An ArenaStock while any worker makes rows (with the interpreter lock, as its users count).
+class FaultedArenas {
+public:
+    FaultedArenas() {
+        if (users_++ == 0) stock_ = ArenaStock::begin();
+    }
+    ~FaultedArenas() {
+        if (--users_ == 0 && stock_) std::exchange(stock_, nullptr)->end();
+    }
+    FaultedArenas(const FaultedArenas&) = delete;
+    FaultedArenas& operator=(const FaultedArenas&) = delete;
+
+private:
+    static inline int users_ = 0;
+    static inline ArenaStock* stock_ = nullptr;
+};
+
 // The file as read whole, with its rows; `file_size` is its size once it is known.
 Loaded load_whole(const std::string& path, const Pause& pause, ReadPlace place,
                   const std::shared_ptr<Leaving>& leaving, unsigned long long& file_size) {
@@ -757,6 +868,8 @@ Loaded load_whole(const std::string& path, const Pause& pause, ReadPlace place,
     std::string codec = answer.codec.empty() ? kDefaultTextEncoding : answer.codec;
     py::object encoding = answer.codec.empty() ? py::object(py::none()) : py::object(py::str(codec));
     RowLists found;
+    std::optional<FaultedArenas> arenas;
+    if (place != ReadPlace::MainLoop) arenas.emplace();
     try {
         found = rows_in(raw, data, codec, answer.plain, pause);
     } catch (py::error_already_set& e) {
