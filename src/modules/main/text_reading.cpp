@@ -88,7 +88,7 @@ Py_ssize_t grown_room(Py_ssize_t got, unsigned long long bound) {
 }
 
 // A buffer at least this large has its pages faulted in by threads of their own while the read
-// fills it: the worker then finds most pages there, and the read takes about a third as long.
+// fills it: the worker then finds most pages there, and the read takes about half as long.
 constexpr size_t kFaultedBeside = 4 * 1024 * 1024;
 
 // Faults in the pages of a fresh buffer while a read fills it, by kFaulters threads beside the

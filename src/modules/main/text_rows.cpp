@@ -92,8 +92,11 @@ struct MadeRows {
                 }
             }
         }
-        const double scaled = sampled == text.size() ? found : found * (static_cast<double>(text.size()) / sampled) * 1.5;
-        grow(static_cast<size_t>(scaled) + 1);
+        const auto size = static_cast<double>(text.size());
+        // judged: no more than rows of 8 bytes on the average asked for ahead (the box maps 3 GB
+        // at most); more grow the array
+        const double rows = sampled == text.size() ? found : std::min(found * (size / sampled) * 1.5, size / 8);
+        grow(static_cast<size_t>(rows) + 1);
     }
     // Room for `lines` rows (counted already).
     explicit MadeRows(size_t lines) { grow(lines); }
@@ -135,7 +138,7 @@ struct MadeRows {
     void add(PyObject* row) {
         if (count == room) {
             try {
-                grow(2 * room);  // lines that end in a lone "\r" were not counted
+                grow(2 * room);  // more rows than judged (lone "\r" ends, long lines where counted)
             } catch (...) {
                 Py_DECREF(row);
                 throw;
