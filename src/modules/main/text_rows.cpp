@@ -779,13 +779,15 @@ private:
         auto* self = static_cast<ArenaStock*>(ctx);
         {
             std::lock_guard<std::mutex> lock(self->mutex_);
-            if (self->size_ == size && !self->stock_.empty()) {
-                void* arena = self->stock_.back();
+            if (!self->stock_.empty() && self->stock_.back().second == size) {
+                void* arena = self->stock_.back().first;
                 self->stock_.pop_back();
                 self->changed_.notify_all();
                 return arena;
             }
-            if (self->size_ == 0) {
+            // the arenas are the largest the interpreter asks for (it maps the stacks of its
+            // frames this way too, in smaller pieces)
+            if (size > self->size_) {
                 self->size_ = size;
                 self->changed_.notify_all();
             }
@@ -801,7 +803,7 @@ private:
         const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
-            changed_.wait(lock, [this] { return ending_ || (size_ > 0 && stock_.size() < kStock); });
+            changed_.wait(lock, [this] { return ending_ || (size_ > 0 && ready() < kStock); });
             if (ending_) break;
             const size_t size = size_;
             lock.unlock();
@@ -813,18 +815,25 @@ private:
                 changed_.wait(lock, [this] { return ending_; });
                 break;
             }
-            stock_.push_back(arena);
+            stock_.emplace_back(arena, size);
+            // the larger size first: a stock of a smaller one is let go at the end
+            std::stable_partition(stock_.begin(), stock_.end(), [this](const auto& made) { return made.second != size_; });
         }
-        for (void* arena : stock_) previous_.free(previous_.ctx, arena, size_);
+        for (const auto& [arena, size] : stock_) previous_.free(previous_.ctx, arena, size);
         lock.unlock();
         delete this;
+    }
+
+    // Arenas of the size asked for, ready in the stock.
+    size_t ready() const {
+        return static_cast<size_t>(std::count_if(stock_.begin(), stock_.end(), [this](const auto& made) { return made.second == size_; }));
     }
 
     PyObjectArenaAllocator previous_{};
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::vector<void*> stock_;
-    size_t size_ = 0;  // the size the interpreter asks for (known from its first arena)
+    std::vector<std::pair<void*, size_t>> stock_;  // arenas, and their size; those of size_ last
+    size_t size_ = 0;  // the largest size the interpreter asked for so far: its arenas' size
     bool ending_ = false;
     std::thread thread_;
 };
