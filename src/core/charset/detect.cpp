@@ -92,13 +92,15 @@ size_t line_of_telling(std::string_view data, size_t from, size_t floor) {
 }
 
 // Every line that holds a telling byte, whole with its line end, while they come to `bound`
-// bytes at most; nothing once they come to more.
-std::vector<Span> telling_lines(std::string_view data, size_t bound) {
+// bytes at most; nothing once they come to more (`any` then says whether one was found).
+std::vector<Span> telling_lines(std::string_view data, size_t bound, bool& any) {
     std::vector<Span> lines;
     size_t total = 0;
+    any = false;
     for (size_t from = 0; from < data.size();) {
         const size_t found = first_telling_byte(data.substr(from));
         if (found == std::string_view::npos) break;
+        any = true;
         const size_t at = from + found;
         const auto* head = static_cast<const char*>(::memrchr(data.data() + from, '\n', at - from));
         const size_t start = head ? static_cast<size_t>(head - data.data()) + 1 : from;
@@ -201,8 +203,9 @@ size_t first_telling_byte(std::string_view data) {
 }
 
 std::vector<Span> sample(std::string_view data, size_t window, size_t windows) {
-    std::vector<Span> spans = telling_lines(data, window * windows);
-    if (!spans.empty()) return spans;
+    bool any = false;
+    std::vector<Span> spans = telling_lines(data, window * windows, any);
+    if (!spans.empty() || !any) return spans;  // every one, or none to look for again
     const size_t size = data.size();
     size_t budget = window * windows;
     size_t taken_to = 0;

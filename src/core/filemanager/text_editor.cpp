@@ -5,7 +5,14 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <cerrno>
 #include <cstring>
 #include <climits>
@@ -21,29 +28,78 @@
 
 namespace kiv::filemanager {
 
-LineReader::LineReader(std::string_view text)
-    : base_(text.data()), end_(text.data() + text.size()), at_(base_), newline_(find(base_, '\n')),
-      return_(find(base_, '\r')) {}
+namespace {
 
-const char* LineReader::find(const char* from, char c) const {
-    if (from >= end_) return end_;
-    const void* hit = std::memchr(from, c, static_cast<size_t>(end_ - from));  // much faster than a byte loop
-    return hit ? static_cast<const char*>(hit) : end_;
+constexpr size_t kBlock = 64;
+
+// One bit for each byte of the 64 at `p` that is `a` or `b` (bit i for byte i).
+uint64_t bytes_of(const char* p, char a, char b) {
+#if defined(__SSE2__)
+    const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b);
+    uint64_t bits = 0;
+    for (size_t k = 0; k < kBlock / 16; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        const auto found = static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb))));
+        bits |= static_cast<uint64_t>(found) << (16 * k);
+    }
+    return bits;
+#else
+    uint64_t bits = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // a word at a time: 0x80 in each byte that is zero after the xor (exact, no carries), the
+        // eight 0x80s then gathered into eight bits by one multiplication
+        constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL, ones = 0x0101010101010101ULL;
+        auto zeros = [](uint64_t x) { return ~(((x & low7) + low7) | x | low7); };
+        for (size_t k = 0; k < kBlock / 8; ++k) {
+            uint64_t word;
+            std::memcpy(&word, p + 8 * k, 8);
+            const uint64_t hit = zeros(word ^ (ones * static_cast<unsigned char>(a))) |
+                                 zeros(word ^ (ones * static_cast<unsigned char>(b)));
+            bits |= (((hit >> 7) * 0x0102040810204080ULL) >> 56) << (8 * k);
+        }
+    } else {
+        for (size_t i = 0; i < kBlock; ++i) bits |= static_cast<uint64_t>(p[i] == a || p[i] == b) << i;
+    }
+    return bits;
+#endif
 }
 
-bool LineReader::next(LineSpan& line) {
-    if (at_ >= end_) return false;
-    if (newline_ < at_) newline_ = find(at_, '\n');
-    if (return_ < at_) return_ = find(at_, '\r');
-    const char* stop = return_ < newline_ ? return_ : newline_;
-    line = {static_cast<size_t>(at_ - base_), static_cast<size_t>(stop - at_), stop != end_};
-    if (stop == end_) {
-        at_ = end_;
-        return true;
+// bytes_of for the block at `block`, of which the bytes before `end` are the text's.
+uint64_t bytes_in(const char* block, const char* end, char a, char b) {
+    if (end - block >= static_cast<std::ptrdiff_t>(kBlock)) return bytes_of(block, a, b);
+    char last[kBlock] = {};  // zeros: no line end, and no read past the text
+    std::memcpy(last, block, static_cast<size_t>(end - block));
+    return bytes_of(last, a, b);
+}
+
+}  // namespace
+
+LineReader::LineReader(std::string_view text)
+    : base_(text.data()), end_(text.data() + text.size()), at_(base_), block_(base_) {
+    if (!text.empty()) ends_ = bytes_in(block_, end_, '\n', '\r');
+}
+
+const char* LineReader::later_stop() {
+    if (at_ - block_ >= static_cast<std::ptrdiff_t>(kBlock)) {
+        block_ = base_ + (static_cast<size_t>(at_ - base_) & ~(kBlock - 1));
+        ends_ = bytes_in(block_, end_, '\n', '\r');
+        const uint64_t ahead = ends_ & (~0ULL << (at_ - block_));
+        if (ahead != 0) return block_ + std::countr_zero(ahead);
     }
-    at_ = stop + 1;
-    if (*stop == '\r' && at_ < end_ && *at_ == '\n') ++at_;
-    return true;
+    for (;;) {
+        if (end_ - block_ <= static_cast<std::ptrdiff_t>(kBlock)) return end_;
+        block_ += kBlock;
+        ends_ = bytes_in(block_, end_, '\n', '\r');
+        if (ends_ != 0) return block_ + std::countr_zero(ends_);
+    }
+}
+
+size_t newline_count(std::string_view text) {
+    size_t count = 0;
+    const char* end = text.data() + text.size();
+    for (const char* block = text.data(); block < end; block += kBlock)
+        count += static_cast<size_t>(std::popcount(bytes_in(block, end, '\n', '\n')));
+    return count;
 }
 
 std::vector<LineSpan> split_lines(std::string_view text) {

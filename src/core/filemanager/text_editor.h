@@ -3,7 +3,9 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -30,17 +32,43 @@ class LineReader {
 public:
     explicit LineReader(std::string_view text);
     // The next line into `line`; false once there is none.
-    bool next(LineSpan& line);
+    bool next(LineSpan& line) {
+        if (at_ >= end_) return false;
+        const char* stop = this->stop();
+        line = {static_cast<size_t>(at_ - base_), static_cast<size_t>(stop - at_), stop != end_};
+        if (stop == end_) {
+            at_ = end_;
+            return true;
+        }
+        at_ = stop + 1;
+        if (*stop == '\r' && at_ < end_ && *at_ == '\n') ++at_;
+        return true;
+    }
 
 private:
-    const char* find(const char* from, char c) const;
+    // The first "\n" or "\r" at or after at_, end_ where none follows: most often in the block
+    // looked at already (inline, a short line costs a few instructions), else in a later one.
+    const char* stop() {
+        if (at_ - block_ < 64) {
+            const uint64_t ahead = ends_ & (~0ULL << (at_ - block_));
+            if (ahead != 0) return block_ + std::countr_zero(ahead);
+        }
+        return later_stop();
+    }
+    const char* later_stop();
 
     const char* base_;
     const char* end_;
     const char* at_;
-    const char* newline_;  // the next "\n" and "\r" from at_ on (end_: none); looked for again
-    const char* return_;   // only once passed, so lone "\r" ends cost no more than "\n" ends
+    // The text is looked at 64 bytes at a time, each block's line ends a bit each: the next end
+    // is a count of zero bits, where a look of the C library's own per line costs more than a
+    // short line, and "\r" is found in the same look as "\n".
+    const char* block_;   // base_ plus a multiple of 64
+    uint64_t ends_ = 0;   // the line ends of block_'s 64 bytes (none past end_)
 };
+
+// The "\n" bytes of a text (the rows a text of "\n" line ends has, less one).
+size_t newline_count(std::string_view text);
 
 // The row of a line: its text with "\n" when a line end followed.
 std::string row_of(std::string_view text, const LineSpan& line);

@@ -87,38 +87,53 @@ Py_ssize_t grown_room(Py_ssize_t got, unsigned long long bound) {
                                                                           static_cast<unsigned long long>(got) + 65536)));
 }
 
-// A buffer at least this large has its pages faulted in by a thread of its own while the read
+// A buffer at least this large has its pages faulted in by threads of their own while the read
 // fills it: the worker then finds most pages there, and the read takes about half as long.
 constexpr size_t kFaultedBeside = 4 * 1024 * 1024;
 
-// Faults in the pages of a fresh buffer, from its start on, while a read fills it. Each page is
-// written by an atomic add of nothing, which keeps whatever the read put there first. A fault
-// takes the lock of that mapping alone, a page at a time: no lock the main loop needs stays held
-// when the scheduler cuts this thread off. Ended (and joined) before anything else touches the
-// buffer.
+// Faults in the pages of a fresh buffer while a read fills it, by kFaulters threads beside the
+// read: thread k the stretches k, k + kFaulters, ... of kFaultedStretch, each from its start on,
+// so the stretches just ahead of the read are faulted in side by side (a fault costs more than
+// the read's copy of its page: one thread alone stays behind the read; a third adds little).
+// Each page is written by an atomic add of nothing, which keeps whatever the read put there
+// first. A fault takes the lock of that mapping alone, a page at a time: no lock the main loop
+// needs stays held when the scheduler cuts such a thread off. Ended (and joined) before anything
+// else touches the buffer.
+constexpr size_t kFaulters = 2;
+constexpr size_t kFaultedStretch = 2 * 1024 * 1024;  // a page table's reach: the threads' faults
+                                                     // take its lock one thread at a time
 class FaultingBeside {
 public:
     FaultingBeside(char* buffer, size_t size) {
         if (size < kFaultedBeside) return;
-        try {
-            thread_ = std::thread([this, buffer, size] {
-                for (size_t at = 0; at < size && !stop_.load(std::memory_order_relaxed); at += 4096)
-                    std::atomic_ref<char>(buffer[at]).fetch_add(0, std::memory_order_relaxed);
-            });
-        } catch (const std::system_error&) {
-            // no thread to spare: the read faults the pages in itself
+        const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+        threads_.reserve(kFaulters);
+        for (size_t k = 0; k < kFaulters && k * kFaultedStretch < size; ++k) {
+            try {
+                threads_.emplace_back([this, buffer, size, k, page] {
+                    for (size_t from = k * kFaultedStretch; from < size; from += kFaulters * kFaultedStretch) {
+                        const size_t to = std::min(size, from + kFaultedStretch);
+                        for (size_t at = from; at < to; at += page) {
+                            if (stop_.load(std::memory_order_relaxed)) return;
+                            std::atomic_ref<char>(buffer[at]).fetch_add(0, std::memory_order_relaxed);
+                        }
+                    }
+                });
+            } catch (const std::system_error&) {
+                break;  // no thread to spare: the read faults the rest in itself
+            }
         }
     }
     ~FaultingBeside() {
         stop_.store(true, std::memory_order_relaxed);
-        if (thread_.joinable()) thread_.join();
+        for (std::thread& thread : threads_) thread.join();
     }
     FaultingBeside(const FaultingBeside&) = delete;
     FaultingBeside& operator=(const FaultingBeside&) = delete;
 
 private:
     std::atomic<bool> stop_{false};
-    std::thread thread_;
+    std::vector<std::thread> threads_;
 };
 
 // A file of a disk or the memory of the box, read to its end whatever size was reported, straight

@@ -16,11 +16,14 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "core/charset/detect.h"
+#include "core/charset/utf8.h"
 #include "core/filemanager/sizes.h"
 #include "core/filemanager/text_editor.h"
 #include "text_reading.h"
@@ -62,22 +65,41 @@ struct RowLists {
     py::object shown;
 };
 
+// The stretches of a large text in which its line ends are counted, and their size.
+constexpr size_t kCountedStretches = 4;
+constexpr size_t kCountedStretch = 64 * 1024;
+
 // Rows made so far, each held twice until the two lists of Loaded take them: the second
-// reference is taken while the row is fresh in the cache.
+// reference is taken while the row is fresh in the cache. They are gathered in the interpreter's
+// memory, which the list of the rows as read then takes as its own: a second array of half a
+// million rows, its pages faulted in afresh and filled, costs milliseconds.
 struct MadeRows {
-    std::vector<PyObject*> rows;
-    // Room for the rows of `text`, as many as its "\n" (a list that grows copies itself), counted
-    // without the interpreter lock.
+    // Room for the rows of `text`: its "\n" counted in a few stretches of it, scaled to the whole
+    // with a margin (an array that grows is copied; room never written to costs no memory). A
+    // text of a few stretches is counted whole.
     explicit MadeRows(std::string_view text) {
-        size_t lines = 1;
+        size_t sampled = 0, found = 0;
         {
             host::Unlocked unlocked;
-            const char* end = text.data() + text.size();
-            for (const char* at = text.data(); (at = static_cast<const char*>(std::memchr(at, '\n', end - at))); ++at)
-                ++lines;
+            if (text.size() <= kCountedStretches * kCountedStretch) {
+                found = rows::newline_count(text);
+                sampled = text.size();
+            } else {
+                for (size_t k = 0; k < kCountedStretches; ++k) {
+                    const size_t at = (text.size() - kCountedStretch) / (kCountedStretches - 1) * k;
+                    found += rows::newline_count(text.substr(at, kCountedStretch));
+                    sampled += kCountedStretch;
+                }
+            }
         }
-        rows.reserve(lines);
+        const auto size = static_cast<double>(text.size());
+        // judged: no more than rows of 8 bytes on the average asked for ahead (the box maps 3 GB
+        // at most); more grow the array
+        const double rows = sampled == text.size() ? found : std::min(found * (size / sampled) * 1.5, size / 8);
+        grow(static_cast<size_t>(rows) + 1);
     }
+    // Room for `lines` rows (counted already).
+    explicit MadeRows(size_t lines) { grow(lines); }
     // A read given up half-way may hold half a million rows: a worker lets them go with pauses.
     ~MadeRows() {
         std::function<bool()> pause;
@@ -89,34 +111,62 @@ struct MadeRows {
             }
         }
         const Pause step = pause ? Pause([&pause] { pause(); }) : Pause([] {});
-        for (size_t i = 0; i < rows.size(); ++i) {
-            Py_DECREF(rows[i]);
-            let_go_of_text(rows[i], step);
+        for (size_t i = 0; i < count; ++i) {
+            Py_DECREF(items[i]);
+            let_go_of_text(items[i], step);
             if (pause && i % kRowBatch == kRowBatch - 1) pause();
         }
+        PyMem_Free(items);
     }
+    MadeRows(const MadeRows&) = delete;
+    MadeRows& operator=(const MadeRows&) = delete;
+
+    PyObject** items = nullptr;  // the interpreter's memory (PyMem), as a list holds its items
+    size_t count = 0;
+    size_t room = 0;
     std::vector<size_t> long_rows;  // the rows shown cut (kShownChars)
+    // Room for `rows` rows in all (with the interpreter lock).
+    void grow(size_t rows) {
+        rows = std::max<size_t>(rows, 1);
+        if (rows > static_cast<size_t>(PY_SSIZE_T_MAX) / sizeof(PyObject*)) throw std::bad_alloc();
+        void* more = PyMem_Realloc(items, rows * sizeof(PyObject*));
+        if (!more) throw std::bad_alloc();
+        items = static_cast<PyObject**>(more);
+        room = rows;
+    }
     // Takes the new row's reference, and a second one.
     void add(PyObject* row) {
-        if (PyUnicode_GET_LENGTH(row) > kShownChars) long_rows.push_back(rows.size());
-        rows.push_back(row);
+        if (count == room) {
+            try {
+                grow(2 * room);  // more rows than judged (lone "\r" ends, long lines where counted)
+            } catch (...) {
+                Py_DECREF(row);
+                throw;
+            }
+        }
+        if (PyUnicode_GET_LENGTH(row) > kShownChars) long_rows.push_back(count);
+        items[count++] = row;
         Py_INCREF(row);
     }
     RowLists take() {
-        const auto count = static_cast<Py_ssize_t>(rows.size());
-        py::list shown = row_list(count), read = row_list(count);
+        const auto size = static_cast<Py_ssize_t>(count);
+        py::list shown = row_list(size), read = row_list();
         {
-            // the lists are nobody else's yet, and the rows' references were taken as they were
-            // made: filling them (their pages faulted in, tens of ms for half a million rows where
+            // the list is nobody else's yet, and the rows' references were taken as they were
+            // made: filling it (its pages faulted in, tens of ms for half a million rows where
             // the memory was given back) needs no lock
             host::Unlocked unlocked;
-            fill_rows(shown, rows);
-            fill_rows(read, rows);
+            std::memcpy(reinterpret_cast<PyListObject*>(shown.ptr())->ob_item, items, count * sizeof(PyObject*));
         }
-        rows.clear();
+        Py_SET_SIZE(reinterpret_cast<PyListObject*>(shown.ptr()), size);
+        auto* as_read = reinterpret_cast<PyListObject*>(read.ptr());
+        as_read->ob_item = std::exchange(items, nullptr);
+        as_read->allocated = static_cast<Py_ssize_t>(room);
+        Py_SET_SIZE(as_read, size);
+        count = room = 0;
         RowLists lists{shown, read, py::none()};
         if (long_rows.empty()) return lists;
-        py::list cut = row_list(count);
+        py::list cut = row_list(size);
         std::vector<PyObject*> cuts;
         cuts.reserve(long_rows.size());
         for (size_t i : long_rows) {
@@ -127,25 +177,25 @@ struct MadeRows {
             }
             cuts.push_back(part);
         }
-        std::vector<PyObject*> items(static_cast<size_t>(count));
+        std::vector<PyObject*> cut_items(static_cast<size_t>(size));
         {
             // no reference is taken here: a short row may be one of the interpreter's own texts
             // ("\n"), shared with every thread
             host::Unlocked unlocked;
-            for (size_t i = 0, next = 0; i < items.size(); ++i)
-                items[i] = next < long_rows.size() && long_rows[next] == i
+            for (size_t i = 0, next = 0; i < cut_items.size(); ++i)
+                cut_items[i] = next < long_rows.size() && long_rows[next] == i
                                ? cuts[next++]
                                : PyList_GET_ITEM(shown.ptr(), static_cast<Py_ssize_t>(i));
         }
-        for (size_t i = 0, next = 0; i < items.size(); ++i) {
+        for (size_t i = 0, next = 0; i < cut_items.size(); ++i) {
             if (next < long_rows.size() && long_rows[next] == i)
                 ++next;
             else
-                Py_INCREF(items[i]);
+                Py_INCREF(cut_items[i]);
         }
         {
             host::Unlocked unlocked;
-            fill_rows(cut, items);
+            fill_rows(cut, cut_items);
         }
         lists.shown = cut;
         return lists;
@@ -269,6 +319,26 @@ PyObject* long_utf8_row(const char* text, size_t length, bool ended, const Pause
     return row.release().ptr();
 }
 
+// The row of a short UTF-8 line, made in its final size and kind at once, with "\n" when `ended`
+// (whatever the line's end was); NotDecodable where the line is no valid UTF-8.
+PyObject* short_utf8_row(std::string_view line, bool ended) {
+    const cs::Utf8Measure measure = cs::measure_utf8(line);
+    if (!measure.valid) throw NotDecodable{};
+    const auto length = static_cast<Py_ssize_t>(measure.chars + ended);
+    PyObject* row = PyUnicode_New(length, measure.largest);
+    if (!row) throw py::error_already_set();
+    auto write = [&](auto* out) {
+        out = measure.largest == 0 ? std::copy(line.begin(), line.end(), out) : cs::decode_utf8(line, out);
+        if (ended) *out = '\n';
+    };
+    switch (PyUnicode_KIND(row)) {
+        case PyUnicode_1BYTE_KIND: write(PyUnicode_1BYTE_DATA(row)); break;
+        case PyUnicode_2BYTE_KIND: write(PyUnicode_2BYTE_DATA(row)); break;
+        default: write(PyUnicode_4BYTE_DATA(row)); break;
+    }
+    return row;
+}
+
 // The lines of a text a batch at a time, each batch looked for on a worker without the interpreter
 // lock (the first with the reader's own first look): the look for a line's end runs through the
 // whole of a long line (and through the whole text for a "\r" it lacks), tens of ms for a file of
@@ -306,10 +376,9 @@ private:
 // `ascii`: no byte above 0x7f, so a row is a copy.
 RowLists utf8_rows(std::string_view body, bool ascii, const Pause& pause) {
     MadeRows made(body);
-    std::string scratch;
     LineBatches reader(body);
     for (rows::LineSpan line{}; reader.next(line);) {
-        if (made.rows.size() % kRowBatch == kRowBatch - 1) pause();
+        if (made.count % kRowBatch == kRowBatch - 1) pause();
         const char* text = body.data() + line.start;
         const auto length = static_cast<Py_ssize_t>(line.length + line.ended);
         PyObject* row;
@@ -328,12 +397,8 @@ RowLists utf8_rows(std::string_view body, bool ascii, const Pause& pause) {
             if (line.ended) chars[line.length] = '\n';
         } else if (line.length > kDecodePiece) {
             row = long_utf8_row(text, line.length, line.ended, pause);
-        } else if (!line.ended || text[line.length] == '\n') {
-            row = PyUnicode_DecodeUTF8(text, length, nullptr);
-        } else {  // ended by "\r": the row ends with "\n" all the same
-            scratch.assign(text, line.length);
-            scratch += '\n';
-            row = PyUnicode_DecodeUTF8(scratch.data(), length, nullptr);
+        } else {
+            row = short_utf8_row(std::string_view(text, line.length), line.ended);
         }
         if (!row) {
             if (!PyErr_ExceptionMatches(PyExc_UnicodeDecodeError)) throw py::error_already_set();
@@ -351,7 +416,15 @@ struct ByteTable {
     enum Width : unsigned char { ascii, latin1, ucs2, ucs4, none };  // none: the byte has no character
     Py_UCS4 chars[256];
     Width width[256];
+    bool ascii_kept = false;  // each ASCII byte is its own character: a word of them is copied
 };
+
+// Whether the 8 bytes at `at` are all ASCII.
+bool ascii_word(const unsigned char* at) {
+    uint64_t word;
+    std::memcpy(&word, at, 8);
+    return (word & 0x8080808080808080ULL) == 0;
+}
 
 ByteTable::Width width_of(Py_UCS4 c) {
     return c < 0x80 ? ByteTable::ascii : c < 0x100 ? ByteTable::latin1 : c < 0x10000 ? ByteTable::ucs2 : ByteTable::ucs4;
@@ -391,19 +464,39 @@ const ByteTable* byte_table(const std::string& codec) {
             table->width[b] = ByteTable::none;
         }
     }
+    if (table) {
+        table->ascii_kept = true;
+        for (int b = 0; b < 0x80; ++b) table->ascii_kept = table->ascii_kept && table->chars[b] == static_cast<Py_UCS4>(b);
+    }
     return tables->emplace(codec, std::move(table)).first->second.get();
 }
 
 // The widest character of a line's bytes (ByteTable::none where one has none).
 ByteTable::Width widest(const ByteTable& table, const unsigned char* bytes, size_t length) {
     unsigned char widest = ByteTable::ascii;
-    for (size_t i = 0; i < length; ++i) widest = std::max<unsigned char>(widest, table.width[bytes[i]]);
+    size_t i = 0;
+    if (table.ascii_kept)
+        for (; i + 8 <= length; i += 8)
+            if (!ascii_word(bytes + i))
+                for (size_t k = 0; k < 8; ++k) widest = std::max<unsigned char>(widest, table.width[bytes[i + k]]);
+    for (; i < length; ++i) widest = std::max<unsigned char>(widest, table.width[bytes[i]]);
     return static_cast<ByteTable::Width>(widest);
 }
 
 template <class Char>
 void fill_row(Char* out, const ByteTable& table, const unsigned char* bytes, size_t length, bool ended) {
-    for (size_t i = 0; i < length; ++i) out[i] = static_cast<Char>(table.chars[bytes[i]]);
+    size_t i = 0;
+    if (table.ascii_kept) {
+        while (i + 8 <= length) {
+            if (ascii_word(bytes + i)) {
+                for (size_t k = 0; k < 8; ++k) out[i + k] = static_cast<Char>(bytes[i + k]);
+            } else {
+                for (size_t k = 0; k < 8; ++k) out[i + k] = static_cast<Char>(table.chars[bytes[i + k]]);
+            }
+            i += 8;
+        }
+    }
+    for (; i < length; ++i) out[i] = static_cast<Char>(table.chars[bytes[i]]);
     if (ended) out[length] = '\n';
 }
 
@@ -491,19 +584,21 @@ void make_long_rows(std::vector<LongLine>& lines) {
 // line's row with the interpreter lock, a long one looked through and filled in without it (the
 // row is nobody else's yet).
 RowLists byte_table_rows(std::string_view body, const ByteTable& table, const Pause& pause) {
-    MadeRows made(body);
     const auto* bytes = reinterpret_cast<const unsigned char*>(body.data());
     std::vector<LongLine> long_lines;
+    size_t lines = 0;  // counted on the way: room for their rows
     {
         host::Unlocked unlocked;
         rows::LineReader reader(body);
         for (rows::LineSpan line{}; reader.next(line);) {
+            ++lines;
             if (line.length <= kDecodePiece) continue;
             const ByteTable::Width width = widest(table, bytes + line.start, line.length);
             if (width == ByteTable::none) break;  // found again below, where its error is raised
             long_lines.push_back({line, width});
         }
     }
+    MadeRows made(lines);
     struct Owned {
         std::vector<LongLine>& lines;
         ~Owned() {
@@ -515,7 +610,7 @@ RowLists byte_table_rows(std::string_view body, const ByteTable& table, const Pa
     LineBatches reader(body);
     for (rows::LineSpan line{}; reader.next(line);) {
         if (line.length <= kDecodePiece) {
-            if (made.rows.size() % kRowBatch == kRowBatch - 1) pause();
+            if (made.count % kRowBatch == kRowBatch - 1) pause();
             made.add(byte_table_row(table, bytes + line.start, line.length, line.ended));
             continue;
         }
@@ -642,6 +737,124 @@ RowLists rows_in(const py::bytes& raw, std::string_view data, const std::string&
     return decoded_rows(data, codec, pause);
 }
 
+// While workers make rows, the interpreter's arenas for small objects (the rows are such objects)
+// come with their pages faulted in by a thread of its own, a few arenas ahead: half a million
+// rows fill some hundred arenas, and the faults of their fresh pages were a third of a worker's
+// time for a text of short lines. The thread makes them with the interpreter's own arena
+// allocator (memory mapped afresh, which needs no interpreter lock), so each arena goes back the
+// way any other does; those it holds when the last worker ends are unmapped, and the
+// interpreter's allocator is back in place. Begun and ended with the interpreter lock held; any
+// thread's arena comes from the stock meanwhile.
+class ArenaStock {
+public:
+    // Puts a stock in the allocator's place (with the interpreter lock); nullptr where no thread
+    // is to be had.
+    static ArenaStock* begin() {
+        auto* stock = new ArenaStock;
+        PyObject_GetArenaAllocator(&stock->previous_);
+        try {
+            stock->thread_ = std::thread([stock] { stock->stock_up(); });
+        } catch (const std::system_error&) {
+            delete stock;
+            return nullptr;  // the arenas fault in as they are used
+        }
+        PyObjectArenaAllocator ours{stock, &ArenaStock::alloc, &ArenaStock::free};
+        PyObject_SetArenaAllocator(&ours);
+        return stock;
+    }
+    // Puts the allocator back (with the interpreter lock: nobody is in alloc or free meanwhile);
+    // the thread lets the stock go, and the object with it, with no wait here.
+    void end() {
+        PyObject_SetArenaAllocator(&previous_);
+        thread_.detach();  // before the thread may delete the object
+        std::lock_guard<std::mutex> lock(mutex_);
+        ending_ = true;
+        changed_.notify_all();  // under the lock: the object goes once the thread has it
+    }
+
+private:
+    static constexpr size_t kStock = 4;
+
+    static void* alloc(void* ctx, size_t size) {
+        auto* self = static_cast<ArenaStock*>(ctx);
+        {
+            std::lock_guard<std::mutex> lock(self->mutex_);
+            if (!self->stock_.empty() && self->stock_.back().second == size) {
+                void* arena = self->stock_.back().first;
+                self->stock_.pop_back();
+                self->changed_.notify_all();
+                return arena;
+            }
+            // the arenas are the largest the interpreter asks for (it maps the stacks of its
+            // frames this way too, in smaller pieces)
+            if (size > self->size_) {
+                self->size_ = size;
+                self->changed_.notify_all();
+            }
+        }
+        return self->previous_.alloc(self->previous_.ctx, size);
+    }
+    static void free(void* ctx, void* arena, size_t size) {
+        auto* self = static_cast<ArenaStock*>(ctx);
+        self->previous_.free(self->previous_.ctx, arena, size);
+    }
+
+    void stock_up() {
+        const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return ending_ || (size_ > 0 && ready() < kStock); });
+            if (ending_) break;
+            const size_t size = size_;
+            lock.unlock();
+            void* arena = previous_.alloc(previous_.ctx, size);
+            if (arena)
+                for (size_t at = 0; at < size; at += page) static_cast<volatile char*>(arena)[at] = 0;
+            lock.lock();
+            if (!arena) {  // no memory: the arenas fault in as they are used
+                changed_.wait(lock, [this] { return ending_; });
+                break;
+            }
+            stock_.emplace_back(arena, size);
+            // the larger size first: a stock of a smaller one is let go at the end
+            std::stable_partition(stock_.begin(), stock_.end(), [this](const auto& made) { return made.second != size_; });
+        }
+        for (const auto& [arena, size] : stock_) previous_.free(previous_.ctx, arena, size);
+        lock.unlock();
+        delete this;
+    }
+
+    // Arenas of the size asked for, ready in the stock.
+    size_t ready() const {
+        return static_cast<size_t>(std::count_if(stock_.begin(), stock_.end(), [this](const auto& made) { return made.second == size_; }));
+    }
+
+    PyObjectArenaAllocator previous_{};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::pair<void*, size_t>> stock_;  // arenas, and their size; those of size_ last
+    size_t size_ = 0;  // the largest size the interpreter asked for so far: its arenas' size
+    bool ending_ = false;
+    std::thread thread_;
+};
+
+// An ArenaStock while any worker makes rows (with the interpreter lock, as its users count).
+class FaultedArenas {
+public:
+    FaultedArenas() {
+        if (users_++ == 0) stock_ = ArenaStock::begin();
+    }
+    ~FaultedArenas() {
+        if (--users_ == 0 && stock_) std::exchange(stock_, nullptr)->end();
+    }
+    FaultedArenas(const FaultedArenas&) = delete;
+    FaultedArenas& operator=(const FaultedArenas&) = delete;
+
+private:
+    static inline int users_ = 0;
+    static inline ArenaStock* stock_ = nullptr;
+};
+
 // The file as read whole, with its rows; `file_size` is its size once it is known.
 Loaded load_whole(const std::string& path, const Pause& pause, ReadPlace place,
                   const std::shared_ptr<Leaving>& leaving, unsigned long long& file_size) {
@@ -667,6 +880,8 @@ Loaded load_whole(const std::string& path, const Pause& pause, ReadPlace place,
     std::string codec = answer.codec.empty() ? kDefaultTextEncoding : answer.codec;
     py::object encoding = answer.codec.empty() ? py::object(py::none()) : py::object(py::str(codec));
     RowLists found;
+    std::optional<FaultedArenas> arenas;
+    if (place != ReadPlace::MainLoop) arenas.emplace();
     try {
         found = rows_in(raw, data, codec, answer.plain, pause);
     } catch (py::error_already_set& e) {

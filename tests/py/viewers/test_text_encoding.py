@@ -237,6 +237,20 @@ def mixed_cases():
         text = text[:cut] + "\0" * MIB + text[cut:] + "\0" * 100
         return text.encode(encoding), text
 
+    def lone_returns(language):
+        def make():
+            text = sized(language, 2 * MIB)[1].replace("\n", "\r")
+            return text.encode(TEXTS[language][0]), text
+        return make
+
+    def long_lines_where_counted():
+        # the rows' room is judged by the line ends of four stretches (start, thirds, end):
+        # long lines there, short ones between, so the text holds many more rows than judged
+        long = ("x" * 2000 + "\n") * 40
+        short = "y\n" * 200000
+        text = long + short + long + short + long + short + long
+        return text.encode(), text
+
     def cp1250_mostly_then_cp1252():
         return sized("Croatian", 3 * MIB)[0] + sized("German", MIB)[0], None
 
@@ -248,6 +262,9 @@ def mixed_cases():
         "Windows-1250 with NUL runs": lambda: with_nul_runs(sized("Croatian", 2 * MIB)[1], "cp1250"),
         "ASCII log with NUL runs": lambda: with_nul_runs(log(MIB), "ascii"),
         "3 MiB of Windows-1250, then 1 MiB of Windows-1252": cp1250_mostly_then_cp1252,
+        "2 MiB of UTF-8 in lines ended by a lone CR": lone_returns("UTF-8"),
+        "2 MiB of Windows-1250 in lines ended by a lone CR": lone_returns("Croatian"),
+        "an ASCII log of long lines where its rows are judged, short ones between": long_lines_where_counted,
         "1 MiB log with a Czech line every 800": czech_log,
         "a cut-off Windows-1250 download of 5 MiB in lines of 1 MiB": lambda: cut_off_download(5 * MIB),
         "a cut-off UTF-8 download of 3 MiB in lines of 1 MiB": lambda: cut_off_download(3 * MIB, "UTF-8", "\r"),

@@ -1,6 +1,7 @@
 """The text viewer and line editor: reading a file into rows, editing them with the on-screen
 keyboard, the save question, and what a save writes."""
 import contextlib
+import ctypes
 import io
 import os
 import stat
@@ -108,6 +109,39 @@ def test_a_large_file_is_read_on_a_worker_with_a_notice_meanwhile(host, open_tex
     assert screen.list == [line.decode() for line in lines]
     assert screen["list"].list is screen.list and screen._encoding == "ascii"
     edit(host, screen, "changed")            # and it edits and saves as any other
+
+
+class ArenaAllocator(ctypes.Structure):
+    _fields_ = [("ctx", ctypes.c_void_p), ("alloc", ctypes.c_void_p), ("free", ctypes.c_void_p)]
+
+
+def arena_allocator():
+    allocator = ArenaAllocator()
+    ctypes.pythonapi.PyObject_GetArenaAllocator(ctypes.byref(allocator))
+    return allocator.ctx, allocator.alloc, allocator.free
+
+
+def test_the_interpreters_arena_allocator_is_back_once_the_workers_made_their_rows(host, open_text):
+    """A worker's rows come from arenas faulted in beside it: once the last such worker is done,
+    the interpreter allocates as it did before. A Windows-1250 text of long lines waits for the
+    main loop amid its rows (the loop makes their room), and a log is read whole meanwhile."""
+    before = arena_allocator()
+    line = ("\u0160to \u0107e\u0161 raditi ve\u010deras? \u010cekaj me ispred ku\u0107e. " * 1500 + "\r\n")
+    text = line * (LARGE // len(line) + 1)
+    waiting, _ = open_text(text.encode("cp1250"), "/media/hdd/page.txt")
+    until(lambda: host.loop.pending(), "the worker's call for the long rows' room")
+    lines = [b"%07d a line of a large log\n" % i for i in range(LARGE // 30)]
+    started = set(threading.enumerate())
+    log, _ = open_text(b"".join(lines), "/media/hdd/log.txt")
+    reader = next(t for t in threading.enumerate() if t.name == "openFile" and t not in started)
+    until(lambda: not reader.is_alive(), "the log's worker")
+    host.join_threads("openFile")
+    assert log.list == [line.decode() for line in lines]
+    assert waiting._encoding == "windows-1250" and waiting.list == io.StringIO(text, newline=None).readlines()
+    assert arena_allocator() == before
+    log.close()
+    waiting.close()
+    host.run_pending()
 
 
 def test_a_log_that_grows_after_its_size_was_looked_at_is_read_to_its_end(host, tmp_path):

@@ -11,10 +11,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/files.h"
@@ -63,6 +66,56 @@ TEST(TextRows, ManyLoneCarriageReturnsSplitInOnePass) {
     ASSERT_EQ(lines.size(), 200000u);
     EXPECT_EQ(lines.back().start, text.size() - 3);
     EXPECT_TRUE(lines.back().ended);
+}
+
+// The lines as the rule says, a byte at a time: the reader looks 64 bytes at a time, so its
+// line ends are tried on each side of a block's edges, in the last short block, and just past the
+// text's end (a view into a larger text must stop there).
+std::vector<std::pair<size_t, size_t>> lines_byte_by_byte(std::string_view text, std::vector<bool>& ended) {
+    std::vector<std::pair<size_t, size_t>> lines;
+    ended.clear();
+    for (size_t at = 0; at < text.size();) {
+        size_t stop = at;
+        while (stop < text.size() && text[stop] != '\n' && text[stop] != '\r') ++stop;
+        lines.emplace_back(at, stop - at);
+        ended.push_back(stop < text.size());
+        at = stop + (stop + 1 < text.size() && text[stop] == '\r' && text[stop + 1] == '\n' ? 2 : 1);
+    }
+    return lines;
+}
+
+TEST(TextRows, LineEndsAtEveryPlaceOfTheLookedAtBlocks) {
+    std::vector<std::string> texts;
+    for (size_t length : {1u, 63u, 64u, 65u, 127u, 128u, 129u, 200u})
+        for (size_t at : {0u, 1u, 62u, 63u, 64u, 65u, 126u, 127u, 128u, 199u})
+            for (const char* end : {"\n", "\r", "\r\n", "\n\r", "\r\r"}) {
+                if (at >= length) continue;
+                std::string text(length, 'x');
+                text.replace(at, std::min(std::strlen(end), length - at), end, std::min(std::strlen(end), length - at));
+                texts.push_back(text);
+            }
+    texts.push_back(std::string(1000, '\n'));
+    texts.push_back(std::string(1000, '\r'));
+    std::string crlf;
+    for (int i = 0; i < 100; ++i) crlf += "\xc4\x8d\xe2\x82\xac\r\n";  // 7 bytes a line: every offset
+    texts.push_back(crlf);
+    for (const std::string& whole : texts) {
+        // the text, and views of it that end before a line end and start off a block's edge
+        for (size_t cut : {0u, 1u, 2u, 3u}) {
+            const std::string_view text = std::string_view(whole).substr(cut % 2, whole.size() - cut % 2 - cut / 2);
+            std::vector<bool> ended;
+            const auto expected = lines_byte_by_byte(text, ended);
+            const auto lines = fm::split_lines(text);
+            ASSERT_EQ(lines.size(), expected.size()) << testing::PrintToString(std::string(text));
+            for (size_t i = 0; i < lines.size(); ++i) {
+                EXPECT_EQ(lines[i].start, expected[i].first) << i << testing::PrintToString(std::string(text));
+                EXPECT_EQ(lines[i].length, expected[i].second) << i << testing::PrintToString(std::string(text));
+                EXPECT_EQ(lines[i].ended, ended[i]) << i << testing::PrintToString(std::string(text));
+            }
+            EXPECT_EQ(fm::newline_count(text), static_cast<size_t>(std::count(text.begin(), text.end(), '\n')))
+                << testing::PrintToString(std::string(text));
+        }
+    }
 }
 
 TEST(TextRows, EditTextDropsEveryNewlineOnlyWhenTheRowEndsWithOne) {
