@@ -5,10 +5,13 @@
 // two allocations a row.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#include "common/utf8.h"
 
 namespace kiv::charset {
 
@@ -26,55 +29,41 @@ inline bool ascii_word(const unsigned char* at) {
     return (word & 0x8080808080808080ULL) == 0;
 }
 
-inline bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+// The code point of the valid sequence of `length` bytes at `s`.
+inline uint32_t code_point(const unsigned char* s, size_t length) {
+    switch (length) {
+    case 1:
+        return s[0];
+    case 2:
+        return (static_cast<uint32_t>(s[0] & 0x1F) << 6) | (s[1] & 0x3F);
+    case 3:
+        return (static_cast<uint32_t>(s[0] & 0x0F) << 12) | (static_cast<uint32_t>(s[1] & 0x3F) << 6) | (s[2] & 0x3F);
+    default:
+        return (static_cast<uint32_t>(s[0] & 0x07) << 18) | (static_cast<uint32_t>(s[1] & 0x3F) << 12) |
+               (static_cast<uint32_t>(s[2] & 0x3F) << 6) | (s[3] & 0x3F);
+    }
+}
 
 }  // namespace utf8_detail
 
-// Measures `text`. Invalid as Python's strict "utf-8" finds it: a lead byte C0, C1 or F5-FF, a
-// continuation byte without its lead, a sequence cut short, an overlong form (E0 80-9F, F0 80-8F),
-// a surrogate (ED A0-BF) or a code point past U+10FFFF (F4 90-BF).
+// Measures `text`; invalid where Python's strict "utf-8" finds it so (kivnative's sequences).
 inline Utf8Measure measure_utf8(std::string_view text) {
     using namespace utf8_detail;
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.size();
     Utf8Measure m;
     uint32_t largest = 0;
-    size_t i = 0;
-    while (i < n) {
+    for (size_t i = 0; i < n;) {
         if (i + 8 <= n && ascii_word(s + i)) {
             i += 8;
             m.chars += 8;
             continue;
         }
-        const unsigned char c = s[i];
-        uint32_t cp;
-        if (c < 0x80) {
-            ++m.chars;
-            i += 1;
-            continue;
-        } else if (c < 0xC2) {
-            return {0, 0, false};
-        } else if (c < 0xE0) {
-            if (i + 1 >= n || !continuation(s[i + 1])) return {0, 0, false};
-            cp = (static_cast<uint32_t>(c & 0x1F) << 6) | (s[i + 1] & 0x3F);
-            i += 2;
-        } else if (c < 0xF0) {
-            if (i + 2 >= n || !continuation(s[i + 1]) || !continuation(s[i + 2])) return {0, 0, false};
-            if ((c == 0xE0 && s[i + 1] < 0xA0) || (c == 0xED && s[i + 1] > 0x9F)) return {0, 0, false};
-            cp = (static_cast<uint32_t>(c & 0x0F) << 12) | (static_cast<uint32_t>(s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
-            i += 3;
-        } else if (c < 0xF5) {
-            if (i + 3 >= n || !continuation(s[i + 1]) || !continuation(s[i + 2]) || !continuation(s[i + 3]))
-                return {0, 0, false};
-            if ((c == 0xF0 && s[i + 1] < 0x90) || (c == 0xF4 && s[i + 1] > 0x8F)) return {0, 0, false};
-            cp = (static_cast<uint32_t>(c & 0x07) << 18) | (static_cast<uint32_t>(s[i + 1] & 0x3F) << 12) |
-                 (static_cast<uint32_t>(s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F);
-            i += 4;
-        } else {
-            return {0, 0, false};
-        }
-        largest = cp > largest ? cp : largest;
+        const size_t length = kivnative::utf8_sequence_length(text, i);
+        if (length == 0) return {0, 0, false};
+        if (length > 1) largest = std::max(largest, code_point(s + i, length));
         ++m.chars;
+        i += length;
     }
     m.largest = largest;
     return m;
@@ -87,8 +76,7 @@ Char* decode_utf8(std::string_view text, Char* out) {
     using namespace utf8_detail;
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.size();
-    size_t i = 0;
-    while (i < n) {
+    for (size_t i = 0; i < n;) {
         if (i + 8 <= n && ascii_word(s + i)) {
             for (size_t k = 0; k < 8; ++k) out[k] = static_cast<Char>(s[i + k]);
             out += 8;
@@ -96,22 +84,9 @@ Char* decode_utf8(std::string_view text, Char* out) {
             continue;
         }
         const unsigned char c = s[i];
-        uint32_t cp;
-        if (c < 0x80) {
-            cp = c;
-            i += 1;
-        } else if (c < 0xE0) {
-            cp = (static_cast<uint32_t>(c & 0x1F) << 6) | (s[i + 1] & 0x3F);
-            i += 2;
-        } else if (c < 0xF0) {
-            cp = (static_cast<uint32_t>(c & 0x0F) << 12) | (static_cast<uint32_t>(s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
-            i += 3;
-        } else {
-            cp = (static_cast<uint32_t>(c & 0x07) << 18) | (static_cast<uint32_t>(s[i + 1] & 0x3F) << 12) |
-                 (static_cast<uint32_t>(s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F);
-            i += 4;
-        }
-        *out++ = static_cast<Char>(cp);
+        const size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        *out++ = static_cast<Char>(code_point(s + i, length));
+        i += length;
     }
     return out;
 }
