@@ -21,13 +21,14 @@ struct Utf8Measure {
     bool valid = true;     // false: no count or largest to go by
 };
 
-namespace utf8_detail {
-
+// Whether the 8 bytes at `at` are all ASCII.
 inline bool ascii_word(const unsigned char* at) {
     uint64_t word;
     std::memcpy(&word, at, 8);
     return (word & 0x8080808080808080ULL) == 0;
 }
+
+namespace utf8_detail {
 
 // The code point of the valid sequence of `length` bytes at `s`.
 inline uint32_t code_point(const unsigned char* s, size_t length) {

@@ -419,13 +419,6 @@ struct ByteTable {
     bool ascii_kept = false;  // each ASCII byte is its own character: a word of them is copied
 };
 
-// Whether the 8 bytes at `at` are all ASCII.
-bool ascii_word(const unsigned char* at) {
-    uint64_t word;
-    std::memcpy(&word, at, 8);
-    return (word & 0x8080808080808080ULL) == 0;
-}
-
 ByteTable::Width width_of(Py_UCS4 c) {
     return c < 0x80 ? ByteTable::ascii : c < 0x100 ? ByteTable::latin1 : c < 0x10000 ? ByteTable::ucs2 : ByteTable::ucs4;
 }
@@ -477,7 +470,7 @@ ByteTable::Width widest(const ByteTable& table, const unsigned char* bytes, size
     size_t i = 0;
     if (table.ascii_kept)
         for (; i + 8 <= length; i += 8)
-            if (!ascii_word(bytes + i))
+            if (!cs::ascii_word(bytes + i))
                 for (size_t k = 0; k < 8; ++k) widest = std::max<unsigned char>(widest, table.width[bytes[i + k]]);
     for (; i < length; ++i) widest = std::max<unsigned char>(widest, table.width[bytes[i]]);
     return static_cast<ByteTable::Width>(widest);
@@ -488,7 +481,7 @@ void fill_row(Char* out, const ByteTable& table, const unsigned char* bytes, siz
     size_t i = 0;
     if (table.ascii_kept) {
         while (i + 8 <= length) {
-            if (ascii_word(bytes + i)) {
+            if (cs::ascii_word(bytes + i)) {
                 for (size_t k = 0; k < 8; ++k) out[i + k] = static_cast<Char>(bytes[i + k]);
             } else {
                 for (size_t k = 0; k < 8; ++k) out[i + k] = static_cast<Char>(table.chars[bytes[i + k]]);
