@@ -760,9 +760,10 @@ class Terminal:
     def size(self):
         try:
             s = os.get_terminal_size(self.out)
-            return s.columns, s.lines
         except OSError:
             return 80, 24
+        # a terminal that tells no size (a fresh pty says 0x0) gets the smallest frame
+        return (s.columns, s.lines) if s.columns and s.lines else (80, 24)
 
     def read(self):
         data = ""

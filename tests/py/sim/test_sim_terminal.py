@@ -90,6 +90,18 @@ def test_a_large_terminal_and_ctrl_c(root):
     assert rc == 0 and "Traceback" not in out and "KeyboardInterrupt" not in out
 
 
+def test_a_terminal_that_tells_no_size_gets_the_smallest_frame(root):
+    term = SimTerminal(root, 0, 0)                           # a fresh pseudo-terminal says 0x0
+    term.cols, term.rows = 80, 24
+    try:
+        term.wait_for("list_left: [active]")
+        fits(term)
+        term.type("q")
+    finally:
+        rc, out = term.finish()
+    assert rc == 0 and "Traceback" not in out
+
+
 def test_the_virtual_keyboard_takes_the_terminals_characters(root):
     term = SimTerminal(root, 80, 24)
     try:
