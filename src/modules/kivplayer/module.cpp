@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "core/files.h"
+#include "core/player/play_links.h"
 #include "player.h"
 
 namespace kiv::player {
@@ -128,6 +129,8 @@ void body(py::module_& m) {
     m.attr("KIV_PAYER_DYNAMIC_STATUS_FILE") = "/tmp/kivplayer.status";
     m.attr("KIVuserPath") = "/etc/enigma2/kiv";
     make_user_folder("/etc/enigma2/kiv");
+    // the links to films whose names the host refuses that a run cut short left
+    kiv::play_links::remove_leftovers();
     const py::str plugin_path = global("_PLUGIN_PATH");
     m.attr("_KIVPLAYER_POINTS_FILE") = py::str(global("KIVuserPath")) + py::str("/kivplayer_points.json");
     m.attr("internalConfigPath") = plugin_path + py::str("/config.json");

@@ -236,6 +236,8 @@ void play(py::object self) {
         start_auto_hide(self, 6);
         // without it the first tick lists the folder itself
         host::guarded(where("play"), [&] { list_ahead(self); });
+    } catch (const kiv::play_links::Unavailable& e) {
+        fail_start(self, "play", e.what(), tr(kiv::play_links::kCannotPlay).attr("__mod__")(host::valid_text(e.what())));
     } catch (const std::exception& e) {
         fail_start(self, "play", host::describe(e), cannot_play());
     }

@@ -2,6 +2,7 @@
 // then creates the screen classes. Everything here runs once, when the host imports the module.
 #include <string>
 
+#include "core/player/play_links.h"
 #include "main.h"
 
 namespace kiv::fm {
@@ -99,6 +100,8 @@ Path skin(const char* file) {
 
 void body(py::module_& m) {
     host::set_log_name(kiv::fm::plugin_name);
+    // the links to films and songs whose names the host refuses that a run cut short left
+    kiv::play_links::remove_leftovers();
     bind_names(m);
 
     m.def("getScale", &get_scale);

@@ -79,8 +79,19 @@ void remove_on_close(const py::object& screen, const std::string& link) {
     hooks.attr("append")(py::cpp_function([link] { kiv::play_links::remove(link); }));
 }
 
+// Why a file whose name the host refuses cannot be played, in words.
+void say_unavailable(const py::object& self, const kiv::play_links::Unavailable& e) {
+    host::log_error("KIVmain.onFileAction", e.what());
+    error_message(self, tr(kiv::play_links::kCannotPlay).attr("__mod__")(host::valid_text(e.what())));
+}
+
 void open_song(const py::object& self, const std::string& path) {
-    const HostPath song = host_path(path);
+    HostPath song;
+    try {
+        song = host_path(path);
+    } catch (const kiv::play_links::Unavailable& e) {
+        return say_unavailable(self, e);
+    }
     try {
         py::object ref = global("eServiceReference")(host::fs_str(std::string(rules::kMusicReference) + song.path));
         if (song.linked) ref.attr("setName")(host::valid_text(std::string(kiv::text::base_name(path))));
@@ -160,11 +171,27 @@ void on_file_action(py::object self) {
 }
 
 py::object add_file(py::object self, py::object file, py::object do_play, py::object title) {
-    // The media player opens before the file is looked at.
-    py::object player = self.attr("tryOpenMP")();
-    if (player.is_none()) return py::make_tuple(false, "Mediaplayer2 not installed");
-    if (!truthy(file)) return py::make_tuple(false, "Missing or invalid parameter file");
-    const HostPath film = host_path(host::fs_bytes(file));
+    // A name the host refuses needs its link before a media player opens for it; the media player
+    // opens before the file is looked at.
+    HostPath film;
+    if (truthy(file)) try {
+        film = host_path(host::fs_bytes(file));
+    } catch (const kiv::play_links::Unavailable& e) {
+        say_unavailable(self, e);
+        return py::make_tuple(false, host::valid_text(e.what()));
+    }
+    py::object player;
+    try {
+        player = self.attr("tryOpenMP")();
+    } catch (...) {
+        if (film.linked) kiv::play_links::remove(film.path);
+        throw;
+    }
+    if (player.is_none() || !truthy(file)) {
+        if (film.linked) kiv::play_links::remove(film.path);
+        if (player.is_none()) return py::make_tuple(false, "Mediaplayer2 not installed");
+        return py::make_tuple(false, "Missing or invalid parameter file");
+    }
     if (film.linked) remove_on_close(player, film.path);
     py::object ref = global("eServiceReference")(self.attr("_which_player")(), 0,
                                                  film.linked ? py::object(host::fs_str(film.path)) : file);

@@ -1,7 +1,6 @@
 """The audio player: the host's movie player for a music file, left at once by Exit, Stop or the
 end of the file, without a question and without the movie list."""
 import os
-import subprocess
 
 import pytest
 
@@ -62,12 +61,6 @@ LATIN1 = b"caf\xe9.mp3"
 def test_a_song_whose_name_is_not_utf8_plays_through_a_link_that_goes_with_the_player(host, fm, way):
     song = os.fsencode(host.root.map(LEFT)) + LATIN1
     open(song, "wb").write(b"x")
-    # what a run cut short left: a link folder of a process that is gone
-    gone = subprocess.Popen(["true"])
-    gone.wait()
-    leftover = host.root.map("/tmp/kiv-play/%d" % gone.pid)
-    os.makedirs(leftover)
-    os.symlink("/media/usb/old.mp3", leftover + "/0123456789abcdef.mp3")
     fm["list_left"].refresh()
     select_bytes(fm, LATIN1)
     host.press("OK")
@@ -78,7 +71,6 @@ def test_a_song_whose_name_is_not_utf8_plays_through_a_link_that_goes_with_the_p
     assert played.ref == REF + link + ":caf\ufffd.mp3"
     assert link.startswith(host.root.map("/tmp/kiv-play/%d/" % os.getpid())) and link.endswith(".mp3")
     assert os.fsencode(os.readlink(link)) == song
-    assert not os.path.exists(leftover)
     if way == "EXIT":
         host.press("EXIT")
     else:

@@ -114,3 +114,30 @@ def test_a_film_whose_name_is_not_utf8_plays_through_a_link_of_ours_and_keeps_it
     assert {e.master_key for e in host.events("outside.stuff.nestedJsonConfigWrite")} == {key}
     fm.close()
     host.run_pending()
+
+
+def test_where_the_links_folder_is_a_file_the_film_whose_name_is_not_utf8_says_why_it_does_not_play(
+        host, kp, film_source):
+    from Screens.MessageBox import MessageBox
+    folder = host.root.mkdir(FOLDER)
+    os.symlink(film_source, os.fsencode(folder) + b"Caf\xe9.mkv")
+    taken = host.root.map("/tmp/kiv-play")
+    os.makedirs(os.path.dirname(taken), exist_ok=True)
+    with open(taken, "w") as f:
+        f.write("theirs")
+    before = host.session.nav.getCurrentlyPlayingServiceReference()
+    fm = open_file_manager(host)
+    ok_on_bytes(host, fm, b"Caf\xe9.mkv")
+    host.advance(1200)
+    host.run_pending()
+    box = host.top()
+    assert isinstance(box, MessageBox) and box.type == MessageBox.TYPE_ERROR and box.text == (
+        "This file cannot be played: its name is not UTF-8, so it plays through a link in /tmp/kiv-play, "
+        "and /tmp/kiv-play is not a folder.")
+    assert host.session.nav.getCurrentlyPlayingServiceReference() is before
+    assert open(taken).read() == "theirs"
+    host.press("OK")
+    assert host.top() is fm
+    host.take_errors()
+    fm.close()
+    host.run_pending()
