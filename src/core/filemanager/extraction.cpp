@@ -778,7 +778,9 @@ ExtractionPlan plan_extraction(const std::string& chosen, const std::optional<st
     for (const Member& m : *members) {
         if (m.folder) continue;
         const PathParts path = path_parts(m.path);
-        if (path.climbs || path.parts.empty()) continue;  // the tools leave these out
+        // a name that climbs lands too, without its ".." (busybox's tar and unzip, Info-ZIP, 7za;
+        // GNU tar alone leaves it out, and fails): only a name of no part at all takes no room
+        if (path.parts.empty()) continue;
         std::string above;
         for (size_t i = 0; i + 1 < path.parts.size(); ++i) above += (i ? "/" : "") + path.parts[i];
         const Landing at = land(above);

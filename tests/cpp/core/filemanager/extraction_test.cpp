@@ -1100,6 +1100,35 @@ TEST(Extraction, AnArchivesNameIsAPathUpToItsFirstNulByte) {
     EXPECT_EQ(plan.unpacked, 3u);
 }
 
+// A member whose name climbs ("a/../big") lands below the folder under the box's busybox tar and
+// unzip (as "big") and under Info-ZIP and 7za (as "a/big"); GNU tar alone leaves it out, and fails.
+// Its bytes count in the room the plan asks for, so a crafted size is refused before the tool.
+TEST(Extraction, AMemberWhoseNameClimbsIsCountedAsTheToolsWriteIt) {
+    Tree t;
+    t.file("made/a/.keep", "");
+    t.file("made/big", std::string(3000, 'x'));
+    auto sh = [&](const std::string& in, const std::string& line) {
+        return std::system(("cd '" + t.path(in) + "' && " + line + " >/dev/null 2>&1").c_str());
+    };
+    ASSERT_EQ(sh("made", "tar -cPf ../c.tar a/../big && zip -q ../c.zip a/../big"), 0);
+    const std::vector<fm::Member> members{{"a/../big", 3000, false}};
+    for (const char* line : {"busybox tar -xf ../c.tar", "busybox unzip -q ../c.zip", "unzip -q ../c.zip",
+                             "7za x -y ../c.zip"}) {
+        SCOPED_TRACE(line);
+        std::filesystem::remove_all(t.path("folder"));
+        std::filesystem::create_directories(t.path("folder"));
+        ASSERT_EQ(sh("folder", line), 0);
+        unsigned long long written = 0;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(t.path("folder")))
+            if (e.is_regular_file()) written += e.file_size();
+        EXPECT_EQ(written, 3000u);
+        EXPECT_GE(fm::plan_extraction(t.path("folder"), members).unpacked, written);
+    }
+    const auto plan = fm::plan_extraction(t.path("folder"), std::vector<fm::Member>{{"a/../huge", 1ULL << 60, false}});
+    ASSERT_TRUE(plan.shortage);
+    EXPECT_EQ(plan.shortage->needed, 1ULL << 60);
+}
+
 // As busybox's unzip, 7za, or Info-ZIP for an NTFS member wrote names that end at a NUL byte: what
 // the rest would mean read as the kernel reads each part ("..\0" as "..") is never followed.
 TEST(Extraction, WindowsNamesHoldingNulBytesMoveNothingOutside) {
