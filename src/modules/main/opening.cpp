@@ -174,11 +174,13 @@ py::object add_file(py::object self, py::object file, py::object do_play, py::ob
     // A name the host refuses needs its link before a media player opens for it; the media player
     // opens before the file is looked at.
     HostPath film;
-    if (truthy(file)) try {
-        film = host_path(host::fs_bytes(file));
-    } catch (const kiv::play_links::Unavailable& e) {
-        say_unavailable(self, e);
-        return py::make_tuple(false, host::valid_text(e.what()));
+    if (truthy(file)) {
+        try {
+            film = host_path(host::fs_bytes(file));
+        } catch (const kiv::play_links::Unavailable& e) {
+            say_unavailable(self, e);
+            return py::make_tuple(false, host::valid_text(e.what()));
+        }
     }
     py::object player;
     try {
@@ -187,11 +189,11 @@ py::object add_file(py::object self, py::object file, py::object do_play, py::ob
         if (film.linked) kiv::play_links::remove(film.path);
         throw;
     }
-    if (player.is_none() || !truthy(file)) {
+    if (player.is_none()) {
         if (film.linked) kiv::play_links::remove(film.path);
-        if (player.is_none()) return py::make_tuple(false, "Mediaplayer2 not installed");
-        return py::make_tuple(false, "Missing or invalid parameter file");
+        return py::make_tuple(false, "Mediaplayer2 not installed");
     }
+    if (!truthy(file)) return py::make_tuple(false, "Missing or invalid parameter file");
     if (film.linked) remove_on_close(player, film.path);
     py::object ref = global("eServiceReference")(self.attr("_which_player")(), 0,
                                                  film.linked ? py::object(host::fs_str(film.path)) : file);

@@ -93,3 +93,23 @@ def test_where_the_links_folder_is_not_ours_nothing_goes_there_and_the_user_read
     assert messages == [error(WORDS[kind])]
     assert host.top() is fm and not host.events("nav.play") and not host.events("outside.mp")
     assert contents() == before
+
+
+@pytest.mark.parametrize("media_player", ["none", "fails"])
+def test_a_link_made_for_a_media_player_that_does_not_open_goes_at_once(host, fm, monkeypatch, media_player):
+    from actions_support import LEFT, select_bytes
+
+    def try_open_mp(*args):
+        if media_player == "fails":
+            raise RuntimeError("no skin for it")
+        return None
+    monkeypatch.setitem(sys.modules, "Tools.KIVplayer.kivplayer", None)
+    monkeypatch.setattr(fm, "tryOpenMP", try_open_mp)
+    open(os.fsencode(host.root.map(LEFT)) + LATIN1_FILM, "wb").write(b"x")
+    fm["list_left"].refresh()
+    select_bytes(fm, LATIN1_FILM)
+    host.press("OK")
+    if media_player == "fails":
+        host.take_errors()
+    assert host.top() is fm
+    assert os.listdir(host.root.map("/tmp/kiv-play")) == []
