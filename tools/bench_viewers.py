@@ -24,6 +24,8 @@ and for the worst (the round in which ours took longest beside the reader's time
   for those rows alone and ends after them (goal <= 50 ms each): a worker cut off by the scheduler
   while it holds what the main loop needs (the interpreter lock, the process's memory map) makes
   the main loop wait for the busy processes' turns;
+- how many cores the bench ran on (its affinity: `taskset -c 0-3` confines it to four, and the
+  busy rows then start four busy processes there), and the machine's load as it began;
 - the character-set detection alone, per MiB of the Windows-1250 file, against libuchardet per
   MiB of the same text, over its first MiB (goal <= 0.02x: the sample spares the detector the
   whole text).
@@ -271,6 +273,10 @@ def main():
     host = hostsim.start()
     from Plugins.SystemPlugins.FileManagerKIV.main import KIVPreviewImageFile, KIVPreviewTextFile
     try:
+        # the processors this bench may run on (taskset confines it, as a receiver has 2 or 4)
+        # and the machine's; the busy rows start one busy process for each of the first
+        benchlib.report("cores the bench ran on", len(os.sched_getaffinity(0)), "cores",
+                        detail="of %d on the machine; load %.1f at the start" % (os.cpu_count(), os.getloadavg()[0]))
         benchlib.group("file viewers, idle")
         path = os.path.join(work, "text")
         # first of all, so that the viewer's first open in the process counts

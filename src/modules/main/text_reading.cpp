@@ -87,53 +87,91 @@ Py_ssize_t grown_room(Py_ssize_t got, unsigned long long bound) {
                                                                           static_cast<unsigned long long>(got) + 65536)));
 }
 
-// A buffer at least this large has its pages faulted in by threads of their own while the read
-// fills it: the worker then finds most pages there, and the read takes about half as long.
-constexpr size_t kFaultedBeside = 4 * 1024 * 1024;
+// A buffer at least this large is read by threads side by side, each into stretches of its own:
+// most of a large read's time is the faults of the buffer's fresh pages, which a thread alone
+// takes one after the other (a fault costs more than the read's copy of its page).
+constexpr size_t kReadSideBySide = 4 * 1024 * 1024;
+constexpr size_t kReaders = 3;                       // a fourth adds little
+constexpr size_t kSideStretch = 2 * 1024 * 1024;     // a page table's reach: the faults in one take
+                                                     // its lock one thread at a time
 
-// Faults in the pages of a fresh buffer while a read fills it, by kFaulters threads beside the
-// read: thread k the stretches k, k + kFaulters, ... of kFaultedStretch, each from its start on,
-// so the stretches just ahead of the read are faulted in side by side (a fault costs more than
-// the read's copy of its page: one thread alone stays behind the read; a third adds little).
-// Each page is written by an atomic add of nothing, which keeps whatever the read put there
-// first. A fault takes the lock of that mapping alone, a page at a time: no lock the main loop
-// needs stays held when the scheduler cuts such a thread off. Ended (and joined) before anything
-// else touches the buffer.
-constexpr size_t kFaulters = 2;
-constexpr size_t kFaultedStretch = 2 * 1024 * 1024;  // a page table's reach: the threads' faults
-                                                     // take its lock one thread at a time
-class FaultingBeside {
+// Reads the file `fd` from its start into `buffer` (`room` bytes) by the thread that reads and up
+// to kReaders - 1 threads beside it, each taking the next stretch of kSideStretch not yet taken
+// and reading it whole (pread: the threads share no offset, nor any byte of the buffer). Made
+// with the interpreter lock, where the threads are started (their stacks mapped); read() then
+// runs without it and touches nothing but the buffer's own pages: no lock the main loop takes,
+// no memory mapped or unmapped. Gives the bytes read up to the first stretch that came short
+// (the file ended there) and leaves the file's offset there for what follows; throws
+// FsError(path) as read_stretch does.
+class SideBySide {
 public:
-    FaultingBeside(char* buffer, size_t size) {
-        if (size < kFaultedBeside) return;
-        const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-        threads_.reserve(kFaulters);
-        for (size_t k = 0; k < kFaulters && k * kFaultedStretch < size; ++k) {
+    SideBySide(int fd, char* buffer, size_t room, const std::string& path)
+        : fd_(fd), buffer_(buffer), room_(room), path_(path), results_((room + kSideStretch - 1) / kSideStretch) {
+        beside_.reserve(kReaders - 1);
+        for (size_t t = 1; t < kReaders && t < results_.size(); ++t) {
             try {
-                threads_.emplace_back([this, buffer, size, k, page] {
-                    for (size_t from = k * kFaultedStretch; from < size; from += kFaulters * kFaultedStretch) {
-                        const size_t to = std::min(size, from + kFaultedStretch);
-                        for (size_t at = from; at < to; at += page) {
-                            if (stop_.load(std::memory_order_relaxed)) return;
-                            std::atomic_ref<char>(buffer[at]).fetch_add(0, std::memory_order_relaxed);
-                        }
-                    }
-                });
+                beside_.emplace_back([this] { read_stretches(); });
             } catch (const std::system_error&) {
-                break;  // no thread to spare: the read faults the rest in itself
+                break;  // no thread to spare: the others read the rest
             }
         }
     }
-    ~FaultingBeside() {
-        stop_.store(true, std::memory_order_relaxed);
-        for (std::thread& thread : threads_) thread.join();
+    ~SideBySide() { join(); }
+    SideBySide(const SideBySide&) = delete;
+    SideBySide& operator=(const SideBySide&) = delete;
+
+    size_t read() {
+        read_stretches();
+        join();
+        size_t got = 0;
+        for (size_t k = 0; k < results_.size(); ++k) {
+            if (results_[k].error != 0) {
+                errno = results_[k].error;
+                kiv::files::fail(path_);
+            }
+            got += results_[k].got;
+            if (results_[k].got < size_of(k)) break;
+        }
+        if (::lseek(fd_, static_cast<off_t>(got), SEEK_SET) < 0) kiv::files::fail(path_);
+        return got;
     }
-    FaultingBeside(const FaultingBeside&) = delete;
-    FaultingBeside& operator=(const FaultingBeside&) = delete;
 
 private:
-    std::atomic<bool> stop_{false};
-    std::vector<std::thread> threads_;
+    struct Result {
+        size_t got = 0;
+        int error = 0;
+    };
+    size_t size_of(size_t k) const { return std::min(kSideStretch, room_ - k * kSideStretch); }
+    void read_stretches() {
+        for (size_t k; !ended_.load(std::memory_order_relaxed) && (k = next_.fetch_add(1)) < results_.size();) {
+            const size_t from = k * kSideStretch, size = size_of(k);
+            Result& result = results_[k];
+            while (result.got < size) {
+                const ssize_t n =
+                    ::pread(fd_, buffer_ + from + result.got, size - result.got, static_cast<off_t>(from + result.got));
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) {
+                    if (n < 0) result.error = errno;
+                    ended_.store(true, std::memory_order_relaxed);  // those after it hold nothing to read
+                    break;
+                }
+                result.got += static_cast<size_t>(n);
+            }
+        }
+    }
+    void join() {
+        for (std::thread& thread : beside_)
+            if (thread.joinable()) thread.join();
+    }
+
+    const int fd_;
+    char* const buffer_;
+    const size_t room_;
+    const std::string& path_;
+    std::vector<Result> results_;  // of each stretch, written by the thread that took it
+    std::atomic<size_t> next_{0};
+    std::atomic<bool> ended_{false};
+    std::vector<std::thread> beside_;
 };
 
 // A file of a disk or the memory of the box, read to its end whatever size was reported, straight
@@ -157,6 +195,9 @@ py::bytes read_bytes(const std::string& path, ReadPlace place, const std::shared
     py::bytes data = fresh_bytes(size_seen);
     auto capacity = static_cast<Py_ssize_t>(size_seen);
     size_t got = 0;
+    std::optional<SideBySide> side_by_side;
+    if (place == ReadPlace::Worker && size_seen >= kReadSideBySide)
+        side_by_side.emplace(file->fd, PyBytes_AS_STRING(data.ptr()), static_cast<size_t>(size_seen), path);
     for (;;) {
         char more[16384];
         size_t past = 0;  // bytes found past a full buffer
@@ -164,15 +205,18 @@ py::bytes read_bytes(const std::string& path, ReadPlace place, const std::shared
         std::exception_ptr failed;
         {
             host::Unlocked unlocked;
-            // fresh memory, faulted in a page at a time (by the read, and by a thread beside it
-            // for a large file): asked for ahead (a populate of the whole) the process's map would
-            // stay locked as long, and a worker cut off by the scheduler meanwhile would hold every
-            // allocation of the main loop that maps memory
+            // fresh memory, faulted in a page at a time by the read (a populate of the whole
+            // asked for ahead would keep the process's map locked as long, every allocation of
+            // the main loop that maps memory waiting behind it)
             char* buffer = PyBytes_AS_STRING(data.ptr());
             try {
-                std::optional<FaultingBeside> beside;
-                if (place == ReadPlace::Worker && got == 0) beside.emplace(buffer, static_cast<size_t>(capacity));
-                stretch = kiv::files::read_stretch(file->fd, buffer, static_cast<size_t>(capacity), got, 0, path);
+                if (side_by_side) {
+                    got = side_by_side->read();
+                    side_by_side.reset();
+                    stretch = got < static_cast<size_t>(capacity) ? Stretch::Ended : Stretch::Full;
+                } else {
+                    stretch = kiv::files::read_stretch(file->fd, buffer, static_cast<size_t>(capacity), got, 0, path);
+                }
                 // a full buffer: one more look for what the reported size left out
                 if (stretch == Stretch::Full)
                     stretch = kiv::files::read_stretch(file->fd, more, sizeof more, past, got, path);
@@ -295,6 +339,9 @@ py::bytes bytes_read_aside(const std::string& path, const std::shared_ptr<Leavin
         if (left.left) throw Abandoned{};
         if (aside->failure) std::rethrow_exception(aside->failure);
     };
+    // its pieces mapped here, before it starts: the reader maps no memory while the main loop runs
+    for (; aside->pieces < kPieces; ++aside->pieces)
+        aside->spare.push_back({std::make_unique_for_overwrite<char[]>(kPiece), 0});
     std::thread([aside, path] { read_aside(aside, path); }).detach();
     try {
         wait_for([&] { return aside->opened; });

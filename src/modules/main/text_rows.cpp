@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -573,6 +574,45 @@ void make_long_rows(std::vector<LongLine>& lines) {
     }
 }
 
+// Runs work(k) for every k below `count`, by the calling thread and up to kBeside threads beside
+// it, each taking the next k not yet taken. On a worker the threads are started with the
+// interpreter lock held (their stacks mapped there) and the work runs without it: it may touch
+// only memory that is there already and nobody else's. On the main loop it is done there.
+constexpr size_t kBeside = 2;
+template <class Work>
+void side_by_side(size_t count, const Work& work) {
+    if (host::on_main_thread()) {
+        for (size_t k = 0; k < count; ++k) work(k);
+        return;
+    }
+    std::atomic<size_t> next{0};
+    auto run = [&next, count, &work] {
+        for (size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < count;) work(k);
+    };
+    std::vector<std::thread> beside;
+    beside.reserve(kBeside);
+    for (size_t t = 0; t < kBeside && t + 1 < count; ++t) {
+        try {
+            beside.emplace_back(run);
+        } catch (const std::system_error&) {
+            break;  // no thread to spare: the others do the rest
+        }
+    }
+    host::Unlocked unlocked;
+    run();
+    for (std::thread& thread : beside) thread.join();
+}
+
+// Fills the rows made ahead for the long lines, side by side: most of their time is the faults
+// of the rows' fresh pages, which one thread takes one after the other. Each row is nobody
+// else's yet, and the text is held.
+void fill_long_rows(const std::vector<LongLine>& lines, const ByteTable& table, const unsigned char* bytes) {
+    side_by_side(lines.size(), [&](size_t k) {
+        const LongLine& line = lines[k];
+        if (line.row) fill_in(line.row, table, bytes + line.line.start, line.line.length, line.line.ended);
+    });
+}
+
 // Rows of a text in a codec of one character a byte, a line at a time, each made once: a short
 // line's row with the interpreter lock, a long one looked through and filled in without it (the
 // row is nobody else's yet).
@@ -599,6 +639,7 @@ RowLists byte_table_rows(std::string_view body, const ByteTable& table, const Pa
         }
     } owned{long_lines};
     make_long_rows(long_lines);
+    fill_long_rows(long_lines, table, bytes);
     size_t next_long = 0;
     LineBatches reader(body);
     for (rows::LineSpan line{}; reader.next(line);) {
@@ -611,11 +652,9 @@ RowLists byte_table_rows(std::string_view body, const ByteTable& table, const Pa
         if (next_long == long_lines.size()) throw NotDecodable{};
         LongLine& long_line = long_lines[next_long++];
         PyObject* row = std::exchange(long_line.row, nullptr);
-        if (!row) {
+        if (!row) {  // no room for it was made ahead
             row = PyUnicode_New(static_cast<Py_ssize_t>(line.length + line.ended), kLargest[long_line.width]);
             if (!row) throw py::error_already_set();
-        }
-        {
             host::Unlocked unlocked;
             fill_in(row, table, bytes + line.start, line.length, line.ended);
         }
@@ -730,124 +769,6 @@ RowLists rows_in(const py::bytes& raw, std::string_view data, const std::string&
     return decoded_rows(data, codec, pause);
 }
 
-// While workers make rows, the interpreter's arenas for small objects (the rows are such objects)
-// come with their pages faulted in by a thread of its own, a few arenas ahead: half a million
-// rows fill some hundred arenas, and the faults of their fresh pages were a third of a worker's
-// time for a text of short lines. The thread makes them with the interpreter's own arena
-// allocator (memory mapped afresh, which needs no interpreter lock), so each arena goes back the
-// way any other does; those it holds when the last worker ends are unmapped, and the
-// interpreter's allocator is back in place. Begun and ended with the interpreter lock held; any
-// thread's arena comes from the stock meanwhile.
-class ArenaStock {
-public:
-    // Puts a stock in the allocator's place (with the interpreter lock); nullptr where no thread
-    // is to be had.
-    static ArenaStock* begin() {
-        auto* stock = new ArenaStock;
-        PyObject_GetArenaAllocator(&stock->previous_);
-        try {
-            stock->thread_ = std::thread([stock] { stock->stock_up(); });
-        } catch (const std::system_error&) {
-            delete stock;
-            return nullptr;  // the arenas fault in as they are used
-        }
-        PyObjectArenaAllocator ours{stock, &ArenaStock::alloc, &ArenaStock::free};
-        PyObject_SetArenaAllocator(&ours);
-        return stock;
-    }
-    // Puts the allocator back (with the interpreter lock: nobody is in alloc or free meanwhile);
-    // the thread lets the stock go, and the object with it, with no wait here.
-    void end() {
-        PyObject_SetArenaAllocator(&previous_);
-        thread_.detach();  // before the thread may delete the object
-        std::lock_guard<std::mutex> lock(mutex_);
-        ending_ = true;
-        changed_.notify_all();  // under the lock: the object goes once the thread has it
-    }
-
-private:
-    static constexpr size_t kStock = 4;
-
-    static void* alloc(void* ctx, size_t size) {
-        auto* self = static_cast<ArenaStock*>(ctx);
-        {
-            std::lock_guard<std::mutex> lock(self->mutex_);
-            if (!self->stock_.empty() && self->stock_.back().second == size) {
-                void* arena = self->stock_.back().first;
-                self->stock_.pop_back();
-                self->changed_.notify_all();
-                return arena;
-            }
-            // the arenas are the largest the interpreter asks for (it maps the stacks of its
-            // frames this way too, in smaller pieces)
-            if (size > self->size_) {
-                self->size_ = size;
-                self->changed_.notify_all();
-            }
-        }
-        return self->previous_.alloc(self->previous_.ctx, size);
-    }
-    static void free(void* ctx, void* arena, size_t size) {
-        auto* self = static_cast<ArenaStock*>(ctx);
-        self->previous_.free(self->previous_.ctx, arena, size);
-    }
-
-    void stock_up() {
-        const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            changed_.wait(lock, [this] { return ending_ || (size_ > 0 && ready() < kStock); });
-            if (ending_) break;
-            const size_t size = size_;
-            lock.unlock();
-            void* arena = previous_.alloc(previous_.ctx, size);
-            if (arena)
-                for (size_t at = 0; at < size; at += page) static_cast<volatile char*>(arena)[at] = 0;
-            lock.lock();
-            if (!arena) {  // no memory: the arenas fault in as they are used
-                changed_.wait(lock, [this] { return ending_; });
-                break;
-            }
-            stock_.emplace_back(arena, size);
-            // the larger size first: a stock of a smaller one is let go at the end
-            std::stable_partition(stock_.begin(), stock_.end(), [this](const auto& made) { return made.second != size_; });
-        }
-        for (const auto& [arena, size] : stock_) previous_.free(previous_.ctx, arena, size);
-        lock.unlock();
-        delete this;
-    }
-
-    // Arenas of the size asked for, ready in the stock.
-    size_t ready() const {
-        return static_cast<size_t>(std::count_if(stock_.begin(), stock_.end(), [this](const auto& made) { return made.second == size_; }));
-    }
-
-    PyObjectArenaAllocator previous_{};
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<std::pair<void*, size_t>> stock_;  // arenas, and their size; those of size_ last
-    size_t size_ = 0;  // the largest size the interpreter asked for so far: its arenas' size
-    bool ending_ = false;
-    std::thread thread_;
-};
-
-// An ArenaStock while any worker makes rows (with the interpreter lock, as its users count).
-class FaultedArenas {
-public:
-    FaultedArenas() {
-        if (users_++ == 0) stock_ = ArenaStock::begin();
-    }
-    ~FaultedArenas() {
-        if (--users_ == 0 && stock_) std::exchange(stock_, nullptr)->end();
-    }
-    FaultedArenas(const FaultedArenas&) = delete;
-    FaultedArenas& operator=(const FaultedArenas&) = delete;
-
-private:
-    static inline int users_ = 0;
-    static inline ArenaStock* stock_ = nullptr;
-};
-
 // The file as read whole, with its rows; `file_size` is its size once it is known.
 Loaded load_whole(const std::string& path, const Pause& pause, ReadPlace place,
                   const std::shared_ptr<Leaving>& leaving, unsigned long long& file_size) {
@@ -873,8 +794,6 @@ Loaded load_whole(const std::string& path, const Pause& pause, ReadPlace place,
     std::string codec = answer.codec.empty() ? kDefaultTextEncoding : answer.codec;
     py::object encoding = answer.codec.empty() ? py::object(py::none()) : py::object(py::str(codec));
     RowLists found;
-    std::optional<FaultedArenas> arenas;
-    if (place != ReadPlace::MainLoop) arenas.emplace();
     try {
         found = rows_in(raw, data, codec, answer.plain, pause);
     } catch (py::error_already_set& e) {

@@ -121,15 +121,16 @@ def arena_allocator():
     return allocator.ctx, allocator.alloc, allocator.free
 
 
-def test_the_interpreters_arena_allocator_is_back_once_the_workers_made_their_rows(host, open_text):
-    """A worker's rows come from arenas faulted in beside it: once the last such worker is done,
-    the interpreter allocates as it did before. A Windows-1250 text of long lines waits for the
-    main loop amid its rows (the loop makes their room), and a log is read whole meanwhile."""
+def test_the_interpreters_arena_allocator_stays_its_own_while_workers_make_rows(host, open_text):
+    """The host process's allocator is never swapped for one of ours (a fork meanwhile would leave
+    the child an allocator whose lock our thread held): a Windows-1250 text of long lines waits for
+    the main loop amid its rows (the loop makes their room), and a log is read whole meanwhile."""
     before = arena_allocator()
     line = ("\u0160to \u0107e\u0161 raditi ve\u010deras? \u010cekaj me ispred ku\u0107e. " * 1500 + "\r\n")
     text = line * (LARGE // len(line) + 1)
     waiting, _ = open_text(text.encode("cp1250"), "/media/hdd/page.txt")
     until(lambda: host.loop.pending(), "the worker's call for the long rows' room")
+    assert arena_allocator() == before
     lines = [b"%07d a line of a large log\n" % i for i in range(LARGE // 30)]
     started = set(threading.enumerate())
     log, _ = open_text(b"".join(lines), "/media/hdd/log.txt")
@@ -147,8 +148,9 @@ def test_the_interpreters_arena_allocator_is_back_once_the_workers_made_their_ro
 def test_a_log_that_grows_after_its_size_was_looked_at_is_read_to_its_end(host, tmp_path):
     """The worker's read of the log waits on its disk once the log's size was looked at; the log
     grows meanwhile, as a log being written does. Its rows are all it holds by the end."""
-    lines = [b"%031d\n" % i for i in range(LARGE // 32)]          # ends at a block's end
-    more = [b"%031d\n" % i for i in range(LARGE // 32, LARGE // 32 + 100)]
+    count = 5 * LARGE // 2 // 32   # read by threads side by side; ends at a block's end
+    lines = [b"%031d\n" % i for i in range(count)]
+    more = [b"%031d\n" % i for i in range(count, count + 100)]
     disk = host.root.mkdir("/media/hdd")
     with disk_on_a_share(tmp_path, disk) as share:
         log = os.path.join(disk, "messages")
