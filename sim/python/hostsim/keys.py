@@ -11,7 +11,9 @@ press (make), "r" the repeats of a held key, "l" a long press, "b" the release (
 repeat, the long press, the break; `host.press(key, long=True)` a key held until it repeats once
 (make, a repeat, break). `host.send(action)` offers one action alone, as some key would give it.
 The rows are those of the receiver's image family (OE-A's data/keymap.xml) for every context
-a map of ours uses; the other family (the public snapshot) differs in many of them. Notable: a
+a map of ours uses, row for row on the remote's keys (a test reads that file from the host
+snapshot and compares); the other family (the public snapshot) differs in many of them. A native
+list pages with CH+/CH- and PAGE+/PAGE- and goes to its ends with REW/FF and HOME/END. Notable: a
 colour key gives "red" ... in ColorActions on its release and "redlong" ... on a long press,
 while RED is "cancel" in SetupActions and MsgBoxActions on its press (so a map holding both
 gets RED twice); EXIT is "cancel" in OkCancelActions on its release ("close" on a long press)
