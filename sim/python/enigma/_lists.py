@@ -142,12 +142,18 @@ class eListbox(eWidget):
             w = w._parent
         return True
 
+    def _hs_takes_keys(self):
+        return self._hs_shown() and self._selection_enabled and self._content is not None
+
     def action(self, context, action):
         """ListboxActions: a visible list with its selection on moves and takes the key."""
-        if not self._hs_shown() or not self._selection_enabled or self._content is None:
+        if not self._hs_takes_keys():
             return 0
-        self.moveSelection({"moveUp": self.moveUp, "moveDown": self.moveDown,
-                            "pageUp": self.pageUp, "pageDown": self.pageDown}[action])
+        # the host's lists here are vertical: "item" moves a row, "page" a page
+        self.moveSelection({"prevItemPage": self.moveUp, "nextItemPage": self.moveDown,
+                            "prevPageItem": self.pageUp, "nextPageItem": self.pageDown,
+                            "prevPage": self.pageUp, "nextPage": self.pageDown,
+                            "moveStart": self.moveTop, "moveEnd": self.moveEnd}[action])
         return 1
 
     def setWrapAround(self, value):

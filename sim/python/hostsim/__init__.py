@@ -36,6 +36,7 @@ audio-channel and subtitle interfaces are in hostsim.tracks.
 
 Helpers: set_desktop(w, h), text_size(text, font_size, width, wrap), map_path(box_path),
 dead_actions(screen) (the actions of its maps that no key of the keymap reaches),
+keys_taken_twice(screen) (the keys one press of which reaches a map on two of its edges),
 write_stb_video(**entries) (the /proc/stb video driver files), pixmap_of(widget),
 scroll_offset(widget), write_png/write_gif/write_bmp/write_jpeg(path, w, h).
 
@@ -49,6 +50,6 @@ from hostsim.core import LoopStorm, HostCrash, map_path, Event, Problem, on_rese
 from hostsim.metrics import text_size                                               # noqa: F401
 from hostsim.pictures import write_png, write_gif, write_bmp, write_jpeg            # noqa: F401
 from hostsim.fixtures import write_stb_video                                        # noqa: F401
-from hostsim.keys import dead_actions                                               # noqa: F401
+from hostsim.keys import dead_actions, keys_taken_twice                             # noqa: F401
 from hostsim.driver import (Host, start, host, set_desktop, translate, pixmap_of,  # noqa: F401
                             scroll_offset, text_of, LIVE_SERVICE)

@@ -279,21 +279,22 @@ class Host:
 
     # ------------------------------------------------------------ keys
     def press(self, key, long=False):
-        """A remote key through the keymap (3.3): its make and its break, or with `long` one
-        repeat of a key held since before. Returns the map (or native list) that took the key,
+        """A remote key through the keymap (3.3): its make and its break, or with `long` a key
+        held until it repeats once (make, a repeat, break: the repeat reaches only the maps that
+        heard the make, as on a receiver). Returns the map (or native list) that took the key,
         or None."""
-        return self._key(key, ["r"] if long else ["m", "b"], held=long)
+        return self._key(key, ["m", "r", "b"] if long else ["m", "b"])
 
     def hold(self, key):
         """A remote key held down: its make, a repeat, its long press and its break. Returns
         the map (or native list) that took it first, or None."""
         return self._key(key, ["m", "r", "l", "b"])
 
-    def _key(self, key, events, held=False):
+    def _key(self, key, events):
         from hostsim import keys
         took, made = None, []
         for flag in events:
-            target, calls = keys.dispatch_key(key, flag, held=held)
+            target, calls = keys.dispatch_key(key, flag)
             took = took if took is not None else target
             made += calls
             self.run_pending()

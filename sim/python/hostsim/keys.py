@@ -8,10 +8,12 @@ binding per context, as the host's `eActionMap.bindAction` does; the map object 
 file does: a key produces, for every context that maps it, that context's action. Flags: "m" a
 press (make), "r" the repeats of a held key, "l" a long press, "b" the release (break).
 `host.press(key)` gives the make and then the break; `host.hold(key)` a held key: make, a
-repeat, the long press, the break; `host.press(key, long=True)` one repeat of a key held since
-before. `host.send(action)` offers one action alone, as some key would give it.
+repeat, the long press, the break; `host.press(key, long=True)` a key held until it repeats once
+(make, a repeat, break). `host.send(action)` offers one action alone, as some key would give it.
 The rows are those of the receiver's image family (OE-A's data/keymap.xml) for every context
-a map of ours uses; the other family (the public snapshot) differs in many of them. Notable: a
+a map of ours uses, row for row on the remote's keys (a test reads that file from the host
+snapshot and compares); the other family (the public snapshot) differs in many of them. A native
+list pages with CH+/CH- and PAGE+/PAGE- and goes to its ends with REW/FF and HOME/END. Notable: a
 colour key gives "red" ... in ColorActions on its release and "redlong" ... on a long press,
 while RED is "cancel" in SetupActions and MsgBoxActions on its press (so a map holding both
 gets RED twice); EXIT is "cancel" in OkCancelActions on its release ("close" on a long press)
@@ -95,14 +97,15 @@ _ROWS = [
     ("ColorActions", "YELLOW", "l", "yellowlong"),
     ("ColorActions", "BLUE", "l", "bluelong"),
 
-    ("ShortcutActions", "RED", "m", "red"),
-    ("ShortcutActions", "GREEN", "m", "green"),
-    ("ShortcutActions", "YELLOW", "m", "yellow"),
-    ("ShortcutActions", "BLUE", "m", "blue"),
+    ("ShortcutActions", "RED", "mr", "red"),
+    ("ShortcutActions", "GREEN", "mr", "green"),
+    ("ShortcutActions", "YELLOW", "mr", "yellow"),
+    ("ShortcutActions", "BLUE", "mr", "blue"),
 
     ("MenuActions", "MENU", "mr", "menu"),
 
-    ("HelpActions", "HELP", "m", "displayHelp"),
+    ("HelpActions", "HELP", "b", "displayHelp"),
+    ("HelpActions", "HELP", "l", "displayHelpLong"),
 
     # the receiver's family: INFO, EPG and TV on the release, the channel keys step services
     ("EPGSelectActions", "GREEN", "m", "timerAdd"),
@@ -123,6 +126,11 @@ _ROWS = [
     ("ChannelSelectBaseActions", "CH-", "m", "prevBouquet"),
     ("ChannelSelectBaseActions", "NEXT", "m", "nextMarker"),
     ("ChannelSelectBaseActions", "PREVIOUS", "m", "prevMarker"),
+    ("ChannelSelectBaseActions", "RED", "m", "showAllServices"),
+    ("ChannelSelectBaseActions", "GREEN", "m", "showSatellites"),
+    ("ChannelSelectBaseActions", "YELLOW", "m", "showProviders"),
+    ("ChannelSelectBaseActions", "BLUE", "m", "showFavourites"),
+    ("ChannelSelectBaseActions", "TEXT", "m", "toggleTwoLines"),
 
     ("KeyboardInputActions", "LEFT", "mr", "left"),
     ("KeyboardInputActions", "RIGHT", "mr", "right"),
@@ -149,6 +157,8 @@ _ROWS = [
     ("MoviePlayerActions", "EXIT", "m", "leavePlayerOnExit"),
 
     ("InfobarMovieListActions", "PVR", "m", "movieList"),
+    ("InfobarMovieListActions", "UP", "m", "up"),
+    ("InfobarMovieListActions", "DOWN", "m", "down"),
 
     ("MovieSelectionActions", "MENU", "m", "contextMenu"),
     ("MovieSelectionActions", "INFO", "m", "showEventInfo"),
@@ -170,11 +180,14 @@ _ROWS = [
     ("MediaPlayerActions", "CH-", "m", "prevBouquet"),
     ("MediaPlayerActions", "TEXT", "m", "subtitles"),
 
-    ("InfobarMenuActions", "MENU", "m", "mainMenu"),
+    ("InfobarMenuActions", "MENU", "mr", "mainMenu"),
 
-    ("InfobarActions", "PVR", "m", "showMovies"),
-    ("InfobarActions", "RADIO", "m", "showRadio"),
-    ("InfobarActions", "TV", "m", "showTv"),
+    ("InfobarActions", "PVR", "b", "showMovies"),
+    ("InfobarActions", "RADIO", "b", "showRadio"),
+    ("InfobarActions", "RADIO", "l", "openBouquetList"),
+    ("InfobarActions", "TV", "b", "showTv"),
+    ("InfobarActions", "TV", "l", "openBouquetList"),
+    ("InfobarActions", "TEXT", "b", "showText"),
 
     ("InfobarTeletextActions", "TEXT", "m", "startTeletext"),
     ("InfobarSubtitleSelectionActions", "SUBTITLE", "b", "subtitleSelection"),
@@ -192,9 +205,10 @@ _ROWS = [
 
     ("StandbyActions", "POWER", "m", "power"),
 
-    ("TimerEditActions", "RED", "m", "delete"),
-    ("TimerEditActions", "OK", "m", "ok"),
-    ("TimerEditActions", "EXIT", "m", "cancel"),
+    ("TimerEditActions", "MENU", "m", "menu"),
+    ("TimerEditActions", "INFO", "m", "log"),
+    ("TimerEditActions", "CH+", "m", "moveTop"),
+    ("TimerEditActions", "CH-", "m", "moveEnd"),
 
     # the virtual keyboard, and a keyboard's keys in ascii mode (enigma.eRCInput)
     ("VirtualKeyBoardActions", "OK", "mr", "select"),
@@ -209,20 +223,33 @@ _ROWS = [
     ("VirtualKeyBoardActions", "RIGHT", "mr", "right"),
     ("VirtualKeyBoardActions", "REW", "mr", "prev"),
     ("VirtualKeyBoardActions", "FF", "mr", "next"),
+    ("VirtualKeyBoardActions", "TEXT", "m", "locale"),
     ("TextEditActions", "PREVIOUS", "mr", "backspace"),
     ("TextEditActions", "STOP", "mr", "backspace"),
     ("TextEditActions", "BACKSPACE", "mr", "backspace"),
     ("TextEditActions", "NEXT", "mr", "delete"),
     ("TextEditActions", "PLAYPAUSE", "mr", "delete"),
+    ("TextEditActions", "PLAY", "mr", "delete"),
+    ("TextEditActions", "PAUSE", "mr", "delete"),
+    ("TextEditActions", "INFO", "m", "toggleOverwrite"),
+    ("TextEditActions", "SUBTITLE", "m", "toggleOverwrite"),
     ("TextEditActions", "PVR", "m", "erase"),
     ("TextEditActions", "ASCII", "mr", "gotAsciiCode"),
     ("InputAsciiActions", "ASCII", "mr", "gotAsciiCode"),
 
-    # native lists (eListbox binds this context itself)
-    ("ListboxActions", "UP", "mr", "moveUp"),
-    ("ListboxActions", "DOWN", "mr", "moveDown"),
-    ("ListboxActions", "LEFT", "mr", "pageUp"),
-    ("ListboxActions", "RIGHT", "mr", "pageDown"),
+    # native lists (eListbox binds this context itself; item or page as the list lies)
+    ("ListboxActions", "UP", "mr", "prevItemPage"),
+    ("ListboxActions", "DOWN", "mr", "nextItemPage"),
+    ("ListboxActions", "LEFT", "mr", "prevPageItem"),
+    ("ListboxActions", "RIGHT", "mr", "nextPageItem"),
+    ("ListboxActions", "CH+", "mr", "prevPage"),
+    ("ListboxActions", "CH-", "mr", "nextPage"),
+    ("ListboxActions", "PAGE+", "mr", "prevPage"),
+    ("ListboxActions", "PAGE-", "mr", "nextPage"),
+    ("ListboxActions", "REW", "m", "moveStart"),
+    ("ListboxActions", "HOME", "m", "moveStart"),
+    ("ListboxActions", "FF", "m", "moveEnd"),
+    ("ListboxActions", "END", "m", "moveEnd"),
 ]
 # InfobarSeekActions as the receiver's family has it (the public snapshot seeks with LEFT and
 # RIGHT on their press, resumes with PLAY, gives OK "okButton" and PREVIOUS/NEXT the marks).
@@ -253,7 +280,8 @@ KEY_IDS = {"KEY_" + k: k for k in ["OK", "EXIT", "UP", "DOWN", "LEFT", "RIGHT", 
                                    "TV", "RADIO", "POWER"] + list("0123456789")}
 KEY_IDS.update({"KEY_CHANNELUP": "CH+", "KEY_CHANNELDOWN": "CH-", "KEY_PAGEUP": "PAGE+",
                 "KEY_PAGEDOWN": "PAGE-", "KEY_FASTFORWARD": "FF", "KEY_REWIND": "REW",
-                "KEY_VOLUMEUP": "VOL+", "KEY_VOLUMEDOWN": "VOL-"})
+                "KEY_VOLUMEUP": "VOL+", "KEY_VOLUMEDOWN": "VOL-",
+                "KEY_BACKSPACE": "BACKSPACE", "KEY_END": "END", "KEY_ASCII": "ASCII"})
 
 # The host's own keymap file, then the files plugins read: {file: [(context, key, flags, action)]}
 HOST_KEYMAP = "keymap.xml"
@@ -329,6 +357,23 @@ def dead_actions(screen):
     return out
 
 
+def keys_taken_twice(screen):
+    """{map name: {key: [(edge, context, action)]}} of the screen's action maps that one press of
+    a key reaches on two of its edges (its make and its release or long press): unless the first
+    handler switches the map off, the one press acts twice. Repeats are left out."""
+    out = {}
+    for name, value in dict.items(screen):
+        contexts, acts = getattr(value, "contexts", None), getattr(value, "actions", None)
+        if not (isinstance(contexts, list) and isinstance(acts, dict)):
+            continue
+        for key in REMOTE_KEYS:
+            taken = [(edge, ctx, a) for edge in "mbl" for ctx in contexts for a in actions_in(ctx, key, edge)
+                     if a in acts]
+            if len({edge for edge, _, _ in taken}) > 1:
+                out.setdefault(name, {})[key] = taken
+    return out
+
+
 # ---------------------------------------------------------------- bindings
 
 class _Binding:
@@ -376,16 +421,16 @@ def _ordered():
     return sorted(BINDINGS, key=lambda b: (b.prio, b.seq))
 
 
-def dispatch_key(key, flag="m", held=False):
+def dispatch_key(key, flag="m"):
     """Dispatches a key event; returns (target that took the key or None, [(context, action)]
-    calls made). `held`: a repeat of a key that was down before the maps now bound were (every
-    binding hears it)."""
+    calls made). A repeat, long press or break reaches only the bindings that heard this key's
+    make, and a make resets what every binding heard, whether or not it maps the key."""
     k = remote_key(key)
     calls = []
     for b in _ordered():
         if flag == "m":
             b.made, b.long = k, False
-        elif b.made != k and not held:
+        elif b.made != k:
             continue
         if flag == "l":
             b.long = True

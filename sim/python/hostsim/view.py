@@ -377,8 +377,9 @@ def bound_keys(remote_keys, flags="m"):
 
 def _takes(target, action):
     acts = getattr(target, "actions", None)
-    if acts is None:                     # a native list takes its own context's actions
-        return True
+    if acts is None:                     # a native list takes its own context's actions while it can
+        takes = getattr(target, "_hs_takes_keys", None)
+        return takes() if takes is not None else True
     try:
         return action in acts
     except Exception:

@@ -76,11 +76,11 @@ void make_key_maps(const py::object& self) {
                   {{"ok", "ok"},
                    {"cancel", "cancel"},
                    {"home", "cancel"},
+                   // CH+ and CH- give these in KeyboardInputActions on every image; no
+                   // "nextBouquet"/"prevBouquet": the receiver gives them for NEXT and PREVIOUS
+                   // too (EPGSelectActions), which must leave the delay alone.
                    {"pageUp", "subsDelayMinus"},
                    {"pageDown", "subsDelayPlus"},
-                   // CH+ and CH-: what the keymap's MediaPlayerActions make of them
-                   {"nextBouquet", "subsDelayMinus"},
-                   {"prevBouquet", "subsDelayPlus"},
                    {"right", "right"},
                    {"left", "left"},
                    {"down", "down"},

@@ -51,8 +51,11 @@ void construct(py::object self, py::object session) {
     // No SetupActions: the receiver gives EXIT "cancel" there on the press and again in
     // OkCancelActions on the release (a notice taken down, then the screen closed), and RED
     // "cancel" too; every other action of ours comes from the contexts above.
+    // No WizardActions: the receiver gives INFO "info" there on the press and again in
+    // EPGSelectActions on the release (the only context where the other family gives it), so
+    // the arrows come from DirectionActions.
     host::actions(self, "actions", host::ActionMap,
-                  {"OkCancelActions", "EPGSelectActions", "WizardActions", "ColorActions", "NumberActions",
+                  {"OkCancelActions", "EPGSelectActions", "DirectionActions", "ColorActions", "NumberActions",
                    "MenuActions", "MoviePlayerActions", "KeyboardInputActions"},
                   {{"ok", "ok"},
                    {"cancel", "cancel"},

@@ -73,6 +73,19 @@ def test_a_path_without_any_dot_is_its_own_extension(host, fm):
         os.rmdir(folder)
 
 
+@pytest.mark.parametrize("name,shown", [
+    ("Film.MKV", "cacheDialogPopUP"),
+    ("song.mp3", "cacheDialogPopUP"),
+    ("notes.txt", "cacheDialogFileInfo"),
+    ("a_folder/", "cacheDialogFileInfo"),
+])
+def test_one_press_of_info_opens_one_dialog(host, fm, files, name, shown):
+    select(fm, name)
+    host.press("INFO")
+    assert len(file_info_starts(host) + host.events("outside.popup.start")) == 1
+    assert getattr(fm, shown).Shown and not fm["actions"].enabled
+
+
 @pytest.mark.parametrize("name", ["Film.MKV", "song.mp3", "photo.PNG"])
 def test_films_music_and_pictures_offer_two_kinds_of_information(host, fm, files, name):
     select(fm, name)

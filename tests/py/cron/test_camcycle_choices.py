@@ -56,11 +56,11 @@ def test_ok_answers_the_rows_value(host, cc, name, keys, value):
 
 def test_held_keys_move_like_single_ones(host, cc):
     dlg, results = ask(host, cc.restartdaydialog)
-    host.press("DOWN", long=True)
+    host.press("DOWN", long=True)          # each: the press and one repeat, a row apiece
     host.press("DOWN", long=True)
     host.press("UP", long=True)
     host.press("OK")
-    assert results == [(1,)]
+    assert results == [(2,)]
 
 
 def test_exit_answers_minus_one(host, dialog):

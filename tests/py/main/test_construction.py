@@ -182,7 +182,7 @@ def screen(host):
 
 def test_key_maps(screen):
     actions = screen["actions"]
-    assert actions.contexts == ["OkCancelActions", "EPGSelectActions", "WizardActions",
+    assert actions.contexts == ["OkCancelActions", "EPGSelectActions", "DirectionActions",
                                 "ColorActions", "NumberActions", "MenuActions",
                                 "MoviePlayerActions", "KeyboardInputActions"]
     assert actions.prio == -1 and actions.enabled
@@ -198,6 +198,9 @@ def test_key_maps(screen):
         m = screen[name]
         dead = [a for a in m.actions if not any(keys.query(c, a) for c in m.contexts)]
         assert dead == [], name
+    # and no key reaches a map on two edges of one press (INFO: "info" on the press in
+    # WizardActions and on the release in EPGSelectActions)
+    assert hostsim.keys_taken_twice(screen) == {}
 
 
 def test_after_layout(host, screen):

@@ -237,8 +237,9 @@ def test_every_key_of_the_players_maps_comes_from_the_keymap(host, kp, film):
     import hostsim
     p = playing(host, kp, film)
     assert set(hostsim.dead_actions(p)) <= {"SeekActions"}        # the host's own map aside
+    assert set(hostsim.keys_taken_twice(p)) <= {"SeekActions"}
     bar = host.open(kp.KIVVODPlayerSeekbar, " ")
-    assert hostsim.dead_actions(bar) == {}
+    assert hostsim.dead_actions(bar) == {} and hostsim.keys_taken_twice(bar) == {}
     host.press("EXIT")
 
 

@@ -42,6 +42,16 @@ def test_delay_keys(host, loaded, start, key, delay, text):
     assert p.getSubsDelay() == delay and texts == [text] and not p.shown
 
 
+@pytest.mark.parametrize("how", ["press", "hold"])
+@pytest.mark.parametrize("key", ["NEXT", "PREVIOUS"])
+def test_next_and_previous_leave_the_delay_alone(host, loaded, key, how):
+    # the receiver gives them "nextBouquet"/"prevBouquet" in EPGSelectActions
+    p, texts = loaded
+    p.setSubsDelay(400)
+    getattr(host, how)(key)
+    assert p.getSubsDelay() == 400 and texts == []
+
+
 def test_the_labels_are_translated_but_not_at_the_limit(host, loaded):
     p, texts = loaded
     host.translation("mark")

@@ -57,7 +57,7 @@ ALL = ("ok", "cancel", "back", "red", "green", "save", "nextBouquet", "pageDown"
     ("INFO", "press", ["OkCancelActions", "EPGSelectActions"], ["info"]),
     ("MENU", "press", ["MenuActions", "SetupActions"], ["menu", "menu"]),
     ("UP", "press", ["DirectionActions", "WizardActions"], ["up", "up"]),      # nothing on the break
-    ("UP", "repeat", ["DirectionActions"], ["up"]),
+    ("UP", "repeat", ["DirectionActions"], ["up", "up"]),                  # make and repeat
     ("UP", "hold", ["DirectionActions"], ["up", "up"]),                     # make and repeat
     ("UP", "press", ["OkCancelActions", "ColorActions"], []),
     # the receiver's family: the seek context takes the sides and FF/REW on release and long press
@@ -205,6 +205,33 @@ def test_a_map_bound_by_a_make_does_not_hear_that_keys_break(host, maps):
     assert log[-1] == "later"
 
 
+@pytest.mark.parametrize("events,heard", [
+    (["m", "r", "r", "b"], ["up", "up", "up"]),
+    (["r", "l", "b"], []),                         # held since before the map was bound
+    (["m", "other", "r", "l", "b"], ["up"]),       # another key's make in between
+])
+def test_repeats_and_releases_reach_only_the_maps_that_heard_the_make(host, maps, events, heard):
+    from hostsim import keys
+    keys.dispatch_key("UP", "m")
+    log = []
+    make(maps, log, "m", ["DirectionActions", "OkCancelActions"], {"up": None, "cancel": None})
+    for e in events:
+        keys.dispatch_key("EXIT", "m") if e == "other" else keys.dispatch_key("UP", e)
+    assert [a for _, a in log] == heard
+
+
+def test_a_map_bound_while_a_key_is_held_hears_none_of_its_repeats(host, maps):
+    log = []
+    later = ActionMap(["DirectionActions"], {"up": lambda: log.append("later")}, -1)
+    first = ActionMap(["DirectionActions"], {"up": lambda: log.append("up") or later.execBegin()})
+    maps += [later, first]
+    first.execBegin()
+    host.press("UP", long=True)                    # make, a repeat, break
+    assert log == ["up", "up"]
+    host.press("UP")                               # the next press reaches it first
+    assert log[-1] == "later"
+
+
 def test_a_plugins_keymap_file_adds_its_rows_until_removed(host, maps, tmp_path):
     import keymapparser
     path = str(tmp_path / "keymap.xml")
@@ -295,7 +322,8 @@ def test_unhandled_directions_move_the_shown_native_list(host):
     rows = [str(i) for i in range(8)]
     s = host.open(ListScreen, rows)
     menu = s["menu"]
-    moves = [("DOWN", 1), ("RIGHT", 4), ("RIGHT", 7), ("DOWN", 7), ("LEFT", 4), ("UP", 3)]
+    moves = [("DOWN", 1), ("RIGHT", 4), ("RIGHT", 7), ("DOWN", 7), ("LEFT", 4), ("UP", 3),
+             ("REW", 0), ("CH-", 3), ("FF", 7), ("CH+", 4), ("PAGE-", 7), ("PAGE+", 4)]
     for key, index in moves:
         host.press(key)
         assert menu.getSelectionIndex() == index, key

@@ -90,7 +90,7 @@ def test_the_footer_names_what_the_maps_take(host):
     host.open(Tall, 3)
     keys = " ".join(run.footer(host, 200, max_lines=3)).replace("\u00a0", " ")
     assert "F1 paint" in keys and "Esc close" in keys
-    assert "↓ moveDown" in keys                               # the native list's own keys
+    assert "↓ nextItemPage" in keys                           # the native list's own keys
     assert "F2" not in keys and "Enter" not in keys           # nothing takes them
     status = run.footer(host, 80, notice="F2 (GREEN): no map took the key")[-1]
     assert status.startswith("F2 (GREEN): no map took the key")
