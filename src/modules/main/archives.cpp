@@ -338,7 +338,10 @@ void hear_errors(const py::object& console, const std::shared_ptr<Run>& run) {
             if (run->said.size() < kKept) run->said += text.substr(0, kKept - run->said.size());
         });
     }));
-    // its warnings on its standard output (the console's output has both)
+    // unzip's and 7za's warnings on their standard output (the console's output has both); tar's
+    // standard output is the listing, a line of each member (a name that starts with "warning"
+    // is no warning), and it warns on its error output, heard above
+    if (run->tool == rules::ArchiveTool::Tar) return;
     py::object output = py::getattr(container, "dataAvail", py::none());
     if (output.is_none()) return;
     output.attr("append")(py::cpp_function([run](py::object data) {
@@ -450,8 +453,9 @@ void start_tool(const py::object& self, rules::ArchiveTool tool, const std::shar
     watch_leaving(self, console);
     hear_errors(console, run);
     if (run->ended) return;
-    watch_room(run);
+    // the tool waits for its stream: the feed starts first
     if (run->feed) feed_tar(run);
+    watch_room(run);
 }
 
 void extract(py::object self, py::object filename, py::object target) {

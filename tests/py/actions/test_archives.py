@@ -483,6 +483,16 @@ def test_every_warning_of_the_tool_is_in_the_log(host, fm, console_runs, message
     assert "FileManagerKIV - KIVmain.extract - the tool warned: " + warning in capsys.readouterr().out
 
 
+def test_a_tar_member_named_like_a_warning_is_a_name(host, fm, console_runs, messages, capsys):
+    """tar's standard output lists the members it unpacks; its warnings go to its error output."""
+    archive_of(host.root.map(LEFT), "notes.tar.gz", "tar", {"warning: read me.txt": b"w\n"})
+    fm["list_left"].refresh()
+    run_row(host, fm, "notes.tar.gz", ROWS["target"])
+    assert messages[-1] == FINISHED
+    assert "the tool warned" not in capsys.readouterr().out
+    assert os.path.exists(host.root.map(RIGHT) + "warning: read me.txt")
+
+
 @pytest.mark.parametrize("tool,status", [("unzip", 2), ("busybox unzip", 1)])
 def test_a_zip_whose_entry_is_damaged_fails_whatever_unzip_ends_with(host, fm, console_runs, messages, box_tools,
                                                                      tool, status):
