@@ -101,7 +101,6 @@ struct Run {
     std::string said;                               // the start of the tool's error output
     rules::WarningLines warnings;                   // what it warned of, on either output
     std::shared_ptr<rules::TarFeed> feed;           // a tar's stream, through this process
-    std::string decompressor;                       // what gives it ("cat": the feed reads it)
     unsigned long long expected = 0;  // what the plan said the tool writes
     rules::Room start;                // the room there before the tool's first byte
     std::shared_ptr<Archive> archive;
@@ -401,8 +400,7 @@ Staged stage(const rules::ExtractionPlan& plan) {
 // process.
 void start_tool(const py::object& self, rules::ArchiveTool tool, const std::shared_ptr<Archive>& archive,
                 const std::string& folder, const rules::ExtractionPlan& plan, const Staged& staged,
-                const std::vector<rules::WindowsName>& windows_names, const std::string& decompressor,
-                const std::shared_ptr<rules::TarFeed>& feed) {
+                const std::vector<rules::WindowsName>& windows_names, const std::shared_ptr<rules::TarFeed>& feed) {
     self.attr("KIVdialogStop")();
     if (plan.shortage) return does_not_fit(self, folder, *plan.shortage);
     if (staged.failure && staged.unrecorded) {
@@ -423,7 +421,6 @@ void start_tool(const py::object& self, rules::ArchiveTool tool, const std::shar
     run->unpacking = unpacking;
     run->folder = folder;
     run->windows_names = windows_names;
-    run->decompressor = decompressor;
     run->expected = plan.unpacked;
     run->archive = archive;
     run->start = staged.start;
@@ -562,7 +559,7 @@ void extract(py::object self, py::object filename, py::object target) {
                 note("not extracted, the file manager was closed while its archive was checked: " + archive->path);
             };
             host::post_to(self, [self, chosen, archive, folder, listing, plan, unreachable, unreadable, staged,
-                                 windows_names, decompressor, feed] {
+                                 windows_names, feed] {
                 const bool done = host::guarded("KIVmain.extract", [&] {
                     for (const std::string& line : staged.notes) host::log_error("KIVmain.extract", line);
                     if (!still_waiting(self, listing)) {
@@ -593,7 +590,7 @@ void extract(py::object self, py::object filename, py::object target) {
                         if (!unreadable->empty()) text = concat({text, py::str("\n"), host::valid_text(*unreadable)});
                         return error_message(self, text);
                     }
-                    start_tool(self, chosen, archive, folder, plan, staged, windows_names, decompressor, feed);
+                    start_tool(self, chosen, archive, folder, plan, staged, windows_names, feed);
                 });
                 // an error before the tool was tied to its console: its folder must not stay
                 if (!done && !staged.unpacking.empty() && !runs().count(staged.unpacking)) discard_later({staged.unpacking});
