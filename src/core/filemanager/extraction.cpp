@@ -666,6 +666,7 @@ Room room_of(int folder) {
     room.counts_files = vfs.f_files != 0;
     room.files = vfs.f_favail;
     room.files_kept = kept_free_files(vfs.f_files);
+    room.links_take_files = static_cast<unsigned long>(fs.f_type) == TMPFS_MAGIC;
     if (static_cast<unsigned long>(fs.f_type) == TMPFS_MAGIC || static_cast<unsigned long>(fs.f_type) == RAMFS_MAGIC) {
         if (const auto memory = memory_available()) {
             const unsigned long long usable = *memory > kMemoryOfTheUi ? *memory - kMemoryOfTheUi : 0;

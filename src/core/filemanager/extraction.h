@@ -44,6 +44,7 @@ struct Room {
     bool counts_files = false;       // the file system has a number of inodes
     unsigned long long files = 0;       // free inodes, before `files_kept`
     unsigned long long files_kept = 0;  // kept_free_files of the file system
+    bool links_take_files = false;      // a hard link takes an inode of its own (tmpfs counts each name)
     // What may be written before `kept` is reached.
     unsigned long long usable() const { return free > kept ? free - kept : 0; }
     // The inodes that may be taken before `files_kept` is reached (no end where none are counted).

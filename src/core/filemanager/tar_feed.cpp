@@ -5,6 +5,8 @@
 #include <pthread.h>
 #include <sys/ioctl.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -149,11 +152,7 @@ TarRoom::TarRoom(unsigned long long budget, unsigned long long block)
 size_t TarRoom::take(std::string_view bytes) {
     size_t released = 0;
     while (!bytes.empty() && !over_) {
-        if (state_ == State::Ended) {
-            // past the archive's end: read by neither tar
-            released += bytes.size();
-            break;
-        }
+        if (state_ == State::Ended) break;  // past the archive's end: read by neither tar, nor passed
         if (state_ == State::Data) {
             const size_t n = static_cast<size_t>(std::min<unsigned long long>(left_, bytes.size()));
             const size_t data = static_cast<size_t>(std::min<unsigned long long>(data_left_, n));
@@ -237,9 +236,9 @@ bool TarRoom::header(const unsigned char* h) {
         case 'K':  // GNU's long link target
         case 'V':  // a volume's label
             break;
-        case '1':  // a hard link: data of none (GNU tar takes its size for 0), no inode of its own
+        case '1':  // a hard link: data of none (GNU tar takes its size for 0), an inode where the file system charges one
             data = 0;
-            charged = charge(path, 0, false, false, 0);
+            charged = charge(path, 0, false, false, budget_.links_take_files ? 1 : 0);
             break;
         case '3':
         case '4':
@@ -308,6 +307,9 @@ bool TarRoom::charge(const std::string& path, unsigned long long data, bool fold
     if (cost > budget_.bytes - used_ || files > budget_.files - files_used_) return false;
     used_ += cost;
     files_used_ += files;
+    ++counted_;
+    data_ = plus(data_, data);
+    if (members_) members_->push_back(Member{kept, folder || link ? 0 : data, folder});
     last_folder_ = std::string(folder ? name : above);
     return true;
 }
@@ -376,38 +378,47 @@ void TarRoom::skip(unsigned long long bytes) {
 
 // ---------------------------------------------------------------- the line and the relay
 
-std::string fed_tar_line(std::string_view decompressor, std::string_view archive, std::string_view destination,
-                         std::string_view feed, std::string_view stream) {
+std::string fed_tar_line(std::string_view destination, std::string_view ready, std::string_view stream) {
     using kiv::shell::quote;
-    const std::string tool = "tar -xvf - -C " + quote(destination) + " <&4\ns=$?; exec 4<&-\n";
-    const std::string opened = "exec 3>" + quote(feed) + " 4<" + quote(stream) + "; echo >&3\n";
-    // a tar that is not compressed is read by the feed itself
-    if (decompressor == "cat") return opened + "exec 3>&-\n" + tool + "(exit $s)";
-    // ended by a signal no program catches (bzip2 says it was interrupted on a TERM, and fails)
-    return opened + std::string(decompressor) + " <" + quote(archive) + " >&3 4<&- & d=$!\nexec 3>&-\n" + tool +
-           "kill -9 $d 2>/dev/null; wait $d; c=$?\n[ $s -ne 0 ] || [ $c -eq 137 ] || s=$c\n(exit $s)";
+    return "exec 3>" + quote(ready) + " 4<" + quote(stream) + "; echo >&3; exec 3>&-\ntar -xvf - -C " +
+           quote(destination) + " <&4\ns=$?; exec 4<&-\n(exit $s)";
 }
 
 TarFeed::TarFeed() {
-    if (::pipe2(feed_, O_CLOEXEC) != 0 || ::pipe2(stream_, O_CLOEXEC) != 0 ||
+    if (::pipe2(ready_, O_CLOEXEC) != 0 || ::pipe2(stream_, O_CLOEXEC) != 0 ||
         ::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
         const int error = errno;
         close_all();
         throw kiv::files::FsError(error, "pipe");
     }
     // fewer turns between the processes on a busy box; where the system allows less, its size
-    for (int fd : {feed_[0], stream_[0]}) ::fcntl(fd, F_SETPIPE_SZ, kPipe);
+    ::fcntl(stream_[0], F_SETPIPE_SZ, kPipe);
 }
 
-TarFeed::~TarFeed() { close_all(); }
+TarFeed::~TarFeed() {
+    if (child_ >= 0) {
+        // a feed may go on the main loop: a child that waits on a share that stopped answering
+        // is waited for on a thread of its own
+        ::kill(static_cast<pid_t>(child_), SIGKILL);
+        std::thread([pid = static_cast<pid_t>(child_)] {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+        child_ = -1;
+    }
+    close_all();
+}
 
 void TarFeed::close_all() {
-    for (int* pipe : {feed_, stream_, wake_})
+    for (int* pipe : {ready_, stream_, wake_})
         for (int i = 0; i < 2; ++i)
             if (pipe[i] >= 0) ::close(std::exchange(pipe[i], -1));
+    for (int* fd : {&data_, &errors_})
+        if (*fd >= 0) ::close(std::exchange(*fd, -1));
 }
 
-std::string TarFeed::feed_path(long pid) const { return descriptor_path(pid, feed_[1]); }
+std::string TarFeed::ready_path(long pid) const { return descriptor_path(pid, ready_[1]); }
 std::string TarFeed::stream_path(long pid) const { return descriptor_path(pid, stream_[0]); }
 
 void TarFeed::wake() {
@@ -416,12 +427,107 @@ void TarFeed::wake() {
     }
 }
 
-TarFeed::Ending TarFeed::run(TarRoom& room, int archive, const std::function<void()>& failing) {
-    // a tool that ends before its stream does is an EPIPE here, not a signal for the process
-    sigset_t pipe_signal, before;
+void TarFeed::start(int archive, std::string_view decompressor) {
+    if (decompressor == "cat") {
+        archive_ = archive;
+        return;
+    }
+    // its own description of the file, from the start: the archive's offset stays
+    const int input = ::open(descriptor_path(::getpid(), archive).c_str(), O_RDONLY | O_CLOEXEC);
+    if (input < 0) throw kiv::files::FsError(errno, "archive");
+    int out[2] = {-1, -1}, err[2] = {-1, -1};
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC | O_NONBLOCK) != 0) {
+        const int error = errno;
+        for (int fd : {input, out[0], out[1], err[0], err[1]})
+            if (fd >= 0) ::close(fd);
+        throw kiv::files::FsError(error, "pipe");
+    }
+    ::fcntl(out[0], F_SETPIPE_SZ, kPipe);
+    std::vector<std::string> words;
+    for (std::string_view rest = decompressor; !rest.empty();) {
+        const size_t blank = rest.find(' ');
+        if (blank != 0) words.emplace_back(rest.substr(0, blank));
+        rest.remove_prefix(blank == std::string_view::npos ? rest.size() : blank + 1);
+    }
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    posix_spawn_file_actions_adddup2(&actions, input, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    // as a program has them by default: a host may hold SIGPIPE off, and this thread's mask too
+    sigset_t none, pipe_signal;
+    sigemptyset(&none);
     sigemptyset(&pipe_signal);
     sigaddset(&pipe_signal, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe_signal, &before);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &pipe_signal);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    const int error = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    for (int fd : {input, out[1], err[1]}) ::close(fd);
+    if (error != 0) {
+        ::close(out[0]);
+        ::close(err[0]);
+        throw kiv::files::FsError(error, words.empty() ? std::string() : words[0]);
+    }
+    child_ = pid;
+    data_ = out[0];
+    errors_ = err[0];
+}
+
+TarFeed::Sample TarFeed::sample(TarRoom& room, size_t members, unsigned long long bytes) {
+    Sample sample;
+    const int source = archive_ >= 0 ? archive_ : data_;
+    if (source < 0) return sample;
+    std::string chunk(kRead, '\0');
+    while (!room.over() && !room.ended() && room.counted() < members && room.counted_data() < bytes) {
+        const ssize_t got = archive_ >= 0 ? ::pread(archive_, chunk.data(), kRead, static_cast<off_t>(first_.size()))
+                                          : ::read(data_, chunk.data(), kRead);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) break;  // said as the feed reads on
+        if (got == 0) {
+            first_whole_ = sample.read_whole = true;
+            sample.ended = room.ended_at_eof();
+            end_child();  // what it said of its end
+            break;
+        }
+        first_.append(chunk.data(), static_cast<size_t>(got));
+        room.take(std::string_view(chunk.data(), static_cast<size_t>(got)));
+    }
+    if (room.ended()) sample.read_whole = sample.ended = true;
+    return sample;
+}
+
+void TarFeed::end_child() {
+    if (data_ >= 0) ::close(std::exchange(data_, -1));
+    if (child_ < 0) return;
+    // not waited for yet: the number is still this child's
+    ::kill(static_cast<pid_t>(child_), SIGKILL);
+    int status = 0;
+    while (::waitpid(static_cast<pid_t>(child_), &status, 0) < 0 && errno == EINTR) {
+    }
+    child_ = -1;
+    if (errors_ >= 0) {
+        char text[2048];
+        const ssize_t n = ::read(errors_, text, sizeof text);
+        if (n > 0) said_.assign(text, static_cast<size_t>(n));
+        ::close(std::exchange(errors_, -1));
+    }
+}
+
+TarFeed::Ending TarFeed::run(TarRoom& room, const std::function<void(Ending)>& before) {
+    // a tool that ends before its stream does is an EPIPE here, not a signal for the process
+    sigset_t pipe_signal, held_mask;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, &held_mask);
     struct Restore {
         sigset_t& signal;
         sigset_t& mask;
@@ -432,41 +538,63 @@ TarFeed::Ending TarFeed::run(TarRoom& room, int archive, const std::function<voi
             }
             pthread_sigmask(SIG_SETMASK, &mask, nullptr);
         }
-    } restore{pipe_signal, before};
-    for (int fd : {feed_[0], stream_[1]}) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    } restore{pipe_signal, held_mask};
+    for (int fd : {ready_[0], stream_[1], data_})
+        if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    // The end is told as soon as it has been read: a tool may end once it has read it, before its
+    // stream is closed.
+    bool told = false;
+    // Whatever the ending, the decompression is over when run() returns: nothing waits for its
+    // zeros after the end, and a stream it cut short was read to its end already.
+    struct Ends {
+        TarFeed& feed;
+        ~Ends() { feed.end_child(); }
+    } ends{*this};
     auto ended = [&](Ending ending) {
-        if ((ending == Ending::Unread || ending == Ending::Failed) && failing) failing();
-        if (ending != Ending::Over && stream_[1] >= 0) ::close(std::exchange(stream_[1], -1));
+        if (ending != Ending::Over && ending != Ending::Woken && ending != Ending::ToolGone) {
+            if (ending != Ending::Whole) end_child();  // what it said is told with the ending
+            if (before && !(ending == Ending::Whole && told)) before(ending);
+            if (stream_[1] >= 0) ::close(std::exchange(stream_[1], -1));
+        }
         return ending;
     };
 
     // The line says that it holds both pipes with one byte: from then on the decompression's end
     // is the feed's, and the tool's end a failed write.
     for (;;) {
-        pollfd fds[2] = {{wake_[0], POLLIN, 0}, {feed_[0], POLLIN, 0}};
+        pollfd fds[2] = {{wake_[0], POLLIN, 0}, {ready_[0], POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR) continue;
             return ended(Ending::Failed);
         }
         if (fds[0].revents) return Ending::Woken;
         char marker;
-        const ssize_t got = ::read(feed_[0], &marker, 1);
+        const ssize_t got = ::read(ready_[0], &marker, 1);
         if (got == 1) break;
         if (got < 0 && errno != EAGAIN && errno != EINTR) return ended(Ending::Unread);
     }
-    ::close(std::exchange(feed_[1], -1));
+    ::close(std::exchange(ready_[1], -1));
     ::close(std::exchange(stream_[0], -1));
-    const bool file = archive >= 0;
-    const int source = file ? archive : feed_[0];
+    const bool file = archive_ >= 0;
+    const int source = file ? archive_ : data_;
+    if (source < 0) return ended(Ending::Unread);  // never started
     off_t offset = 0;
     bool splice_file = true;  // a splice of the archive that failed is tried as a read, which says why
 
     // What was read and is not written yet: [head, tail), of which the first `released` bytes may
     // go (a header not yet whole waits for its rest). Data that the room does not read goes from
     // the source to the tool's pipe by the kernel, once nothing read waits before it.
-    std::vector<char> held(2 * kRead);
-    size_t head = 0, tail = 0, released = 0;
-    bool feeding = true, readable = false, writable = false;
+    // What the check read goes first, through this room.
+    std::vector<char> held(std::max(2 * kRead, first_.size() + kRead));
+    std::copy(first_.begin(), first_.end(), held.begin());
+    size_t head = 0, tail = first_.size(), released = room.take(first_);
+    offset = static_cast<off_t>(first_.size());
+    bool feeding = !first_whole_, readable = false, writable = false;
+    std::string().swap(first_);
+    if (room.ended() && before) {
+        told = true;
+        before(Ending::Whole);
+    }
     // half the tool's pipe as the system made it, and how long the feed sleeps while it drains
     const int size = ::fcntl(stream_[1], F_GETPIPE_SZ);
     const int half = size > 0 ? size / 2 : kPipe / 2;
@@ -474,8 +602,9 @@ TarFeed::Ending TarFeed::run(TarRoom& room, int archive, const std::function<voi
     long pause = kFirstNap;
     for (;;) {
         if (room.over()) return Ending::Over;
-        if (!feeding) released = tail - head;  // a header cut short takes no room
-        if (!feeding && head == tail) return ended(Ending::Whole);
+        // once the end has gone, the tool's stream ends; a stream that ended before it is cut
+        if ((room.ended() || (!feeding && room.ended_at_eof())) && released == 0) return ended(Ending::Whole);
+        if (!feeding && !room.ended_at_eof()) return ended(Ending::Cut);
         if (head == tail) head = tail = 0;
         enum class Next { Write, Splice, Read } next = Next::Read;
         if (released > 0)
@@ -552,7 +681,7 @@ TarFeed::Ending TarFeed::run(TarRoom& room, int archive, const std::function<voi
             head = 0;
         }
         char* into = held.data() + tail;
-        const ssize_t got = file ? ::pread(archive, into, kRead, offset) : ::read(source, into, kRead);
+        const ssize_t got = file ? ::pread(archive_, into, kRead, offset) : ::read(source, into, kRead);
         readable = false;
         if (got == 0) {
             feeding = false;
@@ -560,6 +689,10 @@ TarFeed::Ending TarFeed::run(TarRoom& room, int archive, const std::function<voi
             if (file) offset += got;
             tail += static_cast<size_t>(got);
             released += room.take(std::string_view(into, static_cast<size_t>(got)));
+            if (room.ended() && !told && before) {
+                told = true;
+                before(Ending::Whole);
+            }
         } else if (errno != EAGAIN && errno != EINTR) {
             return ended(Ending::Unread);
         }

@@ -1,17 +1,22 @@
 // A tar reaches its tool through a pipe of ours. A tar compressed with bzip2 keeps no record of
 // its length, and a tool fed by its own decompressor writes faster than any look at the room can
-// follow: on a small disk in RAM the watch would see it full before it could stop it. So the
-// console's line decompresses the archive into a pipe that this process reads, and the tar stream
-// goes on to the tool only member by member: each member's header goes once the room that member
-// takes at most, with all before it, fits within the room the file system had before the tool's
-// first byte (less its reserve). The member that would not fit never reaches the tool, which is
-// stopped then: what it wrote is within the room, whatever the disk.
+// follow: on a small disk in RAM the watch would see it full before it could stop it. So this
+// process decompresses the archive itself, by a child of its own whose output it reads, and the
+// tar stream goes on to the tool only member by member: each member's header goes once the room
+// that member takes at most, with all before it, fits within the room the file system had before
+// the tool's first byte (less its reserve). The member that would not fit never reaches the tool,
+// which is stopped then: what it wrote is within the room, whatever the disk. The stream ends at
+// the archive's end: what follows it is never read, and a stream that ends before it is a damaged
+// or cut archive, whatever ended the decompression.
 #pragma once
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "core/filemanager/archives.h"
 
 namespace kiv::filemanager {
 
@@ -33,19 +38,21 @@ struct TarBudget {
     unsigned long long block = 4096;
     unsigned long long folder = 4096;
     unsigned long long files = ~0ULL;  // a file system that counts none
+    bool links_take_files = false;     // a hard link takes an inode (tmpfs)
 };
 
 // The room a tar stream takes once unpacked, at most, counted member by member as the stream
 // passes: a file's data in whole blocks (a sparse file's whole length), a block for a symbolic
 // link, a folder's room for a folder and each folder a member's path makes on its way, for each
-// name its entry in its folder, and an inode for each but a hard link. It reads the headers only
+// name its entry in its folder, and an inode for each but a hard link (for it too where the file
+// system charges one). It reads the headers only
 // where GNU tar and busybox tar read them alike: the pax records of the next member (its path, a
 // sparse file's length), GNU's long names and sparse headers, sizes in plain octal or base 256.
 // Any other block stops it before it goes (unreadable()): a block of data but a bad checksum, a
 // number in another form, a type it does not count, a second pax header (or a pax header and a
 // GNU long name) before one member, a pax size not the header's, a global header that sets a size,
 // a path or a sparse length. After the two empty blocks that end the archive (where both tars stop
-// reading) nothing is judged.
+// reading) nothing more is taken.
 class TarRoom {
 public:
     explicit TarRoom(const TarBudget& budget);
@@ -55,8 +62,18 @@ public:
     // room past the budget never goes (over(): nothing more goes).
     size_t take(std::string_view bytes);
     bool over() const { return over_; }
+    // The archive's end has been read (two empty blocks; nothing after them is taken), or, at the
+    // stream's end, an empty block was the last.
+    bool ended() const { return state_ == State::Ended; }
+    bool ended_at_eof() const { return ended() || (after_zeros_ && block512_.empty() && state_ == State::Header); }
     // Over at a block the tars read otherwise, not for want of room.
     bool unreadable() const { return unreadable_; }
+    // No end to the bytes (the budget's are ignored): a check that counts the members alone.
+    void bytes_unlimited() { budget_.bytes = ~0ULL; }
+    // Each member let through from now on goes to `members` too, as a listing names it.
+    void list_into(std::vector<Member>* members) { members_ = members; }
+    size_t counted() const { return counted_; }                 // members let through
+    unsigned long long counted_data() const { return data_; }  // and their data's bytes
     // The room of the members let through.
     unsigned long long used() const { return used_; }
     unsigned long long files_used() const { return files_used_; }
@@ -94,21 +111,19 @@ private:
     std::optional<unsigned long long> next_size_, next_length_;
     std::optional<std::string> next_path_;
     std::string last_folder_;  // the folder the last member went into (or was)
+    std::vector<Member>* members_ = nullptr;
+    size_t counted_ = 0;
+    unsigned long long data_ = 0;
 };
 
-// The console's tar line, its stream from a pipe of ours: the shell opens `feed` (where the
-// decompression writes, `decompressor` reading `archive`) and `stream` (what the tool reads),
-// writes one newline to `feed` to say so, then runs both. Once the tool has ended the line ends
-// the decompression (a tar's end may be followed by any length of zeros, which no one reads): its
-// status is the tool's, or the decompression's when the tool succeeded and the decompression had
-// ended by itself. A tar that is not compressed ("cat") is read by the feed itself: the line runs
-// the tool alone.
-std::string fed_tar_line(std::string_view decompressor, std::string_view archive, std::string_view destination,
-                         std::string_view feed, std::string_view stream);
+// The console's tar line, its stream from a pipe of ours: the shell opens `ready` and `stream`
+// (what the tool reads), writes one newline to `ready` to say so, then runs the tool alone. Its
+// status is the tool's.
+std::string fed_tar_line(std::string_view destination, std::string_view ready, std::string_view stream);
 
 // The pipes of the feed, and the relay between them, run by a worker of its own. What the room
 // reads (headers, pax records, long names) passes through this process; a member's data goes from
-// pipe to pipe, or from the archive to the tool's pipe, by the kernel (splice), unread.
+// the decompression's pipe, or from the archive, to the tool's pipe by the kernel (splice), unread.
 class TarFeed {
 public:
     TarFeed();  // throws FsError
@@ -116,24 +131,44 @@ public:
     TarFeed(const TarFeed&) = delete;
     TarFeed& operator=(const TarFeed&) = delete;
     // The paths fed_tar_line opens, as the process `pid` (this one) holds the pipes.
-    std::string feed_path(long pid) const;
+    std::string ready_path(long pid) const;
     std::string stream_path(long pid) const;
 
+    // Starts the archive's stream: `decompressor` (decompressor_of's program) as a child of this
+    // process reading `archive` from its start, or, for "cat", the archive read here from its start
+    // without moving its offset. The child stays unreaped until the feed has waited for it, so that
+    // no signal of ours can reach a process that took its number. Throws FsError (the program
+    // missing: ENOENT, its name the path).
+    void start(int archive, std::string_view decompressor);
+
+    // The check before the console: the stream's first members, read through `room` (no room
+    // keeps them from going: its budget is the check's) until `members` of them or `bytes` of
+    // their data, or its end, or a block the room cannot read. What was read stays here, for
+    // run() to give the tool first: the archive is read once. The stream's end, when it came.
+    struct Sample {
+        bool read_whole = false;  // the archive's end, or the stream's, came within it
+        bool ended = false;       // at the archive's end (else the archive is cut short)
+    };
+    Sample sample(TarRoom& room, size_t members, unsigned long long bytes);
+
     enum class Ending {
-        Whole,     // the stream went to the tool to its end
-        ToolGone,  // the tool stopped reading (it ended): nothing more was read
+        Whole,     // the archive's end went to the tool, and its stream was closed
+        ToolGone,  // the tool stopped reading before the archive's end: nothing more was read
         Over,      // a member would not fit: nothing more went
         Woken,     // wake(): the line has ended
-        Unread,    // the archive (or the decompression's pipe) could not be read: the tool's stream ended
-        Failed,    // the tool's pipe failed: its stream ended
+        Unread,    // the archive (or the decompression's pipe) could not be read
+        Cut,       // the stream ended before the archive's end: a damaged or cut archive
+        Failed,    // the tool's pipe failed
     };
-    // Relays the stream from the decompression (or from `archive`, a tar that is not compressed,
-    // read from its start without moving its offset) to the tool through `room`, until one of the
-    // endings. With SIGPIPE held off this thread while it runs. On Unread and Failed, `failing` is
-    // called before the tool's stream ends, so that whatever the tool makes of its end comes after.
-    Ending run(TarRoom& room, int archive = -1, const std::function<void()>& failing = {});
+    // Relays the stream to the tool through `room`, until one of the endings. With SIGPIPE held
+    // off this thread while it runs. `before` is told the ending before the tool's stream is
+    // closed (on Whole, Unread, Cut and Failed), so that whatever the tool makes of its end
+    // comes after. The decompression is ended and waited for before run() returns.
+    Ending run(TarRoom& room, const std::function<void(Ending)>& before = {});
     // From another thread: run() ends.
     void wake();
+    // The start of what the decompression said on its error output, once run() has returned.
+    std::string said() const { return said_; }
 
 private:
     static constexpr int kPipe = 1 << 20;          // each pipe's size
@@ -143,9 +178,19 @@ private:
     static constexpr long kShortestNap = 20'000;
     static constexpr long kLongestNap = 5'000'000;
     void close_all();
-    int feed_[2] = {-1, -1};
+    // Ends the decompression (a child that has not been waited for: its number is still its own)
+    // and waits for it.
+    void end_child();
+    int ready_[2] = {-1, -1};
     int stream_[2] = {-1, -1};
     int wake_[2] = {-1, -1};
+    int archive_ = -1;  // read here ("cat"), not ours
+    std::string first_;  // what sample() read
+    bool first_whole_ = false;  // and it was all
+    int data_ = -1;     // the decompression's output
+    int errors_ = -1;   // its error output
+    long child_ = -1;
+    std::string said_;
 };
 
 }  // namespace kiv::filemanager

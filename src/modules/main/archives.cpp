@@ -1,14 +1,15 @@
 // KIVmain: the rows of the archive popup. The first shows what the archive holds in the hosted
 // archive viewer; the others unpack it in the host's console into the other pane's folder, the
 // archive's own folder, the box's temporary folder or the root, and say how that went. Before the
-// console opens, a worker lists the archive (a tar only by its first members: the whole listing
-// would read, and decompress, it twice) and checks each file system it lands on for room, RAM for
+// console opens, a worker lists the archive (a tar only by its first members, read from the one
+// decompression that its tool then gets) and checks each file system it lands on for room, RAM for
 // a folder in RAM. The tool unpacks into a hidden folder of ours, on record before it exists,
 // from where the result moves in on a worker without following an archive's link
 // (core/filemanager/extraction.h); a failed run leaves nothing, nor does a check whose file
 // manager was closed, and what an interrupted one left goes at the next start. While the tool
 // runs, a watch stops it before the file system it unpacks to runs out of room (a tar's stream
-// passes through this process, member by member within the room: core/filemanager/tar_feed.h),
+// passes through this process, member by member within the room, and it is whole only once its
+// end was read: core/filemanager/tar_feed.h),
 // and a watchdog in its line ends it when the UI that watches it is gone. A tool that completed
 // with warnings (a zip made on Windows) is as good as one that succeeded, and the user is told
 // that it warned; the log has every line it warned or erred with.
@@ -100,7 +101,6 @@ struct Run {
     std::string said;                               // the start of the tool's error output
     rules::WarningLines warnings;                   // what it warned of, on either output
     std::shared_ptr<rules::TarFeed> feed;           // a tar's stream, through this process
-    std::string decompressor;                       // what gives it ("cat": the feed reads it)
     unsigned long long expected = 0;  // what the plan said the tool writes
     rules::Room start;                // the room there before the tool's first byte
     std::shared_ptr<Archive> archive;
@@ -108,6 +108,8 @@ struct Run {
     std::atomic<bool> stopped{false};     // by the room
     std::atomic<bool> misread{false};     // by the feed, at a block the tars read otherwise
     std::atomic<bool> unreadable{false};  // the feed could not read the archive
+    std::atomic<bool> cut{false};         // its stream ended before the archive's end
+    std::atomic<bool> whole{false};       // the feed read the archive's end
     std::mutex lock;
     int tether[2] = {-1, -1};
     int report[2] = {-1, -1};
@@ -250,9 +252,11 @@ void feed_tar(const std::shared_ptr<Run>& run) {
         {
             host::Unlocked unlocked;
             const rules::Room& start = run->start;
-            rules::TarRoom room(rules::TarBudget{start.usable(), start.block, start.folder, start.usable_files()});
-            ending = run->feed->run(room, run->decompressor == "cat" ? run->archive->fd : -1, [&run] {
-                if (!run->ended.load()) run->stop(run->unreadable);
+            rules::TarRoom room(
+                rules::TarBudget{start.usable(), start.block, start.folder, start.usable_files(), start.links_take_files});
+            ending = run->feed->run(room, [&run](rules::TarFeed::Ending end) {
+                if (end == rules::TarFeed::Ending::Whole) run->whole = true;
+                else if (!run->ended.load()) run->stop(end == rules::TarFeed::Ending::Cut ? run->cut : run->unreadable);
             });
             misread = ending == rules::TarFeed::Ending::Over && room.unreadable();
             if (misread) run->misread = true;
@@ -263,6 +267,10 @@ void feed_tar(const std::shared_ptr<Run>& run) {
         else if (ending == rules::TarFeed::Ending::Over)
             stopped_low(*run);
         if (run->unreadable) note("stopped, the archive could not be read: " + run->archive->path);
+        if (run->cut) note("stopped, the archive's stream ended before its end: " + run->archive->path);
+        const std::string said = run->feed->said();
+        for (std::string_view line : kiv::text::Lines(said))
+            if (!kiv::text::trim(line).empty()) note("the decompression said: " + std::string(kiv::text::trim(line)));
     });
 }
 
@@ -288,6 +296,7 @@ enum class Ending {
     Low,      // the watch stopped it: the file system ran low on room
     Misread,  // the feed stopped it at a header the tar tools read otherwise
     Unread,   // the feed stopped it: the archive could not be read
+    Cut,      // the feed stopped it: the archive's stream ended before its end
     Left,     // the user left its console
     Killed,   // a signal ended it that nothing of ours sent
 };
@@ -394,7 +403,7 @@ Staged stage(const rules::ExtractionPlan& plan) {
 // process.
 void start_tool(const py::object& self, rules::ArchiveTool tool, const std::shared_ptr<Archive>& archive,
                 const std::string& folder, const rules::ExtractionPlan& plan, const Staged& staged,
-                const std::vector<rules::WindowsName>& windows_names, const std::string& decompressor) {
+                const std::vector<rules::WindowsName>& windows_names, const std::shared_ptr<rules::TarFeed>& feed) {
     self.attr("KIVdialogStop")();
     if (plan.shortage) return does_not_fit(self, folder, *plan.shortage);
     if (staged.failure && staged.unrecorded) {
@@ -415,13 +424,12 @@ void start_tool(const py::object& self, rules::ArchiveTool tool, const std::shar
     run->unpacking = unpacking;
     run->folder = folder;
     run->windows_names = windows_names;
-    run->decompressor = decompressor;
     run->expected = plan.unpacked;
     run->archive = archive;
     run->start = staged.start;
     try {
         if (!run->open_pipes()) throw kiv::files::FsError(errno, "pipe");
-        if (tool == rules::ArchiveTool::Tar) run->feed = std::make_shared<rules::TarFeed>();
+        run->feed = feed;
     } catch (const kiv::files::FsError& e) {
         discard_later({unpacking});
         return cannot_extract(self, plan.unpack_in, e);
@@ -429,8 +437,7 @@ void start_tool(const py::object& self, rules::ArchiveTool tool, const std::shar
     const std::string into = rules::tool_folder(unpacking);
     const std::string line = rules::tethered(
         rules::descriptor_path(::getpid(), run->tether[0]), rules::descriptor_path(::getpid(), run->report[1]),
-        run->feed ? rules::fed_tar_line(decompressor, archive->for_tools(), into, run->feed->feed_path(::getpid()),
-                                        run->feed->stream_path(::getpid()))
+        run->feed ? rules::fed_tar_line(into, run->feed->ready_path(::getpid()), run->feed->stream_path(::getpid()))
                   : rules::extraction_line(tool, archive->for_tools(), into));
     py::list commands;
     commands.append(host::fs_str(kiv::shell::without_input(
@@ -480,42 +487,60 @@ void extract(py::object self, py::object filename, py::object target) {
             std::optional<std::string> unreadable;  // what its tool says when it cannot read it
             std::vector<rules::WindowsName> windows_names;
             std::string decompressor = "cat";  // what gives a tar's stream
+            std::shared_ptr<rules::TarFeed> feed;  // and where it goes, from its start
             std::shared_ptr<Archive> archive;
             {
                 host::Unlocked unlocked;
                 archive = std::make_shared<Archive>(path);
                 if (archive->refused.empty()) {
-                    // A tar is listed only by its first members (sample_complete): they tell where
-                    // the tool should unpack, and its whole listing would read (decompress) all of
-                    // it once more before the tool does. What the tool writes there is the tar
-                    // stream's length where the archive's own records give it: the members' bytes
-                    // with a 512-byte header each and their padding, so never less than the files'
-                    // bytes. Where they give none (bzip2, a gzip trailer that cannot be this
-                    // file's), the room watch keeps the tool within the room.
+                    // A tar is checked by its first members only: they tell where the tool should
+                    // unpack. Its stream is read once: the decompression that the check starts is the
+                    // one the tool gets, the check's bytes first. What the tool writes there is the
+                    // tar stream's length where the archive's own records give it: the members'
+                    // bytes with a 512-byte header each and their padding, so never less than the
+                    // files' bytes. Where they give none (bzip2, a gzip trailer that cannot be this
+                    // file's), the feed and the room watch keep the tool within the room.
                     const bool sampled = chosen == rules::ArchiveTool::Tar;
                     std::optional<unsigned long long> whole;
+                    std::optional<std::vector<rules::Member>> members;
                     if (sampled && archive->fd >= 0)
                         if (const auto length = rules::stream_length(archive->fd)) whole = length->bytes;
                     if (sampled && archive->fd >= 0) {
                         char first[512] = {};
                         const ssize_t got = ::pread(archive->fd, first, sizeof first, 0);
                         decompressor = rules::decompressor_of(std::string_view(first, got > 0 ? static_cast<size_t>(got) : 0));
+                        try {
+                            feed = std::make_shared<rules::TarFeed>();
+                            feed->start(archive->fd, decompressor);
+                            rules::TarRoom check(rules::TarBudget{});
+                            check.bytes_unlimited();
+                            members.emplace();
+                            check.list_into(&*members);
+                            const auto sample = feed->sample(check, rules::kSampledMembers, rules::kSampledBytes);
+                            // read to its end (a small archive), it showed whether it is whole
+                            if (check.unreadable()) {
+                                unreadable = "";
+                            } else if (sample.read_whole && !sample.ended) {
+                                // the first line the decompression said of it
+                                unreadable = "The archive ends before its end.";
+                                const std::string said = feed->said();
+                                for (std::string_view line : kiv::text::Lines(said))
+                                    if (!kiv::text::trim(line).empty()) {
+                                        unreadable = std::string(kiv::text::trim(line));
+                                        break;
+                                    }
+                            }
+                        } catch (const kiv::files::FsError& e) {
+                            unreadable = e.path() + ": " + std::strerror(e.error_number());
+                            feed.reset();
+                        }
+                    } else {
+                        const std::string line =
+                            kiv::shell::without_input(rules::listing_line(chosen, archive->for_tools(), decompressor));
+                        const auto run = kiv::process::run_program({"/bin/sh", "-c", line}, kiv::process::kNoLimit);
+                        members = rules::listed_members(chosen, run.out);
+                        if (!members && !whole) whole = rules::listed_size(chosen, run.out);
                     }
-                    const std::string line =
-                        kiv::shell::without_input(rules::listing_line(chosen, archive->for_tools(), decompressor));
-                    const auto run = kiv::process::run_program({"/bin/sh", "-c", line}, kiv::process::kNoLimit, nullptr,
-                                                               kiv::process::AtExit::Stop,
-                                                               sampled ? kiv::process::Enough(&rules::sample_complete)
-                                                                       : kiv::process::Enough());
-                    std::string listed = run.out;
-                    const bool to_its_end = run.outcome == kiv::process::ProgramRun::Exited;
-                    // a sample ends where the listing was stopped: its whole lines
-                    if (!to_its_end) listed.erase(listed.rfind('\n') == std::string::npos ? 0 : listed.rfind('\n') + 1);
-                    // read to its end (a small archive), a tar showed whether its tool can read it
-                    // whole; a larger one shows it as the tool unpacks it
-                    if (sampled && to_its_end) unreadable = rules::unreadable_tar(run.status, run.err);
-                    auto members = rules::listed_members(chosen, listed);
-                    if (!members && !whole) whole = rules::listed_size(chosen, listed);
                     // a zip's names made on Windows mean paths, whichever tool reads it
                     if (archive->fd >= 0 && (chosen == rules::ArchiveTool::Zip || chosen == rules::ArchiveTool::SevenZip))
                         windows_names = rules::windows_names(archive->fd);
@@ -538,7 +563,7 @@ void extract(py::object self, py::object filename, py::object target) {
                 note("not extracted, the file manager was closed while its archive was checked: " + archive->path);
             };
             host::post_to(self, [self, chosen, archive, folder, listing, plan, unreachable, unreadable, staged,
-                                 windows_names, decompressor] {
+                                 windows_names, feed] {
                 const bool done = host::guarded("KIVmain.extract", [&] {
                     for (const std::string& line : staged.notes) host::log_error("KIVmain.extract", line);
                     if (!still_waiting(self, listing)) {
@@ -569,7 +594,7 @@ void extract(py::object self, py::object filename, py::object target) {
                         if (!unreadable->empty()) text = concat({text, py::str("\n"), host::valid_text(*unreadable)});
                         return error_message(self, text);
                     }
-                    start_tool(self, chosen, archive, folder, plan, staged, windows_names, decompressor);
+                    start_tool(self, chosen, archive, folder, plan, staged, windows_names, feed);
                 });
                 // an error before the tool was tied to its console: its folder must not stay
                 if (!done && !staged.unpacking.empty() && !runs().count(staged.unpacking)) discard_later({staged.unpacking});
@@ -662,6 +687,8 @@ Outcome outcome_of(Ending ending, bool incomplete, const py::object& notes) {
             return {tr("The extraction was ended before it finished. Nothing was extracted."), true};
         case Ending::Unread:
             return {tr("The archive could not be read. Nothing was extracted."), true};
+        case Ending::Cut:
+            return {tr("The archive is damaged or cut short: it ends before its end. The folder is as it was."), true};
         case Ending::Failed:
             return {tr("The extraction failed. The console showed why."), true};
         case Ending::Done:
@@ -748,10 +775,13 @@ Ending ending_of(const py::object& console, const std::shared_ptr<Run>& run) {
     if (!run) return failed ? Ending::Failed : Ending::Done;
     if (run->stopped) return run->misread ? Ending::Misread : Ending::Low;
     if (run->unreadable) return Ending::Unread;
+    if (run->cut) return Ending::Cut;
     // the host's console took the status for a failure (and stays open with the tool's warnings)
     if (run->status && rules::completed_with_warnings(run->tool, *run->status, run->said)) return Ending::Warned;
     if (failed || (run->status && *run->status != 0)) return Ending::Failed;
-    return run->status ? Ending::Done : Ending::Killed;
+    if (!run->status) return Ending::Killed;
+    // a tar's tool that ended well is a success only once the feed has read the archive's end
+    return !run->feed || run->whole ? Ending::Done : Ending::Failed;
 }
 
 void run_after(py::object self) {

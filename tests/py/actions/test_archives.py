@@ -125,11 +125,10 @@ def test_extraction_into_each_folder_with_the_real_tools(host, fm, archives, mes
 
 @pytest.mark.parametrize("name,line", [
     ("notes.zip", "unzip -o '{a}notes.zip' -d '{u}'"),
-    # a tar's stream passes through this process: decompressed into one pipe, read by the tool
-    # from another; the decompression is ended with the tool
-    ("notes.tar.gz", "exec 3>'{feed}' 4<'{stream}'; echo >&3\ngzip -d <'{a}notes.tar.gz' >&3 4<&- & d=$!\n"
-                     "exec 3>&-\ntar -xvf - -C '{u}' <&4\ns=$?; exec 4<&-\nkill -9 $d 2>/dev/null; wait $d; c=$?\n"
-                     "[ $s -ne 0 ] || [ $c -eq 137 ] || s=$c\n(exit $s)"),
+    # a tar's stream passes through this process, which decompresses it: the line runs the tool
+    # alone, reading a pipe of ours, once it said that it holds it
+    ("notes.tar.gz", "exec 3>'{feed}' 4<'{stream}'; echo >&3; exec 3>&-\ntar -xvf - -C '{u}' <&4\n"
+                     "s=$?; exec 4<&-\n(exit $s)"),
     ("notes.7z", "7za x '{a}notes.7z' -o'{u}' -y"),
 ])
 def test_plain_names_give_the_lines_byte_for_byte(host, fm, archives, name, line):
@@ -1047,7 +1046,7 @@ def test_a_tar_whose_records_say_it_cannot_fit_is_refused_before_its_console(hos
         needed = length
         assert messages[-1] == error("The archive does not fit into the folder.\nNeeded: %.1f MiB\nFree: 32.0 MiB"
                                      % (needed / float(1 << 20)))
-        assert held_listing()[made:] == ["-tvf"] and os.listdir(dest) == []
+        assert held_listing()[made:] == [] and os.listdir(dest) == []
 
 
 @pytest.fixture
@@ -1063,12 +1062,14 @@ def held_bzip2(host, monkeypatch):
     open(hold, "w").close()
 
 
+CUT = error("The archive is damaged or cut short: it ends before its end. The folder is as it was.")
+
+
 @pytest.mark.parametrize("damaged", [False, True])
 def test_a_tar_bz2_is_decompressed_once(host, fm, console_runs, messages, logged_tar, held_bzip2, capsys, damaged):
-    """bzip2 keeps no record of its stream's length: the listing takes the first members only, so
-    the console opens while every decompression that would read the archive to its end is held.
-    The tool's own pass is the only one: it unpacks the archive, or says that it is damaged, and
-    then nothing lands."""
+    """bzip2 keeps no record of its stream's length: the check reads the first members of the one
+    decompression the tool then gets from its start, held here until the console is open. It
+    unpacks the archive, or the archive is said to be damaged, and then nothing lands."""
     dest = host.root.map(RIGHT)
     name = archive_of(host.root.map(LEFT), "pack.tar.bz2", "tar",
                       {"a.txt": b"a\n", "big/b.bin": blob(9 << 20, 4), "c.txt": b"c\n"})
@@ -1077,21 +1078,45 @@ def test_a_tar_bz2_is_decompressed_once(host, fm, console_runs, messages, logged
     fm["list_left"].refresh()
     made = len(logged_tar())
     (opened,) = start_row(host, fm, name, ROWS["target"])
-    wait_for(lambda: logged_tar()[made:] == ["-tvf", "-xvf"], "the tool's own pass")
+    wait_for(lambda: logged_tar()[made:] == ["-xvf"], "the tool's own pass")
     open(held_bzip2, "w").close()
     finish(host, opened)
-    # the extraction's, the only one to its end; once its tool has ended well, the line may end it
-    # before it says so
+    close_failed(host, opened)
+    # the one decompression; once the archive's end was read, the feed may end it before it says so
     ended = open(held_bzip2 + ".log").read().split() if os.path.exists(held_bzip2 + ".log") else []
     assert ended == ["2"] if damaged else ended in (["0"], [])
     if damaged:
-        assert opened.screen in host.stack() and "bzip2" in opened.screen["text"].getText()
-        host.press("OK")
-        assert messages[-1] == FAILED and not leftovers(dest) and os.listdir(dest) == ["r.txt"]
-        assert "FileManagerKIV - KIVmain.extract - the tool said: bzip2: " in capsys.readouterr().out
+        assert messages[-1] == CUT and not leftovers(dest) and os.listdir(dest) == ["r.txt"]
+        assert "FileManagerKIV - KIVmain.extract - the decompression said: bzip2: " in capsys.readouterr().out
     else:
         assert messages[-1] == FINISHED and open(dest + "big/b.bin", "rb").read() == blob(9 << 20, 4)
         assert sorted(os.listdir(dest)) == ["a.txt", "big", "c.txt", "r.txt"]
+
+
+@pytest.mark.parametrize("tool", ["tar", "busybox tar"])
+@pytest.mark.parametrize("compressor", ["gzip", "bzip2", "xz"])
+def test_a_decompression_killed_before_the_archives_end_is_a_cut_archive(host, fm, console_runs, messages, box_tools,
+                                                                         monkeypatch, tool, compressor):
+    """The decompression killed from outside (as the OOM killer does) after 5 of 10 members, past
+    what the check before the console reads: the archive is said to be cut short, and nothing
+    lands, whichever tar unpacks it."""
+    dest = host.root.map(RIGHT)
+    before = tree_of(dest)
+    name = archive_of(host.root.map(LEFT), "ten.tar", "tar", {"m%d.bin" % i: blob(2 << 20, i) for i in range(10)})
+    half = os.path.getsize(host.root.map(LEFT) + name) // 2
+    subprocess.run([compressor, host.root.map(LEFT) + name], check=True)
+    name += {"gzip": ".gz", "bzip2": ".bz2", "xz": ".xz"}[compressor]
+    if tool.startswith("busybox"):
+        box_tools("tar")
+    tools_first(monkeypatch, host.root.map("/home/root/.killed-bin/"), {
+        compressor: '#!/bin/sh\n%s "$@" | head -c %d\nkill -9 $$\n' % (command_path(compressor), half)})
+    fm["list_left"].refresh()
+    (opened,) = start_row(host, fm, name, ROWS["target"])
+    finish(host, opened)
+    # the tool may have met its stream's end before it was stopped, and said so
+    close_failed(host, opened)
+    assert messages[-1] == CUT
+    assert not leftovers(dest) and tree_of(dest) == before
 
 
 @pytest.mark.parametrize("kind", ["tar", "busybox tar", "tar that reads its stream whole first"])
@@ -1245,6 +1270,7 @@ def test_every_form_of_tar_lands_as_its_tool_lands_it(host, fm, console_runs, me
     before = tree_of(dest)
     for opened in start_row(host, fm, name, ROWS["target"]):
         finish(host, opened)
+        close_failed(host, opened)
     if alone.returncode:
         # refused before its console, or failed in it
         assert messages[-1][3] == "error", alone.stderr
@@ -1283,6 +1309,38 @@ def test_a_tar_of_more_entries_than_a_disk_has_inodes_never_takes_its_last(host,
         assert "No space left on device" not in ran.output
 
 
+@pytest.mark.parametrize("kind", ["tar", "busybox tar"])
+def test_a_tar_of_hard_links_never_takes_the_last_inode_of_a_tmpfs(host, fm, console_runs, messages, monkeypatch,
+                                                                    kind):
+    """10 files and 6 000 hard links to them for a tmpfs of 2 000 inodes: tmpfs charges an inode
+    for each name, a hard link's too. The tool is stopped before the disk has none left."""
+    tmp = host.root.map("/tmp/")
+    os.makedirs(tmp, exist_ok=True)
+    stream = b"".join(tar_member(b"f%d" % i, b"%d\n" % i) for i in range(10))
+    for i in range(6000):
+        link = bytearray(tar_header(b"l%04d" % i, b"1"))
+        link[157:159] = b"f%d" % (i % 10)
+        link[148:156] = b" " * 8
+        link[148:156] = b"%06o\x00 " % sum(link)
+        stream += bytes(link)
+    write(host.root.map(LEFT) + "links.tar", stream + b"\x00" * 1024)
+    # the tool behind a copy of what it reads
+    real = command_path("busybox") + " tar" if kind.startswith("busybox") else command_path("tar")
+    received = host.root.map("/home/root/received")
+    tools_first(monkeypatch, host.root.map("/home/root/.copying-bin/"), {
+        "tar": '#!/bin/sh\n[ "$1" = -xvf ] || exec %s "$@"\ntee "%s" | %s "$@"\n' % (real, received, real)})
+    fm["list_left"].refresh()
+    with mounted(tmp, size="8m", inodes=2000):
+        (opened,) = start_row(host, fm, "links.tar", ROWS["tmp"])
+        finish(host, opened)
+        assert messages[-1] == STOPPED and not leftovers(tmp) and os.listdir(tmp) == []
+        (ran,) = host.events("console.command")
+        assert "No space left on device" not in ran.output
+    with open(received, "rb") as f:
+        stream = f.read()
+    assert b"l2000" not in stream
+
+
 def test_a_tar_of_many_folders_that_fits_lands(host, fm, console_runs, messages):
     """1 200 folders of a file of a byte each on a 16 MiB tmpfs, whose folders take no block: what
     its folders take there is charged, no more."""
@@ -1298,15 +1356,20 @@ def test_a_tar_of_many_folders_that_fits_lands(host, fm, console_runs, messages)
         assert len(os.listdir(tmp)) == 1200 and open(tmp + "d1199/f").read() == "1"
 
 
-def test_a_tar_bz2_whose_end_is_followed_by_zeros_ends_with_its_tool(host, fm, console_runs, messages):
+@pytest.mark.parametrize("kind", ["tar", "busybox tar"])
+def test_a_tar_bz2_whose_end_is_followed_by_zeros_ends_with_its_tool(host, fm, console_runs, messages, box_tools,
+                                                                     kind):
     """A tar's end followed by 1 TiB of zeros, in bzip2 streams of 64 MiB one after another (a file
-    of 1.3 MB): the tool stops at the tar's end, and so does the extraction, its decompression
-    ended: it succeeded, and nothing waits for the zeros."""
+    of 1.3 MB): the feed reads no further than the tar's end, which ends the tool's stream, and
+    the decompression is ended: it succeeded, and nothing waits for the zeros, whichever tar
+    (busybox's reads on to its stream's end)."""
     dest = host.root.map(RIGHT)
     name = archive_of(host.root.map(LEFT), "tail.tar.bz2", "tar", {"a.txt": b"a\n"})
     zeros = subprocess.run("head -c 64M /dev/zero | bzip2 -c", shell=True, capture_output=True, check=True).stdout
     with open(host.root.map(LEFT) + name, "ab") as f:
         f.write(zeros * 16384)
+    if kind.startswith("busybox"):
+        box_tools("tar", "bzip2")
     fm["list_left"].refresh()
     (opened,) = start_row(host, fm, name, ROWS["target"])
     finish(host, opened)
@@ -1352,7 +1415,7 @@ def test_a_small_tar_its_tool_cannot_read_to_its_end_is_refused_before_its_conso
     assert start_row(host, fm, name, ROWS["target"]) == []
     assert messages[-1][2].startswith("The archive cannot be read: it is damaged, or not a tar archive. "
                                       "Nothing was extracted.\n")
-    assert logged_tar()[made:] == ["-tvf"] and os.listdir(dest) == ["r.txt"]
+    assert logged_tar()[made:] == [] and os.listdir(dest) == ["r.txt"]
 
 
 @pytest.fixture
@@ -1509,10 +1572,11 @@ def gzip_variant(host, name, how):
 
 
 @pytest.mark.parametrize("how", ["two members", "padded", "cut"])
-def test_a_gzip_trailer_that_the_file_cannot_hold_is_not_taken(host, fm, console_runs, messages, logged_tar, how):
+def test_a_gzip_trailer_that_the_file_cannot_hold_is_not_taken(host, fm, console_runs, messages, logged_tar, capsys,
+                                                               how):
     """40 MiB of files: the trailer says 10 bytes, or 0, or what the bytes where a download was cut
-    say, none of it a figure of this archive. The first members are listed, and the tool's own
-    pass unpacks the archive, or says that it cannot read it to its end. (The folder has room
+    say, none of it a figure of this archive. The first members are checked, and the tool's own
+    pass unpacks the archive, or the archive is said to be cut short. (The folder has room
     enough that the watch never stops a tool that writes past the first members' bytes.)"""
     dest = host.root.map(RIGHT)
     gzip_variant(host, "zeros.tar.gz", how)
@@ -1522,12 +1586,12 @@ def test_a_gzip_trailer_that_the_file_cannot_hold_is_not_taken(host, fm, console
         (opened,) = start_row(host, fm, "zeros.tar.gz", ROWS["target"])
         finish(host, opened)
         if how == "cut":
-            assert "gzip: stdin: unexpected end of file" in opened.screen["text"].getText()
-            host.press("OK")
-            assert messages[-1] == FAILED and not leftovers(dest) and os.listdir(dest) == []
+            close_failed(host, opened)
+            assert messages[-1] == CUT and not leftovers(dest) and os.listdir(dest) == []
+            assert "the decompression said: gzip: stdin: unexpected end of file" in capsys.readouterr().out
         else:
             assert messages[-1] == FINISHED and os.path.getsize(dest + "c-then.bin") == 16 << 20
-        assert logged_tar()[made:] == ["-tvf", "-xvf"] and not leftovers(dest)
+        assert logged_tar()[made:] == ["-xvf"] and not leftovers(dest)
 
 
 @pytest.mark.parametrize("name", ["x.tar.gz", "x.zip", "Gr\udcf6\udcdfe.7z"])
@@ -1637,6 +1701,13 @@ def read_warnings(host, console):
         host.press("OK")
         host.run_pending()
         host.join_threads("placeUnpacked")
+        host.run_pending()
+
+
+def close_failed(host, opened):
+    """A console whose tool failed shows why until it is closed: OK, and the outcome follows."""
+    if opened.screen in host.stack():
+        host.press("OK")
         host.run_pending()
 
 

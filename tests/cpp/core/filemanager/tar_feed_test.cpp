@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/filemanager/tar_feed.h"
+#include "core/files.h"
 #include "core/shell.h"
 
 namespace fm = kiv::filemanager;
@@ -171,11 +172,13 @@ TEST(Extraction, ATarStreamGoesToItsToolOnlyAsFarAsItsMembersFitTheRoom) {
         // the same whatever parts the pipe gives
         EXPECT_EQ(judged(c.stream, c.budget, 4096).released, j.released) << c.what;
     }
-    // two end the archive: what follows is read by neither tar
+    // two end the archive: what follows is read by neither tar, and never passed
     const std::string after_end = small + std::string(1024, '\0') + std::string(512, 'x') + big;
-    const Judged ended = judged(after_end, 4096 * 2);
-    EXPECT_FALSE(ended.over);
-    EXPECT_EQ(ended.released, after_end.size());
+    for (size_t step : {size_t{7}, size_t{4096}}) {
+        const Judged ended = judged(after_end, 4096 * 2, step);
+        EXPECT_FALSE(ended.over);
+        EXPECT_EQ(ended.released, small.size() + 1024);
+    }
     // a header waits until it is whole
     fm::TarRoom room(kMiB, 4096);
     EXPECT_EQ(room.take(small.substr(0, 300)), 0u);
@@ -259,6 +262,8 @@ TEST(Extraction, ATarStreamTakesTheInodesAndFoldersItsMembersMake) {
         {"ten empty files in ten inodes", empties.substr(0, 10 * 512), {kMiB, 4096, 4096, 10}, false},
         {"the eleventh", empties, {kMiB, 4096, 4096, 10}, true},
         {"hard links take none", links, {kMiB, 4096, 4096, 1}, false},
+        {"where the file system charges them, one each", links, {kMiB, 4096, 4096, 30, true}, true},
+        {"and the file's", links, {kMiB, 4096, 4096, 31, true}, false},
         {"a path's folders take theirs", header({"a/b/c", '0', 0}), {kMiB, 4096, 4096, 2}, true},
         {"and fit three", header({"a/b/c", '0', 0}), {kMiB, 4096, 4096, 3}, false},
         {"folders in RAM", folders, {room, 4096, 0, most}, false},
@@ -300,16 +305,14 @@ TEST(Extraction, ATarStreamIsHadFromTheArchiveByItsFirstBytes) {
 
 namespace {
 
-// The feed's line as the console's shell runs it, the tool's part given (what reads fd 4).
+// The console's line as it opens the feed's pipes, the tool's part given (what reads fd 4).
 struct Line {
-    std::thread shell;
+    // before the thread that writes it: members start in the order they are declared
     kiv::shell::Result result;
-    Line(const fm::TarFeed& feed, const std::string& source, const std::string& tool)
-        : shell([this, line = "exec 3>'" + feed.feed_path(::getpid()) + "' 4<'" + feed.stream_path(::getpid()) +
-                              "'; echo >&3\ncat '" + source + "' >&3 4<&- & d=$!\nexec 3>&-\n" + tool +
-                              "\ns=$?; exec 4<&-; kill -9 $d 2>/dev/null; wait $d; exit $s"] {
-              result = kiv::shell::run(line);
-          }) {}
+    std::thread shell;
+    Line(const fm::TarFeed& feed, const std::string& tool)
+        : shell([this, line = "exec 3>'" + feed.ready_path(::getpid()) + "' 4<'" + feed.stream_path(::getpid()) +
+                              "'; echo >&3; exec 3>&-\n" + tool] { result = kiv::shell::run(line); }) {}
     ~Line() {
         if (shell.joinable()) shell.join();
     }
@@ -326,17 +329,27 @@ std::string read_all(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+struct Opened {
+    int fd;
+    explicit Opened(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~Opened() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
 }  // namespace
 
-// The relay between the line's two pipes, with SIGPIPE as a program has it by default.
+// The relay between the archive and the tool, with SIGPIPE as a program has it by default.
 TEST(Extraction, ATarFeedRelaysTheStreamAsFarAsItFitsAndEndsWithTheTool) {
     std::string stream;
     for (int i = 0; i < 40; ++i) stream += member({"f" + std::to_string(i), '0', 100000}, std::string(100000, 'a' + i % 26));
     stream += std::string(1024, '\0');
     const std::string source = temporary("source", stream), out = temporary("out", "");
+    const Opened archive(source);
     {
         fm::TarFeed feed;
-        Line line(feed, source, "cat <&4 >'" + out + "'");
+        feed.start(archive.fd, "cat");
+        Line line(feed, "cat <&4 >'" + out + "'");
         fm::TarRoom room(64 * kMiB, 4096);
         EXPECT_EQ(feed.run(room), fm::TarFeed::Ending::Whole);
     }
@@ -344,7 +357,8 @@ TEST(Extraction, ATarFeedRelaysTheStreamAsFarAsItFitsAndEndsWithTheTool) {
     {
         // the member that does not fit never goes, nor anything after it
         auto feed = std::make_unique<fm::TarFeed>();
-        Line line(*feed, source, "cat <&4 >'" + out + "'");
+        feed->start(archive.fd, "cat");
+        Line line(*feed, "cat <&4 >'" + out + "'");
         fm::TarRoom room(10 * 110000, 4096);
         EXPECT_EQ(feed->run(room), fm::TarFeed::Ending::Over);
         feed.reset();  // its pipes close: the line ends
@@ -355,7 +369,8 @@ TEST(Extraction, ATarFeedRelaysTheStreamAsFarAsItFitsAndEndsWithTheTool) {
     {
         // a tool that ends before its stream: a failed write here, and nothing more read
         fm::TarFeed feed;
-        Line line(feed, source, "head -c 1000 <&4 >/dev/null");
+        feed.start(archive.fd, "cat");
+        Line line(feed, "head -c 1000 <&4 >/dev/null");
         fm::TarRoom room(64 * kMiB, 4096);
         EXPECT_EQ(feed.run(room), fm::TarFeed::Ending::ToolGone);
     }
@@ -374,20 +389,26 @@ TEST(Extraction, ATarThatIsNotCompressedIsReadByTheFeedItself) {
     const std::string into = ::testing::TempDir() + "kiv-feed-" + std::to_string(::getpid()) + "-into";
     std::filesystem::remove_all(into);
     std::filesystem::create_directories(into);
-    const int archive = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(archive, 0);
+    const Opened archive(source);
+    ASSERT_GE(archive.fd, 0);
     fm::TarFeed feed;
+    feed.start(archive.fd, "cat");
     kiv::shell::Result result;
-    std::thread shell([&, line = fm::fed_tar_line("cat", source, into, feed.feed_path(::getpid()),
-                                                   feed.stream_path(::getpid()))] { result = kiv::shell::run(line); });
+    std::thread shell([&, line = fm::fed_tar_line(into, feed.ready_path(::getpid()), feed.stream_path(::getpid()))] {
+        result = kiv::shell::run(line);
+    });
     fm::TarRoom room(64 * kMiB, 4096);
-    EXPECT_EQ(feed.run(room, archive), fm::TarFeed::Ending::Whole);
+    int told = 0;
+    EXPECT_EQ(feed.run(room, [&](fm::TarFeed::Ending ending) {
+        EXPECT_EQ(ending, fm::TarFeed::Ending::Whole);
+        ++told;
+    }), fm::TarFeed::Ending::Whole);
     shell.join();
+    EXPECT_EQ(told, 1);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(read_all(into + "/d/b.txt"), "b\n");
     EXPECT_TRUE(read_all(into + "/d/big") == big);
-    EXPECT_EQ(::lseek(archive, 0, SEEK_CUR), 0);  // its offset stays
-    ::close(archive);
+    EXPECT_EQ(::lseek(archive.fd, 0, SEEK_CUR), 0);  // its offset stays
     std::filesystem::remove_all(into);
     std::filesystem::remove(source);
 }
@@ -426,45 +447,104 @@ TEST(Extraction, OnlyAMembersOwnDataPassesTheRoomUnread) {
     EXPECT_EQ(skipped.used(), read.used());
 }
 
-// A tar's end may be followed by any length of zeros: once the tool has ended well, the line
-// ends the decompression, and succeeds.
-TEST(Extraction, AToolThatEndedWellEndsItsDecompression) {
-    const std::string dir = ::testing::TempDir() + "kiv-feed-" + std::to_string(::getpid()) + "-zeros/";
+// The extraction is whole only when the feed read the archive's end: a decompression that ends
+// before it, whatever its status and whoever ended it, is a cut archive, and the tool is told so
+// before its stream ends. What follows the end is never read: its decompression is ended.
+TEST(Extraction, OnlyAStreamThatReachesTheArchivesEndIsWhole) {
+    const std::string dir = ::testing::TempDir() + "kiv-feed-" + std::to_string(::getpid()) + "-ends/";
     std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir + "into");
-    std::ofstream(dir + "a.tar", std::ios::binary) << member({"a.txt", '0', 2}, "a\n") + std::string(1024, '\0');
-    // 1 GiB of zeros after it, in streams of 64 MiB that bzip2 takes one after the other
-    const auto made = kiv::shell::run("cd '" + dir + "' && bzip2 -c a.tar >a.tar.bz2 && head -c 64M /dev/zero | "
-                                      "bzip2 -c >z.bz2 && for i in $(seq 16); do cat z.bz2; done >>a.tar.bz2");
+    std::filesystem::create_directories(dir);
+    std::string members;
+    for (int i = 0; i < 10; ++i) members += member({"f" + std::to_string(i), '0', 100000}, std::string(100000, 'a' + i));
+    const std::string whole = members + std::string(1024, '\0');
+    std::ofstream(dir + "a.tar", std::ios::binary) << whole;
+    std::ofstream(dir + "bare.tar", std::ios::binary) << members;  // no end
+    // the first half of the stream, then the decompression killed from outside
+    std::ofstream(dir + "killed.sh") << "head -c " << whole.size() / 2 << "; kill -9 $$\n";
+    const auto made = kiv::shell::run("cd '" + dir + "' && gzip -c a.tar >a.tar.gz && gzip -c bare.tar >bare.tar.gz && "
+                                      // 1 GiB of zeros after the end, in bzip2 streams of 64 MiB
+                                      "bzip2 -c a.tar >zeros.tar.bz2 && head -c 64M /dev/zero | bzip2 -c >z.bz2 && "
+                                      "for i in $(seq 16); do cat z.bz2; done >>zeros.tar.bz2 && "
+                                      "head -c $(( $(stat -c %s a.tar.gz) / 2 )) a.tar.gz >cut.tar.gz");
     ASSERT_EQ(made.status, 0) << made.err;
-    auto feed = std::make_unique<fm::TarFeed>();
-    kiv::shell::Result result;
-    std::mutex lock;
-    std::condition_variable said;
-    bool ended = false;
-    std::thread shell([&, line = fm::fed_tar_line("bzip2 -d", dir + "a.tar.bz2", dir + "into", feed->feed_path(::getpid()),
-                                                   feed->stream_path(::getpid()))] {
-        auto ran = kiv::shell::run(line);
-        std::lock_guard<std::mutex> hold(lock);
-        result = ran;
-        ended = true;
-        said.notify_all();
-    });
-    fm::TarRoom room(kMiB, 4096);
-    const auto ending = feed->run(room);
-    EXPECT_TRUE(ending == fm::TarFeed::Ending::ToolGone || ending == fm::TarFeed::Ending::Whole);
-    // The feed reads no more, and stays open until the line ends, as the extraction keeps it: the
-    // line itself ends the decompression. One it left would wait on its full pipe for ever: past a
-    // generous bound the feed closes, and that decompression dies of it (a failed line).
-    {
-        std::unique_lock<std::mutex> hold(lock);
-        said.wait_for(hold, std::chrono::seconds(120), [&] { return ended; });
+    struct Case {
+        const char* archive;
+        const char* decompressor;
+        fm::TarFeed::Ending ending;
+    } cases[] = {
+        {"a.tar.gz", "gzip -d", fm::TarFeed::Ending::Whole},
+        {"zeros.tar.bz2", "bzip2 -d", fm::TarFeed::Ending::Whole},
+        {"a.tar", "cat", fm::TarFeed::Ending::Whole},
+        {"a.tar", "killed", fm::TarFeed::Ending::Cut},
+        {"cut.tar.gz", "gzip -d", fm::TarFeed::Ending::Cut},
+        {"bare.tar.gz", "gzip -d", fm::TarFeed::Ending::Cut},  // its decompression ended well
+        {"bare.tar", "cat", fm::TarFeed::Ending::Cut},
+    };
+    for (const Case& c : cases) {
+        const Opened archive(dir + c.archive);
+        const std::string out = dir + "out";
+        std::vector<fm::TarFeed::Ending> told;
+        {
+            fm::TarFeed feed;
+            feed.start(archive.fd, std::string(c.decompressor) == "killed" ? "sh " + dir + "killed.sh" : c.decompressor);
+            Line line(feed, "cat <&4 >'" + out + "'");
+            fm::TarRoom room(64 * kMiB, 4096);
+            EXPECT_EQ(feed.run(room, [&](fm::TarFeed::Ending ending) { told.push_back(ending); }), c.ending)
+                << c.archive << " by " << c.decompressor;
+        }
+        EXPECT_EQ(told, std::vector<fm::TarFeed::Ending>{c.ending}) << c.archive << " by " << c.decompressor;
+        if (c.ending == fm::TarFeed::Ending::Whole) EXPECT_TRUE(read_all(out) == whole) << c.archive;
     }
-    feed.reset();
-    shell.join();
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(read_all(dir + "into/a.txt"), "a\n");
     std::filesystem::remove_all(dir);
+}
+
+// The check before the console reads the stream's first members; the tool then gets the stream
+// from its start, though the decompression's pipe gives each byte once.
+TEST(Extraction, TheCheckReadsTheFirstMembersOfTheStreamTheToolGets) {
+    std::string stream;
+    for (int i = 0; i < 300; ++i) stream += member({"d/f" + std::to_string(i), '0', 3000}, std::string(3000, 'a' + i % 26));
+    stream += std::string(1024, '\0');
+    const std::string source = temporary("sampled.tar", stream), out = temporary("sampled-out", "");
+    ASSERT_EQ(kiv::shell::run("gzip -f '" + source + "'").status, 0);
+    const Opened archive(source + ".gz");
+    struct Case {
+        size_t members;
+        unsigned long long bytes;
+        size_t listed;
+    } cases[] = {{200, 8 * kMiB, 200}, {1000, 30000, 10}, {1000, 8 * kMiB, 300}};
+    for (const Case& c : cases) {
+        fm::TarFeed feed;
+        feed.start(archive.fd, "gzip -d");
+        fm::TarRoom check(fm::TarBudget{});
+        check.bytes_unlimited();
+        std::vector<fm::Member> listed;
+        check.list_into(&listed);
+        const auto sample = feed.sample(check, c.members, c.bytes);
+        ASSERT_GE(listed.size(), c.listed);
+        EXPECT_LE(listed.size(), c.listed + 200) << "no more than what one read gives";
+        EXPECT_EQ(listed[1].path, "d/f1");
+        EXPECT_EQ(listed[1].size, 3000u);
+        EXPECT_EQ(sample.read_whole, c.listed == 300);
+        EXPECT_EQ(sample.ended, c.listed == 300);
+        Line line(feed, "cat <&4 >'" + out + "'");
+        fm::TarRoom room(64 * kMiB, 4096);
+        EXPECT_EQ(feed.run(room), fm::TarFeed::Ending::Whole);
+        line.shell.join();
+        EXPECT_TRUE(read_all(out) == stream) << c.members << " members, " << c.bytes << " bytes";
+    }
+    // a stream that ends within the check: cut short
+    const std::string cut = temporary("cut.tar", stream.substr(0, 10000));
+    const Opened short_archive(cut);
+    fm::TarFeed feed;
+    feed.start(short_archive.fd, "cat");
+    fm::TarRoom check(fm::TarBudget{});
+    check.bytes_unlimited();
+    const auto sample = feed.sample(check, 200, 8 * kMiB);
+    EXPECT_TRUE(sample.read_whole);
+    EXPECT_FALSE(sample.ended);
+    std::filesystem::remove(source + ".gz");
+    std::filesystem::remove(out);
+    std::filesystem::remove(cut);
 }
 
 // An archive that cannot be read ends the tool's stream, once the caller was told: the tool
@@ -477,14 +557,29 @@ TEST(Extraction, AnArchiveThatCannotBeReadEndsTheToolsStream) {
     const int archive = ::open(into.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(archive, 0);
     fm::TarFeed feed;
+    feed.start(archive, "cat");
     kiv::shell::Result result;
-    std::thread shell([&, line = fm::fed_tar_line("cat", into, into, feed.feed_path(::getpid()),
-                                                   feed.stream_path(::getpid()))] { result = kiv::shell::run(line); });
+    std::thread shell([&, line = fm::fed_tar_line(into, feed.ready_path(::getpid()), feed.stream_path(::getpid()))] {
+        result = kiv::shell::run(line);
+    });
     fm::TarRoom room(kMiB, 4096);
-    int told = 0;
-    EXPECT_EQ(feed.run(room, archive, [&] { ++told; }), fm::TarFeed::Ending::Unread);
-    EXPECT_EQ(told, 1);
+    std::vector<fm::TarFeed::Ending> told;
+    EXPECT_EQ(feed.run(room, [&](fm::TarFeed::Ending ending) { told.push_back(ending); }), fm::TarFeed::Ending::Unread);
+    EXPECT_EQ(told, std::vector<fm::TarFeed::Ending>{fm::TarFeed::Ending::Unread});
     shell.join();  // its tool read the stream's end
     ::close(archive);
     std::filesystem::remove_all(into);
+}
+
+// A decompressor that is not there is said before anything starts.
+TEST(Extraction, AMissingDecompressorIsSaidByName) {
+    const Opened archive("/dev/null");
+    fm::TarFeed feed;
+    try {
+        feed.start(archive.fd, "no-such-decompressor -d");
+        FAIL() << "started";
+    } catch (const kiv::files::FsError& e) {
+        EXPECT_EQ(e.error_number(), ENOENT);
+        EXPECT_EQ(e.path(), "no-such-decompressor");
+    }
 }
