@@ -81,7 +81,7 @@ def service_events(host):
     ("Empty.mkv", b"", UNKNOWN),
     ("Header.mkv", b"\x1a\x45\xdf\xa3" + RANDOM, NO_DECODER),  # Matroska's start, nothing after it
     ("Tagged.mp3", b"ID3" + RANDOM, NO_DECODER),         # ffprobe: MP3, no rate, no channels
-])
+], ids=lambda v: v if isinstance(v, str) and len(v) < 40 else "")
 def test_a_file_the_media_back_end_cannot_play_fails_its_start(host, tmp_path, name, content, reason):
     bad = tmp_path / name
     bad.write_bytes(content)
@@ -127,7 +127,7 @@ def test_a_real_film_is_no_failure(host, film):
     (b"\x47" + bytes(187) + b"\x47" + bytes(200), True),   # two transport stream packets
     (b"\x47" + bytes(400), False),                          # one sync byte is no stream
     (RANDOM[:16], False),
-])
+], ids=["mkv", "mp4", "avi", "mp3", "adts", "bad-rate", "ts", "one-sync", "random"])
 def test_the_first_bytes_the_back_ends_know(tmp_path, head, known):
     from hostsim import service
     f = tmp_path / "f"
