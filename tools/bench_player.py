@@ -64,7 +64,7 @@ def main():
         folder = os.path.join(work, "movies")
         os.makedirs(folder)
         with open(os.path.join(folder, "Film.mkv"), "wb") as f:
-            f.write(b"no film in here" * 64)        # never starts: the check keeps ticking
+            f.write(b"no film in here" * 64)
         for name in ("Film.srt", "Film.en.srt", "Film.vtt"):
             with open(os.path.join(folder, name), "w") as f:
                 f.write(SRT)
@@ -77,6 +77,7 @@ def main():
         import Tools.KIVplayer.kivplayer as kp
         fired = timed_timers()
         film = os.path.join(folder, "Film.mkv")
+        host.service.script(film, start_delay=None)   # never starts: the check keeps ticking
         starts = []
         for _ in range(benchlib.ROUNDS):
             first, slices, player = first_tick(host, kp, film, fired)

@@ -5,8 +5,16 @@ answers. Tests script a service by its path, URL or reference text with
 A played media file that exists on this machine gets its fields from the file itself, read with
 ffprobe: length, audio tracks (language, codec), subtitle tracks (kind-2 tuples as the
 GStreamer back-end lists them), video size, frame rate and codec. A script still overrides any
-field. A file that ffprobe cannot read never starts, as a back-end that cannot demux it. Other
-sources (addresses, paths that do not exist) get the fallback fields.
+field. Other sources (addresses, paths that do not exist) get the fallback fields.
+
+A file the back-end cannot play fails its start as the receiver's back-ends do: one that cannot
+be opened, whose first bytes are no container the back-ends know, or in which ffprobe finds no
+stream it could decode (the `fails` field, the back-end's reason). Such a service never reports a
+position or a length, and the back-end says so with an event on the main loop: the DVB back-end
+(service type 1) after its evStart with evTuneFailed (no PAT in the file), the media back-ends
+(GStreamer 4097, the application players 5001 and 5002) with no evStart and evUser + 12, whose
+reason `info().getInfoString(sUser + 12)` gives. A script decides this for its own source: the
+probe's failure does not reach a scripted file unless the script sets `fails`.
 
 The play position runs on the virtual clock once the start delay has passed (90 ticks per
 millisecond while not paused) and a seek moves it. As on a receiver, the last position of a
@@ -41,7 +49,27 @@ DEFAULT_FIELDS = {
     "auto_eof": True,
     "end_gap": 3600,           # the last position is the length minus this
     "events": [],
+    "fails": None,             # a text: the start fails with this reason (see above)
 }
+
+DVB_SERVICE = 1                # the service type of the DVB back-end
+
+# The first bytes of the containers and streams the back-ends read: (offset, bytes).
+CONTAINER_SIGNS = (
+    (0, b"\x1a\x45\xdf\xa3"),                      # Matroska, WebM
+    (4, b"ftyp"), (4, b"moov"), (4, b"mdat"), (4, b"free"), (4, b"wide"), (4, b"skip"),  # MP4, MOV
+    (0, b"RIFF"),                                   # AVI, WAV
+    (0, b"\x30\x26\xb2\x75\x8e\x66\xcf\x11"),      # ASF: WMV, WMA
+    (0, b"\x00\x00\x01\xba"), (0, b"\x00\x00\x01\xb3"),  # MPEG program stream, MPEG video
+    (0, b"OggS"), (0, b"fLaC"), (0, b"FLV"), (0, b"ID3"), (0, b"FORM"), (0, b"MAC "), (0, b"wvpk"),
+    (0, b"\x0b\x77"),                               # AC-3
+    (0, b"\x7f\xfe\x80\x01"),                       # DTS
+    (0, b"#EXTM3U"),                                # a playlist of a stream
+)
+TS_PACKET = (188, 192)         # transport stream and M2TS packet sizes
+CANNOT_OPEN = "Could not open resource for reading."
+UNKNOWN_TYPE = "Could not determine type of stream."
+NO_DECODER = "No decoder available for the streams of this file."
 
 # Functions called with each posted event (an iPlayableService constant) on the main loop; the
 # service event trackers register theirs when Components.ServiceEventTracker is imported.
@@ -118,10 +146,26 @@ def probe(path):
         report = json.loads(r.stdout.decode("utf-8", "replace")) if r.returncode == 0 else None
     except (OSError, ValueError, subprocess.TimeoutExpired):
         report = None
-    if isinstance(report, dict) and report.get("streams"):
+    if isinstance(report, dict) and any(_decodable(s) for s in report.get("streams") or ()):
         fields = _fields_of(report)
     _PROBED[key] = fields
     return fields
+
+
+def _decodable(stream):
+    """A stream a back-end could decode: sound with a rate and channels, or a picture with a size
+    (ffprobe names a stream in any bytes named .mp3, with neither)."""
+    def number(key):
+        try:
+            return int(stream.get(key) or 0)
+        except (TypeError, ValueError):
+            return 0
+    kind = stream.get("codec_type")
+    if kind == "audio":
+        return number("sample_rate") > 0 and number("channels") > 0
+    if kind == "video":
+        return number("width") > 0 and number("height") > 0
+    return False
 
 
 def _fields_of(report):
@@ -153,13 +197,41 @@ def _fields_of(report):
     return fields
 
 
+def _mpeg_audio_frame(head):
+    """An MPEG audio frame header (MP3, MP2, ADTS AAC) at the start."""
+    if len(head) < 4 or head[0] != 0xFF or head[1] & 0xE0 != 0xE0:
+        return False
+    if head[1] & 0x06 == 0:                      # ADTS: layer bits 00
+        return head[1] & 0xF6 == 0xF0 and (head[2] >> 2) & 0x0F < 13
+    return head[1] & 0x18 != 0x08 and head[2] >> 4 != 0x0F and (head[2] >> 2) & 0x03 != 0x03
+
+
+def sniff(path):
+    """None when the back-ends know the file's first bytes, else why they cannot play it."""
+    try:
+        with open(path, "rb") as f:
+            head = f.read(2 * max(TS_PACKET) + 4)
+    except OSError:
+        return CANNOT_OPEN
+    if any(head[at:at + len(sign)] == sign for at, sign in CONTAINER_SIGNS):
+        return None
+    for size in TS_PACKET:
+        lead = size - 188
+        if len(head) > lead + size and head[lead] == 0x47 and head[lead + size] == 0x47:
+            return None
+    return None if _mpeg_audio_frame(head) else UNKNOWN_TYPE
+
+
 def _probed_fields(ref):
     path = ref.getPath()
-    if not path.startswith("/") or not os.path.isfile(path) or not os.path.exists(FFPROBE):
+    if not path.startswith("/") or not os.path.isfile(path):
         return {}
-    fields = probe(path)
+    reason = sniff(path)
+    if reason is None and not os.path.exists(FFPROBE):
+        return {}
+    fields = None if reason else probe(path)
     if fields is None:
-        return {"start_delay": None}
+        return {"start_delay": None, "fails": reason or NO_DECODER}
     return fields
 
 
@@ -186,11 +258,12 @@ class Services:
         fields = dict(self._default)
         if not ref.getPath():
             fields["auto_eof"] = False          # a live channel has no end
-        fields.update(_probed_fields(ref))
-        for key in (ref.toString(), ref.getPath()):
-            if key in self._scripts:
-                fields.update(self._scripts[key])
-                break
+        probed = _probed_fields(ref)
+        script = next((self._scripts[k] for k in (ref.toString(), ref.getPath()) if k in self._scripts), None)
+        if script is not None:
+            probed.pop("fails", None)
+        fields.update(probed)
+        fields.update(script or {})
         return fields
 
     def current(self):
@@ -205,10 +278,20 @@ class Services:
             self._current._end()
         self._current = ScriptedService(ref, self.fields_for(ref))
         self._current._begin()
-        if events:
+        if not events:
+            return self._current
+        failure = self._current.fields["fails"]
+        dvb = ref.type == DVB_SERVICE
+        if failure is None or dvb:
             # the back-end's start() signals evStart itself, inside the navigation's playService
             deliver_now("evStart")
+        if failure is None:
             post_event("evUpdatedInfo")
+        elif dvb:
+            post_event("evTuneFailed")
+        else:
+            from enigma import iPlayableService
+            post_event(iPlayableService.evUser + 12)
         return self._current
 
     def _stop(self, events=True):
@@ -279,7 +362,9 @@ class ScriptedService:
     # the play position on the virtual clock
     def _running_from(self):
         delay = self.fields["start_delay"]
-        return None if delay is None else self.started_ms + int(delay)
+        if delay is None or self.fields["fails"] is not None:
+            return None
+        return self.started_ms + int(delay)
 
     def _started(self):
         start = self._running_from()
@@ -438,6 +523,10 @@ class _Info:
         return self._ints().get(key, -1)
 
     def getInfoString(self, key):
+        from enigma import iServiceInformation as I
+        failure = self._s.fields["fails"]
+        if failure is not None and key == I.sUser + 12:
+            return failure
         return self._strs().get(key, "")
 
     def getName(self):

@@ -19,8 +19,9 @@ constexpr host::HostedDialog kOverlays[] = {{"dialogSubsOffset", "KIVSubsOffset"
                               {"cacheDialogPopUP", "KIVpopUpMenu"},
                               {"dialogSpoilerInfos", "KIVPlayerSpoilerInfos"}};
 
+// (the start's folder listing, in slices, may still run when a start that failed closes the player)
 const char* kTimers[] = {"checkIsWatched_timer", "checkIsServiceStartedForReal_timer", "refreshSubtitleTimer",
-                         "afterSeekTimer", "playTimer", "dynamicTimer"};
+                         "afterSeekTimer", "playTimer", "dynamicTimer", "_KIVplayer__listingTimer"};
 
 // Behind the overlays' maps (the host's default priority, 0), should an image's keymap give the
 // seek context keys of theirs.
@@ -111,6 +112,7 @@ void track_service_events(const py::object& self) {
     row(user + py::int_(10), "_KIVplayer__evAudioDecodeError");
     row(user + py::int_(11), "_KIVplayer__evVideoDecodeError");
     row(user + py::int_(12), "_KIVplayer__evPluginError");
+    row(events.attr("evTuneFailed"), "_KIVplayer__evTuneFailed");
     self.attr(own("__event_tracker")) =
         global("ServiceEventTracker")(py::arg("screen") = self, py::arg("eventmap") = map);
 }

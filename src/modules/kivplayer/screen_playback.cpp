@@ -201,6 +201,27 @@ void fail_start(const py::object& self, const char* method, const std::string& r
     self.attr("stopService")();
 }
 
+// Whether the back-end has not yet reported a play position: its error or end then is a start
+// that failed, not a word about a film that plays. A service that cannot be asked has not started.
+bool never_started(const py::object& self) {
+    if (play_state(self) != PlayState::Idle) return false;
+    try {
+        py::object service = current_service(self);
+        if (service.is_none()) return true;
+        py::object seek = service.attr("seek")();
+        if (seek.is_none()) return true;
+        return to_int(py::tuple(seek.attr("getPlayPosition")())[0]).cast<long long>() == -1;
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
+// A start the back-end gave up: the start check stops, the player leaves and says why.
+void start_given_up(const py::object& self, const char* method, const std::string& reason, const py::object& text) {
+    self.attr("checkIsServiceStartedForReal_timer").attr("stop")();
+    fail_start(self, method, reason, text);
+}
+
 void play(py::object self) {
     std::remove(host::box("/tmp/temp.jpg").c_str());
     self.attr(own("__startSubtitle")) = py::none();  // a new start searches anew
@@ -396,8 +417,20 @@ void end_of_file(py::object self) {
 // The service's own end of file (the stop key with an overlay up ends in __evEOF too): a film
 // that played to its end is noted before the stop.
 void service_ended(py::object self) {
+    // a back-end that ends before it played anything (an application player whose process
+    // could not read the file) ends a start that failed
+    if (never_started(self)) {
+        start_given_up(self, "__evEOF", "the back-end ended before it played", cannot_play());
+        return;
+    }
     if (film_played_to_end(self)) self.attr(own("__playedToEnd")) = true;
     self.attr(own("__evEOF"))();
+}
+
+// The DVB back-end found no programme in the file (no PAT or PMT): a start that failed. Once a
+// film plays, the signal it may lose later is the host's to tell.
+void tune_failed(py::object self) {
+    if (never_started(self)) start_given_up(self, "__evTuneFailed", "the back-end found no programme", cannot_play());
 }
 
 // The codec's name in place of the first "%s" of the translated text, taken as it is.
@@ -436,6 +469,16 @@ void video_decode_error(py::object self) {
 void plugin_error(py::object self) {
     py::object message = info_string(self, py::object(global("iServiceInformation").attr("sUser")) + py::int_(12));
     host::log("[__evPluginError] " + std::string(py::str(message)));
+    // before the first position it is why the file will not play: the player leaves, with the
+    // back-end's reason (the box takes valid text only)
+    if (never_started(self)) {
+        const std::string text_of = py::isinstance<py::str>(message) ? host::fs_bytes(host::valid_text(message)) : "";
+        const std::string reason(kiv::text::trim(text_of));
+        py::object text = cannot_play();
+        if (!reason.empty()) text = text + py::str("\n") + host::fs_str(reason);
+        start_given_up(self, "__evPluginError", reason.empty() ? "the back-end cannot play it" : reason, text);
+        return;
+    }
     self.attr("closeAllKIVdialogs")();
     inform(self, message);
 }
@@ -461,7 +504,8 @@ void add_player_playback(ClassBuilder& c) {
         .handler("__serviceEnded", &service_ended)
         .handler("__evAudioDecodeError", &audio_decode_error)
         .handler("__evVideoDecodeError", &video_decode_error)
-        .handler("__evPluginError", &plugin_error);
+        .handler("__evPluginError", &plugin_error)
+        .handler("__evTuneFailed", &tune_failed);
 }
 
 }  // namespace kiv::player

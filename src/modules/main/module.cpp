@@ -59,9 +59,11 @@ void bind_names(py::module_& m) {
     bind_from(m, "Tools.LoadPixmap", {"LoadPixmap"});
     bind_from(m, "Components.Label", {"Label"});
     bind_from(m, "Screens.InfoBar", {"MoviePlayer"});
+    bind_from(m, "Components.ServiceEventTracker", {"ServiceEventTracker"});
     m.attr("Image") = import("PIL.Image");  // `from PIL import Image`: the picture size of a file
     for (const char* name : {"os", "threading", "time", "subprocess"}) m.attr(name) = import(name);
-    bind_from(m, "enigma", {"eTimer", "getDesktop", "ePoint", "ePicLoad", "eSize", "eServiceReference", "loadPNG", "loadJPG"});
+    bind_from(m, "enigma", {"eTimer", "getDesktop", "ePoint", "ePicLoad", "eSize", "eServiceReference", "loadPNG", "loadJPG",
+                            "iPlayableService", "iServiceInformation"});
     bind_from(m, "threading", {"Thread"});
     bind_from(m, "math", {"log"});
     bind_from(m, "Plugins.SystemPlugins.NetworkBrowser.MountEdit", {"AutoMountEdit"});

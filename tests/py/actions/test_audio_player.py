@@ -2,6 +2,7 @@
 end of the file, without a question and without the movie list."""
 import os
 
+import hostsim.service
 import pytest
 
 from Plugins.SystemPlugins.FileManagerKIV import main
@@ -15,6 +16,7 @@ REF = "4097:0:0:0:0:0:0:0:0:0:"
 def playing(host, fm):
     """OK on a song: the audio player is up over the file manager and plays it."""
     make(LEFT, files=["song.mp3"])
+    host.service.script(host.root.map(LEFT) + "song.mp3", start_delay=0)    # it plays, whatever its bytes
     fm["list_left"].refresh()
     live = host.session.nav.getCurrentlyPlayingServiceReference().toString()
     select(fm, "song.mp3")
@@ -54,11 +56,35 @@ def test_the_movie_list_is_never_shown(host, fm, playing):
     host.press("EXIT")
 
 
+@pytest.mark.parametrize("content,said", [
+    (bytes(range(256)) * 64, "This file cannot be played.\nCould not determine type of stream."),
+    (b"ID3" + bytes(range(256)) * 64, "This file cannot be played.\nNo decoder available for the streams of this file."),
+])
+def test_a_song_the_back_end_cannot_read_is_said_over_the_file_manager(host, fm, content, said):
+    from Screens.MessageBox import MessageBox
+    with open(host.root.map(LEFT) + "broken.mp3", "wb") as f:
+        f.write(content)
+    fm["list_left"].refresh()
+    live = host.session.nav.getCurrentlyPlayingServiceReference().toString()
+    select(fm, "broken.mp3")
+    host.press("OK")
+    host.run_pending()
+    box = host.top()
+    assert isinstance(box, MessageBox) and (box.text, box.type) == (said, MessageBox.TYPE_ERROR)
+    assert not [s for s in host.stack() if isinstance(s, main.TubePlayer)]
+    assert host.session.nav.getCurrentlyPlayingServiceReference().toString() == live
+    host.press("OK")
+    assert host.top() is fm and fm["actions"].enabled
+
+
 LATIN1 = b"caf\xe9.mp3"
 
 
 @pytest.mark.parametrize("way", ["EXIT", "end of file"])
-def test_a_song_whose_name_is_not_utf8_plays_through_a_link_that_goes_with_the_player(host, fm, way):
+def test_a_song_whose_name_is_not_utf8_plays_through_a_link_that_goes_with_the_player(host, fm, way, monkeypatch):
+    # what plays is a link named at the start: a song that plays, whatever its bytes
+    monkeypatch.setattr(hostsim.service, "_probed_fields", lambda ref: {})
+    host.service.script(default=True, start_delay=0)
     song = os.fsencode(host.root.map(LEFT)) + LATIN1
     open(song, "wb").write(b"x")
     fm["list_left"].refresh()

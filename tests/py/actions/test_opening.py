@@ -190,6 +190,7 @@ def test_the_file_manager_removes_what_an_interrupted_save_left_and_nothing_else
 
 
 def test_music_opens_the_audio_player_on_its_reference(host, fm, files):
+    host.service.script(files + "song.mp3", start_delay=0)     # it plays, whatever its bytes
     press_ok_on(host, fm, "song.mp3")
     [(cls, (ref,))] = opened(host)[1:]
     assert cls is main.TubePlayer

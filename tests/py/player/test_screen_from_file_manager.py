@@ -1,6 +1,7 @@
 """The player as a person meets it: OK on a film in the file manager opens it, and Stop goes back
 to the file manager with the channel that played before."""
 import os
+import random
 
 import hostsim.service
 import pytest
@@ -51,6 +52,28 @@ def test_ok_on_a_film_in_the_file_manager_plays_it(host, kp, film_source):
     host.press("STOP")
     host.run_pending()
     assert host.top() is fm and host.session.nav.getCurrentlyPlayingServiceReference() is before
+    fm.close()
+    host.run_pending()
+
+
+def test_a_film_the_back_end_cannot_read_says_so_and_goes_back_to_the_file_manager(host, kp):
+    from Screens.MessageBox import MessageBox
+    folder = host.root.mkdir(FOLDER)
+    with open(os.path.join(folder, "Random.mkv"), "wb") as f:
+        f.write(random.Random(76).randbytes(64 * 1024))
+    before = host.session.nav.getCurrentlyPlayingServiceReference()
+    fm = open_file_manager(host)
+    ok_on_bytes(host, fm, b"Random.mkv")
+    p = host.top()
+    assert isinstance(p, kp.KIVplayer) and p.cacheDialog.Shown
+    host.advance(1200)
+    box = host.top()
+    assert isinstance(box, MessageBox) and box.type == MessageBox.TYPE_ERROR
+    assert box.text == "This file cannot be played.\nCould not determine type of stream."
+    assert p not in host.stack() and host.session.nav.getCurrentlyPlayingServiceReference() is before
+    host.press("OK")
+    host.run_pending()
+    assert host.top() is fm and fm["actions"].enabled
     fm.close()
     host.run_pending()
 

@@ -2,6 +2,7 @@
 stream probe and the broadcast-error clip, subtitles at the start, the TMDb worker's start,
 Exit and its question, the one way out (stopService) and the back-end's events."""
 import os
+import random
 
 import pytest
 from enigma import iPlayableService as E, iServiceInformation as I
@@ -90,6 +91,7 @@ def test_a_film_that_never_starts_keeps_waiting(host, kp, tmp_path):
     bad = tmp_path / "Broken.mkv"
     bad.write_bytes(b"no film in here" * 64)
     (tmp_path / "Broken.srt").write_text(SRT)
+    host.service.script(str(bad), start_delay=None)      # a back-end that says nothing
     p = open_player(host, kp, str(bad), "Broken")
     host.advance(10200)
     assert p.state == 0 and p.cacheDialog.Shown and p.checkIsServiceStartedForReal_timer.isActive()
@@ -134,6 +136,58 @@ def test_a_start_that_fails_is_logged_said_and_closes(host, kp, film, no_stream_
     out = capfd.readouterr().out
     assert "KIVplayer.play: could not start %s: ValueError" % logged in out and "secret" not in out
     said_on_closing(host, "This file cannot be played.")
+
+
+# Bytes no back-end knows (the stand-in's back-end reads the file's start as a receiver's does).
+RANDOM = random.Random(76).randbytes(64 * 1024)
+CANNOT = "This file cannot be played."
+
+
+@pytest.mark.parametrize("backend,said,logged", [
+    (4097, CANNOT + "\nCould not determine type of stream.", "__evPluginError: could not start"),
+    (5002, CANNOT + "\nCould not determine type of stream.", "__evPluginError: could not start"),
+    (1, CANNOT, "__evTuneFailed: could not start"),      # the DVB back-end: no programme in it
+])
+def test_a_film_the_back_end_cannot_read_is_said_and_the_player_leaves(host, kp, tmp_path, capfd, backend, said,
+                                                                      logged):
+    bad = tmp_path / "Random.mkv"
+    bad.write_bytes(RANDOM)
+    before = live(host)
+    p = open_player(host, kp, str(bad), "Random", backend)
+    assert p.cacheDialog.Shown                      # "Please wait..." while it starts
+    notice, check = p.cacheDialog, p.checkIsServiceStartedForReal_timer
+    host.advance(200)
+    host.run_pending()
+    assert closed(p) and live(host) is before and not check.isActive() and closed(notice)
+    said_on_closing(host, said)
+    assert logged in capfd.readouterr().out
+    host.advance(5000)                              # nothing of the player comes back
+    said_on_closing(host, said)
+
+
+def test_a_back_end_that_ends_before_it_played_is_a_failed_start(host, kp, film):
+    # an application player whose process could not read the file ends at once
+    scripted(host, film, start_delay=None, events=[(300, "evEOF")])
+    p = open_player(host, kp, film)
+    host.advance(600)
+    host.run_pending()
+    assert closed(p)
+    said_on_closing(host, CANNOT)
+
+
+def test_a_back_end_error_after_the_start_only_informs(host, kp, film):
+    # the first position came, the start check has not yet seen it: the film plays, the error informs
+    from Screens.MessageBox import MessageBox
+    scripted(host, film, info_str={I.sUser + 12: "GStreamer plugin X not available!\n"})
+    p = open_player(host, kp, film)
+    host.advance(700)
+    host.service.fire(E.evUser + 12)
+    host.service.fire("evTuneFailed")
+    host.run_pending()
+    box = host.top()
+    assert isinstance(box, MessageBox) and box.type == MessageBox.TYPE_INFO and not closed(p)
+    host.advance(10000)
+    assert host.top() is p and p.state == kp.InfoBarSeek.SEEK_STATE_PLAY
 
 
 def test_a_service_that_cannot_be_asked_for_its_position_is_said_on_closing(host, kp, film):

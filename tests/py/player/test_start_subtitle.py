@@ -5,6 +5,7 @@ import os
 import time
 
 import pytest
+from hostsim.service import SERVICES
 
 from screen_support import open_player
 
@@ -32,7 +33,8 @@ def loaded(host):
 def never_starting(folder, files, entries=2000):
     """A film that never starts, in a folder worth not listing every second."""
     film = folder / "Broken.mkv"
-    film.write_bytes(b"no film in here" * 64)          # the start check keeps ticking
+    film.write_bytes(b"no film in here" * 64)
+    SERVICES.script(str(film), start_delay=None)       # the start check keeps ticking
     for i in range(entries):
         (folder / ("clip%05d.mkv" % i)).write_bytes(b"")
     for name in files:

@@ -5,6 +5,7 @@ checks, WebVTT converter and release-name parser, and the message box's time-out
 import http.server
 import json
 import os
+import random
 import subprocess
 import threading
 
@@ -63,13 +64,76 @@ def test_a_script_overrides_what_the_file_says(host, film):
     assert s.seek().getPlayPosition() == (0, 0)
 
 
-def test_a_file_ffprobe_cannot_read_never_starts(host, tmp_path):
-    bad = tmp_path / "Broken.mkv"
-    bad.write_bytes(b"not a film at all" * 100)
+# Bytes no back-end knows: their start is no container's (checked in the table below).
+RANDOM = random.Random(76).randbytes(64 * 1024)
+UNKNOWN = "Could not determine type of stream."
+NO_DECODER = "No decoder available for the streams of this file."
+
+
+def service_events(host):
+    return [e.event for e in host.events("service.event")]
+
+
+@pytest.mark.parametrize("name,content,reason", [
+    ("Random.mkv", RANDOM, UNKNOWN),
+    ("Random.mp3", RANDOM, UNKNOWN),                     # ffprobe names an MP3 stream in it
+    ("Text.mkv", b"not a film at all" * 100, UNKNOWN),
+    ("Empty.mkv", b"", UNKNOWN),
+    ("Header.mkv", b"\x1a\x45\xdf\xa3" + RANDOM, NO_DECODER),  # Matroska's start, nothing after it
+    ("Tagged.mp3", b"ID3" + RANDOM, NO_DECODER),         # ffprobe: MP3, no rate, no channels
+], ids=lambda v: v if isinstance(v, str) and len(v) < 40 else "")
+def test_a_file_the_media_back_end_cannot_play_fails_its_start(host, tmp_path, name, content, reason):
+    bad = tmp_path / name
+    bad.write_bytes(content)
     s = play(host, str(bad))
     host.advance(60000)
     assert s.seek().getPlayPosition() == (-1, 0) and s.seek().getLength() == (-1, 0)
-    assert not [e for e in host.events("service.event") if e.event == E.evEOF]
+    # no evStart: the back-end never got ready; its error says why
+    assert service_events(host) == [E.evUser + 12]
+    assert s.info().getInfoString(I.sUser + 12) == reason
+
+
+def test_the_dvb_back_end_fails_a_file_without_programme_after_its_start(host, tmp_path):
+    bad = tmp_path / "Random.ts"
+    bad.write_bytes(RANDOM)
+    host.session.nav.playService(eServiceReference(1, 0, str(bad)))
+    host.advance(60000)
+    assert service_events(host) == [E.evStart, E.evTuneFailed]
+    assert host.session.nav.getCurrentService().seek().getPlayPosition() == (-1, 0)
+
+
+def test_a_script_decides_for_its_own_file(host, tmp_path):
+    bad = tmp_path / "Scripted.mkv"
+    bad.write_bytes(RANDOM)
+    host.service.script(str(bad), start_delay=0)
+    s = play(host, str(bad))
+    host.run_pending()
+    assert s.seek().getPlayPosition() == (0, 0) and E.evUser + 12 not in service_events(host)
+
+
+def test_a_real_film_is_no_failure(host, film):
+    play(host, film)
+    host.advance(1000)
+    assert service_events(host) == [E.evStart, E.evUpdatedInfo]
+
+
+@pytest.mark.parametrize("head,known", [
+    (b"\x1a\x45\xdf\xa3", True),
+    (b"\0\0\0\x20ftypisom", True),
+    (b"RIFF\0\0\0\0AVI ", True),
+    (b"\xff\xfb\x90\x64", True),                          # an MP3 frame
+    (b"\xff\xf1\x50\x80", True),                          # an ADTS AAC frame
+    (b"\xff\xfb\xf0\x64", False),                         # a frame sync with a bad bit rate
+    (b"\x47" + bytes(187) + b"\x47" + bytes(200), True),   # two transport stream packets
+    (b"\x47" + bytes(400), False),                          # one sync byte is no stream
+    (RANDOM[:16], False),
+], ids=["mkv", "mp4", "avi", "mp3", "adts", "bad-rate", "ts", "one-sync", "random"])
+def test_the_first_bytes_the_back_ends_know(tmp_path, head, known):
+    from hostsim import service
+    f = tmp_path / "f"
+    f.write_bytes(head + bytes(8))
+    assert (service.sniff(str(f)) is None) == known
+    assert service.sniff(str(tmp_path / "missing")) == "Could not open resource for reading."
 
 
 # ---------------------------------------------------------------- events and trackers

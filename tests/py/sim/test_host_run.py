@@ -117,3 +117,16 @@ def test_a_picture_from_the_command_line(tmp_path):
     from PIL import Image
     with Image.open(picture) as im:
         assert im.size == (1920, 1080)
+
+
+def test_a_film_the_back_end_cannot_read_is_said_in_the_simulator(tmp_path):
+    film = tmp_path / "Broken film.mkv"
+    film.write_bytes(bytes(range(256)) * 256)
+    r = subprocess.run([sys.executable, os.path.join(REPO, "sim", "run.py"), "--root", str(tmp_path / "root"),
+                        "--demo", "player", "--file", str(film), "--snapshot", "3000"],
+                       capture_output=True, text=True, timeout=RUN_BOUND, cwd=REPO)
+    assert r.returncode == 0, r.stderr
+    lines = r.stdout.splitlines()
+    assert lines[:3] == ["== MessageBox - Error (top)", "  text: This file cannot be played.",
+                         "        Could not determine type of stream."]
+    assert "KIVplayer" not in r.stdout and "Please wait" not in r.stdout
