@@ -35,8 +35,7 @@ void new_refresh(py::object self, double seconds) {
         sleep_for(rules::next_poll_wait(elapsed, seconds));
     }
     host::post_to(self, [self] {
-        entry(self, "list_right").attr("refresh")();
-        entry(self, "list_left").attr("refresh")();
+        self.attr("doRefresh")();
         self.attr("start_animate")(self.attr("ACTIVE_LIST").attr("getFilename")());
     });
 }
