@@ -36,7 +36,7 @@ void new_refresh(py::object self, double seconds) {
     }
     host::post_to(self, [self] {
         self.attr("doRefresh")();
-        self.attr("start_animate")(self.attr("ACTIVE_LIST").attr("getFilename")());
+        after_panes_listed(self, [self] { self.attr("start_animate")(self.attr("ACTIVE_LIST").attr("getFilename")()); });
     });
 }
 

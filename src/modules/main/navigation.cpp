@@ -1,5 +1,6 @@
 // KIVmain: moving the selection, switching the active pane, OK and EXIT, re-reading the panes,
 // and the folder labels above the panes (with the module function truncatePath).
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -146,6 +147,17 @@ void unread(const py::object& self, const py::str& pane_name, const py::object& 
                         std::strerror(error));
 }
 
+// What waits for the panes' listings (after_panes_listed).
+constexpr const char* kAfter = "_pane_after";
+
+void run_after_listings(const py::object& self) {
+    if (py::len(state_of(self, kListings)) != 0) return;
+    py::object waiting = py::getattr(self, kAfter, py::none());
+    if (waiting.is_none()) return;
+    self.attr(kAfter) = py::none();
+    for (auto then : waiting) then();
+}
+
 // Reads `path` on a worker; `answered` gets the error number (0: read) on the main loop. A look
 // that takes a moment is said on the labels.
 void look(const py::object& self, const std::string& path, std::function<void(int)> answered) {
@@ -190,6 +202,7 @@ void list_pane(const py::object& self, const std::string& pane_name) {
     pending.append(py::bool_(false));
     listings[key] = pending;
     look(self, folder.is_none() ? host::box("/media/") : host::fs_bytes(folder), [self, pane_name, key, folder](int error) {
+        if (folder.is_none() && error == ENOENT) error = 0;  // a box without /media lists the root alone
         py::dict listings = state_of(self, kListings);
         const bool again = truthy(py::list(listings[key])[1]);
         listings.attr("pop")(key);
@@ -208,6 +221,7 @@ void list_pane(const py::object& self, const std::string& pane_name) {
         }
         if (again) list_pane(self, pane_name);
         if (said) refresh_path_labels(self);
+        run_after_listings(self);
     });
 }
 
@@ -288,6 +302,16 @@ py::object truncate_path(py::object path, py::object label) {
 }
 
 }  // namespace
+
+void after_panes_listed(const py::object& self, std::function<void()> then) {
+    py::object waiting = py::getattr(self, kAfter, py::none());
+    if (waiting.is_none()) {
+        waiting = py::list();
+        self.attr(kAfter) = waiting;
+    }
+    waiting.attr("append")(py::cpp_function([then] { host::guarded("KIVmain.doRefresh", [&] { then(); }); }));
+    run_after_listings(self);
+}
 
 void add_navigation(ClassBuilder& c) {
     c.handler("keyRight", &key_right)

@@ -59,9 +59,11 @@ def refreshes(host):
 
 
 def settle(host):
-    """The panes' folders are read on workers: their answers are in."""
-    host.join_threads("listPane")
-    host.run_pending()
+    """The panes' folders are read on workers (a share may not answer): their answers are in, and
+    what waited for them has run."""
+    screens = [s for s in host.stack() if isinstance(s, main.KIVmain)]
+    host.run_until(lambda: not any(getattr(s, name, None) for s in screens
+                                   for name in ("_pane_listings", "_pane_entering", "_pane_after")))
 
 
 def both(left, right):
