@@ -61,17 +61,24 @@ std::string unpacking_record() { return kiv::records::in_box(kiv::records::kUnpa
 std::string links_record() { return kiv::records::in_box(kiv::records::kArchiveLinks); }
 
 // The archive, open from its listing until its tool has ended: a name that the tools read as a
-// pattern reaches them as this descriptor's path.
+// pattern reaches them as a descriptor's path.
 // A FIFO or a device by an archive's name is never opened for the tools: it would hold the
 // listing (and its worker) until something else opened it.
+// A share's server is asked at every close of a descriptor that reads its file, and the kernel
+// waits for its answer, even as the process ends: the one that reads (`fd`) is closed by a thread
+// of its own once nothing reads it, and what the tools are given is a descriptor of the path
+// alone (O_PATH), whose close asks nobody. Held only by it, an archive on a share that stopped
+// answering holds neither the main loop nor the GUI's exit.
 struct Archive {
     std::string path;
     int fd = -1;
+    int named = -1;
     std::string refused;  // why it was not opened
     std::string kind;     // what it is, when it is not a regular file
     explicit Archive(std::string p) : path(std::move(p)) {
         try {
             fd = kiv::files::open_regular(path);
+            named = ::open(rules::descriptor_path(::getpid(), fd).c_str(), O_PATH | O_CLOEXEC);
         } catch (const kiv::files::NotRegular& e) {
             refused = e.reason();
             kind = e.kind();
@@ -81,12 +88,20 @@ struct Archive {
         }
     }
     ~Archive() {
-        if (fd >= 0) ::close(fd);
+        done_reading();
+        if (named >= 0) ::close(named);
     }
     Archive(const Archive&) = delete;
     Archive& operator=(const Archive&) = delete;
+    // Nothing in this process reads it any more.
+    void done_reading() {
+        if (fd < 0) return;
+        std::thread([fd = fd] { ::close(fd); }).detach();
+        fd = -1;
+    }
     std::string for_tools() const {
-        return fd >= 0 && rules::read_as_pattern(path) ? rules::descriptor_path(::getpid(), fd) : path;
+        const int given = named >= 0 ? named : fd;
+        return given >= 0 && rules::read_as_pattern(path) ? rules::descriptor_path(::getpid(), given) : path;
     }
 };
 
@@ -439,6 +454,8 @@ void start_tool(const py::object& self, rules::ArchiveTool tool, const std::shar
         rules::descriptor_path(::getpid(), run->tether[0]), rules::descriptor_path(::getpid(), run->report[1]),
         run->feed ? rules::fed_tar_line(into, run->feed->ready_path(::getpid()), run->feed->stream_path(::getpid()))
                   : rules::extraction_line(tool, archive->for_tools(), into));
+    // the tool reads it by its path; a tar that is not compressed is read by the feed
+    if (!run->feed || decompressor != "cat") archive->done_reading();
     py::list commands;
     commands.append(host::fs_str(kiv::shell::without_input(
         rules::echo_then(host::fs_bytes(tr("Extracting, please wait...")), line))));

@@ -35,9 +35,8 @@ void new_refresh(py::object self, double seconds) {
         sleep_for(rules::next_poll_wait(elapsed, seconds));
     }
     host::post_to(self, [self] {
-        entry(self, "list_right").attr("refresh")();
-        entry(self, "list_left").attr("refresh")();
-        self.attr("start_animate")(self.attr("ACTIVE_LIST").attr("getFilename")());
+        self.attr("doRefresh")();
+        after_panes_listed(self, [self] { self.attr("start_animate")(self.attr("ACTIVE_LIST").attr("getFilename")()); });
     });
 }
 

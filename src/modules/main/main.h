@@ -3,6 +3,8 @@
 // registration function, called from the module body in module.cpp.
 #pragma once
 
+#include <functional>
+
 #include "pyhost/pyhost.h"
 
 namespace kiv::fm {
@@ -45,6 +47,9 @@ void add_message_dialog(ClassBuilder& c);
 // or take another screen's keys. `where` names it in the log should the hand-over fail.
 void notify_at_infobar(const py::object& session, const py::object& text, bool error, const char* where);
 void add_navigation(ClassBuilder& c);   // keys, ok, cancel, doRefresh, path labels
+// Runs `then` on the main loop once the panes' folders being read now have answered (at once when
+// none is): what follows a refresh (a row selected again, the marquee) meets the new rows.
+void after_panes_listed(const py::object& self, std::function<void()> then);
 void add_marquee(ClassBuilder& c);      // start_animate, sleep_animate, animate_text
 void add_maintenance(ClassBuilder& c);  // About, version, update, restart, execute ...
 // The file actions: the answers of the popup list and the message dialog with their dispatch,

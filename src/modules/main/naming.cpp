@@ -59,9 +59,12 @@ void rename_return(py::object self, py::object name) {
         error_message(self, text);
     }
     self.attr("doRefresh")();
-    py::object pane = self.attr("ACTIVE_LIST");
-    pane.attr("moveToIndex")(self.attr("old_index"));
-    self.attr("start_animate")(pane.attr("getFilename")());
+    // the row at the saved place, in the listing that follows the rename
+    after_panes_listed(self, [self] {
+        py::object pane = self.attr("ACTIVE_LIST");
+        pane.attr("moveToIndex")(self.attr("old_index"));
+        self.attr("start_animate")(pane.attr("getFilename")());
+    });
 }
 
 void makedir_return(py::object self, py::object name) {

@@ -1,12 +1,49 @@
 // KIVmain: moving the selection, switching the active pane, OK and EXIT, re-reading the panes,
 // and the folder labels above the panes (with the module function truncatePath).
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <string>
+
 #include "core/filemanager/labels.h"
 #include "core/filemanager/panes.h"
+#include "file_actions.h"
 #include "main.h"
 
 namespace kiv::fm {
 namespace {
 constexpr host::Private own{"KIVmain"};
+
+// A pane's folder may lie on a share that stops answering (a NAS asleep): a worker reads it first,
+// and the pane lists it (or enters it) on the main loop only once that look has come back.
+// Meanwhile the pane keeps its rows and its label says that it waits, or that the folder could
+// not be read.
+constexpr const char* kListings = "_pane_listings";  // pane -> [its folder, asked again]
+constexpr const char* kEntering = "_pane_entering";  // pane -> (the folder it enters, number)
+constexpr const char* kSays = "_pane_says";          // pane -> (kWaiting or kUnread, the folder)
+constexpr const char* kWaiting = "waiting";
+constexpr const char* kUnread = "unread";
+// A look that takes longer is said.
+constexpr long kQuietMs = 500;
+
+py::dict state_of(const py::object& self, const char* name) {
+    py::object found = py::getattr(self, name, py::none());
+    if (py::isinstance<py::dict>(found)) return py::dict(found);
+    py::dict made;
+    self.attr(name) = made;
+    return made;
+}
+
+// What the pane's label shows: its folder, or the words for a look that waits or failed.
+py::object said_of(const py::object& self, const char* pane_name, const py::object& folder) {
+    py::object says = state_of(self, kSays).attr("get")(pane_name);
+    if (says.is_none()) return folder;
+    py::str words = py::object(py::tuple(says)[0]).equal(py::str(kWaiting)) ? tr("Waiting for the folder to answer:")
+                                                                : tr("The folder could not be read:");
+    py::object which = py::tuple(says)[1];
+    if (which.is_none()) return words;
+    return concat({words, py::str(" "), which});
+}
 
 py::str join(const py::str& a, const char* b) { return py::str(a.attr("__add__")(py::str(b))); }
 
@@ -17,7 +54,7 @@ void refresh_path_labels(const py::object& self) {
         py::object label = entry(self, label_name);
         py::object folder = entry(self, pane_name).attr("getCurrentDirectory")();
         if (shorten) folder = global("truncatePath")(folder, label);
-        host::set_text(label, folder);
+        host::set_text(label, said_of(self, pane_name, folder));
     }
 }
 
@@ -72,15 +109,14 @@ void ask_for_new_source(const py::object& self) {
                                          py::arg("width_offset") = 250);
 }
 
+void enter(const py::object& self, const py::object& pane);
+
 void ok(py::object self) {
     py::object name = self.attr("ACTIVE_LIST").attr("getFilename")();
     if (name.equal(py::str("dodaj_novi_izvor"))) {
         ask_for_new_source(self);
     } else if (py::object source = self.attr("SOURCELIST"); truthy(source.attr("canDescent")())) {
-        source.attr("descent")();
-        self.attr("doRefresh")();
-        restart_marquee(self);
-        refresh_path_labels(self);
+        enter(self, source);
     } else {
         self.attr("onFileAction")();
     }
@@ -99,11 +135,141 @@ void stop_auto_refresh(py::object self) {
     if (py::hasattr(self, "_auto_refresh_timer")) self.attr("_auto_refresh_timer").attr("stop")();
 }
 
+void say(const py::object& self, const py::str& pane_name, const char* kind, const py::object& folder) {
+    state_of(self, kSays)[pane_name] = py::make_tuple(py::str(kind), folder);
+}
+
+void unread(const py::object& self, const py::str& pane_name, const py::object& folder, int error) {
+    say(self, pane_name, kUnread, folder);
+    host::log_error("KIVmain.doRefresh",
+                    "the folder could not be read: " +
+                        (folder.is_none() ? std::string("the list of devices") : host::fs_bytes(folder)) + ": " +
+                        std::strerror(error));
+}
+
+// What waits for the panes' listings (after_panes_listed).
+constexpr const char* kAfter = "_pane_after";
+
+void run_after_listings(const py::object& self) {
+    if (py::len(state_of(self, kListings)) != 0) return;
+    py::object waiting = py::getattr(self, kAfter, py::none());
+    if (waiting.is_none()) return;
+    self.attr(kAfter) = py::none();
+    for (auto then : waiting) then();
+}
+
+// Reads `path` on a worker; `answered` gets the error number (0: read) on the main loop. A look
+// that takes a moment is said on the labels.
+void look(const py::object& self, const std::string& path, std::function<void(int)> answered) {
+    host::start_thread("listPane", [self, path, answered] {
+        int error = 0;
+        {
+            host::Unlocked unlocked;
+            error = kiv::filemanager::read_folder(path);
+        }
+        host::post_to(self, [answered, error] { host::guarded("KIVmain.doRefresh", [&] { answered(error); }); });
+    });
+    py::object timer = py::getattr(self, "_pane_wait_timer", py::none());
+    if (timer.is_none()) {
+        timer = host::timer(self, "_panesWait");
+        self.attr("_pane_wait_timer") = timer;
+    }
+    if (!truthy(timer.attr("isActive")())) timer.attr("start")(kQuietMs, true);
+}
+
+// Where a device list's name leads: a network source is named by its box path.
+std::string folder_of(const py::object& name) {
+    if (name.is_none()) return host::box("/media/");
+    const std::string path = host::fs_bytes(name);
+    return path.rfind("/net/", 0) == 0 ? host::box(path) : path;
+}
+
+// Reads the pane's folder (the device list: the storage places under /media) on a worker, then
+// lists it, unless the pane has moved on meanwhile. One look a pane at a time: a refresh asked
+// meanwhile (the automatic one, each period) lists it once more after it, so that a share that
+// does not answer holds one worker, not one a period.
+void list_pane(const py::object& self, const std::string& pane_name) {
+    const py::str key(pane_name);
+    py::dict listings = state_of(self, kListings);
+    if (listings.contains(key)) {
+        py::list pending = listings[key];
+        pending[1] = py::bool_(true);
+        return;
+    }
+    py::object folder = entry(self, pane_name.c_str()).attr("getCurrentDirectory")();
+    py::list pending;
+    pending.append(folder);
+    pending.append(py::bool_(false));
+    listings[key] = pending;
+    look(self, folder.is_none() ? host::box("/media/") : host::fs_bytes(folder), [self, pane_name, key, folder](int error) {
+        if (folder.is_none() && error == ENOENT) error = 0;  // a box without /media lists the root alone
+        py::dict listings = state_of(self, kListings);
+        const bool again = truthy(py::list(listings[key])[1]);
+        listings.attr("pop")(key);
+        py::object pane = entry(self, pane_name.c_str());
+        // the labels change only where a pane said something or says it now
+        bool said = false;
+        if (!state_of(self, kEntering).contains(key))
+            said = !state_of(self, kSays).attr("pop")(key, py::none()).is_none();
+        if (pane.attr("getCurrentDirectory")().equal(folder)) {
+            if (error == 0) {
+                pane.attr("refresh")();
+            } else {
+                unread(self, key, folder, error);
+                said = true;
+            }
+        }
+        if (again) list_pane(self, pane_name);
+        if (said) refresh_path_labels(self);
+        run_after_listings(self);
+    });
+}
+
+// OK on a folder: the pane enters it once a worker has read it, unless the user has moved on
+// meanwhile (another row, another folder, or another OK).
+void enter(const py::object& self, const py::object& pane) {
+    const std::string pane_name = pane.is(entry(self, "list_right")) ? "list_right" : "list_left";
+    const py::str key(pane_name);
+    py::object from = pane.attr("getCurrentDirectory")();
+    py::object index = pane.attr("getSelectionIndex")();
+    py::object name = pane.attr("getFilename")();
+    const long number = py::int_(py::getattr(self, "_pane_entered", py::int_(0))).cast<long>() + 1;
+    self.attr("_pane_entered") = number;
+    state_of(self, kEntering)[key] = py::make_tuple(name, number);
+    look(self, folder_of(name), [self, pane_name, key, from, index, name, number](int error) {
+        py::dict entering = state_of(self, kEntering);
+        py::object mine = entering.attr("get")(key);
+        if (mine.is_none() || py::int_(py::tuple(mine)[1]).cast<long>() != number) return;
+        entering.attr("pop")(key);
+        if (!state_of(self, kListings).contains(key)) state_of(self, kSays).attr("pop")(key, py::none());
+        py::object pane = entry(self, pane_name.c_str());
+        const bool still = pane.attr("getCurrentDirectory")().equal(from) &&
+                           pane.attr("getSelectionIndex")().equal(index) && pane.attr("getFilename")().equal(name);
+        if (still && error != 0) unread(self, key, name, error);
+        if (still && error == 0) {
+            pane.attr("descent")();
+            self.attr("doRefresh")();
+            restart_marquee(self);
+        }
+        refresh_path_labels(self);
+    });
+}
+
+// A look that has not come back by now: its pane's label says so.
+void panes_wait(py::object self) {
+    py::dict says = state_of(self, kSays);
+    for (auto item : state_of(self, kListings))
+        says[item.first] = py::make_tuple(py::str(kWaiting), py::reinterpret_borrow<py::list>(item.second)[0]);
+    for (auto item : state_of(self, kEntering))
+        says[item.first] = py::make_tuple(py::str(kWaiting), py::reinterpret_borrow<py::tuple>(item.second)[0]);
+    refresh_path_labels(self);
+}
+
 void do_refresh(py::object self, py::object seconds, py::object auto_refresh) {
     // Panes are widgets: a worker's refresh is done by the main loop.
     if (!on_main_loop(self, [self, seconds, auto_refresh] { self.attr("doRefresh")(seconds, auto_refresh); })) return;
-    entry(self, "list_right").attr("refresh")();
-    entry(self, "list_left").attr("refresh")();
+    list_pane(self, "list_right");
+    list_pane(self, "list_left");
     if (!truthy(auto_refresh)) return;
     // A pane that fails on a later pass ends in the log, not in the main loop.
     py::object timer = host::timer(self, "doRefresh");
@@ -137,6 +303,16 @@ py::object truncate_path(py::object path, py::object label) {
 
 }  // namespace
 
+void after_panes_listed(const py::object& self, std::function<void()> then) {
+    py::object waiting = py::getattr(self, kAfter, py::none());
+    if (waiting.is_none()) {
+        waiting = py::list();
+        self.attr(kAfter) = waiting;
+    }
+    waiting.attr("append")(py::cpp_function([then] { host::guarded("KIVmain.doRefresh", [&] { then(); }); }));
+    run_after_listings(self);
+}
+
 void add_navigation(ClassBuilder& c) {
     c.handler("keyRight", &key_right)
         .handler("keyLeft", &key_left)
@@ -147,6 +323,7 @@ void add_navigation(ClassBuilder& c) {
         .handler("ok", &ok)
         .handler("cancel", &cancel)
         .handler("__stopAutoRefresh", &stop_auto_refresh)
+        .handler("_panesWait", &panes_wait)
         .def("doRefresh", &do_refresh, py::arg("seconds") = 1, py::arg("auto_refresh") = false);
 }
 

@@ -125,6 +125,14 @@ def messages(fm, monkeypatch):
     return shown
 
 
+def settled(host):
+    """The panes' folders are read on workers (a share may not answer): their answers are in, and
+    what waited for them has run."""
+    screens = [s for s in host.stack() if isinstance(s, main.KIVmain)]
+    host.run_until(lambda: not any(getattr(s, name, None) for s in screens
+                                   for name in ("_pane_listings", "_pane_entering", "_pane_after")))
+
+
 def error(text):
     return (-1, "Error", text, "error", False, False)
 

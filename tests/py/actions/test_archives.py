@@ -19,7 +19,7 @@ from hostsim import map_path
 
 from Plugins.SystemPlugins.FileManagerKIV import main
 
-from actions_support import LEFT, RIGHT, choose, error, make, mounted, select
+from actions_support import LEFT, RIGHT, choose, error, make, mounted, select, settled
 from waits import Gate, never_waiting_on
 
 INSIDE = {"notes/a b.txt": "milk\n", "notes/it's.txt": "bread\n"}
@@ -114,7 +114,8 @@ def test_extraction_into_each_folder_with_the_real_tools(host, fm, archives, mes
     assert extracted(dest) == INSIDE and not leftovers(dest)
     # the console closed itself; "Finished" is up over the refreshed panes
     assert host.top() is fm and messages == [WAITING, PLACING, FINISHED] and fm.cacheDialog.Shown
-    assert refreshes(host, fm)[mark:] == ["right", "left"]
+    settled(host)
+    assert sorted(refreshes(host, fm)[mark:]) == ["left", "right"]
     (opened,) = host.events("console.open")
     assert opened.title == "Extracting..." and len(opened.cmdlist) == 1
     assert opened.cmdlist[0].startswith("exec </dev/null; echo Extracting, please wait...\n")
@@ -185,7 +186,8 @@ def test_a_failed_extraction_says_so_once_the_console_is_closed(host, fm, archiv
     assert messages == [WAITING] and not fm.cacheDialog.Shown
     assert not leftovers(host.root.map(RIGHT))
     host.run_pending()
-    assert refreshes(host, fm)[mark:] == ["right", "left"] and unlisted(fm)
+    settled(host)
+    assert sorted(refreshes(host, fm)[mark:]) == ["left", "right"] and unlisted(fm)
     host.press("OK")
     assert host.top() is fm and messages == [WAITING, FAILED] and fm.cacheDialog.Shown
     assert "FileManagerKIV - KIVmain.extract: outcome: The extraction failed." in capsys.readouterr().out   # an error's line
@@ -550,7 +552,8 @@ def test_leaving_a_running_extraction_says_it_was_stopped(host, fm, archives, me
     assert "FileManagerKIV - KIVmain.extract - outcome: The extraction was stopped." in capsys.readouterr().out
     assert not leftovers(dest) and os.listdir(dest) == ["r.txt"]
     host.run_pending()
-    assert refreshes(host, fm)[mark:] == ["right", "left"] and unlisted(fm)
+    settled(host)
+    assert sorted(refreshes(host, fm)[mark:]) == ["left", "right"] and unlisted(fm)
     host.press("OK")
     assert not fm.cacheDialog.Shown and fm["actions"].enabled
 

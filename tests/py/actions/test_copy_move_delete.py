@@ -7,7 +7,7 @@ import pytest
 
 from Plugins.SystemPlugins.FileManagerKIV import ticker
 
-from actions_support import LEFT, RIGHT, answer, error, from_menu, mounted, select
+from actions_support import LEFT, RIGHT, answer, error, from_menu, mounted, select, settled
 from waits import until
 
 
@@ -84,7 +84,8 @@ def test_yes_hands_the_job_to_the_worker_and_refreshes_when_it_ends(host, fm, an
     assert job.fields == {"srcDir": host.root.map(LEFT), "dstDir": host.root.map(RIGHT), "name": third, "what": kind,
                           "png": "right.png"}
     host.join_threads("refresh")
-    assert refreshes(host, fm)[mark:] == ["right", "left"]
+    settled(host)
+    assert sorted(refreshes(host, fm)[mark:]) == ["left", "right"]
     assert animations[-1] == fm.ACTIVE_LIST.getFilename()
     plain = name.rstrip("/")
     assert os.path.exists(host.root.map(LEFT + plain)) is left_after
@@ -127,7 +128,8 @@ def test_the_refresh_waits_for_the_flag_and_follows_the_active_pane(host, fm, an
     assert refreshes(host, fm)[mark:] == [] and animations == []
     ticker.release()
     host.join_threads("refresh")
-    assert refreshes(host, fm)[mark:] == ["right", "left"]
+    settled(host)
+    assert sorted(refreshes(host, fm)[mark:]) == ["left", "right"]
     assert animations == ["r.txt"]            # the pane active when the job ended
     assert "x.txt" in [row[0] for row in fm["list_right"].fileList]
 

@@ -6,7 +6,7 @@ import pytest
 
 from Plugins.SystemPlugins.FileManagerKIV.settings import KIVconfig
 
-from actions_support import BUSY, LEFT, answer, choose, error, from_menu, select
+from actions_support import BUSY, LEFT, answer, choose, error, from_menu, select, settled
 
 UNREADABLE = (-1, "Information", "The rclone configuration file cannot be read (it may be encrypted), so network "
               "sources are not recognised here.", "information", False, False)
@@ -41,7 +41,8 @@ def test_busy_gate_refuses_only_the_second_chain(host, fm, busy, messages, row, 
     assert messages == messages_after
     assert not host.events("outside.ticker.start")[1:]   # only the held job
     if check == "refreshed":
-        assert refreshes(host, fm)[mark:] == ["right", "left"]
+        settled(host)
+        assert sorted(refreshes(host, fm)[mark:]) == ["left", "right"]
     elif check == "settings":
         assert isinstance(host.top(), KIVconfig)
         assert host.events("screen.open")[-1].args == ()

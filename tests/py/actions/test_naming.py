@@ -6,10 +6,11 @@ import pytest
 
 from Screens.VirtualKeyBoard import VirtualKeyBoard
 
-from actions_support import LEFT, choose, error, from_menu, select
+from actions_support import LEFT, choose, error, from_menu, select, settled
 
 
 def refreshed(host, mark):
+    settled(host)
     return len(host.events("outside.FileList.refresh")) > mark
 
 
@@ -108,6 +109,7 @@ def test_rename_offers_the_bare_name_and_reselects_the_row(host, fm, animations,
     assert fm.fajl_ili_folder == host.root.map(LEFT + offered) and fm.temp_name == offered
     assert fm.old_index == index
     host.answer(typed, VirtualKeyBoard)
+    settled(host)
     assert os.path.exists(host.root.map(LEFT + renamed)) and not os.path.exists(host.root.map(LEFT + offered))
     # the row at the saved place is selected again, whatever stands there now
     assert fm.ACTIVE_LIST.getSelectionIndex() == index
@@ -120,6 +122,7 @@ def test_rename_onto_another_entry_is_refused(host, fm, messages, animations):
     host.answer("y.bin", VirtualKeyBoard)
     assert messages == [error("[Errno 17] File exists: '{0}x.txt' -> '{0}y.bin'".format(host.root.map(LEFT)))]
     assert open(host.root.map(LEFT + "x.txt")).read() == "x" and os.path.exists(host.root.map(LEFT + "y.bin"))
+    settled(host)
     assert animations                               # refresh, reselection and marquee all the same
 
 
@@ -184,4 +187,5 @@ def test_a_rename_to_a_name_of_the_file_managers_own_records_is_refused(host, fm
     assert messages == [error("The entry was not renamed.\nThe file manager keeps this name for its own records:\n"
                               + name)]
     assert host.root.changes() == {"created": [], "modified": [], "removed": []}
+    settled(host)
     assert animations                               # refresh, reselection and marquee all the same

@@ -13,7 +13,7 @@ from Plugins.SystemPlugins.FileManagerKIV import main
 from Plugins.SystemPlugins.FileManagerKIV.services import AddEditServices
 from Plugins.SystemPlugins.NetworkBrowser.MountEdit import AutoMountEdit
 
-from actions_support import answer, choose, error, from_menu, select_entry
+from actions_support import answer, choose, error, from_menu, select_entry, settled
 from unprivileged import run_unprivileged
 
 CONFIG = "/home/root/.config/rclone/rclone.conf"
@@ -153,7 +153,8 @@ def test_yes_unmounts_and_removes_only_that_section(host, fm, remotes, messages,
     assert "secret" not in main.config_INI.sections() and "mine" in main.config_INI.sections()
     assert stat.S_IMODE(os.stat(remotes).st_mode) == 0o600
     left, right = fm["list_left"], fm["list_right"]
-    assert [e.pane for e in host.events("outside.FileList.refresh")][mark:] == [right, left]
+    settled(host)
+    assert sorted(map(id, [e.pane for e in host.events("outside.FileList.refresh")][mark:])) == sorted(map(id, [right, left]))
     assert "/net/secret/" not in [row[1].name for row in left.fileList]
     assert messages == [QUESTION] and not fm.cacheDialog.Shown and fm["actions"].enabled
     out = capsys.readouterr().out

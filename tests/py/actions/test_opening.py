@@ -13,7 +13,7 @@ from waits import held
 from Plugins.SystemPlugins.FileManagerKIV import main
 from Plugins.SystemPlugins.FileManagerKIV.mp.mp import MediaPlayer
 
-from actions_support import (FM, LEFT, RIGHT, back_to, from_menu, make, popup_rows, save_record_line, select,
+from actions_support import (FM, LEFT, RIGHT, back_to, from_menu, make, popup_rows, save_record_line, select, settled,
                              select_bytes)
 
 FILES = ["Film.MKV", "show.part1.ts", "song.mp3", "notes.txt", "photo.PNG", ".profile", "name.",
@@ -134,6 +134,7 @@ def test_the_pane_shows_what_a_save_in_the_text_viewer_made(host, fm, files, ope
     if saves:
         host.press("OK")                            # yes, save
     assert host.top() is fm
+    settled(host)
     shown = [row[0] for row in fm["list_left"].fileList]
     # the panes are read again after a save, and only then
     assert ("notes.txt.bak" in shown, "song.mp3" in shown) == (saves, not saves)

@@ -11,10 +11,11 @@ from Screens.VirtualKeyBoard import VirtualKeyBoard
 
 from Plugins.SystemPlugins.FileManagerKIV import main
 
-from actions_support import LEFT, RIGHT, answer, choose, from_menu, select
+from actions_support import LEFT, RIGHT, answer, choose, from_menu, make, select
 from sleeping_share import sleeping_share
 from waits import never_held_by, until
-from test_archives import FINISHED, INSIDE, PLACING, ROWS, WAITING, build, extracted, run_row
+from test_archives import (FINISHED, INSIDE, LEFT_EARLY, PLACING, ROWS, WAITING, build, extracted, held_tar,  # noqa: F401
+                           pack, run_row, start_row)
 
 TOKEN = "0123456789abcdef" * 2
 START_PASSES = ("discardLeftovers", "forgetLeftLinks", "removeSaveLeftovers")
@@ -124,3 +125,109 @@ def test_copying_a_folder_from_a_share_that_sleeps_can_be_given_up(host, fm, mes
     host.join_threads("checkNames")
     assert not host.events("outside.ticker.start")
     fm["list_left"].changeDir(host.root.map(LEFT))
+
+
+def rows(pane):
+    return [row[0] for row in pane.fileList]
+
+
+def label(fm, name):
+    return fm[name].getText()
+
+
+def test_panes_on_a_share_that_stops_answering_keep_their_rows_and_the_keys_answer(host, fm, messages, held_tar,
+                                                                                    tmp_path):
+    """The share under the left pane stops answering while an extraction from it runs. EXIT from
+    its console, and the menu's refresh, read the panes again: the pane on the share keeps its
+    rows and says it waits, the other pane is read, the keys answer; once the share answers the
+    pane lists what it holds."""
+    host.console_mode("run")
+    with sleeping_share(tmp_path, host.root.map(LEFT).rstrip("/")) as share:
+        pack(share.disk + "/", "notes.tar.gz", "tar")
+        fm["list_left"].refresh()
+        open(held_tar, "w").close()
+        (opened,) = start_row(host, fm, "notes.tar.gz", ROWS["target"])
+        shown = rows(fm["list_left"])
+        share.sleep()
+        with never_held_by(share.process.pid):
+            host.press("EXIT")
+            assert opened.screen not in host.stack()
+            host.join_threads("discardUnpacked")
+            host.run_pending()
+            assert messages[-1] == LEFT_EARLY
+            # the right pane, on the disk, is read; the left one waits for its share
+            until(lambda: any(share.holds(t) for t in alive("listPane")), "the left pane's look waiting for the share")
+            host.advance(500)
+            assert label(fm, "leftPath").startswith("Waiting for the folder to answer: ")
+            assert label(fm, "rightPath") == host.root.map(RIGHT)
+            assert rows(fm["list_left"]) == shown
+            host.press("OK")                  # the notice goes
+            host.press("RIGHT")               # the other pane
+            assert fm.ACTIVE_LIST is fm["list_right"] and not fm.cacheDialog.Shown
+            # the menu's refresh waits for the same look, and holds no key either
+            from_menu(host, fm, "refresh")
+            host.press("LEFT")
+            assert fm.ACTIVE_LIST is fm["list_left"] and rows(fm["list_left"]) == shown
+            assert len(alive("listPane")) == 1
+        with open(os.path.join(share.disk, "new.txt"), "w") as f:
+            f.write("new\n")
+        share.wake()
+        host.join_threads("listPane")
+        assert "new.txt" in rows(fm["list_left"]) and label(fm, "leftPath") == host.root.map(LEFT)
+        os.remove(held_tar)
+        fm["list_left"].changeDir(host.root.map(RIGHT))
+
+
+def test_a_pane_whose_folder_cannot_be_read_keeps_its_rows_and_says_so(host, fm):
+    shown = rows(fm["list_left"])
+    os.rename(host.root.map(LEFT), host.root.map("/home/root/gone"))
+    fm.doRefresh()
+    host.join_threads("listPane")
+    assert rows(fm["list_left"]) == shown
+    assert label(fm, "leftPath") == "The folder could not be read: " + host.root.map(LEFT)
+    os.rename(host.root.map("/home/root/gone"), host.root.map(LEFT))
+    fm.doRefresh()
+    host.join_threads("listPane")
+    assert label(fm, "leftPath") == host.root.map(LEFT)
+
+
+@pytest.mark.parametrize("archive,tool", [("notes.tar.gz", "tar"), ("notes.zip", "zip")])
+def test_the_gui_exits_at_once_while_an_extraction_from_a_share_that_stopped_answering_runs(tmp_path, archive, tool):
+    """A restart while the file manager extracts from a share that has just stopped answering:
+    the process ends, whatever it held open on the share."""
+    import shutil
+    import exit_share
+    from fresh import run_fresh
+    from waits import BOUND
+    fakes = tmp_path / "bin"
+    fakes.mkdir()
+    for name in ("tar", "unzip"):
+        (fakes / name).write_text(exit_share.HELD % (shutil.which(name), shutil.which(name)))
+        (fakes / name).chmod(0o755)
+    hold, ready, stopped = tmp_path / "hold", tmp_path / "ready", tmp_path / "stopped"
+    open(hold, "w").close()
+    root = tmp_path / "root"
+    with sleeping_share(tmp_path, str(root / "media" / "nas")) as share:
+        pack(share.disk + "/", archive, tool)
+        env = {"PATH": os.pathsep.join([str(fakes), os.environ["PATH"]]), "KIV_ROOT": root,
+               "KIV_TEST_ARCHIVE": archive, "KIV_TEST_HOLD": hold, "KIV_TEST_READY": ready, "KIV_TEST_STOPPED": stopped}
+        failed = []
+
+        def gui():
+            try:
+                run_fresh(exit_share.the_gui_exits_while_an_extraction_from_a_share_that_stopped_answering_runs, env)
+            except BaseException as e:  # noqa: B036 - reported by the test's thread
+                failed.append(e)
+        thread = threading.Thread(target=gui, name="the GUI")
+        thread.start()
+        until(lambda: os.path.exists(ready) or not thread.is_alive(), "the GUI extracting")
+        assert not failed, "\n".join(map(str, failed))
+        share.sleep()
+        open(stopped, "w").close()
+        # the GUI's process ends while the share sleeps: its end never waits for the share's server
+        thread.join(BOUND)
+        ended = not thread.is_alive()
+        share.wake()
+        thread.join()
+    assert ended, "the GUI's process did not end while the share slept"
+    assert not failed, failed

@@ -58,6 +58,19 @@ def refreshes(host):
     return [e.pane for e in host.events("outside.FileList.refresh")]
 
 
+def settle(host):
+    """The panes' folders are read on workers (a share may not answer): their answers are in, and
+    what waited for them has run."""
+    screens = [s for s in host.stack() if isinstance(s, main.KIVmain)]
+    host.run_until(lambda: not any(getattr(s, name, None) for s in screens
+                                   for name in ("_pane_listings", "_pane_entering", "_pane_after")))
+
+
+def both(left, right):
+    """Each pane refreshed once, in the order their folders answered."""
+    return lambda seen: sorted(map(id, seen)) == sorted([id(left), id(right)])
+
+
 def test_left_pane_active_after_layout_and_labels_show_folders(fm):
     left, right = panes(fm)
     assert fm.AKTIVNALISTA == "left"
@@ -133,16 +146,18 @@ def test_page_and_row_moves_reach_the_active_pane(host, fm):
     assert left.getSelectionIndex() == 0
 
 
-def test_ok_on_a_folder_descends_refreshes_right_then_left_and_sets_labels(host, fm):
+def test_ok_on_a_folder_descends_refreshes_both_panes_and_sets_labels(host, fm):
     left, right = panes(fm)
     host.press("DOWN")                      # "a_folder/"
     mark = len(host.events("outside.FileList.refresh"))
     host.press("OK")
+    settle(host)
     assert left.getCurrentDirectory() == host.root.map("/home/root/left/a_folder/")
-    assert refreshes(host)[mark:] == [right, left]
+    assert both(left, right)(refreshes(host)[mark:])
     assert labels(fm)[0] == host.root.map("/home/root/left/a_folder/")
     # The parent row leads back up.
     host.press("OK")
+    settle(host)
     assert left.getCurrentDirectory() == host.root.map("/home/root/left/")
     assert labels(fm)[0] == host.root.map("/home/root/left/")
 
@@ -214,13 +229,14 @@ def test_exit_dismisses_a_notice_first_then_closes(host, fm):
     assert not on_stack(host, fm)
 
 
-def test_refresh_rereads_right_then_left_and_nothing_else(host, fm):
+def test_refresh_rereads_both_panes_and_nothing_else(host, fm):
     left, right = panes(fm)
     shown = labels(fm)
     left.changeDir(host.root.map("/home/root/left/a_folder/"))
     mark = len(refreshes(host))
     fm.doRefresh()
-    assert refreshes(host)[mark:] == [right, left]
+    settle(host)
+    assert both(left, right)(refreshes(host)[mark:])
     assert labels(fm) == shown
 
 
@@ -232,19 +248,25 @@ def test_refresh_from_a_worker_runs_on_the_main_loop(host, fm):
     worker.join()
     assert refreshes(host)[mark:] == []
     host.run_pending()
-    assert refreshes(host)[mark:] == [right, left]
+    settle(host)
+    assert both(left, right)(refreshes(host)[mark:])
 
 
 def test_auto_refresh_is_a_timer_that_ends_with_the_screen(host, fm):
     left, right = panes(fm)
     mark = len(refreshes(host))
     fm.doRefresh(2, True)                    # returns at once
-    assert refreshes(host)[mark:] == [right, left]
-    host.advance(4000)
-    assert refreshes(host)[mark:] == [right, left] * 3
+    settle(host)
+    assert both(left, right)(refreshes(host)[mark:])
+    for _ in range(2):
+        mark = len(refreshes(host))
+        host.advance(2000)
+        settle(host)
+        assert both(left, right)(refreshes(host)[mark:])
     host.press("EXIT")
     mark = len(refreshes(host))
     host.advance(10000)
+    settle(host)
     assert refreshes(host)[mark:] == []
 
 
@@ -255,6 +277,7 @@ def test_auto_refresh_pass_that_fails_is_logged(host, fm, capsys):
     fm["list_left"].refresh = broken
     capsys.readouterr()
     host.advance(1000)
+    settle(host)
     out = capsys.readouterr().out
     assert "doRefresh: " in out and "pane gone" in out
 

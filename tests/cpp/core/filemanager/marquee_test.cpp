@@ -4,6 +4,12 @@
 
 #include "core/filemanager/panes.h"
 
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+
+#include "../test_folder.h"
+
 namespace marquee = kiv::filemanager::marquee;
 
 TEST(Marquee, RowsWrapAtThePaneHeight) {
@@ -41,4 +47,14 @@ TEST(RefreshInterval, MillisecondsAtLeastOne) {
     EXPECT_EQ(kiv::filemanager::refresh_interval_ms(0), 1);
     EXPECT_EQ(kiv::filemanager::refresh_interval_ms(-3), 1);
     EXPECT_EQ(kiv::filemanager::refresh_interval_ms(0.0001), 1);
+}
+
+TEST(ReadFolder, ReadsAFolderAndSaysWhyOneCannotBe) {
+    TestFolder t("kiv_read_folder_");
+    std::filesystem::create_directory(t / "sub");
+    std::ofstream(t / "file") << "x";
+    std::filesystem::create_symlink(t / "gone", t / "broken");  // shown as the pane shows it
+    EXPECT_EQ(kiv::filemanager::read_folder(t.dir + "/"), 0);
+    EXPECT_EQ(kiv::filemanager::read_folder(t / "missing/"), ENOENT);
+    EXPECT_EQ(kiv::filemanager::read_folder(t / "file"), ENOTDIR);
 }
