@@ -6,11 +6,13 @@
 #include <sys/ioctl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -427,6 +429,29 @@ void TarFeed::wake() {
     }
 }
 
+namespace {
+
+// The program's path as the shell finds it: a name with a slash as it is, else the first
+// executable file of that name in PATH's folders (an empty one is this folder); empty when none.
+std::string on_path(const std::string& name) {
+    if (name.empty()) return {};
+    if (name.find('/') != std::string::npos) return ::access(name.c_str(), X_OK) == 0 ? name : std::string();
+    const char* path = std::getenv("PATH");
+    std::string_view folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    for (;;) {
+        const size_t colon = folders.find(':');
+        const std::string_view folder = folders.substr(0, colon);
+        std::string candidate = folder.empty() ? name : std::string(folder) + "/" + name;
+        struct stat st {};
+        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        if (colon == std::string_view::npos) return {};
+        folders.remove_prefix(colon + 1);
+    }
+}
+
+}  // namespace
+
 void TarFeed::start(int archive, std::string_view decompressor) {
     if (decompressor == "cat") {
         archive_ = archive;
@@ -467,8 +492,12 @@ void TarFeed::start(int archive, std::string_view decompressor) {
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &pipe_signal);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // Found on PATH here rather than by the spawn: where the spawn cannot report its exec's failure
+    // (an emulator's vfork), a missing program would pass for a stream that ends at once.
+    const std::string program = on_path(words.empty() ? std::string() : words[0]);
     pid_t pid = -1;
-    const int error = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    const int error = program.empty() ? ENOENT
+                                      : ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     for (int fd : {input, out[1], err[1]}) ::close(fd);
