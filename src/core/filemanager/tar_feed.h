@@ -167,6 +167,8 @@ public:
     Ending run(TarRoom& room, const std::function<void(Ending)>& before = {});
     // From another thread: run() ends.
     void wake();
+    // The archive itself is read here (a tar that is not compressed), not by a child.
+    bool reads_archive() const { return archive_ >= 0; }
     // The start of what the decompression said on its error output, once run() has returned.
     std::string said() const { return said_; }
 

@@ -455,7 +455,7 @@ void start_tool(const py::object& self, rules::ArchiveTool tool, const std::shar
         run->feed ? rules::fed_tar_line(into, run->feed->ready_path(::getpid()), run->feed->stream_path(::getpid()))
                   : rules::extraction_line(tool, archive->for_tools(), into));
     // the tool reads it by its path; a tar that is not compressed is read by the feed
-    if (!run->feed || decompressor != "cat") archive->done_reading();
+    if (!run->feed || !run->feed->reads_archive()) archive->done_reading();
     py::list commands;
     commands.append(host::fs_str(kiv::shell::without_input(
         rules::echo_then(host::fs_bytes(tr("Extracting, please wait...")), line))));
