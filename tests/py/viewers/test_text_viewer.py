@@ -134,8 +134,9 @@ def test_the_interpreters_arena_allocator_stays_its_own_while_workers_make_rows(
     lines = [b"%07d a line of a large log\n" % i for i in range(LARGE // 30)]
     started = set(threading.enumerate())
     log, _ = open_text(b"".join(lines), "/media/hdd/log.txt")
-    reader = next(t for t in threading.enumerate() if t.name == "openFile" and t not in started)
-    until(lambda: not reader.is_alive(), "the log's worker")
+    # on a quick turn the log's worker has ended before it is looked for
+    reader = next((t for t in threading.enumerate() if t.name == "openFile" and t not in started), None)
+    until(lambda: reader is None or not reader.is_alive(), "the log's worker")
     host.join_threads("openFile")
     assert log.list == [line.decode() for line in lines]
     assert waiting._encoding == "windows-1250" and waiting.list == io.StringIO(text, newline=None).readlines()
