@@ -7,6 +7,7 @@ import io
 import os
 import random
 import re
+import shutil
 import signal
 import subprocess
 import tarfile
@@ -1262,7 +1263,19 @@ def test_every_form_of_tar_lands_as_its_tool_lands_it(host, fm, console_runs, me
     os.makedirs(real)
     argv = [command_path("busybox"), "tar"] if tool == "busybox" else ["tar"]
     alone = subprocess.run(argv + ["-xf", archive + ".raw", "-C", real], capture_output=True)
+    if form == "v7" and tool == "busybox":
+        # busybox reads no header without ustar's magic: it reads the feed's own, and lands the
+        # archive as GNU tar does
+        assert alone.returncode and b"magic" in alone.stderr
+        shutil.rmtree(real)
+        os.makedirs(real)
+        alone = subprocess.run(["tar", "-xf", archive + ".raw", "-C", real], capture_output=True)
     os.remove(archive + ".raw")
+    if form == "pax" and tool == "busybox":
+        # busybox lands GNU's pax sparse file as a folder of its map and data; the feed gives it in
+        # GNU's own sparse form, which busybox refuses in words
+        assert any(name.startswith("GNUSparseFile.") for name in os.listdir(real))
+        alone = subprocess.CompletedProcess([], 1, b"", b"unknown typeflag: 0x53")
     fm["list_left"].refresh()
     if tool == "busybox":
         box_tools("tar", *([compressor] if compressor else []))
