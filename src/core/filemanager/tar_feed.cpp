@@ -299,7 +299,8 @@ bool TarRoom::header(const unsigned char* h, std::string& out) {
     bool charged = true;
     switch (type) {
         case 'x':  // pax records of the next member: of one header only, as both tars take them alike
-            if (next_pax_ || next_long_name_) return refuse("two pax headers, or a pax header and a long name, before one member");
+            if (next_pax_ || next_long_name_)
+                return refuse("two pax headers, or a pax header and a long name, before one member");
             next_pax_ = true;
             capture_ = Capture::Pax;
             in_length_ = true;

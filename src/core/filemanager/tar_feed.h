@@ -2,12 +2,13 @@
 // its length, and a tool fed by its own decompressor writes faster than any look at the room can
 // follow: on a small disk in RAM the watch would see it full before it could stop it. So this
 // process decompresses the archive itself, by a child of its own whose output it reads, and the
-// tar stream goes on to the tool only member by member: each member's header goes once the room
-// that member takes at most, with all before it, fits within the room the file system had before
-// the tool's first byte (less its reserve). The member that would not fit never reaches the tool,
-// which is stopped then: what it wrote is within the room, whatever the disk. The stream ends at
-// the archive's end: what follows it is never read, and a stream that ends before it is a damaged
-// or cut archive, whatever ended the decompression.
+// tar stream goes on to the tool only member by member: each member's header, written here from
+// what was read of it, goes once the room that member takes at most, with all before it, fits
+// within the room the file system had before the tool's first byte (less its reserve). The tool
+// reads no header of the archive's own, so none can make it write what was not counted. The member
+// that would not fit never reaches the tool, which is stopped then: what it wrote is within the
+// room, whatever the disk. The stream ends at the archive's end: what follows it is never read, and
+// a stream that ends before it is a damaged or cut archive, whatever ended the decompression.
 #pragma once
 
 #include <functional>

@@ -1324,11 +1324,12 @@ def test_the_tool_writes_nothing_the_feed_did_not_count(host, fm, console_runs, 
     for console in opened:
         finish(host, console)
         close_failed(host, console)
+    left = leftovers(dest)  # once a failed run's folder has gone
     tree = tree_of(dest)
     assert not any("hidden" in rel for rel in tree), tree
     if refused:
         assert not opened and messages[-1] == error(REFUSED + refused + ".")
-        assert not leftovers(dest) and tree == before
+        assert not left and tree == before
     elif tool == "busybox":
         # busybox takes the name from its last '../': the member's data, as counted, is its content
         assert messages[-1] == FINISHED
@@ -1336,7 +1337,7 @@ def test_the_tool_writes_nothing_the_feed_did_not_count(host, fm, console_runs, 
     else:
         # GNU tar skips the member and its data, and fails in words: the folder as it was
         assert messages[-1] == error("The extraction failed. The console showed why.")
-        assert not leftovers(dest) and tree == before
+        assert not left and tree == before
 
 
 @pytest.mark.parametrize("tool", ["tar", "busybox"])

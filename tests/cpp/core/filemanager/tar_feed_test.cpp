@@ -432,6 +432,34 @@ struct Opened {
 
 }  // namespace
 
+// GNU tar's own pax sparse file of more places than its header holds: GNU's sparse form, with
+// blocks for the rest of its map, lands it as GNU tar lands the original.
+TEST(Extraction, APaxSparseFileOfManyPlacesLandsAsGnuTarLandsIt) {
+    const std::string dir = ::testing::TempDir() + "kiv-feed-" + std::to_string(::getpid()) + "-sparse/";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir + "in");
+    std::filesystem::create_directories(dir + "out");
+    {
+        std::ofstream file(dir + "in/s.img", std::ios::binary);
+        for (int i = 0; i < 30; ++i) {
+            file.seekp(i * 65536 + 100);
+            file << "place " << i;
+        }
+    }
+    ASSERT_EQ(kiv::shell::run("cd '" + dir + "in' && tar --format=posix -cSf ../s.tar s.img").status, 0);
+    fm::TarRoom room(fm::TarBudget{});
+    room.bytes_unlimited();
+    std::string out;
+    room.take(read_all(dir + "s.tar"), out);
+    ASSERT_TRUE(room.ended()) << room.why();
+    EXPECT_EQ(out[156], 'S');
+    std::ofstream(dir + "ours.tar", std::ios::binary) << out;
+    const auto unpacked = kiv::shell::run("tar -xf '" + dir + "ours.tar' -C '" + dir + "out'");
+    EXPECT_EQ(unpacked.status, 0) << unpacked.err;
+    EXPECT_TRUE(read_all(dir + "out/s.img") == read_all(dir + "in/s.img"));
+    std::filesystem::remove_all(dir);
+}
+
 // The relay between the archive and the tool, with SIGPIPE as a program has it by default.
 TEST(Extraction, ATarFeedRelaysTheStreamAsFarAsItFitsAndEndsWithTheTool) {
     std::string stream;
