@@ -144,6 +144,53 @@ std::string decompressor_of(std::string_view first) {
 
 // ---------------------------------------------------------------- the room of the stream
 
+namespace {
+
+// A number in a header field the tools read alike: octal digits and a NUL where it fits, else (where
+// both tars read it: a size) base 256.
+bool put_number(std::string& h, size_t at, size_t width, unsigned long long value, bool base256 = false) {
+    if (value < (1ULL << (3 * (width - 1)))) {
+        for (size_t i = width - 1; i-- > 0; value >>= 3) h[at + i] = static_cast<char>('0' + (value & 7));
+        h[at + width - 1] = '\0';
+        return true;
+    }
+    if (!base256) return false;
+    h[at] = static_cast<char>(0x80);
+    for (size_t i = width - 1; i > 0; --i, value >>= 8) h[at + i] = static_cast<char>(value & 0xff);
+    return true;
+}
+
+void put_checksum(std::string& h) {
+    std::fill(h.begin() + 148, h.begin() + 156, ' ');
+    unsigned sum = 0;
+    for (unsigned char c : h) sum += c;
+    put_number(h, 148, 7, sum);
+    h[155] = ' ';
+}
+
+std::string padded(std::string_view data) {
+    std::string out(data);
+    out.append((512 - out.size() % 512) % 512, '\0');
+    return out;
+}
+
+// GNU's record of a name too long for a header's field: the next header's name (L) or link (K).
+std::string long_record(char type, std::string_view name) {
+    std::string h(512, '\0');
+    std::memcpy(h.data(), "././@LongLink", 13);
+    put_number(h, 100, 8, 0644);
+    put_number(h, 108, 8, 0);
+    put_number(h, 116, 8, 0);
+    put_number(h, 124, 12, name.size() + 1);
+    put_number(h, 136, 12, 0);
+    h[156] = type;
+    std::memcpy(h.data() + 257, "ustar  ", 8);
+    put_checksum(h);
+    return h + padded(std::string(name) + '\0');
+}
+
+}  // namespace
+
 TarRoom::TarRoom(const TarBudget& budget) : budget_(budget) {
     if (!budget_.block) budget_.block = 4096;
 }
@@ -152,22 +199,32 @@ TarRoom::TarRoom(unsigned long long budget, unsigned long long block)
     : TarRoom(TarBudget{budget, block ? block : 4096, block ? block : 4096, kMost}) {}
 
 size_t TarRoom::take(std::string_view bytes) {
-    size_t released = 0;
+    std::string out;
+    return take(bytes, out);
+}
+
+size_t TarRoom::take(std::string_view bytes, std::string& out) {
+    const size_t before = out.size();
     while (!bytes.empty() && !over_) {
         if (state_ == State::Ended) break;  // past the archive's end: read by neither tar, nor passed
         if (state_ == State::Data) {
             const size_t n = static_cast<size_t>(std::min<unsigned long long>(left_, bytes.size()));
             const size_t data = static_cast<size_t>(std::min<unsigned long long>(data_left_, n));
             if (capture_ == Capture::Pax || capture_ == Capture::Global) pax(bytes.substr(0, data));
-            if (capture_ == Capture::LongName && captured_.size() < kName)
-                captured_.append(bytes.substr(0, std::min(data, kName - captured_.size())));
+            if ((capture_ == Capture::LongName || capture_ == Capture::LongLink) && captured_.size() <= kName)
+                captured_.append(bytes.substr(0, std::min(data, kName + 1 - captured_.size())));
+            if (passes_) out.append(bytes.substr(0, n));
             data_left_ -= data;
             left_ -= n;
             bytes.remove_prefix(n);
-            released += n;
+            if (over_) break;
             if (left_ != 0) continue;
             end_capture();
-            if (global_sets_) refuse();
+            if (over_) break;
+            if (global_sets_) {
+                refuse("a global pax header sets a size, a name or a sparse length");
+                break;
+            }
             state_ = State::Header;
             continue;
         }
@@ -178,65 +235,98 @@ size_t TarRoom::take(std::string_view bytes) {
         const auto* h = reinterpret_cast<const unsigned char*>(block512_.data());
         if (state_ == State::Sparse) {
             // GNU's sparse header goes on in blocks of its own before the data
+            if (!write_extension(h, out)) break;
             if (!h[504]) state_ = left_ ? State::Data : State::Header;
-        } else if (!header(h)) {
+        } else if (state_ == State::SparseMap) {
+            map_text_.append(block512_);
+            left_ -= 512;
+            data_left_ -= std::min<unsigned long long>(data_left_, 512);
+            if (!sparse_map(out)) break;
+        } else if (!header(h, out)) {
             over_ = true;
             break;
         }
-        released += 512;
         block512_.clear();
     }
-    return released;
+    return out.size() - before;
 }
 
-bool TarRoom::refuse() {
+void TarRoom::end_at_eof(std::string& out) {
+    if (ended() || !ended_at_eof()) return;
+    state_ = State::Ended;
+    out.append(1024, '\0');
+}
+
+bool TarRoom::refuse(const char* why) {
     over_ = unreadable_ = true;
+    if (why_.empty()) why_ = why;
     return false;
 }
 
-bool TarRoom::header(const unsigned char* h) {
+bool TarRoom::header(const unsigned char* h, std::string& out) {
     if (zeros(h)) {
-        // two in a row end the archive for both tars; a lone one ends it for GNU tar alone
-        if (after_zeros_) state_ = State::Ended;
+        // two in a row end the archive; a lone one ends it for GNU tar alone: the tool gets the end
+        // only once it is the archive's
+        if (after_zeros_) {
+            state_ = State::Ended;
+            out.append(1024, '\0');
+        }
         after_zeros_ = true;
         return true;
     }
     after_zeros_ = false;
-    // busybox takes a block without a name for an empty one, GNU tar for a member; and a block
-    // that is no header GNU tar skips, busybox ends with
-    if ((!h[0] && !h[345]) || !checksum_holds(h)) return refuse();
+    if (!checksum_holds(h)) return refuse("a block that is no header where a header should be");
     const char type = static_cast<char>(h[156]);
     const auto size = number(h + 124, 12);
-    if (!size) return refuse();
+    if (!size) return refuse("a header whose size is no number");
     const bool meta = type == 'x' || type == 'g' || type == 'L' || type == 'K' || type == 'V';
     capture_ = Capture::None;  // what a header before said of its own data is over
-    if (!meta && next_size_ && *next_size_ != *size) return refuse();  // GNU tar reads the pax size, busybox the header's
+    passes_ = false;
+    // a header's size of 0 is GNU tar's where octal cannot hold it; any other differs between the tars
+    if (!meta && next_size_ && *next_size_ != *size && *size != 0) return refuse("a pax size that is not its header's");
+    const unsigned long long member_size = !meta && next_size_ ? *next_size_ : *size;
     std::string path = field_text(h, 100);
-    if (std::memcmp(h + 257, "ustar", 5) == 0 && h[345]) path = field_text(h + 345, 155) + "/" + path;
+    if (std::memcmp(h + 257, "ustar\0", 6) == 0 && h[345]) path = field_text(h + 345, 155) + "/" + path;
     if (next_path_) path = *next_path_;
-    unsigned long long data = *size;
+    if (next_sparse_name_) path = *next_sparse_name_;
+    // GNU's pax sparse file (1.0): its map leads its data, and what lands is its whole length
+    const bool pax_sparse = !meta && next_sparse_;
+    if (pax_sparse) {
+        if (next_sparse_major_ != "1" || next_sparse_minor_ != "0" || !next_real_)
+            return refuse("a sparse file in an old form of pax records");
+        if (type != '0' && type != '\0') return refuse("a sparse file in pax records of a kind not a file");
+    }
+    unsigned long long data = member_size;
+    char written = type;
     bool charged = true;
     switch (type) {
         case 'x':  // pax records of the next member: of one header only, as both tars take them alike
-            if (next_pax_ || next_long_name_) return refuse();
+            if (next_pax_ || next_long_name_)
+                return refuse("two pax headers, or a pax header and a long name, before one member");
             next_pax_ = true;
             capture_ = Capture::Pax;
+            in_length_ = true;
             record_left_ = 0;
             record_.clear();
             break;
         case 'g':  // pax records of every member: none that sets a size, a name or a sparse length
             capture_ = Capture::Global;
+            in_length_ = true;
             record_left_ = 0;
             record_.clear();
             break;
         case 'L':  // GNU's long name of the next member
-            if (next_pax_) return refuse();
+            if (next_pax_) return refuse("two pax headers, or a pax header and a long name, before one member");
             next_long_name_ = true;
             capture_ = Capture::LongName;
             captured_.clear();
             break;
         case 'K':  // GNU's long link target
+            capture_ = Capture::LongLink;
+            captured_.clear();
+            break;
         case 'V':  // a volume's label
+            capture_ = Capture::Drop;
             break;
         case '1':  // a hard link: data of none (GNU tar takes its size for 0), an inode where the file system charges one
             data = 0;
@@ -256,29 +346,58 @@ bool TarRoom::header(const unsigned char* h) {
             data = 0;
             charged = charge(path, 0, true, false, 1);
             break;
-        case 'D':  // GNU's dumped folder: its listing is its data
+        case 'D':  // GNU's dumped folder: its listing is its data, which no tool gets
+            written = '5';
             charged = charge(path, 0, true, false, 1);
             break;
         case 'S': {  // GNU's sparse file: its whole length is what a file system without holes holds
             const auto real = number(h + 483, 12);
-            if (!real) return refuse();
-            charged = charge(path, std::max({*size, next_length_.value_or(0), *real}), false, false, 1);
+            if (!real) return refuse("a sparse file's length that is no number");
+            charged = charge(path, std::max(member_size, *real), false, false, 1);
             break;
         }
         case '0':
         case '\0':
+            if (pax_sparse) {
+                charged = charge(path, std::max(member_size, *next_real_), false, false, 1);
+                break;
+            }
+            [[fallthrough]];
         case '7':  // contiguous: a file to both
-            charged = charge(path, std::max(*size, next_length_.value_or(0)), false, false, 1);
+            // a file named as a folder is a folder to GNU tar, which reads its data as headers
+            if (!path.empty() && path.back() == '/') {
+                if (member_size) return refuse("a file with data whose name ends in '/'");
+                written = '5';
+                data = 0;
+                charged = charge(path, 0, true, false, 1);
+                break;
+            }
+            written = '0';
+            charged = charge(path, member_size, false, false, 1);
             break;
         default:  // GNU tar unpacks a kind it does not know as a file, busybox stops there
-            return refuse();
+            return refuse("a member of a kind the tar tools read in different ways");
     }
     if (!charged) return false;
+    if (pax_sparse) {
+        held_header_.assign(reinterpret_cast<const char*>(h), 512);
+        held_path_ = path;
+        map_text_.clear();
+        map_.clear();
+        left_ = rounded(data, 512);
+        data_left_ = data;
+        if (!left_) return refuse("a sparse file without its map");
+        state_ = State::SparseMap;
+        return true;
+    }
     if (!meta) {
-        next_size_.reset();
-        next_length_.reset();
-        next_path_.reset();
-        next_pax_ = next_long_name_ = false;
+        if (!write_header(h, written, path, type == 'D' ? 0 : data, out)) return false;
+        if (type == 'D') {
+            capture_ = Capture::Drop;
+        } else {
+            passes_ = true;
+        }
+        next_done();
     }
     left_ = rounded(data, 512);
     data_left_ = data;
@@ -286,8 +405,156 @@ bool TarRoom::header(const unsigned char* h) {
     return true;
 }
 
+void TarRoom::next_done() {
+    next_size_.reset();
+    next_uid_.reset();
+    next_gid_.reset();
+    next_mtime_.reset();
+    next_path_.reset();
+    next_link_.reset();
+    next_uname_.reset();
+    next_gname_.reset();
+    next_sparse_major_.reset();
+    next_sparse_minor_.reset();
+    next_sparse_name_.reset();
+    next_real_.reset();
+    next_pax_ = next_long_name_ = next_sparse_ = false;
+}
+
+// "<count>\n" then each place's "<offset>\n<bytes>\n", in the data's first blocks: once read whole,
+// the file goes to the tool in GNU's own sparse form, the rest of its data after it.
+bool TarRoom::sparse_map(std::string& out) {
+    std::vector<unsigned long long> numbers;
+    size_t at = 0;
+    std::optional<unsigned long long> count;
+    while (true) {
+        const size_t newline = map_text_.find('\n', at);
+        if (newline == std::string::npos) break;
+        const auto value = decimal(std::string_view(map_text_).substr(at, newline - at));
+        if (!value) return refuse("a sparse file's map that the feed cannot read");
+        at = newline + 1;
+        if (!count) {
+            count = *value;
+            if (*count > (1 << 20)) return refuse("a sparse file's map that the feed cannot read");
+            continue;
+        }
+        numbers.push_back(*value);
+        if (numbers.size() == 2 * *count) break;
+    }
+    if (!count || numbers.size() < 2 * *count) {
+        if (left_ == 0 || map_text_.size() >= (16 << 20)) return refuse("a sparse file's map that the feed cannot read");
+        return true;  // more of it in the next block
+    }
+    for (size_t i = 0; i < numbers.size(); i += 2) map_.emplace_back(numbers[i], numbers[i + 1]);
+    const auto* h = reinterpret_cast<const unsigned char*>(held_header_.data());
+    if (!write_header(h, 'S', held_path_, data_left_, out)) return false;
+    next_done();
+    std::string().swap(map_text_);
+    passes_ = true;
+    state_ = left_ ? State::Data : State::Header;
+    return true;
+}
+
+// The member's header as the tool gets it, from what was read of it.
+bool TarRoom::write_header(const unsigned char* h, char type, const std::string& path, unsigned long long size,
+                           std::string& out) {
+    if (path.empty()) return refuse("a member without a name");
+    if (path.find('\0') != std::string::npos || path.size() > kName) return refuse("a name that cannot be written");
+    std::string link = next_link_ ? *next_link_ : field_text(h + 157, 100);
+    if (link.find('\0') != std::string::npos || link.size() > kName) return refuse("a link that cannot be written");
+    std::string w(512, '\0');
+    const auto field = [&](size_t at, size_t width) { return number(h + at, width); };
+    const auto mode = field(100, 8);
+    const auto uid = next_uid_ ? next_uid_ : field(108, 8);
+    const auto gid = next_gid_ ? next_gid_ : field(116, 8);
+    std::optional<long long> mtime = next_mtime_;
+    if (!mtime)
+        if (const auto m = field(136, 12)) mtime = static_cast<long long>(std::min<unsigned long long>(*m, 1ULL << 62));
+    if (!mode || !uid || !gid || !mtime) return refuse("a header whose mode, owner or time is no number");
+    put_number(w, 100, 8, *mode & 07777);
+    if (!put_number(w, 108, 8, *uid) || !put_number(w, 116, 8, *gid)) return refuse("an owner's number too large to write");
+    put_number(w, 124, 12, size, true);
+    // a time before 1970 as its start: the tools read no negative time alike
+    put_number(w, 136, 12, static_cast<unsigned long long>(std::max<long long>(*mtime, 0)), true);
+    w[156] = type;
+    if (type == '1' || type == '2') {
+        if (link.size() >= 100) out += long_record('K', link);
+        std::memcpy(w.data() + 157, link.data(), std::min<size_t>(link.size(), 99));
+    }
+    std::memcpy(w.data() + 257, "ustar  ", 8);
+    const auto name_field = [&](const std::optional<std::string>& given, size_t at) {
+        const std::string name = given ? *given : field_text(h + at, 32);
+        if (name.size() < 32 && name.find('\0') == std::string::npos) std::memcpy(w.data() + at, name.data(), name.size());
+    };
+    name_field(next_uname_, 265);
+    name_field(next_gname_, 297);
+    if (type == '3' || type == '4') {
+        const auto major = field(329, 8), minor = field(337, 8);
+        if (!major || !minor || !put_number(w, 329, 8, *major) || !put_number(w, 337, 8, *minor))
+            return refuse("a device whose numbers cannot be written");
+    }
+    std::string extensions;
+    if (type == 'S' && h[156] != 'S') {
+        // a pax sparse file's map: four places here, 21 in each block after it
+        for (size_t i = 0; i < map_.size() && i < 4; ++i) {
+            put_number(w, 386 + 24 * i, 12, map_[i].first, true);
+            put_number(w, 398 + 24 * i, 12, map_[i].second, true);
+        }
+        w[482] = map_.size() > 4 ? 1 : 0;
+        put_number(w, 483, 12, *next_real_, true);
+        for (size_t i = 4; i < map_.size(); i += 21) {
+            std::string block(512, '\0');
+            for (size_t j = i; j < map_.size() && j < i + 21; ++j) {
+                put_number(block, 24 * (j - i), 12, map_[j].first, true);
+                put_number(block, 24 * (j - i) + 12, 12, map_[j].second, true);
+            }
+            block[504] = i + 21 < map_.size() ? 1 : 0;
+            extensions += block;
+        }
+    } else if (type == 'S') {
+        // its map, as read: four places here, more in the blocks that follow
+        for (size_t at = 386; at < 482; at += 12) {
+            const auto value = field(at, 12);
+            if (!value) return refuse("a sparse file's map that is no number");
+            if (*value || h[at]) put_number(w, at, 12, *value, true);
+        }
+        w[482] = h[482] ? 1 : 0;
+        put_number(w, 483, 12, *field(483, 12), true);
+    }
+    // where a record names it, its start too: busybox takes a header without a name for an empty block
+    if (path.size() >= 100) out += long_record('L', path);
+    std::memcpy(w.data(), path.data(), std::min<size_t>(path.size(), 99));
+    put_checksum(w);
+    out += w;
+    out += extensions;
+    return true;
+}
+
+bool TarRoom::write_extension(const unsigned char* h, std::string& out) {
+    std::string w(512, '\0');
+    for (size_t at = 0; at < 504; at += 12) {
+        const auto value = number(h + at, 12);
+        if (!value) return refuse("a sparse file's map that is no number");
+        if (*value || h[at]) put_number(w, at, 12, *value, true);
+    }
+    w[504] = h[504] ? 1 : 0;
+    out += w;
+    return true;
+}
+
 void TarRoom::end_capture() {
-    if (capture_ == Capture::LongName) next_path_ = captured_.substr(0, captured_.find('\0'));
+    if (capture_ == Capture::LongName || capture_ == Capture::LongLink) {
+        const size_t nul = captured_.find('\0');
+        if (nul == std::string::npos && captured_.size() > kName) {
+            refuse("a long name that cannot be written");
+        } else {
+            (capture_ == Capture::LongName ? next_path_ : next_link_) = captured_.substr(0, nul);
+        }
+    }
+    if (capture_ == Capture::Pax || capture_ == Capture::Global) {
+        // records end where the data does
+        if (!in_length_ || !record_.empty()) refuse("pax records that the feed cannot read");
+    }
     capture_ = Capture::None;
 }
 
@@ -316,59 +583,116 @@ bool TarRoom::charge(const std::string& path, unsigned long long data, bool fold
     return true;
 }
 
+// "<length> <key>=<value>\n", the length counting itself: exactly that, or the member is refused.
 void TarRoom::pax(std::string_view bytes) {
-    constexpr unsigned long long kRecord = 64 << 10;  // a longer record is none we need
-    while (!bytes.empty()) {
-        if (record_left_ == 0) {
-            // "<length> <key>=<value>\n": the length counts itself, the blank and the newline
+    constexpr size_t kRecord = 64 << 10;  // of a longer record, its key is kept
+    while (!bytes.empty() && !over_) {
+        if (in_length_) {
             const char c = bytes.front();
             bytes.remove_prefix(1);
-            if (c != ' ') {
-                if (c < '0' || c > '9' || record_.size() > 20) {
-                    record_left_ = kMost;  // no record: the rest is skipped
-                    record_kept_ = false;
+            if (c == ' ' && !record_.empty()) {
+                const auto length = decimal(record_);
+                const unsigned long long head = record_.size() + 1;
+                if (!length || *length <= head + 1) {
+                    refuse("pax records that the feed cannot read");
+                    return;
                 }
-                record_ += c;
+                record_.clear();
+                record_left_ = *length - head;
+                record_whole_ = record_left_ <= kRecord;
+                in_length_ = false;
                 continue;
             }
-            const auto length = decimal(record_);
-            const unsigned long long head = record_.size() + 1;
-            record_.clear();
-            record_left_ = length && *length > head ? *length - head : kMost;
-            record_kept_ = record_left_ <= kRecord;
+            if (c < '0' || c > '9' || record_.size() >= 20) {
+                refuse("pax records that the feed cannot read");
+                return;
+            }
+            record_ += c;
             continue;
         }
         const size_t n = static_cast<size_t>(std::min<unsigned long long>(record_left_, bytes.size()));
-        if (record_kept_) record_.append(bytes.substr(0, n));
+        if (record_.size() < kRecord) record_.append(bytes.substr(0, std::min(n, kRecord - record_.size())));
         record_left_ -= n;
         bytes.remove_prefix(n);
-        if (record_left_ == 0 && record_kept_) pax_record(record_);
-        if (record_left_ == 0) record_.clear();
+        if (record_left_ != 0) continue;
+        if (record_whole_ && (record_.empty() || record_.back() != '\n')) {
+            refuse("pax records that the feed cannot read");
+            return;
+        }
+        pax_record(record_, record_whole_);
+        record_.clear();
+        in_length_ = true;
     }
 }
 
-void TarRoom::pax_record(std::string_view record) {
-    if (!record.empty() && record.back() == '\n') record.remove_suffix(1);
+void TarRoom::pax_record(std::string_view record, bool whole) {
+    if (whole) record.remove_suffix(1);  // its newline
     const size_t equals = record.find('=');
-    if (equals == std::string_view::npos) return;
-    const std::string_view key = record.substr(0, equals), value = record.substr(equals + 1);
-    const bool sparse = key == "GNU.sparse.name" || key == "GNU.sparse.realsize" || key == "GNU.sparse.size";
-    if (capture_ == Capture::Global) {
-        // the tars differ in what of these a global header sets
-        if (key == "size" || key == "path" || sparse) global_sets_ = true;
+    if (equals == std::string_view::npos) {
+        refuse("pax records that the feed cannot read");
         return;
     }
+    const std::string_view key = record.substr(0, equals), value = record.substr(equals + 1);
+    if (key.empty() || key.find_first_of(" \t") != std::string_view::npos) {
+        refuse("pax records that the feed cannot read");
+        return;
+    }
+    const bool sparse = key.substr(0, 11) == "GNU.sparse.";
+    const bool needed = sparse || key == "size" || key == "path" || key == "linkpath" || key == "uid" ||
+                        key == "gid" || key == "uname" || key == "gname" || key == "mtime";
+    if (!whole && needed) {
+        refuse("a pax record too long to read");
+        return;
+    }
+    if (capture_ == Capture::Global) {
+        // the tars differ in what of these a global header sets
+        if (key == "size" || key == "path" || key == "linkpath" || sparse) global_sets_ = true;
+        return;
+    }
+    auto number_of = [&](std::optional<unsigned long long>& into) {
+        into = decimal(value);
+        if (!into) refuse("a pax number that the feed cannot read");
+    };
     if (key == "size") {
-        next_size_ = decimal(value).value_or(kMost);
-    } else if (key == "path" || key == "GNU.sparse.name") {
-        next_path_ = std::string(value.substr(0, kName));
-    } else if (key == "GNU.sparse.realsize" || key == "GNU.sparse.size") {
-        next_length_ = std::max(next_length_.value_or(0), decimal(value).value_or(kMost));
+        number_of(next_size_);
+    } else if (key == "uid") {
+        number_of(next_uid_);
+    } else if (key == "gid") {
+        number_of(next_gid_);
+    } else if (key == "path") {
+        next_path_ = std::string(value);
+    } else if (key == "linkpath") {
+        next_link_ = std::string(value);
+    } else if (key == "uname") {
+        next_uname_ = std::string(value);
+    } else if (key == "gname") {
+        next_gname_ = std::string(value);
+    } else if (key == "mtime") {
+        // seconds, perhaps with a fraction and a sign: the whole seconds before it
+        std::string_view whole_part = value.substr(0, value.find('.'));
+        const bool negative = !whole_part.empty() && whole_part.front() == '-';
+        if (negative) whole_part.remove_prefix(1);
+        const auto seconds = decimal(whole_part);
+        if (!seconds) {
+            refuse("a pax number that the feed cannot read");
+            return;
+        }
+        const long long s = static_cast<long long>(std::min<unsigned long long>(*seconds, 1ULL << 62));
+        next_mtime_ = negative ? -s : s;
+    } else if (sparse) {
+        next_sparse_ = true;
+        if (key == "GNU.sparse.major") next_sparse_major_ = std::string(value);
+        if (key == "GNU.sparse.minor") next_sparse_minor_ = std::string(value);
+        if (key == "GNU.sparse.name") next_sparse_name_ = std::string(value);
+        if (key == "GNU.sparse.realsize") {
+            next_real_ = decimal(value);
+            if (!next_real_) refuse("a pax number that the feed cannot read");
+        }
     }
 }
 
 unsigned long long TarRoom::skippable() const {
-    return state_ == State::Data && capture_ == Capture::None ? left_ : 0;
+    return state_ == State::Data && capture_ == Capture::None && passes_ ? left_ : 0;
 }
 
 void TarRoom::skip(unsigned long long bytes) {
@@ -610,20 +934,24 @@ TarFeed::Ending TarFeed::run(TarRoom& room, const std::function<void(Ending)>& b
     off_t offset = 0;
     bool splice_file = true;  // a splice of the archive that failed is tried as a read, which says why
 
-    // What was read and is not written yet: [head, tail), of which the first `released` bytes may
-    // go (a header not yet whole waits for its rest). Data that the room does not read goes from
-    // the source to the tool's pipe by the kernel, once nothing read waits before it.
-    // What the check read goes first, through this room.
-    std::vector<char> held(std::max(2 * kRead, first_.size() + kRead));
-    std::copy(first_.begin(), first_.end(), held.begin());
-    size_t head = 0, tail = first_.size(), released = room.take(first_);
+    // What goes to the tool and has not gone yet: out[head...), the headers the room wrote and the
+    // data it read. Data that the room does not read goes from the source to the tool's pipe by
+    // the kernel, once nothing written waits before it. What the check read goes first, through
+    // this room.
+    std::string out;
+    size_t head = 0;
+    room.take(first_, out);
     offset = static_cast<off_t>(first_.size());
     bool feeding = !first_whole_, readable = false, writable = false;
     std::string().swap(first_);
-    if (room.ended() && before) {
-        told = true;
-        before(Ending::Whole);
-    }
+    std::vector<char> chunk(kRead);
+    auto tell_end = [&] {
+        if (room.ended() && !told && before) {
+            told = true;
+            before(Ending::Whole);
+        }
+    };
+    tell_end();
     // half the tool's pipe as the system made it, and how long the feed sleeps while it drains
     const int size = ::fcntl(stream_[1], F_GETPIPE_SZ);
     const int half = size > 0 ? size / 2 : kPipe / 2;
@@ -632,13 +960,21 @@ TarFeed::Ending TarFeed::run(TarRoom& room, const std::function<void(Ending)>& b
     for (;;) {
         if (room.over()) return Ending::Over;
         // once the end has gone, the tool's stream ends; a stream that ended before it is cut
-        if ((room.ended() || (!feeding && room.ended_at_eof())) && released == 0) return ended(Ending::Whole);
-        if (!feeding && !room.ended_at_eof()) return ended(Ending::Cut);
-        if (head == tail) head = tail = 0;
+        if (!feeding && !room.ended()) {
+            if (!room.ended_at_eof()) return ended(Ending::Cut);
+            room.end_at_eof(out);
+            tell_end();
+        }
+        if (head == out.size()) {
+            out.clear();
+            head = 0;
+        }
+        const size_t pending = out.size() - head;
+        if (room.ended() && pending == 0) return ended(Ending::Whole);
         enum class Next { Write, Splice, Read } next = Next::Read;
-        if (released > 0)
+        if (pending > 0)
             next = Next::Write;
-        else if (head == tail && room.skippable() >= kSplice && (splice_file || !file))
+        else if (room.skippable() >= kSplice && (splice_file || !file))
             next = Next::Splice;
         const bool reads = next != Next::Write, writes = next != Next::Read;
         if (file) readable = true;  // a file is never waited for here: its read is the wait
@@ -674,11 +1010,10 @@ TarFeed::Ending TarFeed::run(TarRoom& room, const std::function<void(Ending)>& b
         if ((reads && !readable) || (writes && !writable)) continue;
 
         if (next == Next::Write) {
-            const ssize_t put = ::write(stream_[1], held.data() + head, released);
+            const ssize_t put = ::write(stream_[1], out.data() + head, pending);
             writable = false;
             if (put > 0) {
                 head += static_cast<size_t>(put);
-                released -= static_cast<size_t>(put);
             } else if (put < 0 && errno == EPIPE) {
                 return ended(Ending::ToolGone);
             } else if (put < 0 && errno != EAGAIN && errno != EINTR) {
@@ -704,24 +1039,15 @@ TarFeed::Ending TarFeed::run(TarRoom& room, const std::function<void(Ending)>& b
             }
             continue;
         }
-        if (held.size() - tail < kRead) {
-            std::memmove(held.data(), held.data() + head, tail - head);
-            tail -= head;
-            head = 0;
-        }
-        char* into = held.data() + tail;
+        char* into = chunk.data();
         const ssize_t got = file ? ::pread(archive_, into, kRead, offset) : ::read(source, into, kRead);
         readable = false;
         if (got == 0) {
             feeding = false;
         } else if (got > 0) {
             if (file) offset += got;
-            tail += static_cast<size_t>(got);
-            released += room.take(std::string_view(into, static_cast<size_t>(got)));
-            if (room.ended() && !told && before) {
-                told = true;
-                before(Ending::Whole);
-            }
+            room.take(std::string_view(into, static_cast<size_t>(got)), out);
+            tell_end();
         } else if (errno != EAGAIN && errno != EINTR) {
             return ended(Ending::Unread);
         }

@@ -2,12 +2,13 @@
 // its length, and a tool fed by its own decompressor writes faster than any look at the room can
 // follow: on a small disk in RAM the watch would see it full before it could stop it. So this
 // process decompresses the archive itself, by a child of its own whose output it reads, and the
-// tar stream goes on to the tool only member by member: each member's header goes once the room
-// that member takes at most, with all before it, fits within the room the file system had before
-// the tool's first byte (less its reserve). The member that would not fit never reaches the tool,
-// which is stopped then: what it wrote is within the room, whatever the disk. The stream ends at
-// the archive's end: what follows it is never read, and a stream that ends before it is a damaged
-// or cut archive, whatever ended the decompression.
+// tar stream goes on to the tool only member by member: each member's header, written here from
+// what was read of it, goes once the room that member takes at most, with all before it, fits
+// within the room the file system had before the tool's first byte (less its reserve). The tool
+// reads no header of the archive's own, so none can make it write what was not counted. The member
+// that would not fit never reaches the tool, which is stopped then: what it wrote is within the
+// room, whatever the disk. The stream ends at the archive's end: what follows it is never read, and
+// a stream that ends before it is a damaged or cut archive, whatever ended the decompression.
 #pragma once
 
 #include <functional>
@@ -45,29 +46,38 @@ struct TarBudget {
 // passes: a file's data in whole blocks (a sparse file's whole length), a block for a symbolic
 // link, a folder's room for a folder and each folder a member's path makes on its way, for each
 // name its entry in its folder, and an inode for each but a hard link (for it too where the file
-// system charges one). It reads the headers only
-// where GNU tar and busybox tar read them alike: the pax records of the next member (its path, a
-// sparse file's length), GNU's long names and sparse headers, sizes in plain octal or base 256.
-// Any other block stops it before it goes (unreadable()): a block of data but a bad checksum, a
-// number in another form, a type it does not count, a second pax header (or a pax header and a
-// GNU long name) before one member, a pax size not the header's, a global header that sets a size,
-// a path or a sparse length. After the two empty blocks that end the archive (where both tars stop
-// reading) nothing more is taken.
+// system charges one).
+// The tool never reads the archive's own headers: for each member let through, the room writes one
+// of its own from what it read (its name, link, type, size, mode, owner, time and device), in the
+// one form GNU tar and busybox tar read alike (GNU's header, a GNU long-name or long-link record
+// where a name does not fit it, a size past octal's in base 256), then the member's data, and the
+// archive's end once it has read it. Pax records, long names and global headers are its own to read.
+// What it cannot read or write so stops it before it goes (unreadable(), why()): a block of data
+// but a bad checksum, a number in another form, a type it does not know, a pax record it cannot
+// read (or one it needs that is too long), a second pax header (or a pax header and a GNU long
+// name) before one member, a global header that sets a size, a path or a sparse length, a sparse
+// file in pax records, a name it cannot write, a file whose name ends in '/' with data. After the
+// two empty blocks that end the archive nothing more is taken.
 class TarRoom {
 public:
     explicit TarRoom(const TarBudget& budget);
     TarRoom(unsigned long long budget, unsigned long long block);
-    // Takes the next bytes of the stream: how many more of the bytes taken so far may go to the
-    // tool. A header waits until it is whole, and the header of the member that would take the
-    // room past the budget never goes (over(): nothing more goes).
-    size_t take(std::string_view bytes);
+    // Takes the next bytes of the stream and appends to `out` what goes to the tool for them
+    // (written headers, data, the end): how many bytes it appended. A header waits until it is
+    // whole, and the member that would take the room past the budget never goes (over(): nothing
+    // more goes).
+    size_t take(std::string_view bytes, std::string& out);
+    size_t take(std::string_view bytes);  // what goes, counted only
+    // At the stream's end, where an empty block was the last: the archive's end, into `out`.
+    void end_at_eof(std::string& out);
     bool over() const { return over_; }
     // The archive's end has been read (two empty blocks; nothing after them is taken), or, at the
     // stream's end, an empty block was the last.
     bool ended() const { return state_ == State::Ended; }
     bool ended_at_eof() const { return ended() || (after_zeros_ && block512_.empty() && state_ == State::Header); }
-    // Over at a block the tars read otherwise, not for want of room.
+    // Over at a block it could not read or write for the tool, not for want of room; and why.
     bool unreadable() const { return unreadable_; }
+    const std::string& why() const { return why_; }
     // No end to the bytes (the budget's are ignored): a check that counts the members alone.
     void bytes_unlimited() { budget_.bytes = ~0ULL; }
     // Each member let through from now on goes to `members` too, as a listing names it.
@@ -84,32 +94,46 @@ public:
     void skip(unsigned long long bytes);
 
 private:
-    bool header(const unsigned char* h);
+    bool header(const unsigned char* h, std::string& out);
     bool charge(const std::string& path, unsigned long long data, bool folder, bool link, unsigned long long files);
-    bool refuse();
+    bool refuse(const char* why);
+    bool write_header(const unsigned char* h, char type, const std::string& path, unsigned long long size,
+                      std::string& out);
+    bool sparse_map(std::string& out);  // a pax sparse file's map, read: its GNU header goes
+    void next_done();
+    bool write_extension(const unsigned char* h, std::string& out);
     void pax(std::string_view bytes);
-    void pax_record(std::string_view record);
+    void pax_record(std::string_view record, bool whole);
     void end_capture();
 
     TarBudget budget_;
     unsigned long long used_ = 0, files_used_ = 0;
     bool over_ = false, unreadable_ = false;
-    enum class State { Header, Data, Sparse, Ended } state_ = State::Header;
+    std::string why_;
+    enum class State { Header, Data, Sparse, SparseMap, Ended } state_ = State::Header;
     std::string block512_;              // a header (or a sparse header's extension) not yet whole
     unsigned long long left_ = 0;       // of the member's data and its padding
     unsigned long long data_left_ = 0;  // of its data itself
+    bool passes_ = false;               // the data goes to the tool
     bool after_zeros_ = false;          // the block before was all zeros
-    enum class Capture { None, Pax, Global, LongName } capture_ = Capture::None;
+    enum class Capture { None, Pax, Global, LongName, LongLink, Drop } capture_ = Capture::None;
     std::string captured_;
-    // The pax record being read: its length still to come, itself when it is short enough.
+    // The pax record being read: its length still to come, itself (its first bytes when it is long).
     unsigned long long record_left_ = 0;
     std::string record_;
-    bool record_kept_ = false;
+    bool record_whole_ = false;
+    bool in_length_ = true;  // its length is being read
     bool global_sets_ = false;  // a global header's record set what only a member's may
-    // What pax records and GNU's long name said of the next member.
-    bool next_pax_ = false, next_long_name_ = false;
-    std::optional<unsigned long long> next_size_, next_length_;
-    std::optional<std::string> next_path_;
+    // What pax records and GNU's long names said of the next member.
+    bool next_pax_ = false, next_long_name_ = false, next_sparse_ = false;
+    std::optional<std::string> next_sparse_major_, next_sparse_minor_, next_sparse_name_;
+    std::optional<unsigned long long> next_real_;
+    // a pax sparse file's header and name, held until its map (its data's first blocks) is read
+    std::string held_header_, held_path_, map_text_;
+    std::vector<std::pair<unsigned long long, unsigned long long>> map_;
+    std::optional<unsigned long long> next_size_, next_uid_, next_gid_;
+    std::optional<long long> next_mtime_;
+    std::optional<std::string> next_path_, next_link_, next_uname_, next_gname_;
     std::string last_folder_;  // the folder the last member went into (or was)
     std::vector<Member>* members_ = nullptr;
     size_t counted_ = 0;

@@ -264,6 +264,7 @@ void feed_tar(const std::shared_ptr<Run>& run) {
     host::start_thread("feedTar", [run] {
         auto ending = rules::TarFeed::Ending::Woken;
         bool misread = false;
+        std::string misread_why;
         {
             host::Unlocked unlocked;
             const rules::Room& start = run->start;
@@ -274,11 +275,13 @@ void feed_tar(const std::shared_ptr<Run>& run) {
                 else if (!run->ended.load()) run->stop(end == rules::TarFeed::Ending::Cut ? run->cut : run->unreadable);
             });
             misread = ending == rules::TarFeed::Ending::Over && room.unreadable();
+            misread_why = room.why();
             if (misread) run->misread = true;
             if (ending == rules::TarFeed::Ending::Over && !run->ended.load()) run->stop(run->stopped);
         }
         if (misread)
-            note("stopped, the archive holds a header that the tar tools read otherwise: " + run->archive->path);
+            note("stopped, the archive holds a header that the tar tools read otherwise (" + misread_why + "): " +
+                 run->archive->path);
         else if (ending == rules::TarFeed::Ending::Over)
             stopped_low(*run);
         if (run->unreadable) note("stopped, the archive could not be read: " + run->archive->path);
@@ -536,7 +539,7 @@ void extract(py::object self, py::object filename, py::object target) {
                             const auto sample = feed->sample(check, rules::kSampledMembers, rules::kSampledBytes);
                             // read to its end (a small archive), it showed whether it is whole
                             if (check.unreadable()) {
-                                unreadable = "";
+                                unreadable = "It holds " + check.why() + ".";
                             } else if (sample.read_whole && !sample.ended) {
                                 // the first line the decompression said of it
                                 unreadable = "The archive ends before its end.";

@@ -7,6 +7,7 @@ import io
 import os
 import random
 import re
+import shutil
 import signal
 import subprocess
 import tarfile
@@ -1265,7 +1266,19 @@ def test_every_form_of_tar_lands_as_its_tool_lands_it(host, fm, console_runs, me
     os.makedirs(real)
     argv = [command_path("busybox"), "tar"] if tool == "busybox" else ["tar"]
     alone = subprocess.run(argv + ["-xf", archive + ".raw", "-C", real], capture_output=True)
+    if form == "v7" and tool == "busybox":
+        # busybox reads no header without ustar's magic: it reads the feed's own, and lands the
+        # archive as GNU tar does
+        assert alone.returncode and b"magic" in alone.stderr
+        shutil.rmtree(real)
+        os.makedirs(real)
+        alone = subprocess.run(["tar", "-xf", archive + ".raw", "-C", real], capture_output=True)
     os.remove(archive + ".raw")
+    if form == "pax" and tool == "busybox":
+        # busybox lands GNU's pax sparse file as a folder of its map and data; the feed gives it in
+        # GNU's own sparse form, which busybox refuses in words
+        assert any(name.startswith("GNUSparseFile.") for name in os.listdir(real))
+        alone = subprocess.CompletedProcess([], 1, b"", b"unknown typeflag: 0x53")
     fm["list_left"].refresh()
     if tool == "busybox":
         box_tools("tar", *([compressor] if compressor else []))
@@ -1281,6 +1294,104 @@ def test_every_form_of_tar_lands_as_its_tool_lands_it(host, fm, console_runs, me
     else:
         assert messages[-1] == FINISHED
         assert tree_of(dest) == dict(before, **tree_of(real))
+
+
+HIDDEN = tar_member(b"hidden.bin", b"h" * (4 << 20))
+REFUSED = "The archive cannot be read: it is damaged, or not a tar archive. Nothing was extracted.\nIt holds "
+
+
+@pytest.mark.parametrize("tool", ["tar", "busybox"])
+@pytest.mark.parametrize("crafted,refused", [
+    pytest.param(tar_member(b"PaxHeaders/f", b" 20 path=hidden.bin\n", b"x") + tar_header(b"f", size=len(HIDDEN)),
+                 "pax records that the feed cannot read", id="a blank before a pax record's length"),
+    pytest.param(tar_member(b"PaxHeaders/f", b"\t20 path=hidden.bin\n", b"x") + tar_header(b"f", size=len(HIDDEN)),
+                 "pax records that the feed cannot read", id="a tab before a pax record's length"),
+    pytest.param(pax_member([(b"size", b"0" * 69990 + b"%d" % len(HIDDEN))]) + tar_header(b"f"),
+                 "a pax record too long to read", id="a pax size of 70 000 digits"),
+    pytest.param(tar_header(b"folder/", size=len(HIDDEN)), "a file with data whose name ends in '/'",
+                 id="a file named as a folder"),
+    pytest.param(tar_header(b"a/../../f", size=len(HIDDEN)), None, id="a name that climbs, with a size"),
+])
+def test_the_tool_writes_nothing_the_feed_did_not_count(host, fm, console_runs, messages, box_tools, tool, crafted,
+                                                        refused):
+    """Headers that GNU tar reads and the feed did not, each before a member's worth of data that
+    holds a header of its own: the tool reads only what the feed wrote, so the hidden member never
+    lands; what the feed cannot read is refused in words before the tool starts."""
+    dest = host.root.map(RIGHT)
+    before = tree_of(dest)
+    write(host.root.map(LEFT) + "crafted.tar", crafted + HIDDEN + tar_member(b"after.txt", b"after\n") + b"\x00" * 1024)
+    fm["list_left"].refresh()
+    if tool == "busybox":
+        box_tools("tar")
+    opened = start_row(host, fm, "crafted.tar", ROWS["target"])
+    for console in opened:
+        finish(host, console)
+        close_failed(host, console)
+    left = leftovers(dest)  # once a failed run's folder has gone
+    tree = tree_of(dest)
+    assert not any("hidden" in rel for rel in tree), tree
+    if refused:
+        assert not opened and messages[-1] == error(REFUSED + refused + ".")
+        assert not left and tree == before
+    elif tool == "busybox":
+        # busybox takes the name from its last '../': the member's data, as counted, is its content
+        assert messages[-1] == FINISHED
+        assert tree == dict(before, **{"after.txt": ("file", b"after\n"), "f": ("file", HIDDEN)})
+    else:
+        # GNU tar skips the member and its data, and fails in words: the folder as it was
+        assert messages[-1] == error("The extraction failed. The console showed why.")
+        assert not left and tree == before
+
+
+@pytest.mark.parametrize("tool", ["tar", "busybox"])
+def test_a_member_named_in_its_pax_records_alone_lands_under_that_name(host, fm, console_runs, messages, box_tools,
+                                                                       tool):
+    data = b"named by pax\n"
+    stream = pax_member([(b"path", b"from/pax.txt")]) + tar_member(b"", data) + b"\x00" * 1024
+    write(host.root.map(LEFT) + "paxname.tar", stream)
+    fm["list_left"].refresh()
+    if tool == "busybox":
+        box_tools("tar")
+    dest = host.root.map(RIGHT)
+    before = tree_of(dest)
+    run_row(host, fm, "paxname.tar", ROWS["target"])
+    assert messages[-1] == FINISHED
+    assert tree_of(dest) == dict(before, **{"from": ("folder",), "from/pax.txt": ("file", data)})
+
+
+@pytest.mark.parametrize("tool", ["tar", "busybox"])
+def test_gnu_tars_own_posix_archive_of_a_9_gib_sparse_file_lands_or_is_refused_in_words(host, fm, console_runs,
+                                                                                      messages, box_tools, tool):
+    """Its length past octal's in pax records, its map before its data: GNU tar gets it in GNU's
+    own sparse form and lands it; busybox refuses that form in its own words, and nothing lands."""
+    work = host.root.map("/home/root/work/")
+    os.makedirs(work)
+    with open(work + "big.img", "wb") as f:
+        f.truncate(9 << 30)
+        f.seek((9 << 30) - 3)
+        f.write(b"end")
+    subprocess.run(["tar", "--format=posix", "-cSf", host.root.map(LEFT) + "big.tar", "big.img"], cwd=work,
+                   check=True)
+    os.remove(work + "big.img")
+    fm["list_left"].refresh()
+    if tool == "busybox":
+        box_tools("tar")
+    dest = host.root.map(RIGHT)
+    before = sorted(os.listdir(dest))
+    for opened in start_row(host, fm, "big.tar", ROWS["target"]):
+        finish(host, opened)
+        close_failed(host, opened)
+    if tool == "busybox":
+        assert messages[-1][3] == "error"
+        assert not leftovers(dest) and sorted(os.listdir(dest)) == before
+        return
+    assert messages[-1] == FINISHED
+    landed = dest + "/big.img"
+    assert os.path.getsize(landed) == 9 << 30
+    with open(landed, "rb") as f:
+        f.seek((9 << 30) - 3)
+        assert f.read() == b"end"
+    os.remove(landed)
 
 
 @pytest.mark.parametrize("first", [b"BZh91AY&SY", b"]", b"\x1f\x8b\x08 gzip", b"\xfd7zXZ"])

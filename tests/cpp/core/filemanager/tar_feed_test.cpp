@@ -41,6 +41,15 @@ struct Header {
     bool extended = false;        // a GNU sparse header goes on in a block of its own
 };
 
+// Its checksum, as the feed writes it.
+void checksum(std::string& h) {
+    h.replace(148, 8, "        ");
+    unsigned sum = 0;
+    for (unsigned char c : h) sum += c;
+    octal(h, 148, 7, sum);
+    h[154] = '\0';
+}
+
 std::string header(const Header& m) {
     std::string h(512, '\0');
     h.replace(0, m.name.size(), m.name);
@@ -55,25 +64,19 @@ std::string header(const Header& m) {
     }
     octal(h, 136, 12, 0);
     h[156] = m.type;
-    h.replace(257, 8, std::string("ustar\0" "00", 8));
+    h.replace(257, 8, std::string("ustar  \0", 8));  // GNU's, as the feed writes it
     if (m.type == 'S') {
         octal(h, 483, 12, m.real);
         h[482] = m.extended;
     }
-    h.replace(148, 8, "        ");
-    unsigned sum = 0;
-    for (unsigned char c : h) sum += c;
-    octal(h, 148, 7, sum);
+    checksum(h);
     return h;
 }
 
 // The header with `bytes` at `at`, its checksum made right again.
 std::string changed(std::string h, size_t at, const std::string& bytes) {
     h.replace(at, bytes.size(), bytes);
-    h.replace(148, 8, "        ");
-    unsigned sum = 0;
-    for (unsigned char c : h) sum += c;
-    octal(h, 148, 7, sum);
+    checksum(h);
     return h;
 }
 
@@ -145,24 +148,25 @@ TEST(Extraction, ATarStreamGoesToItsToolOnlyAsFarAsItsMembersFitTheRoom) {
         // the folders a path makes on its way take room too
         {"a deep path", member({"a/b/c/d/e/f/g/h.txt", '0', 1}, "h"), 4 * 4096, 0, true},
         // what the headers say of the next member
+        // pax records and long names are the room's own: they never go
         {"a pax size", small + pax("size", std::to_string(64 * kMiB)) + header({"huge", '0', 64 * kMiB}), 16 * kMiB,
-         small.size() + pax("size", "67108864").size(), true},
+         small.size(), true},
         {"a base-256 size", small + header({"huge", '0', 8ULL << 30, true}), 16 * kMiB, small.size(), true},
         {"a sparse file's whole length", small + sparse, 16 * kMiB, small.size(), true},
         {"a sparse file's extension blocks, then its data", sparse + big, 128 * kMiB, sparse.size() + big.size(),
          false},
         {"a sparse length in pax records",
          pax("GNU.sparse.realsize", std::to_string(64 * kMiB)) + member({"s", '0', 10}, "0123456789"), 16 * kMiB,
-         pax("GNU.sparse.realsize", "67108864").size(), true},
+         0, true},
         {"an empty pax header, and a file whose data reads as pax records",
          header({"PaxHeaders/e", 'x', 0}) + member({"f", '0', looks_like_pax.size()}, looks_like_pax) + small,
-         16 * kMiB, 512 + 1024 + small.size(), false},
+         16 * kMiB, 1024 + small.size(), false},
         {"GNU's long name, its data skipped", member({"././@LongLink", 'L', 512}, trap) + small + big, 512 * 1024,
-         512 + 512 + small.size(), true},
+         small.size(), true},
         // a link's size field carries no data: the next block is a header, as tar reads it
         {"a hard link's size", header({"l", '1', 4096}) + big, 512 * 1024, 512, true},
-        // a lone empty block ends the archive for GNU tar, not for busybox
-        {"a lone empty block", small + std::string(512, '\0') + big, 512 * 1024, small.size() + 512, true},
+        // a lone empty block ends the archive for GNU tar, not for busybox: the tool never gets it
+        {"a lone empty block", small + std::string(512, '\0') + big, 512 * 1024, small.size(), true},
         {"a contiguous file", small + header({"big", '7', kMiB}), 512 * 1024, small.size(), true},
     };
     for (const Case& c : cases) {
@@ -211,6 +215,16 @@ TEST(Extraction, ATarStreamStopsAtABlockTheTarsReadOtherwise) {
         {"a second pax header before one member", pax("size", "0"), pax("path", "x")},
         {"a pax header and a long name before one member", pax("path", "a"), header({"././@LongLink", 'L', 1})},
         {"a pax size that is not the header's", pax("size", "100"), header({"f", '0', 50})},
+        {"a sparse file in an old form of pax records", pax("GNU.sparse.realsize", "1000"), file},
+        {"a pax record led by a blank", member({"PaxHeaders/f", 'x', 12}, " 11 path=x\n"), file},
+        {"a pax record led by a tab", member({"PaxHeaders/f", 'x', 12}, "\t11 path=x\n"), file},
+        {"a tab after a pax record's length", member({"PaxHeaders/f", 'x', 11}, "11\tpath=x\n"), file},
+        {"two blanks after a pax record's length", member({"PaxHeaders/f", 'x', 11}, "11  path=x\n"), file},
+        {"a pax record longer than its length", member({"PaxHeaders/f", 'x', 12}, "10 path=xy\n"), file},
+        {"a pax size of 70 000 digits", pax("size", std::string(69998, '0') + "10"), file},
+        {"a pax path with a NUL", pax("path", std::string("a\0b", 3)), file},
+        // GNU tar makes a folder and reads its data as headers
+        {"a file with data whose name ends in '/'", "", header({"d/", '0', 10})},
         // before the member it would have set
         {"a global header that sets a size", pax("size", "1000", 'g'), file},
         {"a global header that sets a path", pax("path", "a/b", 'g'), file},
@@ -221,21 +235,100 @@ TEST(Extraction, ATarStreamStopsAtABlockTheTarsReadOtherwise) {
         for (size_t step : {size_t{7}, size_t{4096}}) {
             const Judged j = judged(stream, 64 * kMiB, step);
             EXPECT_TRUE(j.over && j.unreadable) << c.what;
-            EXPECT_EQ(j.released, small.size() + c.before.size()) << c.what << ", " << step << " at a time";
+            // what went before: pax records never go
+            EXPECT_EQ(j.released, small.size()) << c.what << ", " << step << " at a time";
         }
     }
     // as both read them
-    const std::string fine[] = {
-        pax("comment", "a commit's id", 'g'),  // as git archive writes it
-        changed(file, 124, std::string(12, '\0')) + header({"d/", '5', 0}),  // no size: 0
-        changed(file, 124, std::string("   000000012", 12)) + padded("0123456789"),
-        header({"v", 'V', 0}) + header({"c", '7', 0}),
-        pax("size", "10") + file + padded("0123456789"),
+    const std::pair<std::string, size_t> fine[] = {
+        {pax("comment", "a commit's id", 'g'), 0},  // as git archive writes it
+        {changed(file, 124, std::string(12, '\0')) + header({"d/", '5', 0}), 1024},  // no size: 0
+        {changed(file, 124, std::string("   000000012", 12)) + padded("0123456789"), 1024},
+        {header({"v", 'V', 0}) + header({"c", '7', 0}), 512},
+        {pax("size", "10") + file + padded("0123456789"), 1024},
+        // GNU tar's own where octal cannot hold the size
+        {pax("size", "100") + header({"f", '0', 0}) + padded(std::string(100, 'f')), 1024},
+        {member({"PaxHeaders/f", 'x', 10}, "10 path=x\n") + header({"", '0', 0}), 512},
     };
-    for (const std::string& stream : fine) {
+    for (const auto& [stream, released] : fine) {
         const Judged j = judged(stream + small, 64 * kMiB);
         EXPECT_FALSE(j.over) << stream.substr(0, 20);
-        EXPECT_EQ(j.released, stream.size() + small.size()) << stream.substr(0, 20);
+        EXPECT_EQ(j.released, released + small.size()) << stream.substr(0, 20);
+    }
+}
+
+// The tool never reads the archive's own headers: for each member, one the room wrote from what it
+// read, in GNU's form (long names as GNU's records, sizes past octal's in base 256), its data, and
+// the archive's end once read.
+TEST(Extraction, TheToolReadsOnlyTheHeadersTheRoomWrote) {
+    const std::string end(1024, '\0');
+    const auto octal12 = [](unsigned long long value) {
+        std::string h(12, '\0');
+        octal(h, 0, 12, value);
+        return h;
+    };
+    const auto records = [](std::initializer_list<std::pair<std::string, std::string>> pairs) {
+        std::string r;
+        for (const auto& [key, value] : pairs) r += record(key, value);
+        return member({"PaxHeaders/x", 'x', r.size()}, r);
+    };
+    const std::string long_name = "long/" + std::string(150, 'N') + ".txt", long_link = std::string(140, 'K');
+    const auto long_record = [](char type, const std::string& name) {
+        return member({"././@LongLink", type, name.size() + 1}, name + '\0');
+    };
+    std::string sparse = changed(header({"s.img", 'S', 3, false, 3145731}), 386, octal12(3145728));
+    sparse = changed(sparse, 398, octal12(3));
+    struct Case {
+        const char* what;
+        std::string stream;
+        std::string written;
+    } cases[] = {
+        {"a name in pax records alone", pax("path", "from/pax.txt") + member({"", '0', 3}, "abc"),
+         member({"from/pax.txt", '0', 3}, "abc")},
+        {"a long name in pax records", pax("path", long_name) + member({"short", '0', 3}, "abc"),
+         long_record('L', long_name) + member({long_name.substr(0, 99), '0', 3}, "abc")},
+        {"GNU's long name", long_record('L', long_name) + member({"short", '0', 3}, "abc"),
+         long_record('L', long_name) + member({long_name.substr(0, 99), '0', 3}, "abc")},
+        {"a long link in pax records", pax("linkpath", long_link) + header({"l", '2', 0}),
+         long_record('K', long_link) + changed(header({"l", '2', 0}), 157, long_link.substr(0, 99))},
+        {"GNU tar's size past octal's", pax("size", "9663676416") + header({"big", '0', 0}),
+         header({"big", '0', 9663676416ULL, true})},
+        {"an owner and a time in pax records",
+         records({{"uid", "1000"}, {"gid", "100"}, {"uname", "someone"}, {"mtime", "1700000000.25"}}) +
+             member({"f", '0', 1}, "f"),
+         changed(changed(changed(changed(changed(header({"f", '0', 1}), 108, std::string("0001750\0", 8)), 116,
+                                         std::string("0000144\0", 8)),
+                                 265, "someone"),
+                         136, octal12(1700000000)),
+                 0, "f") +
+             padded("f")},
+        {"a time before 1970", records({{"mtime", "-1000.5"}}) + member({"f", '0', 1}, "f"), member({"f", '0', 1}, "f")},
+        {"GNU's dumped folder, its listing dropped", member({"d", 'D', 10}, "0123456789"), header({"d", '5', 0})},
+        {"a contiguous file", member({"c", '7', 1}, "c"), member({"c", '0', 1}, "c")},
+        {"an old tar's folder", header({"d/", '0', 0}), header({"d/", '5', 0})},
+        {"a volume's label, a global header", header({"v", 'V', 0}) + pax("comment", "x", 'g'), ""},
+        {"a lone empty block", std::string(512, '\0') + member({"f", '0', 1}, "f"), member({"f", '0', 1}, "f")},
+        {"GNU's pax sparse file, as GNU's own",
+         records({{"GNU.sparse.major", "1"}, {"GNU.sparse.minor", "0"}, {"GNU.sparse.name", "s.img"},
+                  {"GNU.sparse.realsize", "3145731"}}) +
+             header({"./GNUSparseFile.1/s.img", '0', 515}) + padded("1\n3145728\n3\n") + padded("end"),
+         sparse + padded("end")},
+    };
+    for (const Case& c : cases) {
+        for (size_t step : {size_t{7}, size_t{4096}}) {
+            fm::TarRoom room(fm::TarBudget{});
+            room.bytes_unlimited();
+            std::string out;
+            const std::string stream = c.stream + end;
+            for (size_t at = 0; at < stream.size(); at += step) room.take(std::string_view(stream).substr(at, step), out);
+            EXPECT_FALSE(room.over()) << c.what << ": " << room.why();
+            // (of a 9 GiB file, its header alone: the zeros after it are its data)
+            const bool header_only = std::string(c.what).find("octal") != std::string::npos;
+            EXPECT_EQ(room.ended(), !header_only) << c.what;
+            const std::string expected = c.written + (header_only ? "" : end);
+            EXPECT_TRUE(out.substr(0, header_only ? 512 : std::string::npos) == expected)
+                << c.what << ", " << step << " at a time";
+        }
     }
 }
 
@@ -338,6 +431,34 @@ struct Opened {
 };
 
 }  // namespace
+
+// GNU tar's own pax sparse file of more places than its header holds: GNU's sparse form, with
+// blocks for the rest of its map, lands it as GNU tar lands the original.
+TEST(Extraction, APaxSparseFileOfManyPlacesLandsAsGnuTarLandsIt) {
+    const std::string dir = ::testing::TempDir() + "kiv-feed-" + std::to_string(::getpid()) + "-sparse/";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir + "in");
+    std::filesystem::create_directories(dir + "out");
+    {
+        std::ofstream file(dir + "in/s.img", std::ios::binary);
+        for (int i = 0; i < 30; ++i) {
+            file.seekp(i * 65536 + 100);
+            file << "place " << i;
+        }
+    }
+    ASSERT_EQ(kiv::shell::run("cd '" + dir + "in' && tar --format=posix -cSf ../s.tar s.img").status, 0);
+    fm::TarRoom room(fm::TarBudget{});
+    room.bytes_unlimited();
+    std::string out;
+    room.take(read_all(dir + "s.tar"), out);
+    ASSERT_TRUE(room.ended()) << room.why();
+    EXPECT_EQ(out[156], 'S');
+    std::ofstream(dir + "ours.tar", std::ios::binary) << out;
+    const auto unpacked = kiv::shell::run("tar -xf '" + dir + "ours.tar' -C '" + dir + "out'");
+    EXPECT_EQ(unpacked.status, 0) << unpacked.err;
+    EXPECT_TRUE(read_all(dir + "out/s.img") == read_all(dir + "in/s.img"));
+    std::filesystem::remove_all(dir);
+}
 
 // The relay between the archive and the tool, with SIGPIPE as a program has it by default.
 TEST(Extraction, ATarFeedRelaysTheStreamAsFarAsItFitsAndEndsWithTheTool) {
