@@ -168,7 +168,8 @@ def test_panes_on_a_share_that_stops_answering_keep_their_rows_and_the_keys_answ
             from_menu(host, fm, "refresh")
             host.press("LEFT")
             assert fm.ACTIVE_LIST is fm["list_left"] and rows(fm["list_left"]) == shown
-            assert len(alive("listPane")) == 1
+            # the right pane's worker may still be on its way out; the left pane's stays alone
+            until(lambda: len(alive("listPane")) == 1, "one worker waiting for the share")
         with open(os.path.join(share.disk, "new.txt"), "w") as f:
             f.write("new\n")
         share.wake()
