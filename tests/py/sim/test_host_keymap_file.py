@@ -9,7 +9,7 @@ import xml.etree.ElementTree as ET
 
 import pytest
 
-from buildtree import REPO
+from buildtree import REPO, host_snapshot
 from hostsim import keys
 from waits import RUN_BOUND
 
@@ -17,17 +17,6 @@ from waits import RUN_BOUND
 # panel, the advanced remote) never come from it.
 DEVICE = "dreambox remote control (native)"
 OURS = keys._FILES[keys.HOST_KEYMAP]
-
-
-def _snapshot():
-    """The receiver family's host snapshot beside the checkout (../shared) or above it."""
-    here = REPO
-    for _ in range(3):
-        here = os.path.dirname(here)
-        bundle = os.path.join(here, "shared", "tools", "real-host", "host-oea.bundle")
-        if os.path.isfile(bundle):
-            return bundle
-    return None
 
 
 def _git(*args):
@@ -58,7 +47,7 @@ def table(rows):
 
 @pytest.fixture(scope="module")
 def receiver(tmp_path_factory):
-    bundle = _snapshot()
+    bundle = host_snapshot("host-oea.bundle")
     if bundle is None:
         pytest.skip("no receiver-family host snapshot (../shared/tools/real-host/host-oea.bundle) to compare with")
     git = str(tmp_path_factory.mktemp("receiver-host") / "host.git")

@@ -12,7 +12,7 @@ import warnings
 
 import pytest
 
-from buildtree import REPO
+from buildtree import REPO, host_snapshot
 from waits import RUN_BOUND
 
 SIM_PY = os.path.join(REPO, "sim", "python")
@@ -138,20 +138,9 @@ DIFFERENCES = {
 }
 
 
-def _snapshot():
-    """The public host's snapshot beside the checkout (../shared) or above it."""
-    here = REPO
-    for _ in range(3):
-        here = os.path.dirname(here)
-        bundle = os.path.join(here, "shared", "tools", "real-host", "host.bundle")
-        if os.path.isfile(bundle):
-            return bundle
-    return None
-
-
 @pytest.fixture(scope="module")
 def host_python(tmp_path_factory):
-    bundle = _snapshot()
+    bundle = host_snapshot("host.bundle")
     if bundle is None:
         pytest.skip("no public host snapshot (../shared/tools/real-host/host.bundle) to compare with")
     tree = tmp_path_factory.mktemp("public-host") / "host"
