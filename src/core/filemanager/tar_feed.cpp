@@ -777,11 +777,10 @@ std::string on_path(const std::string& name) {
 }  // namespace
 
 void TarFeed::start(int archive, std::string_view decompressor) {
-    if (decompressor == "cat") {
-        archive_ = archive;
-        return;
-    }
-    // its own description of the file, from the start: the archive's offset stays
+    // A tar that is not compressed is read by a "cat" of its own too: what reads an archive on a
+    // share that stops answering waits in its close for the server, even as the process ends, and
+    // the GUI's exit must not. Its own description of the file, from the start: the archive's
+    // offset stays.
     const int input = ::open(descriptor_path(::getpid(), archive).c_str(), O_RDONLY | O_CLOEXEC);
     if (input < 0) throw kiv::files::FsError(errno, "archive");
     int out[2] = {-1, -1}, err[2] = {-1, -1};
@@ -837,12 +836,10 @@ void TarFeed::start(int archive, std::string_view decompressor) {
 
 TarFeed::Sample TarFeed::sample(TarRoom& room, size_t members, unsigned long long bytes) {
     Sample sample;
-    const int source = archive_ >= 0 ? archive_ : data_;
-    if (source < 0) return sample;
+    if (data_ < 0) return sample;
     std::string chunk(kRead, '\0');
     while (!room.over() && !room.ended() && room.counted() < members && room.counted_data() < bytes) {
-        const ssize_t got = archive_ >= 0 ? ::pread(archive_, chunk.data(), kRead, static_cast<off_t>(first_.size()))
-                                          : ::read(data_, chunk.data(), kRead);
+        const ssize_t got = ::read(data_, chunk.data(), kRead);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) break;  // said as the feed reads on
         if (got == 0) {
@@ -928,11 +925,8 @@ TarFeed::Ending TarFeed::run(TarRoom& room, const std::function<void(Ending)>& b
     }
     ::close(std::exchange(ready_[1], -1));
     ::close(std::exchange(stream_[0], -1));
-    const bool file = archive_ >= 0;
-    const int source = file ? archive_ : data_;
+    const int source = data_;
     if (source < 0) return ended(Ending::Unread);  // never started
-    off_t offset = 0;
-    bool splice_file = true;  // a splice of the archive that failed is tried as a read, which says why
 
     // What goes to the tool and has not gone yet: out[head...), the headers the room wrote and the
     // data it read. Data that the room does not read goes from the source to the tool's pipe by
@@ -941,7 +935,6 @@ TarFeed::Ending TarFeed::run(TarRoom& room, const std::function<void(Ending)>& b
     std::string out;
     size_t head = 0;
     room.take(first_, out);
-    offset = static_cast<off_t>(first_.size());
     bool feeding = !first_whole_, readable = false, writable = false;
     std::string().swap(first_);
     std::vector<char> chunk(kRead);
@@ -974,10 +967,9 @@ TarFeed::Ending TarFeed::run(TarRoom& room, const std::function<void(Ending)>& b
         enum class Next { Write, Splice, Read } next = Next::Read;
         if (pending > 0)
             next = Next::Write;
-        else if (room.skippable() >= kSplice && (splice_file || !file))
+        else if (room.skippable() >= kSplice)
             next = Next::Splice;
         const bool reads = next != Next::Write, writes = next != Next::Read;
-        if (file) readable = true;  // a file is never waited for here: its read is the wait
         // the tool's end is a POLLERR on its pipe, looked at whatever the feed waits for
         pollfd fds[3] = {{wake_[0], POLLIN, 0},
                          {reads && !readable ? source : -1, POLLIN, 0},
@@ -1023,7 +1015,7 @@ TarFeed::Ending TarFeed::run(TarRoom& room, const std::function<void(Ending)>& b
         }
         if (next == Next::Splice) {
             const size_t most = static_cast<size_t>(std::min<unsigned long long>(room.skippable(), kPipe));
-            const ssize_t moved = ::splice(source, file ? &offset : nullptr, stream_[1], nullptr, most,
+            const ssize_t moved = ::splice(source, nullptr, stream_[1], nullptr, most,
                                            SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
             readable = writable = false;
             if (moved > 0) {
@@ -1032,20 +1024,17 @@ TarFeed::Ending TarFeed::run(TarRoom& room, const std::function<void(Ending)>& b
                 feeding = false;
             } else if (errno == EPIPE) {
                 return ended(Ending::ToolGone);
-            } else if (file && errno != EAGAIN && errno != EINTR) {
-                splice_file = false;
             } else if (errno != EAGAIN && errno != EINTR) {
                 return ended(Ending::Failed);
             }
             continue;
         }
         char* into = chunk.data();
-        const ssize_t got = file ? ::pread(archive_, into, kRead, offset) : ::read(source, into, kRead);
+        const ssize_t got = ::read(source, into, kRead);
         readable = false;
         if (got == 0) {
             feeding = false;
         } else if (got > 0) {
-            if (file) offset += got;
             room.take(std::string_view(into, static_cast<size_t>(got)), out);
             tell_end();
         } else if (errno != EAGAIN && errno != EINTR) {

@@ -147,7 +147,7 @@ std::string fed_tar_line(std::string_view destination, std::string_view ready, s
 
 // The pipes of the feed, and the relay between them, run by a worker of its own. What the room
 // reads (headers, pax records, long names) passes through this process; a member's data goes from
-// the decompression's pipe, or from the archive, to the tool's pipe by the kernel (splice), unread.
+// the decompression's pipe to the tool's pipe by the kernel (splice), unread.
 class TarFeed {
 public:
     TarFeed();  // throws FsError
@@ -159,8 +159,7 @@ public:
     std::string stream_path(long pid) const;
 
     // Starts the archive's stream: `decompressor` (decompressor_of's program) as a child of this
-    // process reading `archive` from its start, or, for "cat", the archive read here from its start
-    // without moving its offset. The child stays unreaped until the feed has waited for it, so that
+    // process reading `archive` from its start ("cat" too), without moving its offset. The child stays unreaped until the feed has waited for it, so that
     // no signal of ours can reach a process that took its number. Throws FsError (the program
     // missing: ENOENT, its name the path).
     void start(int archive, std::string_view decompressor);
@@ -191,8 +190,6 @@ public:
     Ending run(TarRoom& room, const std::function<void(Ending)>& before = {});
     // From another thread: run() ends.
     void wake();
-    // The archive itself is read here (a tar that is not compressed), not by a child.
-    bool reads_archive() const { return archive_ >= 0; }
     // The start of what the decompression said on its error output, once run() has returned.
     std::string said() const { return said_; }
 
@@ -210,7 +207,6 @@ private:
     int ready_[2] = {-1, -1};
     int stream_[2] = {-1, -1};
     int wake_[2] = {-1, -1};
-    int archive_ = -1;  // read here ("cat"), not ours
     std::string first_;  // what sample() read
     bool first_whole_ = false;  // and it was all
     int data_ = -1;     // the decompression's output

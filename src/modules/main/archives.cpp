@@ -457,8 +457,8 @@ void start_tool(const py::object& self, rules::ArchiveTool tool, const std::shar
         rules::descriptor_path(::getpid(), run->tether[0]), rules::descriptor_path(::getpid(), run->report[1]),
         run->feed ? rules::fed_tar_line(into, run->feed->ready_path(::getpid()), run->feed->stream_path(::getpid()))
                   : rules::extraction_line(tool, archive->for_tools(), into));
-    // the tool reads it by its path; a tar that is not compressed is read by the feed
-    if (!run->feed || !run->feed->reads_archive()) archive->done_reading();
+    // the tool reads it by its path, a tar's stream comes from a child of the feed
+    archive->done_reading();
     py::list commands;
     commands.append(host::fs_str(kiv::shell::without_input(
         rules::echo_then(host::fs_bytes(tr("Extracting, please wait...")), line))));

@@ -44,6 +44,7 @@ def pack(folder, name, tool):
             f.write(text)
     out = os.path.join(folder, name)
     argv = {"zip": ["zip", "-q", "-r", out, "notes"], "tar": ["tar", "-czf", out, "notes"],
+            "plain tar": ["tar", "-cf", out, "notes"],
             "7z": ["7za", "a", "-bd", "-y", out, "notes"]}[tool]
     subprocess.run(argv, cwd=work, check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["rm", "-rf", work], check=True)
@@ -1199,12 +1200,12 @@ def pax_member(records, type=b"x"):
 ])
 def test_a_tar_is_stopped_before_a_header_that_the_tar_tools_read_otherwise(host, fm, console_runs, messages,
                                                                             capsys, held_listing, block):
-    """After 300 members (more than the listing before the console reads), a block that GNU tar
-    and busybox tar read otherwise, or one of them cannot read, then 4 MiB that it may hide: its
-    tool never gets the block, and is stopped."""
+    """After 600 members (more than the check before the console reads, whatever the pieces its
+    stream comes in), a block that GNU tar and busybox tar read otherwise, or one of them cannot
+    read, then 4 MiB that it may hide: its tool never gets the block, and is stopped."""
     dest = host.root.map(RIGHT)
     before = sorted(os.listdir(dest))
-    stream = b"".join(tar_member(b"m%03d" % i, b"%d\n" % i) for i in range(300))
+    stream = b"".join(tar_member(b"m%03d" % i, b"%d\n" % i) for i in range(600))
     stream += block + tar_member(b"hidden.bin", blob(4 << 20, 5)) + b"\x00" * 1024
     write(host.root.map(LEFT) + "crafted.tar", stream)
     fm["list_left"].refresh()
@@ -1492,8 +1493,9 @@ def test_a_tar_bz2_whose_end_is_followed_by_zeros_ends_with_its_tool(host, fm, c
 
 def test_a_tar_on_a_share_whose_server_dies_is_said_unread(host, fm, console_runs, messages, held_tar, tmp_path):
     """The server of the share a tar is on dies while its tool waits (the feed ahead of it by no
-    more than its pipes hold): the feed's next read fails. The tool's stream ends and the tool is
-    stopped: the user reads that the archive could not be read, and nothing lands."""
+    more than its pipes hold): the read of the archive fails and its stream ends before the
+    archive's end. The tool is stopped: the user reads that the archive ends before its end, as
+    for any stream cut short, and nothing lands."""
     from sleeping_share import sleeping_share
     dest = host.root.map(RIGHT)
     before = sorted(os.listdir(dest))
@@ -1506,7 +1508,7 @@ def test_a_tar_on_a_share_whose_server_dies_is_said_unread(host, fm, console_run
         share.process.wait()
         os.remove(held_tar)
         finish(host, opened)
-        assert messages[-1] == error("The archive could not be read. Nothing was extracted.")
+        assert messages[-1] == CUT
         assert not leftovers(dest) and sorted(os.listdir(dest)) == before
 
 

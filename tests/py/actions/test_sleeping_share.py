@@ -192,7 +192,7 @@ def test_a_pane_whose_folder_cannot_be_read_keeps_its_rows_and_says_so(host, fm)
     assert label(fm, "leftPath") == host.root.map(LEFT)
 
 
-@pytest.mark.parametrize("archive,tool", [("notes.tar.gz", "tar"), ("notes.zip", "zip")])
+@pytest.mark.parametrize("archive,tool", [("notes.tar.gz", "tar"), ("notes.tar", "plain tar"), ("notes.zip", "zip")])
 def test_the_gui_exits_at_once_while_an_extraction_from_a_share_that_stopped_answering_runs(tmp_path, archive, tool):
     """A restart while the file manager extracts from a share that has just stopped answering:
     the process ends, whatever it held open on the share."""

@@ -500,7 +500,7 @@ TEST(Extraction, ATarFeedRelaysTheStreamAsFarAsItFitsAndEndsWithTheTool) {
 }
 
 // The console's own line for a tar that is not compressed: the feed reads the archive itself.
-TEST(Extraction, ATarThatIsNotCompressedIsReadByTheFeedItself) {
+TEST(Extraction, ATarThatIsNotCompressedReachesTheToolWholeByAReaderOfItsOwn) {
     std::string big(3 * kMiB + 100, '\0');
     for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i * 7 % 26);
     const std::string stream = member({"a.txt", '0', 2}, "a\n") + member({"d/", '5', 0}) +
@@ -670,7 +670,8 @@ TEST(Extraction, TheCheckReadsTheFirstMembersOfTheStreamTheToolGets) {
 
 // An archive that cannot be read ends the tool's stream, once the caller was told: the tool
 // never waits for it.
-TEST(Extraction, AnArchiveThatCannotBeReadEndsTheToolsStream) {
+// An archive that cannot be read is a stream that ends before the archive's end.
+TEST(Extraction, AnArchiveThatCannotBeReadIsCutShortAndEndsTheToolsStream) {
     const std::string into = ::testing::TempDir() + "kiv-feed-" + std::to_string(::getpid()) + "-unread";
     std::filesystem::remove_all(into);
     std::filesystem::create_directories(into);
@@ -685,8 +686,8 @@ TEST(Extraction, AnArchiveThatCannotBeReadEndsTheToolsStream) {
     });
     fm::TarRoom room(kMiB, 4096);
     std::vector<fm::TarFeed::Ending> told;
-    EXPECT_EQ(feed.run(room, [&](fm::TarFeed::Ending ending) { told.push_back(ending); }), fm::TarFeed::Ending::Unread);
-    EXPECT_EQ(told, std::vector<fm::TarFeed::Ending>{fm::TarFeed::Ending::Unread});
+    EXPECT_EQ(feed.run(room, [&](fm::TarFeed::Ending ending) { told.push_back(ending); }), fm::TarFeed::Ending::Cut);
+    EXPECT_EQ(told, std::vector<fm::TarFeed::Ending>{fm::TarFeed::Ending::Cut});
     shell.join();  // its tool read the stream's end
     ::close(archive);
     std::filesystem::remove_all(into);
