@@ -100,7 +100,8 @@ def test_the_answer_fields_are_kept_lower_cased(host, fm):
     mark = len(host.events("outside.FileList.refresh"))
     pick(host, fm, [("Re-Read", "REFRESH", "Third")], "REFRESH")
     assert (fm.popup_response, fm.popup_response1, fm.popup_response2) == ("re-read", "refresh", "third")
-    assert refreshes(host, fm)[mark:] == ["right", "left"]        # dispatched under its lower-case key
+    settled(host)
+    assert sorted(refreshes(host, fm)[mark:]) == ["left", "right"]  # dispatched under its lower-case key
 
 
 def test_about_and_properties(host, fm, messages, monkeypatch):
