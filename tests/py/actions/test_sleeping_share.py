@@ -157,6 +157,9 @@ def test_panes_on_a_share_that_stops_answering_keep_their_rows_and_the_keys_answ
             assert messages[-1] == LEFT_EARLY
             # the right pane, on the disk, is read; the left one waits for its share
             until(lambda: any(share.holds(t) for t in alive("listPane")), "the left pane's look waiting for the share")
+            # the right pane's look answers on its own time: its rows are in before the clock moves
+            until(lambda: len(alive("listPane")) == 1, "the right pane's look")
+            host.run_pending()
             host.advance(500)
             assert label(fm, "leftPath").startswith("Waiting for the folder to answer: ")
             assert label(fm, "rightPath") == host.root.map(RIGHT)
