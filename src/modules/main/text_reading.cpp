@@ -80,6 +80,22 @@ void resize_bytes(py::bytes& data, Py_ssize_t size) {
     data = py::reinterpret_steal<py::bytes>(resized);
 }
 
+// fresh_bytes and resize_bytes, on the main loop for a worker (an allocation that maps memory
+// takes the process's map, which the main loop's faults need, on the main loop alone).
+py::bytes fresh_bytes_for(ReadPlace place, unsigned long long size) {
+    if (place == ReadPlace::MainLoop) return fresh_bytes(size);
+    py::bytes made;
+    on_main_loop([&] { made = fresh_bytes(size); });
+    return made;
+}
+void resize_bytes_for(ReadPlace place, py::bytes& data, Py_ssize_t size) {
+    if (place == ReadPlace::MainLoop) {
+        resize_bytes(data, size);
+        return;
+    }
+    on_main_loop([&] { resize_bytes(data, size); });
+}
+
 // The room a text that goes on past `got` bytes is given next: doubled, up to the bound.
 Py_ssize_t grown_room(Py_ssize_t got, unsigned long long bound) {
     return static_cast<Py_ssize_t>(
@@ -192,12 +208,14 @@ py::bytes read_bytes(const std::string& path, ReadPlace place, const std::shared
     if (refused) std::rethrow_exception(refused);
     const unsigned long long bound = place == ReadPlace::MainLoop ? kReadAtOnce : size_seen + kPastReported;
     if (place == ReadPlace::MainLoop && size_seen > bound) throw MoreThanAtOnce{};
-    py::bytes data = fresh_bytes(size_seen);
+    py::bytes data = fresh_bytes_for(place, size_seen);
     auto capacity = static_cast<Py_ssize_t>(size_seen);
     size_t got = 0;
     std::optional<SideBySide> side_by_side;
-    if (place == ReadPlace::Worker && size_seen >= kReadSideBySide)
+    if (place == ReadPlace::Worker && size_seen >= kReadSideBySide) {
+        host::Unlocked unlocked;
         side_by_side.emplace(file->fd, PyBytes_AS_STRING(data.ptr()), static_cast<size_t>(size_seen), path);
+    }
     for (;;) {
         char more[16384];
         size_t past = 0;  // bytes found past a full buffer
@@ -232,13 +250,13 @@ py::bytes read_bytes(const std::string& path, ReadPlace place, const std::shared
         }
         // room for the rest, as a text that goes on is likely to
         capacity = grown_room(static_cast<Py_ssize_t>(got + past), bound);
-        resize_bytes(data, capacity);
+        resize_bytes_for(place, data, capacity);
         std::memcpy(PyBytes_AS_STRING(data.ptr()) + got, more, past);
         got += past;
         if (stretch == Stretch::Ended) break;
     }
     // it held less than reported (sysfs reports a page), or shrank meanwhile
-    if (static_cast<Py_ssize_t>(got) < capacity) resize_bytes(data, static_cast<Py_ssize_t>(got));
+    if (static_cast<Py_ssize_t>(got) < capacity) resize_bytes_for(place, data, static_cast<Py_ssize_t>(got));
     return data;
 }
 
@@ -354,7 +372,7 @@ py::bytes bytes_read_aside(const std::string& path, const std::shared_ptr<Leavin
     size_seen = aside->reported;
     id = aside->file;
     const unsigned long long bound = aside->reported + kPastReported;
-    py::bytes data = fresh_bytes(aside->reported);
+    py::bytes data = fresh_bytes_for(ReadPlace::Aside, aside->reported);
     auto capacity = static_cast<Py_ssize_t>(aside->reported);
     Py_ssize_t got = 0;
     for (;;) {
@@ -369,7 +387,7 @@ py::bytes bytes_read_aside(const std::string& path, const std::shared_ptr<Leavin
         const auto size = static_cast<Py_ssize_t>(piece.size);
         if (got + size > capacity) {
             capacity = std::max(got + size, grown_room(got, bound));
-            resize_bytes(data, capacity);
+            resize_bytes_for(ReadPlace::Aside, data, capacity);
         }
         {
             // the bytes object is nobody else's yet
@@ -381,7 +399,7 @@ py::bytes bytes_read_aside(const std::string& path, const std::shared_ptr<Leavin
         got += size;
         left.changed.notify_all();
     }
-    if (got < capacity) resize_bytes(data, got);
+    if (got < capacity) resize_bytes_for(ReadPlace::Aside, data, got);
     return data;
 }
 
@@ -426,6 +444,52 @@ void ReadUnderWay::wait_for_none() {
     host::Unlocked unlocked;
     std::unique_lock<std::mutex> lock(reads().mutex);
     reads().none.wait(lock, [] { return reads().under_way == 0; });
+}
+
+struct MainLoopStep::State {
+    std::mutex mutex;
+    std::condition_variable done_cv;
+    bool done = false;
+    std::exception_ptr failure;
+};
+
+MainLoopStep::MainLoopStep(std::function<void()> step) : state_(std::make_shared<State>()) {
+    if (host::on_main_thread()) {
+        try {
+            step();
+        } catch (...) {
+            state_->failure = std::current_exception();
+        }
+        state_->done = true;
+        return;
+    }
+    host::post([state = state_, step = std::move(step)] {
+        std::exception_ptr failure;
+        try {
+            step();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            state->failure = failure;
+            state->done = true;
+        }
+        state->done_cv.notify_all();
+    });
+}
+
+void MainLoopStep::wait() {
+    {
+        std::unique_lock<std::mutex> lock(state_->mutex);
+        if (!state_->done) {
+            lock.unlock();
+            host::Unlocked unlocked;
+            lock.lock();
+            state_->done_cv.wait(lock, [this] { return state_->done; });
+        }
+    }
+    if (state_->failure) std::rethrow_exception(std::exchange(state_->failure, nullptr));
 }
 
 std::function<bool()> lock_turns() {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -101,8 +102,26 @@ struct MadeRows {
     }
     // Room for `lines` rows (counted already).
     explicit MadeRows(size_t lines) { grow(lines); }
-    // A read given up half-way may hold half a million rows: a worker lets them go with pauses.
+    // A read given up half-way may hold half a million rows: on the main loop they go to the
+    // release (release_text), which lets them go a slice at a time; elsewhere with pauses.
     ~MadeRows() {
+        if (host::on_main_thread() && count > kRowBatch) {
+            try {
+                for (size_t i = 0; i < count; ++i) Py_DECREF(items[i]);  // the second references: never the last
+                py::list held = row_list();
+                auto* list = reinterpret_cast<PyListObject*>(held.ptr());
+                list->ob_item = std::exchange(items, nullptr);
+                list->allocated = static_cast<Py_ssize_t>(room);
+                Py_SET_SIZE(list, static_cast<Py_ssize_t>(count));
+                count = room = 0;
+                std::vector<py::object> texts;
+                texts.push_back(std::move(held));
+                release_text(std::move(texts));
+            } catch (...) {
+                // (no list to be had) the rows in the list went with it
+            }
+            return;
+        }
         std::function<bool()> pause;
         if (!host::on_main_thread()) {
             try {
@@ -149,16 +168,27 @@ struct MadeRows {
         items[count++] = row;
         Py_INCREF(row);
     }
+    // The list of the rows to show, made empty with room for them (with the interpreter lock),
+    // then filled by fill_shown without it: by a worker, as the main loop goes on (its pages
+    // faulted in, tens of ms for half a million rows where the memory was given back).
+    py::list shown_room;
+    bool shown_filled = false;
+    void make_shown_room() { shown_room = row_list(static_cast<Py_ssize_t>(count)); }
+    void fill_shown() {
+        // the list is nobody else's yet, and the rows' references were taken as they were made
+        std::memcpy(reinterpret_cast<PyListObject*>(shown_room.ptr())->ob_item, items, count * sizeof(PyObject*));
+        shown_filled = true;
+    }
     RowLists take() {
         const auto size = static_cast<Py_ssize_t>(count);
-        py::list shown = row_list(size), read = row_list();
-        {
-            // the list is nobody else's yet, and the rows' references were taken as they were
-            // made: filling it (its pages faulted in, tens of ms for half a million rows where
-            // the memory was given back) needs no lock
+        py::list read = row_list();
+        if (!shown_filled) {
+            make_shown_room();
             host::Unlocked unlocked;
-            std::memcpy(reinterpret_cast<PyListObject*>(shown.ptr())->ob_item, items, count * sizeof(PyObject*));
+            fill_shown();
         }
+        py::list shown = std::exchange(shown_room, py::list());
+        shown_filled = false;
         Py_SET_SIZE(reinterpret_cast<PyListObject*>(shown.ptr()), size);
         auto* as_read = reinterpret_cast<PyListObject*>(read.ptr());
         as_read->ob_item = std::exchange(items, nullptr);
@@ -663,6 +693,198 @@ RowLists byte_table_rows(std::string_view body, const ByteTable& table, const Pa
     return made.take();
 }
 
+// ---------------------------------------------------------------- rows of a worker's text
+//
+// A worker's text gets its rows from the main loop, a slice at a time (MainLoopStep): the worker
+// finds the lines and measures them without the interpreter lock, the main loop makes each row
+// in its final size and fills it in, and a long line's row, made empty there, the worker fills
+// in. The worker never holds the lock while the main loop may want it.
+
+enum class RowCodec { ascii, utf8, table };
+
+// A line as the worker found it, with what its row needs: its length in characters and its
+// largest character.
+struct PlannedLine {
+    rows::LineSpan line;
+    size_t chars;
+    Py_UCS4 largest;
+};
+
+// Lines found and measured at a time: the main loop makes the rows of one lot while the worker
+// looks for the next.
+constexpr size_t kPlannedLines = 16 * 1024;
+
+// The worker's look for the lines of a text, a lot at a time (without the interpreter lock).
+class LinePlanner {
+public:
+    LinePlanner(std::string_view body, RowCodec codec, const ByteTable* table)
+        : body_(body), codec_(codec), table_(table), reader_(body) {}
+
+    // The next lines into `lines` (emptied first); false once there are none. NotDecodable for a
+    // line that is no text in the codec.
+    bool next(std::vector<PlannedLine>& lines) {
+        lines.clear();
+        const auto* bytes = reinterpret_cast<const unsigned char*>(body_.data());
+        for (rows::LineSpan line{}; lines.size() < kPlannedLines && reader_.next(line);) {
+            PlannedLine planned{line, line.length, 0x7f};
+            if (codec_ == RowCodec::utf8) {
+                const cs::Utf8Measure measure = cs::measure_utf8(body_.substr(line.start, line.length));
+                if (!measure.valid) throw NotDecodable{};
+                planned.chars = measure.chars;
+                planned.largest = measure.largest;
+            } else if (codec_ == RowCodec::table) {
+                const ByteTable::Width width = widest(*table_, bytes + line.start, line.length);
+                if (width == ByteTable::none) throw NotDecodable{};
+                planned.largest = kLargest[width];
+            }
+            lines.push_back(planned);
+        }
+        return !lines.empty();
+    }
+
+private:
+    std::string_view body_;
+    RowCodec codec_;
+    const ByteTable* table_;
+    rows::LineReader reader_;
+};
+
+// Fills a row made for a line (its size and kind as planned), "\n" at its end where the line
+// has one. Needs no interpreter lock for a row nobody else holds yet.
+void fill_planned(PyObject* row, std::string_view body, RowCodec codec, const ByteTable* table,
+                  const rows::LineSpan& line) {
+    const char* text = body.data() + line.start;
+    if (codec == RowCodec::table) {
+        fill_in(row, *table, reinterpret_cast<const unsigned char*>(text), line.length, line.ended);
+        return;
+    }
+    auto write = [&](auto* out) {
+        out = cs::decode_utf8(std::string_view(text, line.length), out);
+        if (line.ended) *out = '\n';
+    };
+    switch (PyUnicode_KIND(row)) {
+        case PyUnicode_1BYTE_KIND:
+            if (codec == RowCodec::ascii || PyUnicode_IS_ASCII(row)) {
+                std::memcpy(PyUnicode_1BYTE_DATA(row), text, line.length);
+                if (line.ended) PyUnicode_1BYTE_DATA(row)[line.length] = '\n';
+            } else {
+                write(PyUnicode_1BYTE_DATA(row));
+            }
+            break;
+        case PyUnicode_2BYTE_KIND: write(PyUnicode_2BYTE_DATA(row)); break;
+        default: write(PyUnicode_4BYTE_DATA(row)); break;
+    }
+}
+
+// A long line's row, made empty by the main loop for the worker to fill in.
+struct Unfilled {
+    PyObject* row;  // held by the rows made
+    rows::LineSpan line;
+};
+
+// What the main loop's slices make of a worker's text.
+struct SlicedRows {
+    std::optional<MadeRows> made;
+    std::vector<Unfilled> unfilled;
+};
+
+// The main loop's slice: rows for lines[at...] until the slice's time is up (one at least);
+// gives the index past the last one made.
+size_t make_planned(SlicedRows& sliced, std::string_view body, RowCodec codec, const ByteTable* table,
+                    const std::vector<PlannedLine>& lines, size_t at) {
+    const auto end = std::chrono::steady_clock::now() + kMainLoopSlice;
+    for (size_t n = 1; at < lines.size(); ++n) {
+        const PlannedLine& planned = lines[at++];
+        const bool is_long = planned.line.length > kDecodePiece;
+        PyObject* row = PyUnicode_New(static_cast<Py_ssize_t>(planned.chars + planned.line.ended), planned.largest);
+        if (!row) throw py::error_already_set();
+        if (!is_long) fill_planned(row, body, codec, table, planned.line);
+        sliced.made->add(row);
+        if (is_long) sliced.unfilled.push_back({row, planned.line});
+        if ((is_long || n % 64 == 0) && std::chrono::steady_clock::now() >= end) break;
+    }
+    return at;
+}
+
+// Runs work(k) for every k below `count` by the calling thread and up to kBeside threads beside
+// it, without the interpreter lock (the caller has given it up): the faults of fresh pages, which
+// one thread takes one after the other, are most of a long row's filling.
+template <class Work>
+void side_by_side_unlocked(size_t count, const Work& work) {
+    std::atomic<size_t> next{0};
+    auto run = [&next, count, &work] {
+        for (size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < count;) work(k);
+    };
+    std::vector<std::thread> beside;
+    for (size_t t = 0; t < 2 && t + 1 < count; ++t) {
+        try {
+            beside.emplace_back(run);
+        } catch (const std::system_error&) {
+            break;  // no thread to spare: the others do the rest
+        }
+    }
+    run();
+    for (std::thread& thread : beside) thread.join();
+}
+
+// The rows of a worker's text in a codec the rows are made for here: made by the main loop a
+// slice at a time (above), `check` called on the worker after each slice (it throws Abandoned
+// once the screen has closed). Called on the worker with the interpreter lock, which it holds only
+// to hand the main loop a step.
+RowLists rows_by_main_loop(std::string_view body, RowCodec codec, const ByteTable* table, const Pause& check) {
+    auto sliced = std::make_shared<SlicedRows>();
+    // the rows made are let go on the main loop, whatever ends the read
+    struct OnMainLoop {
+        std::shared_ptr<SlicedRows>& sliced;
+        ~OnMainLoop() {
+            if (sliced) host::post([left = std::move(sliced)] {});
+        }
+    } let_go_there{sliced};
+    on_main_loop([&] { sliced->made.emplace(body); });
+    LinePlanner planner(body, codec, table);
+    std::vector<PlannedLine> lines, next;
+    {
+        host::Unlocked unlocked;
+        planner.next(lines);
+    }
+    while (!lines.empty()) {
+        bool looked = false;
+        for (size_t at = 0; at < lines.size();) {
+            MainLoopStep step([&, sliced] { at = make_planned(*sliced, body, codec, table, lines, at); });
+            std::exception_ptr failed;
+            if (!looked) {
+                looked = true;
+                host::Unlocked unlocked;
+                try {
+                    planner.next(next);
+                } catch (...) {
+                    failed = std::current_exception();
+                }
+            }
+            step.wait();
+            if (failed) std::rethrow_exception(failed);
+            check();
+        }
+        std::swap(lines, next);
+        next.clear();
+    }
+    {
+        host::Unlocked unlocked;
+        side_by_side_unlocked(sliced->unfilled.size(), [&](size_t k) {
+            const Unfilled& unfilled = sliced->unfilled[k];
+            fill_planned(unfilled.row, body, codec, table, unfilled.line);
+        });
+    }
+    on_main_loop([&] { sliced->made->make_shown_room(); });
+    {
+        host::Unlocked unlocked;
+        sliced->made->fill_shown();
+    }
+    RowLists lists;
+    on_main_loop([&] { lists = sliced->made->take(); });
+    return lists;
+}
+
 template <class Char>
 Py_ssize_t next_line_end(const Char* text, Py_ssize_t from, Py_ssize_t length) {
     for (Py_ssize_t i = from; i < length; ++i)
@@ -745,9 +967,52 @@ RowLists decoded_rows(std::string_view data, const std::string& codec, const Pau
     return collected.rows().take();
 }
 
-// `plain`: the detector found no byte above 0x7f in the whole text.
+// The rows of a worker's text in any other codec, decoded by the main loop a slice at a time (as
+// decoded_rows decodes them), `check` called on the worker after each slice.
+RowLists decoded_rows_by_main_loop(std::string_view data, const std::string& codec, const Pause& check) {
+    struct Decoding {
+        py::object decode;
+        std::optional<RowsOfPieces> collected;
+        size_t at = 0;
+        bool done = false;
+        RowLists lists;
+    };
+    auto decoding = std::make_shared<Decoding>();
+    struct OnMainLoop {
+        std::shared_ptr<Decoding>& decoding;
+        ~OnMainLoop() {
+            if (decoding) host::post([left = std::move(decoding)] {});
+        }
+    } let_go_there{decoding};
+    on_main_loop([&] {
+        decoding->decode = py::module_::import("codecs").attr("getincrementaldecoder")(codec)().attr("decode");
+        decoding->collected.emplace(data);
+    });
+    while (!decoding->done) {
+        on_main_loop([&] {
+            Decoding& d = *decoding;
+            const auto end = std::chrono::steady_clock::now() + kMainLoopSlice;
+            do {
+                const size_t piece = std::min(kSmallPiece, data.size() - d.at);
+                const bool final = d.at + piece == data.size();
+                py::str text = d.decode(py::memoryview::from_memory(data.data() + d.at, static_cast<Py_ssize_t>(piece)), final);
+                d.collected->feed(text, final);
+                d.at += piece;
+                if (final) {
+                    d.lists = d.collected->rows().take();
+                    d.done = true;
+                }
+            } while (!d.done && std::chrono::steady_clock::now() < end);
+        });
+        check();
+    }
+    return std::move(decoding->lists);
+}
+
+// `plain`: the detector found no byte above 0x7f in the whole text. `by_main_loop`: called on a
+// worker, whose rows the main loop makes (rows_by_main_loop); `pause` then only checks.
 RowLists rows_in(const py::bytes& raw, std::string_view data, const std::string& codec,
-                                      bool plain, const Pause& pause) {
+                                      bool plain, const Pause& pause, bool by_main_loop) {
     try {
         if (codec == "ascii") {
             bool ascii = plain;
@@ -756,17 +1021,24 @@ RowLists rows_in(const py::bytes& raw, std::string_view data, const std::string&
                 ascii = all_ascii(data);
             }
             if (!ascii) throw NotDecodable{};
-            return utf8_rows(data, true, pause);
+            return by_main_loop ? rows_by_main_loop(data, RowCodec::ascii, nullptr, pause) : utf8_rows(data, true, pause);
         }
-        if (codec == "utf-8") return utf8_rows(data, false, pause);
-        if (codec == "utf-8-sig") return utf8_rows(data.substr(cs::codec_of_mark(data) == codec ? 3 : 0), false, pause);
-        if (const ByteTable* table = byte_table(codec)) return byte_table_rows(data, *table, pause);
+        if (codec == "utf-8" || codec == "utf-8-sig") {
+            const std::string_view body = data.substr(codec != "utf-8" && cs::codec_of_mark(data) == codec ? 3 : 0);
+            return by_main_loop ? rows_by_main_loop(body, RowCodec::utf8, nullptr, pause) : utf8_rows(body, false, pause);
+        }
+        const ByteTable* table = nullptr;
+        if (by_main_loop)
+            on_main_loop([&] { table = byte_table(codec); });
+        else
+            table = byte_table(codec);
+        if (table) return by_main_loop ? rows_by_main_loop(data, RowCodec::table, table, pause) : byte_table_rows(data, *table, pause);
     } catch (const NotDecodable&) {
         // the error the whole text's decoding raises, with its position in the file
         raw.attr("decode")(codec);
         throw std::runtime_error("the text does not decode as " + codec);
     }
-    return decoded_rows(data, codec, pause);
+    return by_main_loop ? decoded_rows_by_main_loop(data, codec, pause) : decoded_rows(data, codec, pause);
 }
 
 // The file as read whole, with its rows; `file_size` is its size once it is known.
@@ -795,7 +1067,7 @@ Loaded load_whole(const std::string& path, const Pause& pause, ReadPlace place,
     py::object encoding = answer.codec.empty() ? py::object(py::none()) : py::object(py::str(codec));
     RowLists found;
     try {
-        found = rows_in(raw, data, codec, answer.plain, pause);
+        found = rows_in(raw, data, codec, answer.plain, pause, place != ReadPlace::MainLoop);
     } catch (py::error_already_set& e) {
         if (!answer.sampled || (!e.matches(PyExc_UnicodeDecodeError) && !e.matches(PyExc_LookupError))) throw;
         // the sample judged wrongly (or named a codec the interpreter lacks): the whole text decides
@@ -808,7 +1080,7 @@ Loaded load_whole(const std::string& path, const Pause& pause, ReadPlace place,
         if (whole.empty()) whole = kDefaultTextEncoding;
         if (whole == codec) throw;
         codec = whole;
-        found = rows_in(raw, data, codec, false, pause);
+        found = rows_in(raw, data, codec, false, pause, place != ReadPlace::MainLoop);
     }
     return {encoding, raw, found.rows, found.read, found.shown, file};
 }

@@ -184,12 +184,14 @@ void start_reading(py::object self, const Path& fx, ReadPlace place) {
         else
             show_failure(self, reason, reading->shown);
     };
-    host::start_thread("openFile", [self, path = fx.bytes, place, leaving, arrived, pause = lock_turns()] {
+    host::start_thread("openFile", [self, path = fx.bytes, place, leaving, arrived] {
         std::shared_ptr<Loaded> loaded;
         py::object reason = py::none();
         try {
+            // the rows are made by the main loop a slice at a time: between them, the read ends
+            // once the screen has closed
             loaded = held_text(load_text(
-                path, [self, &pause] { if (pause() && host::closed(self)) throw Abandoned{}; }, place, leaving));
+                path, [self] { if (host::closed(self)) throw Abandoned{}; }, place, leaving));
         } catch (const Abandoned&) {
             return;
         } catch (py::error_already_set& e) {

@@ -69,6 +69,27 @@ std::function<bool()> lock_turns();
 // busy processes).
 constexpr std::chrono::microseconds kLongestTurn{1000};
 
+// A step a worker hands the main loop: posted at once, it runs there as a step of its own among
+// the loop's other work, with the interpreter lock, and `wait` waits for it without the lock (and
+// rethrows what it threw). A worker makes and lets go of the interpreter's objects only this way,
+// a bounded slice at a time: it never holds the lock while the main loop may want it, so no step
+// of the main loop waits for a worker that the scheduler has cut off (beside busy processes, until
+// their turns on that processor are over). Made and waited for with the lock held; on the main
+// loop the step runs at once.
+class MainLoopStep {
+public:
+    explicit MainLoopStep(std::function<void()> step);
+    void wait();
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+inline void on_main_loop(std::function<void()> step) { MainLoopStep(std::move(step)).wait(); }
+
+// The work of one such step: it ends its slice once this much time has passed.
+constexpr std::chrono::microseconds kMainLoopSlice{2000};
+
 // A file up to this size, of a disk or the memory of the box, is read before the screen first
 // shows; a larger one on a worker, with a notice up meanwhile: reading, detecting and decoding take
 // tens of ms a MiB on the box.

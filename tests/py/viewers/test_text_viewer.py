@@ -16,7 +16,7 @@ from Screens.VirtualKeyBoard import VirtualKeyBoard
 from fifos import watched_fifo
 from fresh import run_fresh
 from viewers_support import disk_on_a_share, file_system, held, leave_free, notice, uncache, waits_for_a_page
-from waits import never_held_by, never_waiting_for, never_waiting_on, until
+from waits import BOUND, never_held_by, never_waiting_for, never_waiting_on, until
 
 FM = config.plugins.filemanagerkiv
 PATH = "/media/hdd/notes.txt"
@@ -136,7 +136,7 @@ def test_the_interpreters_arena_allocator_stays_its_own_while_workers_make_rows(
     log, _ = open_text(b"".join(lines), "/media/hdd/log.txt")
     # on a quick turn the log's worker has ended before it is looked for
     reader = next((t for t in threading.enumerate() if t.name == "openFile" and t not in started), None)
-    until(lambda: reader is None or not reader.is_alive(), "the log's worker")
+    host.run_until(lambda: reader is None or not reader.is_alive(), timeout=BOUND)  # its rows come from the loop
     host.join_threads("openFile")
     assert log.list == [line.decode() for line in lines]
     assert waiting._encoding == "windows-1250" and waiting.list == io.StringIO(text, newline=None).readlines()
@@ -163,7 +163,8 @@ def test_a_log_that_grows_after_its_size_was_looked_at_is_read_to_its_end(host, 
             with never_held_by(share.process.pid):
                 screen = host.open(main.KIVPreviewTextFile, log)
                 worker = next(t for t in threading.enumerate() if t.name == "openFile")
-                until(lambda: waits_for_a_page(worker), "the worker's read of the disk")
+                # the loop makes the room it reads into
+                host.run_until(lambda: waits_for_a_page(worker), timeout=BOUND)
                 with open(log, "ab") as f:                        # into blocks of its own: no read
                     f.write(b"".join(more))
         finally:
