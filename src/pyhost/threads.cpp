@@ -50,6 +50,7 @@ struct ExitState {
     std::mutex mu;
     std::condition_variable cv;
     bool exiting = false;
+    std::atomic<bool> loop_over{false};  // the exit hook has begun: the main loop runs no more posts
     int busy = 0;  // daemon workers in the module's code with the lock (or taking it back)
     std::vector<std::shared_ptr<Awaited>> awaited;  // the workers of start_thread_awaited under way
     std::atomic<unsigned long> main_ident{0};
@@ -129,6 +130,7 @@ std::vector<std::pair<std::string, std::string>> wait_for_awaited(ExitState& s) 
 // threads and finalizes.
 void on_exit() {
     ExitState& s = exit_state();
+    s.loop_over = true;
     {
         PyThreadState* main = PyEval_SaveThread();
         const auto left = wait_for_awaited(s);
@@ -151,6 +153,8 @@ void on_exit() {
 }
 
 }  // namespace
+
+bool main_loop_over() { return exit_state().loop_over.load(); }
 
 void arm_exit_rule() {
     static bool armed = false;  // once per module: each has its own children and workers

@@ -29,6 +29,10 @@ bool on_main_thread();
 // The longest the exit hook waits for daemon workers still busy in the module's code.
 constexpr std::chrono::milliseconds kExitWait{2000};
 
+// True once the module's exit hook has begun: the main loop runs no more posted calls (a worker
+// that waits for one does the work itself, as a joined thread must end for the exit to go on).
+bool main_loop_over();
+
 // Registers the module's exit hook (KIV_MODULE does it while the module loads, on the main
 // thread).
 void arm_exit_rule();

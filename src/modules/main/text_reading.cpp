@@ -448,47 +448,93 @@ void ReadUnderWay::wait_for_none() {
 
 struct MainLoopStep::State {
     std::mutex mutex;
-    std::condition_variable done_cv;
-    bool done = false;
+    std::condition_variable changed;
+    enum { queued, dropped, running, done } phase = queued;  // dropped: its post went unrun
     std::exception_ptr failure;
+    std::function<void()> step;
+
+    // Runs the step where it was claimed (phase running), then says it is done.
+    void run() {
+        std::exception_ptr failed;
+        try {
+            step();
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            failure = failed;
+            phase = done;
+        }
+        changed.notify_all();
+    }
+    bool claim() {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (phase != queued) return false;
+        phase = running;
+        return true;
+    }
 };
 
 MainLoopStep::MainLoopStep(std::function<void()> step) : state_(std::make_shared<State>()) {
-    if (host::on_main_thread()) {
-        try {
-            step();
-        } catch (...) {
-            state_->failure = std::current_exception();
-        }
-        state_->done = true;
+    state_->step = std::move(step);
+    if (host::on_main_thread() || host::main_loop_over()) {
+        state_->phase = State::running;
+        state_->run();
         return;
     }
-    host::post([state = state_, step = std::move(step)] {
-        std::exception_ptr failure;
-        try {
-            step();
-        } catch (...) {
-            failure = std::current_exception();
+    // a post the main loop lets go of unrun (the loop cleared) leaves the step to the waiter
+    struct Posted {
+        std::shared_ptr<State> state;
+        ~Posted() {
+            if (!state) return;
+            {
+                std::lock_guard<std::mutex> lock(state->mutex);
+                if (state->phase != State::queued) return;
+                state->phase = State::dropped;
+            }
+            state->changed.notify_all();
         }
-        {
-            std::lock_guard<std::mutex> lock(state->mutex);
-            state->failure = failure;
-            state->done = true;
-        }
-        state->done_cv.notify_all();
+    };
+    auto posted = std::make_shared<Posted>();
+    posted->state = state_;
+    host::post([posted] {
+        if (posted->state->claim()) posted->state->run();
     });
 }
 
+// How often a wait looks whether the main loop is over (the interpreter's exit has begun).
+constexpr std::chrono::milliseconds kLookForExit{20};
+
+// How long a step may wait unrun before its wake-up is sent again: a loop that lost it (the
+// stand-in's loop cleared for a new host) runs the posted calls at the next one.
+constexpr std::chrono::seconds kWakeAgain{1};
+
 void MainLoopStep::wait() {
-    {
-        std::unique_lock<std::mutex> lock(state_->mutex);
-        if (!state_->done) {
-            lock.unlock();
+    bool mine = false;
+    for (bool again = true; again;) {
+        again = false;
+        {
             host::Unlocked unlocked;
-            lock.lock();
-            state_->done_cv.wait(lock, [this] { return state_->done; });
+            std::unique_lock<std::mutex> lock(state_->mutex);
+            const auto wake_again = std::chrono::steady_clock::now() + kWakeAgain;
+            while (state_->phase != State::done) {
+                if (state_->phase == State::dropped || (state_->phase == State::queued && host::main_loop_over())) {
+                    state_->phase = State::running;  // the main loop will not run it: this thread does
+                    mine = true;
+                    break;
+                }
+                if (state_->phase == State::queued && std::chrono::steady_clock::now() >= wake_again) {
+                    again = true;
+                    break;
+                }
+                state_->changed.wait_for(lock, kLookForExit);
+            }
         }
+        if (again) host::post([] {});
     }
+    if (mine) state_->run();
+    state_->step = nullptr;
     if (state_->failure) std::rethrow_exception(std::exchange(state_->failure, nullptr));
 }
 

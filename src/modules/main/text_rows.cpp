@@ -1150,8 +1150,17 @@ PyObject* text_of(const py::handle& text) {
 // it is nobody else's yet, and `like` is held and never changes.
 template <class Write>
 py::str text_like(PyObject* like, Py_ssize_t room, Write write) {
-    PyObject* made = PyUnicode_New(room, PyUnicode_MAX_CHAR_VALUE(like));
-    if (!made) throw py::error_already_set();
+    // a worker's long text is made (its memory mapped) and cut on the main loop
+    const bool aside = !host::on_main_thread() && static_cast<size_t>(room) * PyUnicode_KIND(like) > kDecodePiece;
+    PyObject* made = nullptr;
+    auto make = [&] {
+        made = PyUnicode_New(room, PyUnicode_MAX_CHAR_VALUE(like));
+        if (!made) throw py::error_already_set();
+    };
+    if (aside)
+        on_main_loop(make);
+    else
+        make();
     auto text = py::reinterpret_steal<py::str>(made);
     Py_ssize_t written = 0;
     auto fill = [&] {
@@ -1167,15 +1176,121 @@ py::str text_like(PyObject* like, Py_ssize_t room, Write write) {
         fill();
     }
     if (written < room) {
-        PyObject* cut = text.release().ptr();
-        const int failed = PyUnicode_Resize(&cut, written);
-        text = py::reinterpret_steal<py::str>(cut);
-        if (failed) throw py::error_already_set();
+        auto cut_it = [&] {
+            PyObject* cut = text.release().ptr();
+            const int failed = PyUnicode_Resize(&cut, written);
+            text = py::reinterpret_steal<py::str>(cut);
+            if (failed) throw py::error_already_set();
+        };
+        if (aside)
+            on_main_loop(cut_it);
+        else
+            cut_it();
     }
     return text;
 }
 
 }  // namespace
+
+namespace {
+
+// The byte of each character of a codec of one byte a character (byte_table), -1 where it has
+// none; made once for each codec, on the main loop.
+struct ByteOfChar {
+    std::vector<int16_t> below_65536;
+};
+
+const ByteOfChar* byte_of_char(const std::string& codec) {
+    static auto* made = new std::unordered_map<std::string, std::unique_ptr<ByteOfChar>>;  // main loop only
+    const auto known = made->find(codec);
+    if (known != made->end()) return known->second.get();
+    std::unique_ptr<ByteOfChar> bytes;
+    if (const ByteTable* table = byte_table(codec)) {
+        bytes = std::make_unique<ByteOfChar>();
+        bytes->below_65536.assign(65536, -1);
+        for (int b = 255; b >= 0; --b)
+            if (table->width[b] != ByteTable::none && table->chars[b] < 65536)
+                bytes->below_65536[table->chars[b]] = static_cast<int16_t>(b);
+        // the encoder's own answer decides each character the table gives: a codec whose
+        // encoder maps a character elsewhere (or not at all) is left to the encoder
+        for (int b = 0; b < 256 && bytes; ++b) {
+            if (table->width[b] == ByteTable::none || table->chars[b] >= 65536) continue;
+            PyObject* one = PyUnicode_FromOrdinal(static_cast<int>(table->chars[b]));
+            if (!one) throw py::error_already_set();
+            PyObject* encoded = PyUnicode_AsEncodedString(one, codec.c_str(), "strict");
+            Py_DECREF(one);
+            if (!encoded) {
+                PyErr_Clear();
+                bytes.reset();
+                break;
+            }
+            const bool same = PyBytes_GET_SIZE(encoded) == 1 &&
+                              static_cast<unsigned char>(PyBytes_AS_STRING(encoded)[0]) ==
+                                  static_cast<unsigned char>(bytes->below_65536[table->chars[b]]);
+            Py_DECREF(encoded);
+            if (!same) bytes.reset();
+        }
+    }
+    return made->emplace(codec, std::move(bytes)).first->second.get();
+}
+
+template <class Char>
+void encode_utf8(const Char* chars, size_t length, std::string& out) {
+    for (size_t i = 0; i < length; ++i) {
+        const uint32_t c = chars[i];
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            if (c >= 0xD800 && c <= 0xDFFF) throw Unencodable{};  // as the interpreter's strict encoder
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+}
+
+template <class Char>
+void encode_by_table(const Char* chars, size_t length, const ByteOfChar& table, std::string& out) {
+    for (size_t i = 0; i < length; ++i) {
+        const uint32_t c = chars[i];
+        const int byte = c < 65536 ? table.below_65536[c] : -1;
+        if (byte < 0) throw Unencodable{};
+        out += static_cast<char>(byte);
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> encode_held_row(PyObject* row, const std::string& codec) {
+    if (!PyUnicode_CheckExact(row)) return std::nullopt;
+    std::string key;
+    for (char c : codec) key += c == '_' ? '-' : (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    const bool utf8 = key == "utf-8" || key == "utf8";
+    const ByteOfChar* table = nullptr;
+    if (!utf8) {
+        on_main_loop([&] { table = byte_of_char(codec); });
+        if (!table) return std::nullopt;
+    }
+    std::string out;
+    host::Unlocked unlocked;  // the row is held, and a text never changes
+    const auto length = static_cast<size_t>(PyUnicode_GET_LENGTH(row));
+    out.reserve(utf8 ? length + length / 4 : length);
+    with_chars(row, [&](auto begin, auto) {
+        if (utf8)
+            encode_utf8(begin, length, out);
+        else
+            encode_by_table(begin, length, *table, out);
+    });
+    return out;
+}
 
 size_t text_size(const py::handle& text) { return PyUnicode_Check(text.ptr()) ? size_of(text.ptr()) : 0; }
 

@@ -591,32 +591,51 @@ struct Unstorable : std::runtime_error {
 // Characters of a long row encoded at a time.
 constexpr Py_ssize_t kEncodedAtOnce = 64 * 1024;
 
-// A changed row's bytes. A long one is encoded a piece at a time by the codec's incremental
-// encoder (which gives what encoding it whole gives), with a pause after each, each piece's bytes
-// added to the whole without the interpreter lock (where the whole grows): encoded at once, 50 MB
-// would hold the lock for tens of ms.
-std::string encoded(const Writing& w, const py::handle& row, size_t number, const Pause& pause) {
+// A short changed row's bytes (the interpreter's encoder, with its lock).
+std::string encoded_short(const Writing& w, PyObject* row, size_t number) {
     try {
-        const Py_ssize_t length = PyUnicode_Check(row.ptr()) ? PyUnicode_GET_LENGTH(row.ptr()) : 0;
-        if (length <= kEncodedAtOnce) return std::string(py::bytes(row.attr("encode")(w.codec)));
-        py::object encode = py::module_::import("codecs").attr("getincrementalencoder")(w.codec)().attr("encode");
-        std::string out;
-        for (Py_ssize_t at = 0; at < length; at += kEncodedAtOnce) {
-            const Py_ssize_t to = std::min(length, at + kEncodedAtOnce);
-            PyObject* piece = PyUnicode_Substring(row.ptr(), at, to);
-            if (!piece) throw py::error_already_set();
-            py::bytes bytes = encode(py::reinterpret_steal<py::str>(piece), to == length);
-            {
-                host::Unlocked unlocked;  // the piece is held, and bytes never change
-                out.append(PyBytes_AS_STRING(bytes.ptr()), static_cast<size_t>(PyBytes_GET_SIZE(bytes.ptr())));
-            }
-            pause();
-        }
-        return out;
+        return std::string(py::bytes(py::reinterpret_borrow<py::object>(row).attr("encode")(w.codec)));
     } catch (py::error_already_set& e) {
         if (!e.matches(PyExc_UnicodeError)) throw;
         throw Unstorable(number, py::str(w.codec));
     }
+}
+
+// A long changed row's bytes: without the interpreter lock where the codec allows
+// (encode_held_row), else by the codec's incremental encoder (which gives what encoding it whole
+// gives) on the main loop, a slice at a time.
+std::string encoded_long(const Writing& w, PyObject* row, size_t number) {
+    const std::string codec = py::str(w.codec);
+    try {
+        if (std::optional<std::string> bytes = encode_held_row(row, codec)) return std::move(*bytes);
+    } catch (const Unencodable&) {
+        throw Unstorable(number, codec);
+    }
+    const Py_ssize_t length = PyUnicode_GET_LENGTH(row);
+    py::object encode;
+    std::string out;
+    for (Py_ssize_t at = 0; at < length;) {
+        on_main_loop([&] {
+            if (!encode) encode = py::module_::import("codecs").attr("getincrementalencoder")(w.codec)().attr("encode");
+            const auto end = std::chrono::steady_clock::now() + kMainLoopSlice;
+            do {
+                const Py_ssize_t to = std::min(length, at + kEncodedAtOnce);
+                PyObject* piece = PyUnicode_Substring(row, at, to);
+                if (!piece) throw py::error_already_set();
+                py::bytes bytes;
+                try {
+                    bytes = encode(py::reinterpret_steal<py::str>(piece), to == length);
+                } catch (py::error_already_set& e) {
+                    if (!e.matches(PyExc_UnicodeError)) throw;
+                    throw Unstorable(number, codec);
+                }
+                out.append(PyBytes_AS_STRING(bytes.ptr()), static_cast<size_t>(PyBytes_GET_SIZE(bytes.ptr())));
+                at = to;
+            } while (at < length && std::chrono::steady_clock::now() < end);
+        });
+    }
+    on_main_loop([&] { encode = py::object(); });
+    return out;
 }
 
 // What a save needs of the screen and the host, taken on the main loop before it starts: the
@@ -638,11 +657,10 @@ std::vector<PyObject*> items_of(const py::object& list) {
     if (!PyList_Check(list.ptr())) throw py::type_error("the rows are no list");
     const auto* rows = reinterpret_cast<PyListObject*>(list.ptr());
     std::vector<PyObject*> items;
-    {
-        host::Unlocked unlocked;
-        items.assign(static_cast<size_t>(Py_SIZE(rows)), nullptr);
-    }
-    items.resize(std::min(items.size(), static_cast<size_t>(Py_SIZE(rows))));
+    const Py_ssize_t size = Py_SIZE(rows);
+    std::optional<host::Unlocked> unlocked;  // on a worker: nobody changes the list meanwhile
+    if (!host::on_main_thread()) unlocked.emplace();
+    items.assign(static_cast<size_t>(size), nullptr);
     std::memcpy(items.data(), rows->ob_item, items.size() * sizeof(PyObject*));
     return items;
 }
@@ -679,10 +697,28 @@ std::string file_bytes(const Saving& saving, const Pause& pause) {
             }
         }
     }
+    // the changed rows: a short one by the interpreter's encoder, a row at a time (a few us with
+    // the interpreter lock: the user types them), a long one aside (encoded_long)
+    std::vector<size_t> changed_rows;
+    {
+        host::Unlocked unlocked;
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (source[i] == kChanged) changed_rows.push_back(i);
+    }
+    auto is_long = [&](size_t k) {
+        PyObject* row = rows[changed_rows[k]];
+        return PyUnicode_Check(row) && PyUnicode_GET_LENGTH(row) > kEncodedAtOnce;
+    };
     std::vector<std::pair<size_t, std::string>> changed;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (source[i] != kChanged) continue;
-        changed.emplace_back(i, encoded(w, rows[i], i + 1, pause));
+    changed.reserve(changed_rows.size());
+    for (size_t k = 0; k < changed_rows.size();) {
+        if (is_long(k)) {
+            changed.emplace_back(changed_rows[k], encoded_long(w, rows[changed_rows[k]], changed_rows[k] + 1));
+            ++k;
+            continue;
+        }
+        changed.emplace_back(changed_rows[k], encoded_short(w, rows[changed_rows[k]], changed_rows[k] + 1));
+        ++k;
         pause();
     }
     std::string out;
@@ -940,8 +976,9 @@ void start_saving(py::object self) {
     py::object session = self.attr("session");
     // a viewer opened on the file meanwhile reads it once the save has ended
     auto under_way = std::make_shared<SaveUnderWay>(read_file_id(self));
-    auto work = [self, session, saving, under_way, pause = lock_turns()] {
-        Saved result = save(*saving, [&pause] { pause(); });
+    auto work = [self, session, saving, under_way] {
+        // the rows it encodes with the interpreter's encoder are encoded by the main loop
+        Saved result = save(*saving, [] {});
         const std::optional<FileId> left = file_id_of(saving->path.bytes);
         under_way->ended();
         auto texts = std::make_shared<std::vector<py::object>>();
@@ -991,56 +1028,65 @@ void dialog_response(py::object self) {
     self.attr("close")();
 }
 
-// Rows let go between two pauses of a worker.
-constexpr Py_ssize_t kReleaseRows = 1024;
-constexpr auto kReleasePause = std::chrono::milliseconds(1);
+// Lets go of lists and bytes that nobody else holds, a part at a time: the main loop lets go of
+// a list's rows from its end a slice at a time (MainLoopStep); a long text or bytes object, once
+// the last reference is ours, has its pages given back to the kernel here, without the interpreter
+// lock, before the main loop lets go of what is left of it (freed at once, 100 MB give their
+// pages back for tens of ms). A worker of its own drives it: it never holds the lock meanwhile.
+// A text or bytes object of more than kReleasedAtOnce whose last reference is the caller's.
+bool large_and_ours(PyObject* object) {
+    if (Py_REFCNT(object) != 1) return false;
+    if (PyUnicode_CheckExact(object)) return !PyUnicode_CHECK_INTERNED(object) && text_size(object) > kReleasedAtOnce;
+    return PyBytes_CheckExact(object) && static_cast<size_t>(PyBytes_GET_SIZE(object)) > kReleasedAtOnce;
+}
 
-// Lets go of lists and bytes that nobody else holds, a part at a time: a list's rows from its end,
-// a bytes object shrunk from its end (what it took the kernel gives back a piece at a time).
 void let_go(std::vector<py::object>& held) {
-    // after every part a pause without the lock, not turns of it: nobody waits for this work, and
-    // a thread that wants the lock beside the main loop's and a read's or a save's makes the main
-    // loop wait for more than a turn
-    const auto pause = [] {
-        ReadUnderWay::wait_for_none();
-        host::Unlocked unlocked;
-        std::this_thread::sleep_for(kReleasePause);
+    // a read's faulting in of its fresh pages, and the unmapping here, take the process's map
+    ReadUnderWay::wait_for_none();
+    // gives back the pages of a text or bytes whose last reference is ours, then lets it go on the
+    // main loop
+    auto let_go_of_large = [](PyObject* object) {
+        char* data = PyUnicode_Check(object) ? static_cast<char*>(PyUnicode_DATA(object)) : PyBytes_AS_STRING(object);
+        const size_t size = PyUnicode_Check(object) ? text_size(object) : static_cast<size_t>(PyBytes_GET_SIZE(object));
+        give_back_pages(data, size);  // nobody reads it any more
+        on_main_loop([object] { Py_DECREF(object); });
     };
-    pause();
     for (py::object& object : held) {
         if (PyList_CheckExact(object.ptr())) {
-            for (Py_ssize_t size; (size = PyList_GET_SIZE(object.ptr())) > 0;) {
-                PyObject* last = PyList_GET_ITEM(object.ptr(), size - 1);
-                if (text_size(last) > kReleasedAtOnce) {  // a long row goes a part at a time
-                    Py_INCREF(last);
-                    if (PyList_SetSlice(object.ptr(), size - 1, size, nullptr) != 0) {
-                        Py_DECREF(last);
-                        throw py::error_already_set();
+            PyObject* list = object.ptr();
+            for (bool done = false; !done;) {
+                PyObject* large = nullptr;  // a long row taken out whole, its reference ours
+                on_main_loop([&] {
+                    const auto end = std::chrono::steady_clock::now() + kMainLoopSlice;
+                    for (Py_ssize_t size; (size = PyList_GET_SIZE(list)) > 0;) {
+                        PyObject* last = PyList_GET_ITEM(list, size - 1);
+                        if (large_and_ours(last)) {
+                            Py_INCREF(last);
+                            if (PyList_SetSlice(list, size - 1, size, nullptr) != 0) {
+                                Py_DECREF(last);
+                                throw py::error_already_set();
+                            }
+                            large = last;
+                            return;
+                        }
+                        Py_ssize_t from = size;
+                        for (size_t n = 0; from > 0 && n < 256;) {
+                            PyObject* row = PyList_GET_ITEM(list, from - 1);
+                            if (large_and_ours(row)) break;
+                            --from;
+                            ++n;
+                        }
+                        if (from < size && PyList_SetSlice(list, from, size, nullptr) != 0) throw py::error_already_set();
+                        if (std::chrono::steady_clock::now() >= end) break;
                     }
-                    let_go_of_text(last, pause);
-                    pause();
-                    continue;
-                }
-                Py_ssize_t from = size;
-                for (size_t bytes = 0; from > 0 && size - from < kReleaseRows && bytes < kReleasedAtOnce;) {
-                    bytes += text_size(PyList_GET_ITEM(object.ptr(), --from));
-                    if (from > 0 && text_size(PyList_GET_ITEM(object.ptr(), from - 1)) > kReleasedAtOnce) break;
-                }
-                if (PyList_SetSlice(object.ptr(), from, size, nullptr) != 0) throw py::error_already_set();
-                pause();
+                    done = PyList_GET_SIZE(list) == 0;
+                });
+                if (large) let_go_of_large(large);
             }
-        } else if (PyBytes_CheckExact(object.ptr()) && Py_REFCNT(object.ptr()) == 1) {
-            PyObject* bytes = object.release().ptr();
-            while (PyBytes_GET_SIZE(bytes) > static_cast<Py_ssize_t>(kReleasedAtOnce)) {
-                give_back_pages(PyBytes_AS_STRING(bytes) + PyBytes_GET_SIZE(bytes) - kReleasedAtOnce, kReleasedAtOnce);
-                if (_PyBytes_Resize(&bytes, PyBytes_GET_SIZE(bytes) - static_cast<Py_ssize_t>(kReleasedAtOnce)) != 0)
-                    throw py::error_already_set();  // (the bytes are gone with the failure)
-                pause();
-            }
-            Py_DECREF(bytes);
+        } else if (large_and_ours(object.ptr())) {
+            let_go_of_large(object.release().ptr());
         }
-        object = py::object();
-        pause();
+        on_main_loop([&] { object = py::object(); });
     }
 }
 

@@ -198,6 +198,14 @@ bool same_text(const py::handle& a, const py::handle& b);
 // The size of a text's characters (0 for what is no text).
 size_t text_size(const py::handle& text);
 
+// A row's bytes in `codec`, encoded without the interpreter lock (the row is held, and a text never
+// changes) where the codec is UTF-8 or one of one byte a character whose encoder gives back the
+// bytes its decoder reads; nullopt for any other codec (the interpreter's encoder then). Throws
+// Unencodable where a character has no bytes in the codec, as the interpreter's strict encoder
+// fails. Called with the interpreter lock.
+struct Unencodable {};
+std::optional<std::string> encode_held_row(PyObject* row, const std::string& codec);
+
 // Hands the rows and the bytes a closed viewer held (lists emptied in place, their items taken
 // whole) to a worker that lets them go a part at a time: freed at once, half a million rows would
 // hold the main loop (or whichever thread the cyclic collector ran on) for tens of ms.
