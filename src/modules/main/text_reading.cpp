@@ -449,7 +449,7 @@ void ReadUnderWay::wait_for_none() {
 struct MainLoopStep::State {
     std::mutex mutex;
     std::condition_variable changed;
-    enum { queued, dropped, running, done } phase = queued;  // dropped: its post went unrun
+    enum { queued, running, done } phase = queued;
     std::exception_ptr failure;
     std::function<void()> step;
 
@@ -483,23 +483,8 @@ MainLoopStep::MainLoopStep(std::function<void()> step) : state_(std::make_shared
         state_->run();
         return;
     }
-    // a post the main loop lets go of unrun (the loop cleared) leaves the step to the waiter
-    struct Posted {
-        std::shared_ptr<State> state;
-        ~Posted() {
-            if (!state) return;
-            {
-                std::lock_guard<std::mutex> lock(state->mutex);
-                if (state->phase != State::queued) return;
-                state->phase = State::dropped;
-            }
-            state->changed.notify_all();
-        }
-    };
-    auto posted = std::make_shared<Posted>();
-    posted->state = state_;
-    host::post([posted] {
-        if (posted->state->claim()) posted->state->run();
+    host::post([state = state_] {
+        if (state->claim()) state->run();
     });
 }
 
@@ -519,7 +504,7 @@ void MainLoopStep::wait() {
             std::unique_lock<std::mutex> lock(state_->mutex);
             const auto wake_again = std::chrono::steady_clock::now() + kWakeAgain;
             while (state_->phase != State::done) {
-                if (state_->phase == State::dropped || (state_->phase == State::queued && host::main_loop_over())) {
+                if (state_->phase == State::queued && host::main_loop_over()) {
                     state_->phase = State::running;  // the main loop will not run it: this thread does
                     mine = true;
                     break;

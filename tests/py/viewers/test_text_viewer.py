@@ -499,10 +499,57 @@ def _a_save_under_way_as_the_interpreter_exits():
     atexit.register(verdict)
 
 
-def test_a_save_under_way_ends_before_the_interpreter_does(tmp_path):
+def _a_long_row_saved_as_the_interpreter_exits():
+    import atexit
+    import hostsim
+    from Plugins.SystemPlugins.FileManagerKIV import main as fm
+    host = hostsim.start()
+    lines = [b"%07d a line of a large log\n" % i for i in range(LARGE // 30)]
+    path = host.root.write(PATH, b"".join(lines))
+    screen = host.open(fm.KIVPreviewTextFile, path)
+    host.join_threads("openFile")
+    # the save starts once the interpreter has begun to exit: the main loop runs no more
+    exiting = threading.Event()
+    run = threading.Thread.run
+
+    def held_run(thread):
+        if thread.name == "saveFile":
+            exiting.wait()
+        run(thread)
+    threading.Thread.run = held_run
+
+    class Row(str):                                   # encoded by the interpreter's encoder
+        pass
+    row = "\u0161" * 100000 + "\n"                   # a long row: by the main loop, a slice at a time
+    screen.list[0] = Row(row)
+    screen.IsChanged = True
+    save(host, screen)
+    threading._register_atexit(exiting.set)
+    expected = row.encode() + b"".join(lines[1:])
+
+    def verdict():
+        with open(os.environ["KIV_VERDICT"], "w") as f:
+            f.write("%s %s" % (all(t.name != "saveFile" for t in threading.enumerate()), read(path) == expected))
+    atexit.register(verdict)
+
+
+@pytest.mark.parametrize("under_way", [_a_save_under_way_as_the_interpreter_exits,
+                                       _a_long_row_saved_as_the_interpreter_exits])
+def test_a_save_under_way_ends_before_the_interpreter_does(tmp_path, under_way):
     verdict = tmp_path / "verdict"
-    run_fresh(_a_save_under_way_as_the_interpreter_exits, {"KIV_VERDICT": verdict})
+    run_fresh(under_way, {"KIV_VERDICT": verdict})
     assert verdict.read_text() == "True True"         # the save ended, and the file is whole
+
+
+def test_a_call_for_the_main_loop_that_the_loop_lost_is_sent_again(host, open_text):
+    """A worker's rows come from the main loop: its call, lost with the loop's posted work (the
+    stand-in's loop cleared for a new host), is sent again, and the rows come all the same."""
+    lines = [b"%07d a line of a large log\n" % i for i in range(LARGE // 30)]
+    screen, _ = open_text(b"".join(lines))
+    until(lambda: host.loop.pending(), "the worker's call for the main loop")
+    host.loop.clear()
+    host.join_threads("openFile")
+    assert screen.list == [line.decode() for line in lines]
 
 
 def test_a_large_file_that_does_not_decode_says_why(host, open_text, capsys):
