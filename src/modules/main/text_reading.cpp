@@ -113,10 +113,9 @@ constexpr size_t kSideStretch = 2 * 1024 * 1024;     // a page table's reach: th
 
 // Reads the file `fd` from its start into `buffer` (`room` bytes) by the thread that reads and up
 // to kReaders - 1 threads beside it, each taking the next stretch of kSideStretch not yet taken
-// and reading it whole (pread: the threads share no offset, nor any byte of the buffer). Made
-// with the interpreter lock, where the threads are started (their stacks mapped); read() then
-// runs without it and touches nothing but the buffer's own pages: no lock the main loop takes,
-// no memory mapped or unmapped. Gives the bytes read up to the first stretch that came short
+// and reading it whole (pread: the threads share no offset, nor any byte of the buffer). Made and
+// read without the interpreter lock; read() touches nothing but the buffer's own pages: no lock
+// the main loop takes, no memory mapped or unmapped. Gives the bytes read up to the first stretch that came short
 // (the file ended there) and leaves the file's offset there for what follows; throws
 // FsError(path) as read_stretch does.
 class SideBySide {
@@ -521,23 +520,6 @@ void MainLoopStep::wait() {
     if (mine) state_->run();
     state_->step = nullptr;
     if (state_->failure) std::rethrow_exception(std::exchange(state_->failure, nullptr));
-}
-
-std::function<bool()> lock_turns() {
-    const auto turn = std::min<std::chrono::steady_clock::duration>(
-        kLongestTurn, std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(
-                          py::module_::import("sys").attr("getswitchinterval")().cast<double>())));
-    // the first pause ends a turn: the thread that started the worker goes on first
-    auto start = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now() - turn);
-    return [turn, start] {
-        if (std::chrono::steady_clock::now() - *start < turn) return false;
-        {
-            host::Unlocked unlocked;
-            std::this_thread::sleep_for(turn / 5);
-        }
-        *start = std::chrono::steady_clock::now();
-        return true;
-    };
 }
 
 Holder holder_of_file(const std::string& path) {

@@ -1,7 +1,8 @@
 // The text viewer's rows of a file's bytes (text_reading.cpp reads them): their character set
-// (core/charset) and the rows of its lines. The work comes in small steps (the detection, a batch
-// of rows, a piece decoded) with a pause between them, where a worker hands the main loop the
-// interpreter lock now and then, and a read for a screen that has closed ends.
+// (core/charset) and the rows of its lines. A small file's rows are made on the main loop at once;
+// a worker's text is looked through by the worker without the interpreter lock, and its rows are
+// made by the main loop a slice at a time (rows_by_main_loop), a read for a screen that has closed
+// ending between two slices.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -102,10 +103,10 @@ struct MadeRows {
     }
     // Room for `lines` rows (counted already).
     explicit MadeRows(size_t lines) { grow(lines); }
-    // A read given up half-way may hold half a million rows: on the main loop they go to the
-    // release (release_text), which lets them go a slice at a time; elsewhere with pauses.
+    // Made and let go on the main loop. A read given up half-way may hold half a million rows:
+    // they go to the release (release_text), which lets them go a slice at a time.
     ~MadeRows() {
-        if (host::on_main_thread() && count > kRowBatch) {
+        if (count > kRowBatch) {
             try {
                 for (size_t i = 0; i < count; ++i) Py_DECREF(items[i]);  // the second references: never the last
                 py::list held = row_list();
@@ -122,19 +123,9 @@ struct MadeRows {
             }
             return;
         }
-        std::function<bool()> pause;
-        if (!host::on_main_thread()) {
-            try {
-                pause = lock_turns();
-            } catch (...) {
-                // no pauses then: the rows go at once
-            }
-        }
-        const Pause step = pause ? Pause([&pause] { pause(); }) : Pause([] {});
         for (size_t i = 0; i < count; ++i) {
             Py_DECREF(items[i]);
-            let_go_of_text(items[i], step);
-            if (pause && i % kRowBatch == kRowBatch - 1) pause();
+            Py_DECREF(items[i]);
         }
         PyMem_Free(items);
     }
@@ -1103,26 +1094,6 @@ void give_back_pages(char* from, size_t length) {
     std::optional<host::Unlocked> unlocked;
     if (!host::on_main_thread()) unlocked.emplace();
     ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
-}
-
-void let_go_of_text(PyObject* text, const Pause& pause) {
-    // what the interpreter's resize asks of a text it shrinks in place (else it copies it)
-    const bool ours = PyUnicode_CheckExact(text) && Py_REFCNT(text) == 1 && !PyUnicode_CHECK_INTERNED(text) &&
-                      reinterpret_cast<PyASCIIObject*>(text)->hash == -1;
-    if (ours) {
-        const int kind = PyUnicode_KIND(text);
-        const Py_ssize_t piece = static_cast<Py_ssize_t>(kReleasedAtOnce) / kind;
-        while (PyUnicode_GET_LENGTH(text) > piece) {
-            const Py_ssize_t keep = PyUnicode_GET_LENGTH(text) - piece;
-            give_back_pages(static_cast<char*>(PyUnicode_DATA(text)) + keep * kind, static_cast<size_t>(piece * kind));
-            if (PyUnicode_Resize(&text, keep) != 0) {
-                PyErr_Clear();  // (never for a shrink) it goes whole then
-                break;
-            }
-            pause();
-        }
-    }
-    Py_DECREF(text);
 }
 
 namespace {

@@ -55,20 +55,6 @@ using Pause = std::function<void()>;
 // Thrown by a worker's pause or wait once the screen has closed: the read ends there.
 struct Abandoned {};
 
-// A worker's pause that holds the interpreter lock a turn at a time (the interpreter's own switch
-// interval, which threads that share the lock take in turn, or kLongestTurn where that is
-// shorter), then leaves it alone a fifth of a turn: the main loop finds it free at every turn's
-// end, and waits for it a turn at most (a worker that gave the lock up and took it straight back
-// would keep it from the main loop for its whole work). True where a turn ended.
-std::function<bool()> lock_turns();
-
-// The longest turn of the lock a worker takes. Shorter than the time the kernel's scheduler gives
-// a thread beside others that want the processor (a few ms): a worker that gives the lock up and
-// sleeps before its time is up is seldom cut off while it holds the lock, where the main loop
-// would wait for the lock until the others' turns on that processor are over (tens of ms beside
-// busy processes).
-constexpr std::chrono::microseconds kLongestTurn{1000};
-
 // A step a worker hands the main loop: posted at once, it runs there as a step of its own among
 // the loop's other work, with the interpreter lock, and `wait` waits for it without the lock (and
 // rethrows what it threw). A worker makes and lets go of the interpreter's objects only this way,
@@ -177,15 +163,9 @@ public:
 // Rows and bytes let go at once: more is let go a part at a time.
 constexpr size_t kReleasedAtOnce = 4 * 1024 * 1024;
 
-// Lets go of a reference to a text: the last one of a text larger than kReleasedAtOnce shrinks it
-// from its end a part at a time, with `pause` after each (freed at once, 100 MB give their pages
-// back to the kernel with the interpreter lock held, for tens of ms).
-void let_go_of_text(PyObject* text, const Pause& pause);
-
-// Gives the pages wholly inside [from, from + length), memory that is cut off next and read by
-// nobody, back to the kernel; on a worker without the interpreter lock: the cut itself then has
-// no pages left to free while it holds the lock (a worker cut off by the scheduler there would
-// hold the main loop as long).
+// Gives the pages wholly inside [from, from + length), memory that is freed next and read by
+// nobody, back to the kernel; on a worker without the interpreter lock: the main loop's free then
+// has no pages left to give back (100 MB give theirs for tens of ms).
 void give_back_pages(char* from, size_t length);
 
 // The texts of the edits, made on any thread. A long one's characters are copied (or compared)
