@@ -4,6 +4,7 @@
 #include "text_reading.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -161,6 +162,7 @@ private:
         for (size_t k; !ended_.load(std::memory_order_relaxed) && (k = next_.fetch_add(1)) < results_.size();) {
             const size_t from = k * kSideStretch, size = size_of(k);
             Result& result = results_[k];
+            populate(buffer_ + from, size);
             while (result.got < size) {
                 const ssize_t n =
                     ::pread(fd_, buffer_ + from + result.got, size - result.got, static_cast<off_t>(from + result.got));
@@ -173,6 +175,21 @@ private:
                 result.got += static_cast<size_t>(n);
             }
         }
+    }
+    // The stretch's fresh pages made at once, in one call: a fault a page, taken by the read's
+    // copy, costs several times as much (most of a large read's time in a virtual machine). The
+    // call holds the process's map for one stretch only. A kernel without it (before 5.14) has
+    // the read fault them in.
+    static void populate(char* from, size_t length) {
+#ifdef MADV_POPULATE_WRITE
+        static const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+        const uintptr_t first = (reinterpret_cast<uintptr_t>(from) + page - 1) & ~(page - 1);
+        const uintptr_t last = (reinterpret_cast<uintptr_t>(from) + length) & ~(page - 1);
+        if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#else
+        (void)from;
+        (void)length;
+#endif
     }
     void join() {
         for (std::thread& thread : beside_)

@@ -703,7 +703,7 @@ struct PlannedLine {
 
 // Lines found and measured at a time: the main loop makes the rows of one lot while the worker
 // looks for the next.
-constexpr size_t kPlannedLines = 16 * 1024;
+constexpr size_t kPlannedLines = 64 * 1024;
 
 // The worker's look for the lines of a text, a lot at a time (without the interpreter lock).
 class LinePlanner {

@@ -74,7 +74,7 @@ private:
 inline void on_main_loop(std::function<void()> step) { MainLoopStep(std::move(step)).wait(); }
 
 // The work of one such step: it ends its slice once this much time has passed.
-constexpr std::chrono::microseconds kMainLoopSlice{2000};
+constexpr std::chrono::microseconds kMainLoopSlice{5000};
 
 // A file up to this size, of a disk or the memory of the box, is read before the screen first
 // shows; a larger one on a worker, with a notice up meanwhile: reading, detecting and decoding take
