@@ -243,10 +243,11 @@ std::string whole_text_codec(std::string_view data) {
     return with_windows_page(codec_of(detector_name(data)), data);
 }
 
-Answer detect(std::string_view data) {
+Answer detect(std::string_view data, bool no_telling_byte) {
     std::string_view mark = codec_of_mark(data);
     if (mark.empty()) mark = codec_of_zeros(data);
     if (!mark.empty()) return {std::string(mark)};
+    if (no_telling_byte && !data.empty()) return {"ascii", false, true};
     // not one telling byte: the detector could only say ASCII
     if (data.size() <= kWholeBound && !data.empty() && first_telling_byte(data) == std::string_view::npos)
         return {"ascii", false, true};

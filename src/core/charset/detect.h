@@ -74,6 +74,8 @@ struct Answer {
 // one the answer for its sample (with_windows_page over the whole text), which is the whole text's on every kind of text we know of
 // (one encoding throughout, an ASCII head, a minority in another encoding, NUL runs, a mark in
 // the middle) at a bounded cost.
-Answer detect(std::string_view data);
+// `no_telling_byte`: the caller has looked the whole text through (first_telling_byte) and found
+// none; the detector then looks no more.
+Answer detect(std::string_view data, bool no_telling_byte = false);
 
 }  // namespace kiv::charset

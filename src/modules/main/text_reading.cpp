@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/charset/detect.h"
 #include "core/filemanager/properties.h"
 #include "core/files.h"
 #include "core/mounts.h"
@@ -149,13 +150,24 @@ public:
             if (results_[k].got < size_of(k)) break;
         }
         if (::lseek(fd_, static_cast<off_t>(got), SEEK_SET) < 0) kiv::files::fail(path_);
+        // no telling byte in any stretch read, nor a "~{" across two of them
+        plain_ = true;
+        for (size_t k = 0; k * kSideStretch < got && plain_; ++k) {
+            const size_t end = k * kSideStretch + results_[k].got;
+            plain_ = results_[k].plain && !(end < got && buffer_[end - 1] == '~' && buffer_[end] == '{');
+        }
         return got;
     }
+    // What the readers saw of the bytes read: not one byte the character-set detector judges by
+    // (kiv::charset::first_telling_byte), each stretch looked through as it came in, while it is
+    // in the cache: the detector need not look through the whole text again.
+    bool plain() const { return plain_; }
 
 private:
     struct Result {
         size_t got = 0;
         int error = 0;
+        bool plain = false;  // no telling byte in what was read
     };
     size_t size_of(size_t k) const { return std::min(kSideStretch, room_ - k * kSideStretch); }
     void read_stretches() {
@@ -174,6 +186,8 @@ private:
                 }
                 result.got += static_cast<size_t>(n);
             }
+            result.plain = kiv::charset::first_telling_byte(std::string_view(buffer_ + from, result.got)) ==
+                           std::string_view::npos;
         }
     }
     // The stretch's fresh pages made at once, in one call: a fault a page, taken by the read's
@@ -204,13 +218,15 @@ private:
     std::atomic<size_t> next_{0};
     std::atomic<bool> ended_{false};
     std::vector<std::thread> beside_;
+    bool plain_ = false;
 };
 
 // A file of a disk or the memory of the box, read to its end whatever size was reported, straight
 // into the bytes object that the screen keeps for a save. On the main loop no more than a small
 // file, nor one a worker still saves (MoreThanAtOnce), on a worker no more than kPastReported past the reported size (TooLarge).
 py::bytes read_bytes(const std::string& path, ReadPlace place, const std::shared_ptr<Leaving>& leaving,
-                     unsigned long long& size_seen, FileId& id) {
+                     unsigned long long& size_seen, FileId& id, bool& no_telling_byte) {
+    no_telling_byte = false;
     std::optional<kiv::files::Fd> file;
     std::exception_ptr refused;
     {
@@ -246,6 +262,7 @@ py::bytes read_bytes(const std::string& path, ReadPlace place, const std::shared
             try {
                 if (side_by_side) {
                     got = side_by_side->read();
+                    no_telling_byte = side_by_side->plain();
                     side_by_side.reset();
                     stretch = got < static_cast<size_t>(capacity) ? Stretch::Ended : Stretch::Full;
                 } else {
@@ -260,6 +277,7 @@ py::bytes read_bytes(const std::string& path, ReadPlace place, const std::shared
         }
         if (failed) std::rethrow_exception(failed);
         if (past == 0) break;
+        no_telling_byte = false;  // the bytes past what the readers saw are not looked through
         if (got + past > bound) {
             if (place == ReadPlace::MainLoop) throw MoreThanAtOnce{};
             throw TooLarge{bound};
@@ -422,9 +440,10 @@ py::bytes bytes_read_aside(const std::string& path, const std::shared_ptr<Leavin
 }  // namespace
 
 py::bytes read_text_bytes(const std::string& path, ReadPlace place, const std::shared_ptr<Leaving>& leaving,
-                          unsigned long long& size_seen, FileId& id) {
+                          unsigned long long& size_seen, FileId& id, bool& no_telling_byte) {
+    no_telling_byte = false;
     return place == ReadPlace::Aside ? bytes_read_aside(path, leaving, size_seen, id)
-                                     : read_bytes(path, place, leaving, size_seen, id);
+                                     : read_bytes(path, place, leaving, size_seen, id, no_telling_byte);
 }
 
 namespace {

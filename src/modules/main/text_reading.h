@@ -23,10 +23,12 @@ using WouldWait = kiv::files::WouldWait;
 // A file's bytes, read as its place says: on the main loop no more than a small file
 // (MoreThanAtOnce), elsewhere to its end whatever size the kernel reported, within a bound past it
 // (TooLarge). One read aside ends with Abandoned once the screen has closed before its bytes
-// came. `size_seen` is the size the kernel reported, once it is known; `file`, the file read. A
+// came. `size_seen` is the size the kernel reported, once it is known; `file`, the file read;
+// `no_telling_byte`, that the read looked its bytes through and found none that the character-set
+// detector judges by (kiv::charset::detect needs not look again). A
 // file whose save a worker still writes is read once that save has ended (wait_for_save).
 py::bytes read_text_bytes(const std::string& path, ReadPlace place, const std::shared_ptr<Leaving>& leaving,
-                          unsigned long long& size_seen, FileId& file);
+                          unsigned long long& size_seen, FileId& file, bool& no_telling_byte);
 
 // Who answers for a file (a disk, the kernel, a server) and the mount point of the file system
 // that holds it ("" where none does), decided as read_place decides: without a look at a path

@@ -1040,7 +1040,8 @@ Loaded load_whole(const std::string& path, const Pause& pause, ReadPlace place,
     std::optional<ReadUnderWay> reading;
     if (place == ReadPlace::Worker) reading.emplace();
     FileId file;
-    py::bytes raw = read_text_bytes(path, place, leaving, file_size, file);
+    bool no_telling_byte = false;
+    py::bytes raw = read_text_bytes(path, place, leaving, file_size, file, no_telling_byte);
     if (place == ReadPlace::Aside) reading.emplace();
     char* bytes = nullptr;
     Py_ssize_t size = 0;
@@ -1050,7 +1051,7 @@ Loaded load_whole(const std::string& path, const Pause& pause, ReadPlace place,
     cs::Answer answer;
     {
         host::Unlocked unlocked;
-        answer = cs::detect(data);
+        answer = cs::detect(data, no_telling_byte);
     }
     pause();
     // no answer: the default encoding, and the screen's encoding says None

@@ -1182,3 +1182,16 @@ def test_the_dialog_is_released_when_the_viewer_closes(host, open_text):
     assert host.dialogs(owner=screen) == [dialog]
     host.press("EXIT")
     assert screen not in host.stack() and not host.dialogs()
+
+
+@pytest.mark.parametrize("at", [2 * 1024 * 1024 - 1, 2 * 1024 * 1024 + 100], ids=["across two stretches", "inside one"])
+def test_a_large_texts_telling_bytes_are_seen_wherever_the_read_splits_it(host, open_text, at):
+    """The readers of a large text look each stretch they read through for the bytes the detector
+    judges by, so that it need not look again: a "~{" split between two of them counts too."""
+    head = b"plain ASCII line of a large file\n" * (at // 33 + 1)
+    hz = b"~{<:Ky2;S{#,NpJ)l6HK!#~}\n"
+    data = head[:at] + hz + head[:3 * 1024 * 1024]
+    screen, _ = open_text(data)
+    host.join_threads("openFile")
+    assert screen._encoding not in ("ascii", None)
+    assert "".join(screen.list).encode(screen._encoding) == data
