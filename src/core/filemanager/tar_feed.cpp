@@ -878,7 +878,7 @@ TarFeed::Sample TarFeed::sample(TarRoom& room, size_t members, unsigned long lon
         TarFeed& feed;
         // from now on the stream is the child's, less what was read here
         ~Reread() {
-            feed.drop_ = feed.file_at_;
+            if (feed.file_ >= 0) feed.drop_ = feed.file_at_;
             feed.file_ = -1;
         }
     } reread{*this};
@@ -901,10 +901,15 @@ TarFeed::Sample TarFeed::sample(TarRoom& room, size_t members, unsigned long lon
 }
 
 ssize_t TarFeed::raw(char* into, size_t most) {
-    if (file_ >= 0) {
-        const ssize_t got = ::pread(file_, into, most, static_cast<off_t>(file_at_));
+    if (file_ >= 0 && file_at_ < kReadHere) {
+        const ssize_t got = ::pread(file_, into, std::min<size_t>(most, kReadHere - file_at_), static_cast<off_t>(file_at_));
         if (got > 0) file_at_ += static_cast<unsigned long long>(got);
         return got;
+    }
+    if (file_ >= 0) {
+        // the child has started meanwhile: it reads on, past what was read here
+        drop_ = file_at_;
+        file_ = -1;
     }
     while (drop_ > 0) {
         // the bytes of the child's stream that the check read already

@@ -206,6 +206,7 @@ private:
     static constexpr int kPipe = 1 << 20;          // each pipe's size
     static constexpr size_t kRead = 256 << 10;     // what is read at a time
     static constexpr size_t kSplice = 64 << 10;    // data this long or longer goes unread
+    static constexpr unsigned long long kReadHere = 1 << 20;  // of the archive, what the check reads itself
     static constexpr long kFirstNap = 200'000;     // ns: the feed's first sleep while the tool drains its pipe
     static constexpr long kShortestNap = 20'000;
     static constexpr long kLongestNap = 5'000'000;
@@ -235,8 +236,9 @@ private:
     std::unique_ptr<Inflating> inflating_;
     std::string inflated_said_;
     // The archive, read here by the check where the child only copies it (a plain or gzip tar):
-    // the caller's descriptor, during sample() alone. What it read there, and what of the child's
-    // pipe is still to be dropped for it.
+    // the caller's descriptor, during sample() alone, for its first kReadHere bytes (what the
+    // child then reads again costs little). What it read there, and what of the child's pipe is
+    // still to be dropped for it.
     int copied_ = -1;
     int file_ = -1;
     unsigned long long file_at_ = 0;
