@@ -866,8 +866,9 @@ void TarFeed::start(int archive, std::string_view decompressor) {
     child_ = pid;
     data_ = out[0];
     errors_ = err[0];
-    // what the child reads, the check reads here too: it need not wait for the child's start
-    if (decompressor == "cat") copied_ = archive;
+    // what the child reads of a gzip, the check reads here too: it need not wait for the child's
+    // start (a plain tar's check reads the child's copy: its large members then go unread)
+    if (inflating_) copied_ = archive;
 }
 
 TarFeed::Sample TarFeed::sample(TarRoom& room, size_t members, unsigned long long bytes) {

@@ -166,8 +166,8 @@ public:
     // process reading `archive` from its start ("cat" too), without moving its offset. A gzip
     // stream is read by a "cat" and inflated here (zlib takes a fifth of gzip's time and spares
     // its start), member after member as gzip -d reads them; what follows its last member ends it.
-    // Where the child only copies the archive, sample() reads it itself through `archive` (held
-    // by the caller until sample() returns), so the check never waits for the child's start. The child stays unreaped until the feed has waited for it, so that
+    // For a gzip stream, sample() reads the archive itself through `archive` (held by the caller
+    // until sample() returns), so the check never waits for the child's start. The child stays unreaped until the feed has waited for it, so that
     // no signal of ours can reach a process that took its number. Throws FsError (the program
     // missing: ENOENT, its name the path).
     void start(int archive, std::string_view decompressor);
@@ -235,7 +235,7 @@ private:
     struct Inflating;
     std::unique_ptr<Inflating> inflating_;
     std::string inflated_said_;
-    // The archive, read here by the check where the child only copies it (a plain or gzip tar):
+    // The archive, read here by the check where the child only copies it for this process (gzip):
     // the caller's descriptor, during sample() alone, for its first kReadHere bytes (what the
     // child then reads again costs little). What it read there, and what of the child's pipe is
     // still to be dropped for it.

@@ -670,8 +670,8 @@ TEST(Extraction, TheCheckReadsTheFirstMembersOfTheStreamTheToolGets) {
 
 // A gzip stream is inflated here, read by a cat: its members one after another as gzip -d reads
 // them, what follows the last one ignored, and a stream damaged or cut short within a member ends
-// there, said. A plain tar alike: the check reads the archive itself, the tool gets the rest from
-// the child's pipe, each byte once.
+// there, said. The check reads a gzip's first bytes from the archive itself, the tool gets the
+// rest from the child's pipe; a plain tar's check reads the child's: each byte reaches it once.
 TEST(Extraction, AGzipStreamIsInflatedHereMemberAfterMember) {
     std::string stream;
     for (int i = 0; i < 300; ++i) stream += member({"f" + std::to_string(i), '0', 5000}, std::string(5000, 'a' + i % 26));
