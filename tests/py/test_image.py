@@ -23,11 +23,13 @@ WEB = {"libcurl.so.4"}
 # Libraries a file may open itself, by name.
 OPENED = WEB
 TEXT_DETECTION = {"libuchardet.so.0"}
+# zlib, which inflates a .tar.gz for its tool (the box's interpreter loads it too)
+INFLATING = {"libz.so.1"}
 SDK = {"libhi_msp.so", "libhi_common.so"}
 
 # Each file of the image that holds code, with what it may load beyond the run-time.
 MAY_NEED = {
-    PY + "Plugins/SystemPlugins/FileManagerKIV/main.so": TEXT_DETECTION,
+    PY + "Plugins/SystemPlugins/FileManagerKIV/main.so": TEXT_DETECTION | INFLATING,
     PY + "Plugins/SystemPlugins/FileManagerKIV/KIVMessage.so": set(),
     PY + "Tools/KIVplayer/kivplayer.so": WEB,
     PY + "Tools/KIVplayer/trackmenu.so": set(),

@@ -588,8 +588,9 @@ public:
 // folders (an archive unpacked into /etc/enigma2, or beside a folder of ours); a member that is no
 // file, folder or link (a FIFO, a device, a socket); and an entry (of any kind but a folder) with
 // more names than the tree holds, a second name of a file outside the archive. The first two wait
-// in `aside` (in the unpacking folder, which goes); the names of the last go.
-void leave_out(int root, int aside, Placement& report) {
+// in `aside` (in the unpacking folder, which goes); the names of the last go. `one_name_each`: the
+// tool made no hard link, so no entry has a second name and none is looked at for one.
+void leave_out(int root, int aside, Placement& report, bool one_name_each) {
     struct Names {
         nlink_t count = 0;
         std::vector<std::string> rels;
@@ -613,6 +614,7 @@ void leave_out(int root, int aside, Placement& report) {
                 if (inner.fd >= 0) walk(inner.fd, path);
                 continue;
             }
+            if (one_name_each) continue;
             // an entry left out is still one of its file's names in the tree
             struct stat st {};
             if (::fstatat(folder, e.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode) ||
@@ -935,7 +937,8 @@ Notes judge_link_lines(const std::string& record, const std::vector<std::string>
     return notes;
 }
 
-Placement place_unpacked(const std::string& unpacking, const std::string& folder, const Records& records) {
+Placement place_unpacked(const std::string& unpacking, const std::string& folder, const Records& records,
+                         bool one_name_each) {
     // No lock is held while entries move: a placement onto a share that sleeps holds no other
     // one. The records are read, and lines added, each under its own lock (core/records.h).
     LinkRecord record;
@@ -967,7 +970,7 @@ Placement place_unpacked(const std::string& unpacking, const std::string& folder
     struct stat unpacking_st {};
     ::fstat(top.fd, &unpacking_st);
 
-    leave_out(from.fd, held_folder.fd, report);
+    leave_out(from.fd, held_folder.fd, report, one_name_each);
     Mover mover(report, record, held_folder.fd, unpacking_st.st_dev, records.folders);
     mover.merge(from.fd, to.fd, "");
 

@@ -168,7 +168,10 @@ Notes judge_link_lines(const std::string& record, const std::vector<std::string>
 // A link that leads to a folder is the user's, and entered, unless the record holds it (as it is
 // now: one that a placement beside this one landed was on record first). No lock is held while
 // entries move, nor any look at a path the records name. Deleting is left to the caller (it takes
-// long for many files): see `leftovers`.
-Placement place_unpacked(const std::string& unpacking, const std::string& folder, const Records& records = {});
+// long for many files): see `leftovers`. `one_name_each`: the tool is known to have made no hard
+// link (a tar whose stream held none: TarRoom::hard_links), so no file is looked at for a second
+// name.
+Placement place_unpacked(const std::string& unpacking, const std::string& folder, const Records& records = {},
+                         bool one_name_each = false);
 
 }  // namespace kiv::filemanager

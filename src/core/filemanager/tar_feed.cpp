@@ -9,9 +9,11 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <charconv>
 #include <cstring>
@@ -477,6 +479,7 @@ bool TarRoom::write_header(const unsigned char* h, char type, const std::string&
     // a time before 1970 as its start: the tools read no negative time alike
     put_number(w, 136, 12, static_cast<unsigned long long>(std::max<long long>(*mtime, 0)), true);
     w[156] = type;
+    if (type == '1') ++hard_links_;
     if (type == '1' || type == '2') {
         if (link.size() >= 100) out += long_record('K', link);
         std::memcpy(w.data() + 157, link.data(), std::min<size_t>(link.size(), 99));
@@ -706,9 +709,27 @@ void TarRoom::skip(unsigned long long bytes) {
 
 std::string fed_tar_line(std::string_view destination, std::string_view ready, std::string_view stream) {
     using kiv::shell::quote;
+    // (the shell's own copy of the stream goes as it ends, right after the tool: a subshell that
+    // closed it first and gave the tool's status again would cost a fork)
     return "exec 3>" + quote(ready) + " 4<" + quote(stream) + "; echo >&3; exec 3>&-\ntar -xvf - -C " +
-           quote(destination) + " <&4\ns=$?; exec 4<&-\n(exit $s)";
+           quote(destination) + " <&4";
 }
+
+// A gzip stream inflated in this process: its members one after another, as gzip -d reads them.
+struct TarFeed::Inflating {
+    static constexpr size_t kIn = 128 << 10;
+    z_stream z{};
+    std::vector<unsigned char> in = std::vector<unsigned char>(kIn);
+    bool done = false;      // nothing more comes: the stream ended, or what came was no gzip data
+    bool full = false;      // the last inflate filled what it was given: more may wait in zlib
+    bool between = false;   // a member has ended and no byte of another has been taken
+    Inflating() {
+        if (::inflateInit2(&z, 15 + 16) != Z_OK) throw kiv::files::FsError(ENOMEM, "zlib");
+    }
+    ~Inflating() { ::inflateEnd(&z); }
+    Inflating(const Inflating&) = delete;
+    Inflating& operator=(const Inflating&) = delete;
+};
 
 TarFeed::TarFeed() {
     if (::pipe2(ready_, O_CLOEXEC) != 0 || ::pipe2(stream_, O_CLOEXEC) != 0 ||
@@ -791,6 +812,19 @@ void TarFeed::start(int archive, std::string_view decompressor) {
         throw kiv::files::FsError(error, "pipe");
     }
     ::fcntl(out[0], F_SETPIPE_SZ, kPipe);
+    // a gzip stream (not compress's, which gzip -d reads too) is inflated here from a cat's pipe
+    unsigned char magic[2] = {0, 0};
+    const bool gzip = decompressor == "gzip -d" && ::pread(input, magic, 2, 0) == 2 && magic[0] == 0x1f &&
+                      magic[1] == 0x8b;
+    if (gzip) {
+        try {
+            inflating_ = std::make_unique<Inflating>();
+        } catch (const kiv::files::FsError&) {
+            for (int fd : {input, out[0], out[1], err[0], err[1]}) ::close(fd);
+            throw;
+        }
+        decompressor = "cat";
+    }
     std::vector<std::string> words;
     for (std::string_view rest = decompressor; !rest.empty();) {
         const size_t blank = rest.find(' ');
@@ -832,14 +866,26 @@ void TarFeed::start(int archive, std::string_view decompressor) {
     child_ = pid;
     data_ = out[0];
     errors_ = err[0];
+    // what the child reads of a gzip, the check reads here too: it need not wait for the child's
+    // start (a plain tar's check reads the child's copy: its large members then go unread)
+    if (inflating_) copied_ = archive;
 }
 
 TarFeed::Sample TarFeed::sample(TarRoom& room, size_t members, unsigned long long bytes) {
     Sample sample;
     if (data_ < 0) return sample;
+    file_ = std::exchange(copied_, -1);
+    struct Reread {
+        TarFeed& feed;
+        // from now on the stream is the child's, less what was read here
+        ~Reread() {
+            if (feed.file_ >= 0) feed.drop_ = feed.file_at_;
+            feed.file_ = -1;
+        }
+    } reread{*this};
     std::string chunk(kRead, '\0');
     while (!room.over() && !room.ended() && room.counted() < members && room.counted_data() < bytes) {
-        const ssize_t got = ::read(data_, chunk.data(), kRead);
+        const ssize_t got = pull(chunk.data(), kRead);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) break;  // said as the feed reads on
         if (got == 0) {
@@ -853,6 +899,73 @@ TarFeed::Sample TarFeed::sample(TarRoom& room, size_t members, unsigned long lon
     }
     if (room.ended()) sample.read_whole = sample.ended = true;
     return sample;
+}
+
+ssize_t TarFeed::raw(char* into, size_t most) {
+    if (file_ >= 0 && file_at_ < kReadHere) {
+        const ssize_t got = ::pread(file_, into, std::min<size_t>(most, kReadHere - file_at_), static_cast<off_t>(file_at_));
+        if (got > 0) file_at_ += static_cast<unsigned long long>(got);
+        return got;
+    }
+    if (file_ >= 0) {
+        // the child has started meanwhile: it reads on, past what was read here
+        drop_ = file_at_;
+        file_ = -1;
+    }
+    while (drop_ > 0) {
+        // the bytes of the child's stream that the check read already
+        const ssize_t got = ::read(data_, into, static_cast<size_t>(std::min<unsigned long long>(drop_, most)));
+        if (got <= 0) return got;
+        drop_ -= static_cast<unsigned long long>(got);
+    }
+    return ::read(data_, into, most);
+}
+
+ssize_t TarFeed::pull(char* into, size_t most) {
+    if (!inflating_) return raw(into, most);
+    Inflating& f = *inflating_;
+    most = std::min<size_t>(most, UINT_MAX);
+    for (;;) {
+        if (f.done) return 0;
+        if (f.z.avail_in == 0 && !f.full) {
+            const ssize_t got = raw(reinterpret_cast<char*>(f.in.data()), f.in.size());
+            if (got < 0) return -1;
+            if (got == 0) {
+                // the end of the compressed stream: of the last member, or within one
+                f.done = true;
+                if (!f.between) inflated_said_ = "the gzip stream ends before its end\n";
+                return 0;
+            }
+            f.z.next_in = f.in.data();
+            f.z.avail_in = static_cast<uInt>(got);
+        }
+        const bool starting = f.between;
+        const uInt before_in = f.z.avail_in;
+        f.z.next_out = reinterpret_cast<Bytef*>(into);
+        f.z.avail_out = static_cast<uInt>(most);
+        const int result = ::inflate(&f.z, Z_NO_FLUSH);
+        const size_t made = most - f.z.avail_out;
+        f.full = f.z.avail_out == 0;
+        if (f.z.avail_in != before_in || made) f.between = false;
+        if (result == Z_STREAM_END) {
+            // another member may follow
+            ::inflateReset(&f.z);
+            f.between = true;
+            f.full = false;
+        } else if (result != Z_OK && !(result == Z_BUF_ERROR && f.z.avail_in == 0)) {
+            // what follows the last member and is none ends the stream, as gzip -d ignores it;
+            // damage within a member ends it too, and is said
+            f.done = true;
+            if (!starting)
+                inflated_said_ = std::string("the gzip data is damaged (") +
+                                 (f.z.msg ? f.z.msg : "error " + std::to_string(result)) + ")\n";
+        }
+        if (made > 0) return static_cast<ssize_t>(made);
+    }
+}
+
+bool TarFeed::pending() const {
+    return inflating_ && !inflating_->done && (inflating_->z.avail_in > 0 || inflating_->full);
 }
 
 void TarFeed::end_child() {
@@ -962,12 +1075,14 @@ TarFeed::Ending TarFeed::run(TarRoom& room, const std::function<void(Ending)>& b
             out.clear();
             head = 0;
         }
+        // bytes inflated, or waiting in this process to be: no wait for the pipe
+        if (!readable && pending()) readable = true;
         const size_t pending = out.size() - head;
         if (room.ended() && pending == 0) return ended(Ending::Whole);
         enum class Next { Write, Splice, Read } next = Next::Read;
         if (pending > 0)
             next = Next::Write;
-        else if (room.skippable() >= kSplice)
+        else if (room.skippable() >= kSplice && !inflating_ && drop_ == 0)
             next = Next::Splice;
         const bool reads = next != Next::Write, writes = next != Next::Read;
         // the tool's end is a POLLERR on its pipe, looked at whatever the feed waits for
@@ -1030,7 +1145,7 @@ TarFeed::Ending TarFeed::run(TarRoom& room, const std::function<void(Ending)>& b
             continue;
         }
         char* into = chunk.data();
-        const ssize_t got = ::read(source, into, kRead);
+        const ssize_t got = pull(into, kRead);
         readable = false;
         if (got == 0) {
             feeding = false;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -83,6 +84,8 @@ public:
     // Each member let through from now on goes to `members` too, as a listing names it.
     void list_into(std::vector<Member>* members) { members_ = members; }
     size_t counted() const { return counted_; }                 // members let through
+    // The hard links among them: without one, each file the tool makes has one name.
+    size_t hard_links() const { return hard_links_; }
     unsigned long long counted_data() const { return data_; }  // and their data's bytes
     // The room of the members let through.
     unsigned long long used() const { return used_; }
@@ -137,6 +140,7 @@ private:
     std::string last_folder_;  // the folder the last member went into (or was)
     std::vector<Member>* members_ = nullptr;
     size_t counted_ = 0;
+    size_t hard_links_ = 0;
     unsigned long long data_ = 0;
 };
 
@@ -159,7 +163,11 @@ public:
     std::string stream_path(long pid) const;
 
     // Starts the archive's stream: `decompressor` (decompressor_of's program) as a child of this
-    // process reading `archive` from its start ("cat" too), without moving its offset. The child stays unreaped until the feed has waited for it, so that
+    // process reading `archive` from its start ("cat" too), without moving its offset. A gzip
+    // stream is read by a "cat" and inflated here (zlib takes a fifth of gzip's time and spares
+    // its start), member after member as gzip -d reads them; what follows its last member ends it.
+    // For a gzip stream, sample() reads the archive itself through `archive` (held by the caller
+    // until sample() returns), so the check never waits for the child's start. The child stays unreaped until the feed has waited for it, so that
     // no signal of ours can reach a process that took its number. Throws FsError (the program
     // missing: ENOENT, its name the path).
     void start(int archive, std::string_view decompressor);
@@ -190,17 +198,27 @@ public:
     Ending run(TarRoom& room, const std::function<void(Ending)>& before = {});
     // From another thread: run() ends.
     void wake();
-    // The start of what the decompression said on its error output, once run() has returned.
-    std::string said() const { return said_; }
+    // The start of what the decompression said on its error output (of a gzip stream inflated
+    // here, why it ended before its end), once run() has returned.
+    std::string said() const { return inflated_said_ + said_; }
 
 private:
     static constexpr int kPipe = 1 << 20;          // each pipe's size
     static constexpr size_t kRead = 256 << 10;     // what is read at a time
     static constexpr size_t kSplice = 64 << 10;    // data this long or longer goes unread
+    static constexpr unsigned long long kReadHere = 1 << 20;  // of the archive, what the check reads itself
     static constexpr long kFirstNap = 200'000;     // ns: the feed's first sleep while the tool drains its pipe
     static constexpr long kShortestNap = 20'000;
     static constexpr long kLongestNap = 5'000'000;
     void close_all();
+    // The next bytes the child reads: during the check, read here from the archive itself; after
+    // it, from the child's pipe, past what the check read. As read(2).
+    ssize_t raw(char* into, size_t most);
+    // The next bytes of the stream from the child's pipe, inflated where the stream is gzip's: as
+    // read(2) (-1 with EAGAIN when the pipe has nothing yet, 0 at the stream's end).
+    ssize_t pull(char* into, size_t most);
+    // Bytes inflated or waiting to be, with no need to wait for the pipe.
+    bool pending() const;
     // Ends the decompression (a child that has not been waited for: its number is still its own)
     // and waits for it.
     void end_child();
@@ -213,6 +231,18 @@ private:
     int errors_ = -1;   // its error output
     long child_ = -1;
     std::string said_;
+    // a gzip stream inflated here
+    struct Inflating;
+    std::unique_ptr<Inflating> inflating_;
+    std::string inflated_said_;
+    // The archive, read here by the check where the child only copies it for this process (gzip):
+    // the caller's descriptor, during sample() alone, for its first kReadHere bytes (what the
+    // child then reads again costs little). What it read there, and what of the child's pipe is
+    // still to be dropped for it.
+    int copied_ = -1;
+    int file_ = -1;
+    unsigned long long file_at_ = 0;
+    unsigned long long drop_ = 0;
 };
 
 }  // namespace kiv::filemanager

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -125,6 +126,7 @@ struct Run {
     std::atomic<bool> unreadable{false};  // the feed could not read the archive
     std::atomic<bool> cut{false};         // its stream ended before the archive's end
     std::atomic<bool> whole{false};       // the feed read the archive's end
+    std::atomic<bool> linked{true};       // and the stream it gave the tool held a hard link (set first)
     std::mutex lock;
     int tether[2] = {-1, -1};
     int report[2] = {-1, -1};
@@ -270,9 +272,13 @@ void feed_tar(const std::shared_ptr<Run>& run) {
             const rules::Room& start = run->start;
             rules::TarRoom room(
                 rules::TarBudget{start.usable(), start.block, start.folder, start.usable_files(), start.links_take_files});
-            ending = run->feed->run(room, [&run](rules::TarFeed::Ending end) {
-                if (end == rules::TarFeed::Ending::Whole) run->whole = true;
-                else if (!run->ended.load()) run->stop(end == rules::TarFeed::Ending::Cut ? run->cut : run->unreadable);
+            ending = run->feed->run(room, [&run, &room](rules::TarFeed::Ending end) {
+                if (end == rules::TarFeed::Ending::Whole) {
+                    run->linked = room.hard_links() > 0;
+                    run->whole = true;
+                } else if (!run->ended.load()) {
+                    run->stop(end == rules::TarFeed::Ending::Cut ? run->cut : run->unreadable);
+                }
             });
             misread = ending == rules::TarFeed::Ending::Over && room.unreadable();
             misread_why = room.why();
@@ -513,6 +519,33 @@ void extract(py::object self, py::object filename, py::object target) {
                 host::Unlocked unlocked;
                 archive = std::make_shared<Archive>(path);
                 if (archive->refused.empty()) {
+                    // The tool unpacks in the chosen folder unless the plan finds no room there:
+                    // its unpacking folder is made there (on record, on the disk) while the archive
+                    // is read, and goes again when the plan says otherwise.
+                    const std::string likely = kiv::files::without_trailing_slashes(folder);
+                    auto early = std::async(std::launch::async, [likely] {
+                        rules::ExtractionPlan guess;
+                        guess.unpack_in = likely;
+                        return stage(guess);
+                    });
+                    struct Settled {
+                        std::future<Staged>& early;
+                        Staged& staged;
+                        // taken when it is where the plan unpacks, else gone before anything is said
+                        void settle(bool take) {
+                            if (!early.valid()) return;
+                            Staged guessed = early.get();
+                            if (take && !guessed.failure) {
+                                staged = std::move(guessed);
+                                return;
+                            }
+                            rules::Notes notes = std::move(guessed.notes);
+                            if (!guessed.unpacking.empty())
+                                for (std::string& failure : discard_now({guessed.unpacking})) notes.push_back(std::move(failure));
+                            staged.notes.insert(staged.notes.begin(), notes.begin(), notes.end());
+                        }
+                        ~Settled() { settle(false); }
+                    } settled{early, staged};
                     // A tar is checked by its first members only: they tell where the tool should
                     // unpack. Its stream is read once: the decompression that the check starts is the
                     // one the tool gets, the check's bytes first. What the tool writes there is the
@@ -568,7 +601,12 @@ void extract(py::object self, py::object filename, py::object target) {
                     try {
                         if (!unreadable) {
                             plan = rules::plan_extraction(folder, members, host::box("/tmp"), whole);
-                            staged = stage(plan);
+                            settled.settle(!plan.shortage && plan.unpack_in == likely);
+                            if (staged.unpacking.empty()) {
+                                Staged planned = stage(plan);
+                                planned.notes.insert(planned.notes.begin(), staged.notes.begin(), staged.notes.end());
+                                staged = std::move(planned);
+                            }
                         }
                     } catch (const kiv::files::FsError& e) {
                         unreachable = e;
@@ -768,7 +806,8 @@ void place_later(const py::object& self, const py::object& console, const std::s
             {
                 host::Unlocked unlocked;
                 unmended = rules::mend_separators(rules::tool_folder(run->unpacking), run->windows_names);
-                *placed = rules::place_unpacked(run->unpacking, run->folder, {links_record(), unpacking_record()});
+                *placed = rules::place_unpacked(run->unpacking, run->folder, {links_record(), unpacking_record()},
+                                                 run->feed && run->whole && !run->linked);
             }
             for (const std::string& name : unmended) note("kept its Windows name: " + name);
             host::post([self, session, placed, run, ending] {

@@ -130,8 +130,7 @@ def test_extraction_into_each_folder_with_the_real_tools(host, fm, archives, mes
     ("notes.zip", "unzip -o '{a}notes.zip' -d '{u}'"),
     # a tar's stream passes through this process, which decompresses it: the line runs the tool
     # alone, reading a pipe of ours, once it said that it holds it
-    ("notes.tar.gz", "exec 3>'{feed}' 4<'{stream}'; echo >&3; exec 3>&-\ntar -xvf - -C '{u}' <&4\n"
-                     "s=$?; exec 4<&-\n(exit $s)"),
+    ("notes.tar.gz", "exec 3>'{feed}' 4<'{stream}'; echo >&3; exec 3>&-\ntar -xvf - -C '{u}' <&4"),
     ("notes.7z", "7za x '{a}notes.7z' -o'{u}' -y"),
 ])
 def test_plain_names_give_the_lines_byte_for_byte(host, fm, archives, name, line):
@@ -1102,19 +1101,22 @@ def test_a_tar_bz2_is_decompressed_once(host, fm, console_runs, messages, logged
 @pytest.mark.parametrize("compressor", ["gzip", "bzip2", "xz"])
 def test_a_decompression_killed_before_the_archives_end_is_a_cut_archive(host, fm, console_runs, messages, box_tools,
                                                                          monkeypatch, tool, compressor):
-    """The decompression killed from outside (as the OOM killer does) after 5 of 10 members, past
-    what the check before the console reads: the archive is said to be cut short, and nothing
-    lands, whichever tar unpacks it."""
+    """The decompression killed from outside (as the OOM killer does) halfway, past what the
+    check before the console reads (a gzip is inflated here: the reader of its file): the archive
+    is said to be cut short, and nothing lands, whichever tar unpacks it."""
     dest = host.root.map(RIGHT)
     before = tree_of(dest)
     name = archive_of(host.root.map(LEFT), "ten.tar", "tar", {"m%d.bin" % i: blob(2 << 20, i) for i in range(10)})
     half = os.path.getsize(host.root.map(LEFT) + name) // 2
     subprocess.run([compressor, host.root.map(LEFT) + name], check=True)
     name += {"gzip": ".gz", "bzip2": ".bz2", "xz": ".xz"}[compressor]
+    killed = "cat" if compressor == "gzip" else compressor
+    if killed == "cat":
+        half = os.path.getsize(host.root.map(LEFT) + name) // 2
     if tool.startswith("busybox"):
         box_tools("tar")
     tools_first(monkeypatch, host.root.map("/home/root/.killed-bin/"), {
-        compressor: '#!/bin/sh\n%s "$@" | head -c %d\nkill -9 $$\n' % (command_path(compressor), half)})
+        killed: '#!/bin/sh\n%s "$@" | head -c %d\nkill -9 $$\n' % (command_path(killed), half)})
     fm["list_left"].refresh()
     (opened,) = start_row(host, fm, name, ROWS["target"])
     finish(host, opened)
@@ -1704,7 +1706,7 @@ def test_a_gzip_trailer_that_the_file_cannot_hold_is_not_taken(host, fm, console
         if how == "cut":
             close_failed(host, opened)
             assert messages[-1] == CUT and not leftovers(dest) and os.listdir(dest) == []
-            assert "the decompression said: gzip: stdin: unexpected end of file" in capsys.readouterr().out
+            assert "the decompression said: the gzip stream ends before its end" in capsys.readouterr().out
         else:
             assert messages[-1] == FINISHED and os.path.getsize(dest + "c-then.bin") == 16 << 20
         assert logged_tar()[made:] == ["-xvf"] and not leftovers(dest)

@@ -668,6 +668,65 @@ TEST(Extraction, TheCheckReadsTheFirstMembersOfTheStreamTheToolGets) {
     std::filesystem::remove(cut);
 }
 
+// A gzip stream is inflated here, read by a cat: its members one after another as gzip -d reads
+// them, what follows the last one ignored, and a stream damaged or cut short within a member ends
+// there, said. The check reads a gzip's first bytes from the archive itself, the tool gets the
+// rest from the child's pipe; a plain tar's check reads the child's: each byte reaches it once.
+TEST(Extraction, AGzipStreamIsInflatedHereMemberAfterMember) {
+    std::string stream;
+    for (int i = 0; i < 300; ++i) stream += member({"f" + std::to_string(i), '0', 5000}, std::string(5000, 'a' + i % 26));
+    stream += std::string(1024, '\0');
+    const std::string plain = temporary("inflated.tar", stream), out = temporary("inflated-out", "");
+    const std::string gz = plain + ".gz";
+    const std::string quoted = "'" + plain + "'";
+    ASSERT_EQ(kiv::shell::run("head -c 700000 " + quoted + " | gzip -c >'" + gz + "'").status, 0);
+    const std::string first = read_all(gz);
+    ASSERT_EQ(kiv::shell::run("tail -c +700001 " + quoted + " | gzip -c >'" + gz + "'").status, 0);
+    const std::string two_members = first + read_all(gz);
+    // the first member's check sum wrong: its data came whole, what follows never does
+    std::string damaged = two_members;
+    damaged[first.size() - 8] ^= 0x55;
+    struct Case {
+        std::string name;
+        std::string bytes;
+        fm::TarFeed::Ending ending;
+        std::string said;
+    } cases[] = {
+        {"two members", two_members, fm::TarFeed::Ending::Whole, ""},
+        {"bytes after the last member", two_members + std::string("not gzip", 8), fm::TarFeed::Ending::Whole, ""},
+        {"damaged", damaged, fm::TarFeed::Ending::Cut, "the gzip data is damaged"},
+        {"cut short", two_members.substr(0, two_members.size() * 2 / 3), fm::TarFeed::Ending::Cut,
+         "the gzip stream ends before its end"},
+        {"a plain tar", stream, fm::TarFeed::Ending::Whole, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string path = temporary("case.tar.gz", c.bytes);
+        const Opened archive(path);
+        fm::TarFeed feed;
+        feed.start(archive.fd, c.name == "a plain tar" ? "cat" : "gzip -d");
+        fm::TarRoom check(fm::TarBudget{});
+        check.bytes_unlimited();
+        feed.sample(check, 20, 8 * kMiB);
+        Line line(feed, "cat <&4 >'" + out + "'");
+        fm::TarRoom room(64 * kMiB, 4096);
+        EXPECT_EQ(feed.run(room), c.ending) << c.name;
+        line.shell.join();
+        const std::string got = read_all(out);
+        if (c.ending == fm::TarFeed::Ending::Whole)
+            EXPECT_TRUE(got == stream) << c.name;
+        else
+            EXPECT_TRUE(got == stream.substr(0, got.size()) && got.size() < stream.size()) << c.name;
+        if (c.said.empty())
+            EXPECT_EQ(feed.said(), "") << c.name;
+        else
+            EXPECT_NE(feed.said().find(c.said), std::string::npos) << c.name << ": " << feed.said();
+        std::filesystem::remove(path);
+    }
+    std::filesystem::remove(plain);
+    std::filesystem::remove(gz);
+    std::filesystem::remove(out);
+}
+
 // An archive that cannot be read ends the tool's stream, once the caller was told: the tool
 // never waits for it.
 // An archive that cannot be read is a stream that ends before the archive's end.
