@@ -1,5 +1,7 @@
 #include "core/html/unescape.h"
 
+#include "core/charset/utf8.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -7,23 +9,7 @@
 namespace kiv::html {
 namespace {
 
-void append_utf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
+using kiv::charset::append_utf8;
 
 // Numeric references below 0xA0 that HTML5 reads as Windows-1252 (and NUL, CR).
 uint32_t remapped(uint32_t n) {

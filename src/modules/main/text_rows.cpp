@@ -691,6 +691,16 @@ RowLists byte_table_rows(std::string_view body, const ByteTable& table, const Pa
 // in its final size and fills it in, and a long line's row, made empty there, the worker fills
 // in. The worker never holds the lock while the main loop may want it.
 
+// Hands what `held` holds to the main loop as it goes, to be let go there (it holds the
+// interpreter's objects).
+template <class T>
+struct LetGoOnMainLoop {
+    std::shared_ptr<T>& held;
+    ~LetGoOnMainLoop() {
+        if (held) host::post([left = std::move(held)] {});
+    }
+};
+
 enum class RowCodec { ascii, utf8, table };
 
 // A line as the worker found it, with what its row needs: its length in characters and its
@@ -825,12 +835,7 @@ void side_by_side_unlocked(size_t count, const Work& work) {
 RowLists rows_by_main_loop(std::string_view body, RowCodec codec, const ByteTable* table, const Pause& check) {
     auto sliced = std::make_shared<SlicedRows>();
     // the rows made are let go on the main loop, whatever ends the read
-    struct OnMainLoop {
-        std::shared_ptr<SlicedRows>& sliced;
-        ~OnMainLoop() {
-            if (sliced) host::post([left = std::move(sliced)] {});
-        }
-    } let_go_there{sliced};
+    const LetGoOnMainLoop let_go_there{sliced};
     on_main_loop([&] { sliced->made.emplace(body); });
     LinePlanner planner(body, codec, table);
     std::vector<PlannedLine> lines, next;
@@ -969,12 +974,7 @@ RowLists decoded_rows_by_main_loop(std::string_view data, const std::string& cod
         RowLists lists;
     };
     auto decoding = std::make_shared<Decoding>();
-    struct OnMainLoop {
-        std::shared_ptr<Decoding>& decoding;
-        ~OnMainLoop() {
-            if (decoding) host::post([left = std::move(decoding)] {});
-        }
-    } let_go_there{decoding};
+    const LetGoOnMainLoop let_go_there{decoding};
     on_main_loop([&] {
         decoding->decode = py::module_::import("codecs").attr("getincrementaldecoder")(codec)().attr("decode");
         decoding->collected.emplace(data);
@@ -1210,22 +1210,8 @@ template <class Char>
 void encode_utf8(const Char* chars, size_t length, std::string& out) {
     for (size_t i = 0; i < length; ++i) {
         const uint32_t c = chars[i];
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            if (c >= 0xD800 && c <= 0xDFFF) throw Unencodable{};  // as the interpreter's strict encoder
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        if (c >= 0xD800 && c <= 0xDFFF) throw Unencodable{};  // as the interpreter's strict encoder
+        cs::append_utf8(out, c);
     }
 }
 
