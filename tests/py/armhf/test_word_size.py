@@ -120,6 +120,7 @@ def test_a_film_of_5_gib_copies_with_its_progress(host, fm, film):
     ticker.release()
     host.join_threads(ticker.THREAD_NAME)
     host.join_threads("refresh")
+    host.join_threads("listPane")                  # the panes are listed on workers
     assert ticker.last_error is None
     assert os.stat(map_path(RIGHT) + FILM).st_size == 5 * GIB
     assert FILM in [row[0] for row in fm["list_right"].fileList]
