@@ -122,26 +122,18 @@ constexpr size_t kSideStretch = 2 * 1024 * 1024;     // a page table's reach: th
 // FsError(path) as read_stretch does.
 class SideBySide {
 public:
-    // `all_beside`: the calling thread does other work meanwhile (plain_part), every reader is a
-    // thread beside it.
-    SideBySide(int fd, char* buffer, size_t room, const std::string& path, bool all_beside = false)
+    SideBySide(int fd, char* buffer, size_t room, const std::string& path)
         : fd_(fd), buffer_(buffer), room_(room), path_(path), results_((room + kSideStretch - 1) / kSideStretch) {
-        beside_.reserve(kReaders);
-        for (size_t t = all_beside ? 0 : 1; t < kReaders && t < results_.size(); ++t) {
+        beside_.reserve(kReaders - 1);
+        for (size_t t = 1; t < kReaders && t < results_.size(); ++t) {
             try {
-                std::lock_guard<std::mutex> lock(mutex_);
-                beside_.emplace_back([this] { read_beside(); });
-                ++readers_;
+                beside_.emplace_back([this] { read_stretches(); });
             } catch (const std::system_error&) {
                 break;  // no thread to spare: the others read the rest
             }
         }
-        if (all_beside && beside_.empty()) read_stretches();  // not one thread beside: this one reads it all
     }
-    ~SideBySide() {
-        ended_.store(true, std::memory_order_relaxed);  // a read given up: no more stretches taken
-        join();
-    }
+    ~SideBySide() { join(); }
     SideBySide(const SideBySide&) = delete;
     SideBySide& operator=(const SideBySide&) = delete;
 
@@ -171,42 +163,13 @@ public:
     // in the cache: the detector need not look through the whole text again.
     bool plain() const { return plain_; }
 
-    // Waits until the stretches read from the start, whole and with no telling byte (nor a "~{"
-    // across two), hold more than `handed` bytes, or until no reader reads any more (`over`);
-    // gives the bytes they hold. Without the interpreter lock.
-    size_t plain_part(size_t handed, bool& over) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            size_t part = 0;
-            for (size_t k = 0; k < results_.size() && results_[k].done; ++k) {
-                const Result& result = results_[k];
-                if (!result.plain || result.got < size_of(k)) break;
-                if (part > 0 && buffer_[part - 1] == '~' && buffer_[part] == '{') break;
-                part += result.got;
-            }
-            over = readers_ == 0;
-            if (part > handed || over) return part;
-            stretch_done_.wait(lock);
-        }
-    }
-
 private:
     struct Result {
         size_t got = 0;
         int error = 0;
         bool plain = false;  // no telling byte in what was read
-        bool done = false;   // read and looked through (under mutex_)
     };
     size_t size_of(size_t k) const { return std::min(kSideStretch, room_ - k * kSideStretch); }
-    // A thread beside: it reads, then says it reads no more.
-    void read_beside() {
-        read_stretches();
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            --readers_;
-        }
-        stretch_done_.notify_all();
-    }
     void read_stretches() {
         for (size_t k; !ended_.load(std::memory_order_relaxed) && (k = next_.fetch_add(1)) < results_.size();) {
             const size_t from = k * kSideStretch, size = size_of(k);
@@ -223,14 +186,8 @@ private:
                 }
                 result.got += static_cast<size_t>(n);
             }
-            const bool plain = kiv::charset::first_telling_byte(std::string_view(buffer_ + from, result.got)) ==
-                               std::string_view::npos;
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                result.plain = plain;
-                result.done = true;
-            }
-            stretch_done_.notify_all();
+            result.plain = kiv::charset::first_telling_byte(std::string_view(buffer_ + from, result.got)) ==
+                           std::string_view::npos;
         }
     }
     // The stretch's fresh pages made at once, in one call: a fault a page, taken by the read's
@@ -260,9 +217,6 @@ private:
     std::vector<Result> results_;  // of each stretch, written by the thread that took it
     std::atomic<size_t> next_{0};
     std::atomic<bool> ended_{false};
-    std::mutex mutex_;
-    std::condition_variable stretch_done_;
-    size_t readers_ = 0;  // reading now (under mutex_)
     std::vector<std::thread> beside_;
     bool plain_ = false;
 };
@@ -271,7 +225,7 @@ private:
 // into the bytes object that the screen keeps for a save. On the main loop no more than a small
 // file, nor one a worker still saves (MoreThanAtOnce), on a worker no more than kPastReported past the reported size (TooLarge).
 py::bytes read_bytes(const std::string& path, ReadPlace place, const std::shared_ptr<Leaving>& leaving,
-                     unsigned long long& size_seen, FileId& id, bool& no_telling_byte, const PartRead& part_read) {
+                     unsigned long long& size_seen, FileId& id, bool& no_telling_byte) {
     no_telling_byte = false;
     std::optional<kiv::files::Fd> file;
     std::exception_ptr refused;
@@ -291,32 +245,8 @@ py::bytes read_bytes(const std::string& path, ReadPlace place, const std::shared
     size_t got = 0;
     std::optional<SideBySide> side_by_side;
     if (place == ReadPlace::Worker && size_seen >= kReadSideBySide) {
-        {
-            host::Unlocked unlocked;
-            side_by_side.emplace(file->fd, PyBytes_AS_STRING(data.ptr()), static_cast<size_t>(size_seen), path,
-                                 static_cast<bool>(part_read));
-        }
-        // the worker hands on the first part as it grows, while the threads beside it read
-        for (size_t handed = 0; part_read;) {
-            size_t part = 0;
-            bool over = false;
-            {
-                host::Unlocked unlocked;
-                part = side_by_side->plain_part(handed, over);
-            }
-            if (part > handed) {
-                try {
-                    part_read(std::string_view(PyBytes_AS_STRING(data.ptr()), part), static_cast<size_t>(size_seen));
-                } catch (...) {
-                    // the readers end their stretches without the lock (a disk may take its time)
-                    host::Unlocked unlocked;
-                    side_by_side.reset();
-                    throw;
-                }
-                handed = part;
-            }
-            if (over) break;
-        }
+        host::Unlocked unlocked;
+        side_by_side.emplace(file->fd, PyBytes_AS_STRING(data.ptr()), static_cast<size_t>(size_seen), path);
     }
     for (;;) {
         char more[16384];
@@ -510,11 +440,10 @@ py::bytes bytes_read_aside(const std::string& path, const std::shared_ptr<Leavin
 }  // namespace
 
 py::bytes read_text_bytes(const std::string& path, ReadPlace place, const std::shared_ptr<Leaving>& leaving,
-                          unsigned long long& size_seen, FileId& id, bool& no_telling_byte,
-                          const PartRead& part_read) {
+                          unsigned long long& size_seen, FileId& id, bool& no_telling_byte) {
     no_telling_byte = false;
     return place == ReadPlace::Aside ? bytes_read_aside(path, leaving, size_seen, id)
-                                     : read_bytes(path, place, leaving, size_seen, id, no_telling_byte, part_read);
+                                     : read_bytes(path, place, leaving, size_seen, id, no_telling_byte);
 }
 
 namespace {

@@ -3,10 +3,8 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "core/files.h"
 #include "core/mounts.h"
@@ -29,13 +27,8 @@ using WouldWait = kiv::files::WouldWait;
 // `no_telling_byte`, that the read looked its bytes through and found none that the character-set
 // detector judges by (kiv::charset::detect needs not look again). A
 // file whose save a worker still writes is read once that save has ended (wait_for_save).
-// `part_read`, where given, is called on the worker (with the interpreter lock) while a large file
-// is read side by side, each time the first part read grows: the bytes of that part, in which the
-// readers found no byte the detector judges by, and the size the whole is read for.
-using PartRead = std::function<void(std::string_view part, size_t whole)>;
 py::bytes read_text_bytes(const std::string& path, ReadPlace place, const std::shared_ptr<Leaving>& leaving,
-                          unsigned long long& size_seen, FileId& file, bool& no_telling_byte,
-                          const PartRead& part_read = {});
+                          unsigned long long& size_seen, FileId& file, bool& no_telling_byte);
 
 // Who answers for a file (a disk, the kernel, a server) and the mount point of the file system
 // that holds it ("" where none does), decided as read_place decides: without a look at a path

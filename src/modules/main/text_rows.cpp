@@ -103,17 +103,6 @@ struct MadeRows {
     }
     // Room for `lines` rows (counted already).
     explicit MadeRows(size_t lines) { grow(lines); }
-    // Room for the rows of a text of `whole` bytes whose first part read so far is `part`.
-    MadeRows(std::string_view part, size_t whole) {
-        size_t found = 0;
-        {
-            host::Unlocked unlocked;
-            found = rows::newline_count(part.substr(0, kCountedStretches * kCountedStretch));
-        }
-        const double sampled = static_cast<double>(std::min(part.size(), kCountedStretches * kCountedStretch));
-        const double rows = sampled <= 0 ? 0 : std::min(found * (static_cast<double>(whole) / sampled) * 1.5, whole / 8.0);
-        grow(static_cast<size_t>(rows) + 1);
-    }
     // Made and let go on the main loop. A read given up half-way may hold half a million rows:
     // they go to the release (release_text), which lets them go a slice at a time.
     ~MadeRows() {
@@ -726,12 +715,11 @@ struct PlannedLine {
 // looks for the next.
 constexpr size_t kPlannedLines = 64 * 1024;
 
-// The worker's look for the lines of a text from `from` to `end`, a lot at a time (without the
-// interpreter lock).
+// The worker's look for the lines of a text, a lot at a time (without the interpreter lock).
 class LinePlanner {
 public:
-    LinePlanner(std::string_view body, size_t from, size_t end, RowCodec codec, const ByteTable* table)
-        : body_(body), from_(from), codec_(codec), table_(table), reader_(body.substr(from, end - from)) {}
+    LinePlanner(std::string_view body, RowCodec codec, const ByteTable* table)
+        : body_(body), codec_(codec), table_(table), reader_(body) {}
 
     // The next lines into `lines` (emptied first); false once there are none. NotDecodable for a
     // line that is no text in the codec.
@@ -739,7 +727,6 @@ public:
         lines.clear();
         const auto* bytes = reinterpret_cast<const unsigned char*>(body_.data());
         for (rows::LineSpan line{}; lines.size() < kPlannedLines && reader_.next(line);) {
-            line.start += from_;
             PlannedLine planned{line, line.length, 0x7f};
             if (codec_ == RowCodec::utf8) {
                 const cs::Utf8Measure measure = cs::measure_utf8(body_.substr(line.start, line.length));
@@ -758,7 +745,6 @@ public:
 
 private:
     std::string_view body_;
-    size_t from_;
     RowCodec codec_;
     const ByteTable* table_;
     rows::LineReader reader_;
@@ -795,36 +781,12 @@ void fill_planned(PyObject* row, std::string_view body, RowCodec codec, const By
 struct Unfilled {
     PyObject* row;  // held by the rows made
     rows::LineSpan line;
-    RowCodec codec;  // as its line was measured
 };
 
 // What the main loop's slices make of a worker's text.
 struct SlicedRows {
     std::optional<MadeRows> made;
     std::vector<Unfilled> unfilled;
-};
-
-// The rows of a large text made while it is still read: those of the lines of the part read so
-// far in which the readers found no byte the character-set detector judges by, which are the same
-// text in any codec that reads ASCII as ASCII. The main loop makes them while the rest is read,
-// where it would otherwise wait for the whole read. Lives on the worker, with the lock.
-struct RowsBegun {
-    RowsBegun() = default;
-    RowsBegun(const RowsBegun&) = delete;
-    RowsBegun& operator=(const RowsBegun&) = delete;
-    ~RowsBegun();
-    // The rows of the lines that end in `part` (the first bytes of a text of `whole` bytes, none
-    // of them telling) not made yet.
-    void part_read(std::string_view part, size_t whole, const Pause& check);
-    // The rows made go (let go on the main loop): the text is read in another way.
-    void drop() {
-        if (sliced) host::post([left = std::move(sliced)] {});
-        sliced.reset();
-        to = 0;
-    }
-
-    std::shared_ptr<SlicedRows> sliced;  // none before the first rows
-    size_t to = 0;                       // the rows of the text's lines up to here are made
 };
 
 // The main loop's slice: rows for lines[at...] until the slice's time is up (one at least);
@@ -839,7 +801,7 @@ size_t make_planned(SlicedRows& sliced, std::string_view body, RowCodec codec, c
         if (!row) throw py::error_already_set();
         if (!is_long) fill_planned(row, body, codec, table, planned.line);
         sliced.made->add(row);
-        if (is_long) sliced.unfilled.push_back({row, planned.line, codec});
+        if (is_long) sliced.unfilled.push_back({row, planned.line});
         if ((is_long || n % 64 == 0) && std::chrono::steady_clock::now() >= end) break;
     }
     return at;
@@ -866,13 +828,16 @@ void side_by_side_unlocked(size_t count, const Work& work) {
     for (std::thread& thread : beside) thread.join();
 }
 
-// Makes the rows of body's lines from `from` to `end` (a line end's end, or the body's), by the
-// main loop a slice at a time: the worker plans each lot of lines while the main loop makes the
-// rows of the one before. `check` is called on the worker after each slice (it throws Abandoned
-// once the screen has closed).
-void make_rows_between(SlicedRows& sliced, const std::shared_ptr<SlicedRows>& held, std::string_view body,
-                       size_t from, size_t end, RowCodec codec, const ByteTable* table, const Pause& check) {
-    LinePlanner planner(body, from, end, codec, table);
+// The rows of a worker's text in a codec the rows are made for here: made by the main loop a
+// slice at a time (above), `check` called on the worker after each slice (it throws Abandoned
+// once the screen has closed). Called on the worker with the interpreter lock, which it holds only
+// to hand the main loop a step.
+RowLists rows_by_main_loop(std::string_view body, RowCodec codec, const ByteTable* table, const Pause& check) {
+    auto sliced = std::make_shared<SlicedRows>();
+    // the rows made are let go on the main loop, whatever ends the read
+    const LetGoOnMainLoop let_go_there{sliced};
+    on_main_loop([&] { sliced->made.emplace(body); });
+    LinePlanner planner(body, codec, table);
     std::vector<PlannedLine> lines, next;
     {
         host::Unlocked unlocked;
@@ -881,7 +846,7 @@ void make_rows_between(SlicedRows& sliced, const std::shared_ptr<SlicedRows>& he
     while (!lines.empty()) {
         bool looked = false;
         for (size_t at = 0; at < lines.size();) {
-            MainLoopStep step([&, held] { at = make_planned(sliced, body, codec, table, lines, at); });
+            MainLoopStep step([&, sliced] { at = make_planned(*sliced, body, codec, table, lines, at); });
             std::exception_ptr failed;
             if (!looked) {
                 looked = true;
@@ -899,42 +864,11 @@ void make_rows_between(SlicedRows& sliced, const std::shared_ptr<SlicedRows>& he
         std::swap(lines, next);
         next.clear();
     }
-}
-
-void RowsBegun::part_read(std::string_view part, size_t whole, const Pause& check) {
-    // no more than the lines that end in it: the next part may hold the "\n" of a "\r\n"
-    const size_t end = part.find_last_of('\n');
-    if (end == std::string_view::npos || end + 1 <= to) return;
-    if (!sliced) {
-        sliced = std::make_shared<SlicedRows>();
-        on_main_loop([&] { sliced->made.emplace(part, whole); });
-    }
-    make_rows_between(*sliced, sliced, part, to, end + 1, RowCodec::ascii, nullptr, check);
-    to = end + 1;
-}
-
-// the rows made are let go on the main loop, whatever ends the read
-RowsBegun::~RowsBegun() { drop(); }
-
-// The rows of a worker's text in a codec the rows are made for here: made by the main loop a
-// slice at a time (above), `check` called on the worker after each slice (it throws Abandoned
-// once the screen has closed); those of `begun` made already while the text was read. Called on
-// the worker with the interpreter lock, which it holds only to hand the main loop a step.
-RowLists rows_by_main_loop(std::string_view body, RowCodec codec, const ByteTable* table, const Pause& check,
-                           RowsBegun& begun) {
-    std::shared_ptr<SlicedRows>& sliced = begun.sliced;
-    if (!sliced) {
-        sliced = std::make_shared<SlicedRows>();
-        on_main_loop([&] { sliced->made.emplace(body); });
-        begun.to = 0;
-    }
-    make_rows_between(*sliced, sliced, body, begun.to, body.size(), codec, table, check);
-    begun.to = body.size();
     {
         host::Unlocked unlocked;
         side_by_side_unlocked(sliced->unfilled.size(), [&](size_t k) {
             const Unfilled& unfilled = sliced->unfilled[k];
-            fill_planned(unfilled.row, body, unfilled.codec, table, unfilled.line);
+            fill_planned(unfilled.row, body, codec, table, unfilled.line);
         });
     }
     on_main_loop([&] { sliced->made->make_shown_room(); });
@@ -1066,12 +1000,10 @@ RowLists decoded_rows_by_main_loop(std::string_view data, const std::string& cod
     return std::move(decoding->lists);
 }
 
-// `plain`: the detector found no byte above 0x7f in the whole text. `begun`: the rows a worker
-// made while the text was read (none on the main loop); given up where `codec` reads ASCII
-// otherwise. With them, the main loop makes the rows (rows_by_main_loop); `pause` then only checks.
+// `plain`: the detector found no byte above 0x7f in the whole text. `by_main_loop`: called on a
+// worker, whose rows the main loop makes (rows_by_main_loop); `pause` then only checks.
 RowLists rows_in(const py::bytes& raw, std::string_view data, const std::string& codec,
-                                      bool plain, const Pause& pause, RowsBegun* begun) {
-    const bool by_main_loop = begun != nullptr;
+                                      bool plain, const Pause& pause, bool by_main_loop) {
     try {
         if (codec == "ascii") {
             bool ascii = plain;
@@ -1080,31 +1012,24 @@ RowLists rows_in(const py::bytes& raw, std::string_view data, const std::string&
                 ascii = all_ascii(data);
             }
             if (!ascii) throw NotDecodable{};
-            return by_main_loop ? rows_by_main_loop(data, RowCodec::ascii, nullptr, pause, *begun) : utf8_rows(data, true, pause);
+            return by_main_loop ? rows_by_main_loop(data, RowCodec::ascii, nullptr, pause) : utf8_rows(data, true, pause);
         }
         if (codec == "utf-8" || codec == "utf-8-sig") {
             const std::string_view body = data.substr(codec != "utf-8" && cs::codec_of_mark(data) == codec ? 3 : 0);
-            // a text with a mark has no rows begun: the mark's bytes are telling ones
-            return by_main_loop ? rows_by_main_loop(body, RowCodec::utf8, nullptr, pause, *begun) : utf8_rows(body, false, pause);
+            return by_main_loop ? rows_by_main_loop(body, RowCodec::utf8, nullptr, pause) : utf8_rows(body, false, pause);
         }
         const ByteTable* table = nullptr;
         if (by_main_loop)
             on_main_loop([&] { table = byte_table(codec); });
         else
             table = byte_table(codec);
-        if (table && !by_main_loop) return byte_table_rows(data, *table, pause);
-        if (table) {
-            if (!table->ascii_kept) begun->drop();  // (none the detector names)
-            return rows_by_main_loop(data, RowCodec::table, table, pause, *begun);
-        }
+        if (table) return by_main_loop ? rows_by_main_loop(data, RowCodec::table, table, pause) : byte_table_rows(data, *table, pause);
     } catch (const NotDecodable&) {
         // the error the whole text's decoding raises, with its position in the file
         raw.attr("decode")(codec);
         throw std::runtime_error("the text does not decode as " + codec);
     }
-    if (!by_main_loop) return decoded_rows(data, codec, pause);
-    begun->drop();  // its memory back before the whole text is decoded
-    return decoded_rows_by_main_loop(data, codec, pause);
+    return by_main_loop ? decoded_rows_by_main_loop(data, codec, pause) : decoded_rows(data, codec, pause);
 }
 
 // The file as read whole, with its rows; `file_size` is its size once it is known.
@@ -1116,13 +1041,7 @@ Loaded load_whole(const std::string& path, const Pause& pause, ReadPlace place,
     if (place == ReadPlace::Worker) reading.emplace();
     FileId file;
     bool no_telling_byte = false;
-    // a worker's rows of the plain part read so far are made while the rest is read
-    std::optional<RowsBegun> begun;
-    if (place != ReadPlace::MainLoop) begun.emplace();
-    PartRead part_read;
-    if (place == ReadPlace::Worker)
-        part_read = [&](std::string_view part, size_t whole) { begun->part_read(part, whole, pause); };
-    py::bytes raw = read_text_bytes(path, place, leaving, file_size, file, no_telling_byte, part_read);
+    py::bytes raw = read_text_bytes(path, place, leaving, file_size, file, no_telling_byte);
     if (place == ReadPlace::Aside) reading.emplace();
     char* bytes = nullptr;
     Py_ssize_t size = 0;
@@ -1140,7 +1059,7 @@ Loaded load_whole(const std::string& path, const Pause& pause, ReadPlace place,
     py::object encoding = answer.codec.empty() ? py::object(py::none()) : py::object(py::str(codec));
     RowLists found;
     try {
-        found = rows_in(raw, data, codec, answer.plain, pause, begun ? &*begun : nullptr);
+        found = rows_in(raw, data, codec, answer.plain, pause, place != ReadPlace::MainLoop);
     } catch (py::error_already_set& e) {
         if (!answer.sampled || (!e.matches(PyExc_UnicodeDecodeError) && !e.matches(PyExc_LookupError))) throw;
         // the sample judged wrongly (or named a codec the interpreter lacks): the whole text decides
@@ -1153,8 +1072,7 @@ Loaded load_whole(const std::string& path, const Pause& pause, ReadPlace place,
         if (whole.empty()) whole = kDefaultTextEncoding;
         if (whole == codec) throw;
         codec = whole;
-        if (begun) begun->drop();  // rows of the sample's answer may be among them
-        found = rows_in(raw, data, codec, false, pause, begun ? &*begun : nullptr);
+        found = rows_in(raw, data, codec, false, pause, place != ReadPlace::MainLoop);
     }
     return {encoding, raw, found.rows, found.read, found.shown, file};
 }

@@ -2,7 +2,6 @@
 (a subtitle of a few lines) and long, and on mixed files: each shows with the right characters,
 or, where the text itself is ambiguous (two encodings in one file), as libuchardet's answer for
 the whole file shows it."""
-import codecs
 import ctypes
 import ctypes.util
 import io
@@ -387,52 +386,6 @@ def test_a_sample_that_misjudges_leaves_the_answer_to_the_whole_file(host, lacki
     screen = view(host, data)
     assert screen._encoding == "koi8-r" == whole_file_codec(data)
     assert screen.list == readlines(data.decode("koi8-r"))
-    screen.close()
-    host.run_pending()
-
-
-STRETCH = 2 * MIB   # a large read's readers read stretches of this many bytes
-
-
-def ascii_lines(size, end=b"\n"):
-    """`size` bytes of ASCII log lines of 37 bytes with their ends."""
-    line = b"a line of an ASCII log, number %05d"
-    lines = b"".join(line % (i % 100000) + end for i in range(size // (len(line) - 2 + len(end)) + 1))
-    return lines[:size]
-
-
-def ascii_then(head, tail, size=9 * MIB):
-    """`head`'s ASCII log lines up to `size` bytes and `tail` after them."""
-    return head + ascii_lines(size - len(head) - len(tail)) + tail
-
-
-def astride(before, after):
-    """ASCII up to the first stretch's end, `before` its last bytes, `after` the next stretch's
-    first, a byte the detector judges by in the line after them, and more after that."""
-    head = ascii_lines(STRETCH - len(before) - 1) + b"\n" + before
-    return head + after + "žuti\n".encode() + ascii_lines(3 * MIB) + "Čevapčići\n".encode() * 4000
-
-
-CROATIAN_END = encoded("Croatian", 400)[0]
-# the first stretch holds no byte the detector judges by, the next one does: the rows of the
-# first are made while the rest is read, up to its last line end
-EARLY_ROWS = {
-    "UTF-8 after ASCII": lambda: (ascii_then(b"", "Čevapčići, šum €\n".encode() * 4000), "utf-8"),
-    "Windows-1250 after ASCII": lambda: (ascii_then(b"", CROATIAN_END), "cp1250"),
-    "a line astride the first stretch's end": lambda: (astride(b"a line ", b"astride\n"), "utf-8"),
-    'a "\\r\\n" astride it': lambda: (astride(b"a line\r", b"\n"), "utf-8"),
-    'a lone "\\r" at its end': lambda: (astride(b"a line\r", b"next line\n"), "utf-8"),
-    "UTF-16 of ASCII characters alone, without its mark": lambda: (ascii_lines(5 * MIB).decode().encode("utf-16-le"), "utf-16-le"),
-    "ASCII to its end, its last line without an end": lambda: (ascii_lines(9 * MIB)[:-1], "ascii"),
-}
-
-
-@pytest.mark.parametrize("case", list(EARLY_ROWS))
-def test_a_large_texts_rows_made_while_it_is_read_are_those_of_the_whole(host, case):
-    data, encoding = EARLY_ROWS[case]()
-    screen = view(host, data)
-    assert codecs.lookup(screen._encoding or "ascii").name == codecs.lookup(encoding).name
-    assert screen.list == readlines(data.decode(encoding))
     screen.close()
     host.run_pending()
 

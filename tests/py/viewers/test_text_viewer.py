@@ -162,8 +162,9 @@ def test_a_log_that_grows_after_its_size_was_looked_at_is_read_to_its_end(host, 
         try:
             with never_held_by(share.process.pid):
                 screen = host.open(main.KIVPreviewTextFile, log)
-                # the loop makes the room it reads into; threads beside the worker read it
-                host.run_until(waits_for_a_page, timeout=BOUND)
+                worker = next(t for t in threading.enumerate() if t.name == "openFile")
+                # the loop makes the room it reads into
+                host.run_until(lambda: waits_for_a_page(worker), timeout=BOUND)
                 with open(log, "ab") as f:                        # into blocks of its own: no read
                     f.write(b"".join(more))
         finally:

@@ -69,16 +69,9 @@ def uncache(*paths):
             os.close(fd)
 
 
-def waits_for_a_page(thread=None):
-    """Whether the thread (any of the process's without one) waits, in the kernel, for a page of a
-    file to be read in."""
-    if thread is None:
-        return any(task_waits_for_a_page(int(tid)) for tid in os.listdir("/proc/self/task"))
-    return task_waits_for_a_page(thread.native_id)
-
-
-def task_waits_for_a_page(tid):
-    task = "/proc/self/task/%d/" % tid
+def waits_for_a_page(thread):
+    """Whether the thread waits, in the kernel, for a page of a file to be read in."""
+    task = "/proc/self/task/%d/" % thread.native_id
     try:
         with open(task + "stat") as f:
             state = f.read().rsplit(")", 1)[1].split()[0]
