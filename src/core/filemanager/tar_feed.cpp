@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -201,8 +202,13 @@ TarRoom::TarRoom(unsigned long long budget, unsigned long long block)
     : TarRoom(TarBudget{budget, block ? block : 4096, block ? block : 4096, kMost}) {}
 
 size_t TarRoom::take(std::string_view bytes) {
-    std::string out;
-    return take(bytes, out);
+    // the headers it writes are counted from a copy of their own; the data is counted, not copied
+    written_.clear();
+    passed_ = 0;
+    counting_ = true;
+    take(bytes, written_);
+    counting_ = false;
+    return written_.size() + passed_;
 }
 
 size_t TarRoom::take(std::string_view bytes, std::string& out) {
@@ -215,7 +221,8 @@ size_t TarRoom::take(std::string_view bytes, std::string& out) {
             if (capture_ == Capture::Pax || capture_ == Capture::Global) pax(bytes.substr(0, data));
             if ((capture_ == Capture::LongName || capture_ == Capture::LongLink) && captured_.size() <= kName)
                 captured_.append(bytes.substr(0, std::min(data, kName + 1 - captured_.size())));
-            if (passes_) out.append(bytes.substr(0, n));
+            if (passes_ && counting_) passed_ += n;
+            else if (passes_) out.append(bytes.substr(0, n));
             data_left_ -= data;
             left_ -= n;
             bytes.remove_prefix(n);
@@ -795,15 +802,62 @@ std::string on_path(const std::string& name) {
     }
 }
 
+// A regular file on a file system of this box's own disks or memory: a read of it, and its
+// close, wait for no server and no program of its own (a network share, FUSE), whatever happens
+// to them. Any other kind of file system is taken for one that may.
+bool answers_at_once(int fd) {
+    struct stat st {};
+    struct statfs fs {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fstatfs(fd, &fs) != 0) return false;
+    static constexpr unsigned long kLocal[] = {
+        0xEF53,      // ext2, ext3, ext4
+        0x01021994,  // tmpfs
+        0x858458F6,  // ramfs
+        0x4D44,      // vfat, msdos
+        0x2011BAB0,  // exfat
+        0x7366746E,  // ntfs3
+        0x58465342,  // xfs
+        0x9123683E,  // btrfs
+        0xF2F52010,  // f2fs
+        0x72B6,      // jffs2
+        0x24051905,  // ubifs
+        0x73717368,  // squashfs
+        0x794C7630,  // overlay
+        0x9660,      // iso9660
+        0x15013346,  // udf
+        0x482B,      // hfsplus
+    };
+    const auto type = static_cast<unsigned long>(fs.f_type) & 0xFFFFFFFFUL;
+    return std::find(std::begin(kLocal), std::end(kLocal), type) != std::end(kLocal);
+}
+
 }  // namespace
 
 void TarFeed::start(int archive, std::string_view decompressor) {
-    // A tar that is not compressed is read by a "cat" of its own too: what reads an archive on a
-    // share that stops answering waits in its close for the server, even as the process ends, and
-    // the GUI's exit must not. Its own description of the file, from the start: the archive's
-    // offset stays.
+    // Its own description of the file, from the start: the archive's offset stays.
     const int input = ::open(descriptor_path(::getpid(), archive).c_str(), O_RDONLY | O_CLOEXEC);
     if (input < 0) throw kiv::files::FsError(errno, "archive");
+    // a gzip stream (not compress's, which gzip -d reads too) is inflated here
+    unsigned char magic[2] = {0, 0};
+    const bool gzip = decompressor == "gzip -d" && ::pread(input, magic, 2, 0) == 2 && magic[0] == 0x1f &&
+                      magic[1] == 0x8b;
+    if (gzip) {
+        try {
+            inflating_ = std::make_unique<Inflating>();
+        } catch (const kiv::files::FsError&) {
+            ::close(input);
+            throw;
+        }
+        decompressor = "cat";
+    }
+    // What is read as it stands (a tar that is not compressed, a gzip inflated here) is read by
+    // this process where its file answers at once: no child copies it through a pipe. Elsewhere a
+    // "cat" of its own reads it: what reads an archive on a share that stops answering waits in
+    // its close for the server, even as the process ends, and the GUI's exit must not.
+    if (decompressor == "cat" && answers_at_once(input)) {
+        data_ = input;
+        return;
+    }
     int out[2] = {-1, -1}, err[2] = {-1, -1};
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC | O_NONBLOCK) != 0) {
         const int error = errno;
@@ -812,19 +866,6 @@ void TarFeed::start(int archive, std::string_view decompressor) {
         throw kiv::files::FsError(error, "pipe");
     }
     ::fcntl(out[0], F_SETPIPE_SZ, kPipe);
-    // a gzip stream (not compress's, which gzip -d reads too) is inflated here from a cat's pipe
-    unsigned char magic[2] = {0, 0};
-    const bool gzip = decompressor == "gzip -d" && ::pread(input, magic, 2, 0) == 2 && magic[0] == 0x1f &&
-                      magic[1] == 0x8b;
-    if (gzip) {
-        try {
-            inflating_ = std::make_unique<Inflating>();
-        } catch (const kiv::files::FsError&) {
-            for (int fd : {input, out[0], out[1], err[0], err[1]}) ::close(fd);
-            throw;
-        }
-        decompressor = "cat";
-    }
     std::vector<std::string> words;
     for (std::string_view rest = decompressor; !rest.empty();) {
         const size_t blank = rest.find(' ');
@@ -883,7 +924,7 @@ TarFeed::Sample TarFeed::sample(TarRoom& room, size_t members, unsigned long lon
             feed.file_ = -1;
         }
     } reread{*this};
-    std::string chunk(kRead, '\0');
+    std::vector<char> chunk(kRead);
     while (!room.over() && !room.ended() && room.counted() < members && room.counted_data() < bytes) {
         const ssize_t got = pull(chunk.data(), kRead);
         if (got < 0 && errno == EINTR) continue;
@@ -894,8 +935,9 @@ TarFeed::Sample TarFeed::sample(TarRoom& room, size_t members, unsigned long lon
             end_child();  // what it said of its end
             break;
         }
-        first_.append(chunk.data(), static_cast<size_t>(got));
-        room.take(std::string_view(chunk.data(), static_cast<size_t>(got)));
+        // kept a piece at a time, as read: run() gives them on as it gives what it reads after them
+        first_.emplace_back(chunk.data(), static_cast<size_t>(got));
+        room.take(first_.back());
     }
     if (room.ended()) sample.read_whole = sample.ended = true;
     return sample;
@@ -1047,9 +1089,8 @@ TarFeed::Ending TarFeed::run(TarRoom& room, const std::function<void(Ending)>& b
     // this room.
     std::string out;
     size_t head = 0;
-    room.take(first_, out);
+    size_t firsts = 0;  // of first_, the pieces given
     bool feeding = !first_whole_, readable = false, writable = false;
-    std::string().swap(first_);
     std::vector<char> chunk(kRead);
     auto tell_end = [&] {
         if (room.ended() && !told && before) {
@@ -1066,7 +1107,7 @@ TarFeed::Ending TarFeed::run(TarRoom& room, const std::function<void(Ending)>& b
     for (;;) {
         if (room.over()) return Ending::Over;
         // once the end has gone, the tool's stream ends; a stream that ended before it is cut
-        if (!feeding && !room.ended()) {
+        if (!feeding && !room.ended() && firsts == first_.size()) {
             if (!room.ended_at_eof()) return ended(Ending::Cut);
             room.end_at_eof(out);
             tell_end();
@@ -1074,6 +1115,13 @@ TarFeed::Ending TarFeed::run(TarRoom& room, const std::function<void(Ending)>& b
         if (head == out.size()) {
             out.clear();
             head = 0;
+            // what the check read goes first, a piece at a time, as the pieces read after it go
+            if (firsts < first_.size() && !room.ended()) {
+                room.take(first_[firsts], out);
+                std::string().swap(first_[firsts++]);
+                tell_end();
+                continue;
+            }
         }
         // bytes inflated, or waiting in this process to be: no wait for the pipe
         if (!readable && pending()) readable = true;

@@ -141,6 +141,10 @@ private:
     std::vector<Member>* members_ = nullptr;
     size_t counted_ = 0;
     size_t hard_links_ = 0;
+    // take(bytes): what it wrote, and the data it let pass uncopied
+    bool counting_ = false;
+    std::string written_;
+    size_t passed_ = 0;
     unsigned long long data_ = 0;
 };
 
@@ -164,9 +168,11 @@ public:
 
     // Starts the archive's stream: `decompressor` (decompressor_of's program) as a child of this
     // process reading `archive` from its start ("cat" too), without moving its offset. A gzip
-    // stream is read by a "cat" and inflated here (zlib takes a fifth of gzip's time and spares
-    // its start), member after member as gzip -d reads them; what follows its last member ends it.
-    // For a gzip stream, sample() reads the archive itself through `archive` (held by the caller
+    // stream is inflated here (zlib takes a fifth of gzip's time and spares its start), member
+    // after member as gzip -d reads them; what follows its last member ends it. What needs no
+    // decompressor (a tar that is not compressed, a gzip) is read by this process itself where
+    // the archive is a regular file on the box's own disks or memory, else by a "cat": for a gzip
+    // stream, sample() then reads the archive itself through `archive` (held by the caller
     // until sample() returns), so the check never waits for the child's start. The child stays unreaped until the feed has waited for it, so that
     // no signal of ours can reach a process that took its number. Throws FsError (the program
     // missing: ENOENT, its name the path).
@@ -225,7 +231,7 @@ private:
     int ready_[2] = {-1, -1};
     int stream_[2] = {-1, -1};
     int wake_[2] = {-1, -1};
-    std::string first_;  // what sample() read
+    std::vector<std::string> first_;  // what sample() read
     bool first_whole_ = false;  // and it was all
     int data_ = -1;     // the decompression's output
     int errors_ = -1;   // its error output

@@ -463,7 +463,7 @@ void start_tool(const py::object& self, rules::ArchiveTool tool, const std::shar
         rules::descriptor_path(::getpid(), run->tether[0]), rules::descriptor_path(::getpid(), run->report[1]),
         run->feed ? rules::fed_tar_line(into, run->feed->ready_path(::getpid()), run->feed->stream_path(::getpid()))
                   : rules::extraction_line(tool, archive->for_tools(), into));
-    // the tool reads it by its path, a tar's stream comes from a child of the feed
+    // the tool reads it by its path, a tar's stream comes from the feed (its own descriptor, or a child's)
     archive->done_reading();
     py::list commands;
     commands.append(host::fs_str(kiv::shell::without_input(
