@@ -726,7 +726,7 @@ std::string fed_tar_line(std::string_view destination, std::string_view ready, s
 struct TarFeed::Inflating {
     static constexpr size_t kIn = 128 << 10;
     z_stream z{};
-    std::vector<unsigned char> in = std::vector<unsigned char>(kIn);
+    std::unique_ptr<unsigned char[]> in{new unsigned char[kIn]};
     bool done = false;      // nothing more comes: the stream ended, or what came was no gzip data
     bool full = false;      // the last inflate filled what it was given: more may wait in zlib
     bool between = false;   // a member has ended and no byte of another has been taken
@@ -802,9 +802,8 @@ std::string on_path(const std::string& name) {
     }
 }
 
-// A regular file on a file system of this box's own disks or memory: a read of it, and its
-// close, wait for no server and no program of its own (a network share, FUSE), whatever happens
-// to them. Any other kind of file system is taken for one that may.
+}  // namespace
+
 bool answers_at_once(int fd) {
     struct stat st {};
     struct statfs fs {};
@@ -830,8 +829,6 @@ bool answers_at_once(int fd) {
     const auto type = static_cast<unsigned long>(fs.f_type) & 0xFFFFFFFFUL;
     return std::find(std::begin(kLocal), std::end(kLocal), type) != std::end(kLocal);
 }
-
-}  // namespace
 
 void TarFeed::start(int archive, std::string_view decompressor) {
     // Its own description of the file, from the start: the archive's offset stays.
@@ -924,9 +921,9 @@ TarFeed::Sample TarFeed::sample(TarRoom& room, size_t members, unsigned long lon
             feed.file_ = -1;
         }
     } reread{*this};
-    std::vector<char> chunk(kRead);
+    char* chunk = buffer();
     while (!room.over() && !room.ended() && room.counted() < members && room.counted_data() < bytes) {
-        const ssize_t got = pull(chunk.data(), kRead);
+        const ssize_t got = pull(chunk, kRead);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) break;  // said as the feed reads on
         if (got == 0) {
@@ -936,11 +933,17 @@ TarFeed::Sample TarFeed::sample(TarRoom& room, size_t members, unsigned long lon
             break;
         }
         // kept a piece at a time, as read: run() gives them on as it gives what it reads after them
-        first_.emplace_back(chunk.data(), static_cast<size_t>(got));
+        first_.emplace_back(chunk, static_cast<size_t>(got));
         room.take(first_.back());
     }
     if (room.ended()) sample.read_whole = sample.ended = true;
     return sample;
+}
+
+char* TarFeed::buffer() {
+    // left as it is: every byte of it that is used was read into it first
+    if (!buffer_) buffer_.reset(new char[kRead]);
+    return buffer_.get();
 }
 
 ssize_t TarFeed::raw(char* into, size_t most) {
@@ -970,7 +973,7 @@ ssize_t TarFeed::pull(char* into, size_t most) {
     for (;;) {
         if (f.done) return 0;
         if (f.z.avail_in == 0 && !f.full) {
-            const ssize_t got = raw(reinterpret_cast<char*>(f.in.data()), f.in.size());
+            const ssize_t got = raw(reinterpret_cast<char*>(f.in.get()), Inflating::kIn);
             if (got < 0) return -1;
             if (got == 0) {
                 // the end of the compressed stream: of the last member, or within one
@@ -978,7 +981,7 @@ ssize_t TarFeed::pull(char* into, size_t most) {
                 if (!f.between) inflated_said_ = "the gzip stream ends before its end\n";
                 return 0;
             }
-            f.z.next_in = f.in.data();
+            f.z.next_in = f.in.get();
             f.z.avail_in = static_cast<uInt>(got);
         }
         const bool starting = f.between;
@@ -1091,7 +1094,7 @@ TarFeed::Ending TarFeed::run(TarRoom& room, const std::function<void(Ending)>& b
     size_t head = 0;
     size_t firsts = 0;  // of first_, the pieces given
     bool feeding = !first_whole_, readable = false, writable = false;
-    std::vector<char> chunk(kRead);
+    char* const chunk = buffer();
     auto tell_end = [&] {
         if (room.ended() && !told && before) {
             told = true;
@@ -1192,7 +1195,7 @@ TarFeed::Ending TarFeed::run(TarRoom& room, const std::function<void(Ending)>& b
             }
             continue;
         }
-        char* into = chunk.data();
+        char* into = chunk;
         const ssize_t got = pull(into, kRead);
         readable = false;
         if (got == 0) {

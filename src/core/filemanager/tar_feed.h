@@ -27,6 +27,11 @@ namespace kiv::filemanager {
 // unsigned or, as some old tars wrote it, signed).
 bool tar_header(std::string_view block);
 
+// Whether `fd` is a regular file on a file system of this box's own disks or memory: a read of it,
+// and its close, wait for no server and no program of its own (a network share, FUSE), whatever
+// happens to them. Any other kind of file system is taken for one that may.
+bool answers_at_once(int fd);
+
 // The program that turns the archive into its tar stream, by its first bytes as tar tells a
 // compression (the ones GNU tar runs, which busybox has too): "gzip -d", "bzip2 -d", "xz -d",
 // "zstd -d", or "cat" for a tar that is not compressed (a tar header first, whatever its name: give
@@ -223,6 +228,9 @@ private:
     // The next bytes of the stream from the child's pipe, inflated where the stream is gzip's: as
     // read(2) (-1 with EAGAIN when the pipe has nothing yet, 0 at the stream's end).
     ssize_t pull(char* into, size_t most);
+    // What sample() and run() read into, kRead bytes.
+    char* buffer();
+    std::unique_ptr<char[]> buffer_;
     // Bytes inflated or waiting to be, with no need to wait for the pipe.
     bool pending() const;
     // Ends the decompression (a child that has not been waited for: its number is still its own)
