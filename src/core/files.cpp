@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/statvfs.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -357,6 +358,31 @@ void make_folders(const std::string& folder) {
             fail(running);
         if (slash == std::string::npos) break;
         start = slash + 1;
+    }
+}
+
+bool list_folder(int folder, const std::function<void(std::string_view name, unsigned char type)>& each) {
+    if (::lseek(folder, 0, SEEK_SET) != 0) return false;
+    // the kernel's record of an entry (getdents64)
+    struct Record {
+        unsigned long long inode;
+        long long next;
+        unsigned short length;
+        unsigned char type;
+        char name[1];
+    };
+    alignas(Record) char buffer[32 << 10];
+    for (;;) {
+        const long got = ::syscall(SYS_getdents64, folder, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) return true;
+        for (long at = 0; at < got;) {
+            const auto* r = reinterpret_cast<const Record*>(buffer + at);
+            at += r->length;
+            const std::string_view name(r->name);
+            if (name != "." && name != "..") each(name, r->type);
+        }
     }
 }
 

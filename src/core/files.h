@@ -167,4 +167,10 @@ std::string joined(std::string_view folder, std::string_view name);
 // "/a/b//" -> "/a/b"; "/" stays.
 std::string without_trailing_slashes(std::string path);
 
+// Each entry of the open folder `folder` but "." and "..", by name and the listing's own type
+// (dirent's DT_ values, DT_UNKNOWN where the file system gives none), read from its start through
+// the descriptor itself (its listing offset moves): a folder listed by the thousand is a call or
+// two each, with no copy of its descriptor nor a stream of its own. False when it cannot be read.
+bool list_folder(int folder, const std::function<void(std::string_view name, unsigned char type)>& each);
+
 }  // namespace kiv::files

@@ -61,25 +61,15 @@ mode_t kind_of(unsigned char type) {
 
 // Nothing when the folder cannot be listed.
 std::optional<std::vector<Entry>> entries_of(int folder) {
-    const int listing = ::dup(folder);
-    if (listing < 0) return std::nullopt;
-    DIR* dir = ::fdopendir(listing);
-    if (!dir) {
-        ::close(listing);
-        return std::nullopt;
-    }
-    // the copy shares its offset with `folder`, which may have been listed before
-    ::rewinddir(dir);
     std::vector<Entry> entries;
-    while (dirent* e = ::readdir(dir)) {
-        const std::string_view name = e->d_name;
-        if (name == "." || name == "..") continue;
-        Entry entry{std::string(name), kind_of(e->d_type)};
+    const bool listed = kiv::files::list_folder(folder, [&](std::string_view name, unsigned char type) {
+        Entry entry{std::string(name), kind_of(type)};
         struct stat st {};
-        if (entry.kind == 0 && ::fstatat(folder, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) entry.kind = st.st_mode & S_IFMT;
+        if (entry.kind == 0 && ::fstatat(folder, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            entry.kind = st.st_mode & S_IFMT;
         entries.push_back(std::move(entry));
-    }
-    ::closedir(dir);
+    });
+    if (!listed) return std::nullopt;
     return entries;
 }
 
@@ -756,7 +746,11 @@ ExtractionPlan plan_extraction(const std::string& chosen, const std::optional<st
             const std::string path = joined(parent.real, slash == std::string::npos ? rel : rel.substr(slash + 1));
             struct stat st {};
             char resolved[PATH_MAX];
-            if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::realpath(path.c_str(), resolved))
+            // the parent's path is real already: only a link here has another
+            if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+                here = Landing{st.st_dev, path, true};
+            else if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+                     ::realpath(path.c_str(), resolved))
                 here = Landing{st.st_dev, resolved, true};
         }
         landings.emplace(rel, here);

@@ -274,24 +274,18 @@ std::vector<std::string> discard_unpacked(const std::string& unpacked) {
         return failures;
     }
     std::vector<std::pair<std::string, bool>> entries;  // name, a folder
-    {
-        const int listing = ::dup(folder.fd);
-        DIR* dir = listing < 0 ? nullptr : ::fdopendir(listing);
-        if (!dir) {
-            failures.push_back(path + ": " + std::strerror(errno));
-            if (listing >= 0) ::close(listing);
-            return failures;
-        }
-        while (dirent* e = ::readdir(dir)) {
-            const std::string_view name = e->d_name;
-            if (name == "." || name == ".." || name == kMark) continue;
-            struct stat st {};
-            const bool is_folder = e->d_type == DT_DIR ||
-                                   (e->d_type == DT_UNKNOWN && ::fstatat(folder.fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                                    S_ISDIR(st.st_mode));
-            entries.emplace_back(e->d_name, is_folder);
-        }
-        ::closedir(dir);
+    const bool listed = kiv::files::list_folder(folder.fd, [&](std::string_view name, unsigned char type) {
+        if (name == kMark) return;
+        std::string entry(name);
+        struct stat st {};
+        const bool is_folder = type == DT_DIR || (type == DT_UNKNOWN &&
+                                                  ::fstatat(folder.fd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                                  S_ISDIR(st.st_mode));
+        entries.emplace_back(std::move(entry), is_folder);
+    });
+    if (!listed) {
+        failures.push_back(path + ": " + std::strerror(errno));
+        return failures;
     }
     for (const auto& [name, is_folder] : entries) {
         if (!is_folder) {

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -201,8 +202,13 @@ TarRoom::TarRoom(unsigned long long budget, unsigned long long block)
     : TarRoom(TarBudget{budget, block ? block : 4096, block ? block : 4096, kMost}) {}
 
 size_t TarRoom::take(std::string_view bytes) {
-    std::string out;
-    return take(bytes, out);
+    // the headers it writes are counted from a copy of their own; the data is counted, not copied
+    written_.clear();
+    passed_ = 0;
+    counting_ = true;
+    take(bytes, written_);
+    counting_ = false;
+    return written_.size() + passed_;
 }
 
 size_t TarRoom::take(std::string_view bytes, std::string& out) {
@@ -215,7 +221,8 @@ size_t TarRoom::take(std::string_view bytes, std::string& out) {
             if (capture_ == Capture::Pax || capture_ == Capture::Global) pax(bytes.substr(0, data));
             if ((capture_ == Capture::LongName || capture_ == Capture::LongLink) && captured_.size() <= kName)
                 captured_.append(bytes.substr(0, std::min(data, kName + 1 - captured_.size())));
-            if (passes_) out.append(bytes.substr(0, n));
+            if (passes_ && counting_) passed_ += n;
+            else if (passes_) out.append(bytes.substr(0, n));
             data_left_ -= data;
             left_ -= n;
             bytes.remove_prefix(n);
@@ -719,7 +726,7 @@ std::string fed_tar_line(std::string_view destination, std::string_view ready, s
 struct TarFeed::Inflating {
     static constexpr size_t kIn = 128 << 10;
     z_stream z{};
-    std::vector<unsigned char> in = std::vector<unsigned char>(kIn);
+    std::unique_ptr<unsigned char[]> in{new unsigned char[kIn]};
     bool done = false;      // nothing more comes: the stream ended, or what came was no gzip data
     bool full = false;      // the last inflate filled what it was given: more may wait in zlib
     bool between = false;   // a member has ended and no byte of another has been taken
@@ -797,13 +804,57 @@ std::string on_path(const std::string& name) {
 
 }  // namespace
 
+bool answers_at_once(int fd) {
+    struct stat st {};
+    struct statfs fs {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fstatfs(fd, &fs) != 0) return false;
+    static constexpr unsigned long kLocal[] = {
+        0xEF53,      // ext2, ext3, ext4
+        0x01021994,  // tmpfs
+        0x858458F6,  // ramfs
+        0x4D44,      // vfat, msdos
+        0x2011BAB0,  // exfat
+        0x7366746E,  // ntfs3
+        0x58465342,  // xfs
+        0x9123683E,  // btrfs
+        0xF2F52010,  // f2fs
+        0x72B6,      // jffs2
+        0x24051905,  // ubifs
+        0x73717368,  // squashfs
+        0x794C7630,  // overlay
+        0x9660,      // iso9660
+        0x15013346,  // udf
+        0x482B,      // hfsplus
+    };
+    const auto type = static_cast<unsigned long>(fs.f_type) & 0xFFFFFFFFUL;
+    return std::find(std::begin(kLocal), std::end(kLocal), type) != std::end(kLocal);
+}
+
 void TarFeed::start(int archive, std::string_view decompressor) {
-    // A tar that is not compressed is read by a "cat" of its own too: what reads an archive on a
-    // share that stops answering waits in its close for the server, even as the process ends, and
-    // the GUI's exit must not. Its own description of the file, from the start: the archive's
-    // offset stays.
+    // Its own description of the file, from the start: the archive's offset stays.
     const int input = ::open(descriptor_path(::getpid(), archive).c_str(), O_RDONLY | O_CLOEXEC);
     if (input < 0) throw kiv::files::FsError(errno, "archive");
+    // a gzip stream (not compress's, which gzip -d reads too) is inflated here
+    unsigned char magic[2] = {0, 0};
+    const bool gzip = decompressor == "gzip -d" && ::pread(input, magic, 2, 0) == 2 && magic[0] == 0x1f &&
+                      magic[1] == 0x8b;
+    if (gzip) {
+        try {
+            inflating_ = std::make_unique<Inflating>();
+        } catch (const kiv::files::FsError&) {
+            ::close(input);
+            throw;
+        }
+        decompressor = "cat";
+    }
+    // What is read as it stands (a tar that is not compressed, a gzip inflated here) is read by
+    // this process where its file answers at once: no child copies it through a pipe. Elsewhere a
+    // "cat" of its own reads it: what reads an archive on a share that stops answering waits in
+    // its close for the server, even as the process ends, and the GUI's exit must not.
+    if (decompressor == "cat" && answers_at_once(input)) {
+        data_ = input;
+        return;
+    }
     int out[2] = {-1, -1}, err[2] = {-1, -1};
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC | O_NONBLOCK) != 0) {
         const int error = errno;
@@ -812,19 +863,6 @@ void TarFeed::start(int archive, std::string_view decompressor) {
         throw kiv::files::FsError(error, "pipe");
     }
     ::fcntl(out[0], F_SETPIPE_SZ, kPipe);
-    // a gzip stream (not compress's, which gzip -d reads too) is inflated here from a cat's pipe
-    unsigned char magic[2] = {0, 0};
-    const bool gzip = decompressor == "gzip -d" && ::pread(input, magic, 2, 0) == 2 && magic[0] == 0x1f &&
-                      magic[1] == 0x8b;
-    if (gzip) {
-        try {
-            inflating_ = std::make_unique<Inflating>();
-        } catch (const kiv::files::FsError&) {
-            for (int fd : {input, out[0], out[1], err[0], err[1]}) ::close(fd);
-            throw;
-        }
-        decompressor = "cat";
-    }
     std::vector<std::string> words;
     for (std::string_view rest = decompressor; !rest.empty();) {
         const size_t blank = rest.find(' ');
@@ -883,9 +921,9 @@ TarFeed::Sample TarFeed::sample(TarRoom& room, size_t members, unsigned long lon
             feed.file_ = -1;
         }
     } reread{*this};
-    std::string chunk(kRead, '\0');
+    char* chunk = buffer();
     while (!room.over() && !room.ended() && room.counted() < members && room.counted_data() < bytes) {
-        const ssize_t got = pull(chunk.data(), kRead);
+        const ssize_t got = pull(chunk, kRead);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) break;  // said as the feed reads on
         if (got == 0) {
@@ -894,11 +932,18 @@ TarFeed::Sample TarFeed::sample(TarRoom& room, size_t members, unsigned long lon
             end_child();  // what it said of its end
             break;
         }
-        first_.append(chunk.data(), static_cast<size_t>(got));
-        room.take(std::string_view(chunk.data(), static_cast<size_t>(got)));
+        // kept a piece at a time, as read: run() gives them on as it gives what it reads after them
+        first_.emplace_back(chunk, static_cast<size_t>(got));
+        room.take(first_.back());
     }
     if (room.ended()) sample.read_whole = sample.ended = true;
     return sample;
+}
+
+char* TarFeed::buffer() {
+    // left as it is: every byte of it that is used was read into it first
+    if (!buffer_) buffer_.reset(new char[kRead]);
+    return buffer_.get();
 }
 
 ssize_t TarFeed::raw(char* into, size_t most) {
@@ -928,7 +973,7 @@ ssize_t TarFeed::pull(char* into, size_t most) {
     for (;;) {
         if (f.done) return 0;
         if (f.z.avail_in == 0 && !f.full) {
-            const ssize_t got = raw(reinterpret_cast<char*>(f.in.data()), f.in.size());
+            const ssize_t got = raw(reinterpret_cast<char*>(f.in.get()), Inflating::kIn);
             if (got < 0) return -1;
             if (got == 0) {
                 // the end of the compressed stream: of the last member, or within one
@@ -936,7 +981,7 @@ ssize_t TarFeed::pull(char* into, size_t most) {
                 if (!f.between) inflated_said_ = "the gzip stream ends before its end\n";
                 return 0;
             }
-            f.z.next_in = f.in.data();
+            f.z.next_in = f.in.get();
             f.z.avail_in = static_cast<uInt>(got);
         }
         const bool starting = f.between;
@@ -1047,10 +1092,9 @@ TarFeed::Ending TarFeed::run(TarRoom& room, const std::function<void(Ending)>& b
     // this room.
     std::string out;
     size_t head = 0;
-    room.take(first_, out);
+    size_t firsts = 0;  // of first_, the pieces given
     bool feeding = !first_whole_, readable = false, writable = false;
-    std::string().swap(first_);
-    std::vector<char> chunk(kRead);
+    char* const chunk = buffer();
     auto tell_end = [&] {
         if (room.ended() && !told && before) {
             told = true;
@@ -1066,7 +1110,7 @@ TarFeed::Ending TarFeed::run(TarRoom& room, const std::function<void(Ending)>& b
     for (;;) {
         if (room.over()) return Ending::Over;
         // once the end has gone, the tool's stream ends; a stream that ended before it is cut
-        if (!feeding && !room.ended()) {
+        if (!feeding && !room.ended() && firsts == first_.size()) {
             if (!room.ended_at_eof()) return ended(Ending::Cut);
             room.end_at_eof(out);
             tell_end();
@@ -1074,6 +1118,13 @@ TarFeed::Ending TarFeed::run(TarRoom& room, const std::function<void(Ending)>& b
         if (head == out.size()) {
             out.clear();
             head = 0;
+            // what the check read goes first, a piece at a time, as the pieces read after it go
+            if (firsts < first_.size() && !room.ended()) {
+                room.take(first_[firsts], out);
+                std::string().swap(first_[firsts++]);
+                tell_end();
+                continue;
+            }
         }
         // bytes inflated, or waiting in this process to be: no wait for the pipe
         if (!readable && pending()) readable = true;
@@ -1144,7 +1195,7 @@ TarFeed::Ending TarFeed::run(TarRoom& room, const std::function<void(Ending)>& b
             }
             continue;
         }
-        char* into = chunk.data();
+        char* into = chunk;
         const ssize_t got = pull(into, kRead);
         readable = false;
         if (got == 0) {

@@ -27,6 +27,11 @@ namespace kiv::filemanager {
 // unsigned or, as some old tars wrote it, signed).
 bool tar_header(std::string_view block);
 
+// Whether `fd` is a regular file on a file system of this box's own disks or memory: a read of it,
+// and its close, wait for no server and no program of its own (a network share, FUSE), whatever
+// happens to them. Any other kind of file system is taken for one that may.
+bool answers_at_once(int fd);
+
 // The program that turns the archive into its tar stream, by its first bytes as tar tells a
 // compression (the ones GNU tar runs, which busybox has too): "gzip -d", "bzip2 -d", "xz -d",
 // "zstd -d", or "cat" for a tar that is not compressed (a tar header first, whatever its name: give
@@ -141,6 +146,10 @@ private:
     std::vector<Member>* members_ = nullptr;
     size_t counted_ = 0;
     size_t hard_links_ = 0;
+    // take(bytes): what it wrote, and the data it let pass uncopied
+    bool counting_ = false;
+    std::string written_;
+    size_t passed_ = 0;
     unsigned long long data_ = 0;
 };
 
@@ -164,9 +173,11 @@ public:
 
     // Starts the archive's stream: `decompressor` (decompressor_of's program) as a child of this
     // process reading `archive` from its start ("cat" too), without moving its offset. A gzip
-    // stream is read by a "cat" and inflated here (zlib takes a fifth of gzip's time and spares
-    // its start), member after member as gzip -d reads them; what follows its last member ends it.
-    // For a gzip stream, sample() reads the archive itself through `archive` (held by the caller
+    // stream is inflated here (zlib takes a fifth of gzip's time and spares its start), member
+    // after member as gzip -d reads them; what follows its last member ends it. What needs no
+    // decompressor (a tar that is not compressed, a gzip) is read by this process itself where
+    // the archive is a regular file on the box's own disks or memory, else by a "cat": for a gzip
+    // stream, sample() then reads the archive itself through `archive` (held by the caller
     // until sample() returns), so the check never waits for the child's start. The child stays unreaped until the feed has waited for it, so that
     // no signal of ours can reach a process that took its number. Throws FsError (the program
     // missing: ENOENT, its name the path).
@@ -217,6 +228,9 @@ private:
     // The next bytes of the stream from the child's pipe, inflated where the stream is gzip's: as
     // read(2) (-1 with EAGAIN when the pipe has nothing yet, 0 at the stream's end).
     ssize_t pull(char* into, size_t most);
+    // What sample() and run() read into, kRead bytes.
+    char* buffer();
+    std::unique_ptr<char[]> buffer_;
     // Bytes inflated or waiting to be, with no need to wait for the pipe.
     bool pending() const;
     // Ends the decompression (a child that has not been waited for: its number is still its own)
@@ -225,7 +239,7 @@ private:
     int ready_[2] = {-1, -1};
     int stream_[2] = {-1, -1};
     int wake_[2] = {-1, -1};
-    std::string first_;  // what sample() read
+    std::vector<std::string> first_;  // what sample() read
     bool first_whole_ = false;  // and it was all
     int data_ = -1;     // the decompression's output
     int errors_ = -1;   // its error output

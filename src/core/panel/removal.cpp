@@ -140,18 +140,8 @@ public:
     // Empties the open folder `fd` (at `path`); true when something had to stay in it.
     bool empty(int fd, const std::string& path, dev_t device) {
         std::vector<std::pair<std::string, unsigned char>> entries;
-        {
-            const int listing = dup(fd);
-            Dir dir{listing >= 0 ? fdopendir(listing) : nullptr};
-            if (!dir.d) {
-                if (listing >= 0) close(listing);
-                return failed(path);
-            }
-            while (dirent* e = readdir(dir.d)) {
-                const std::string_view name = e->d_name;
-                if (name != "." && name != "..") entries.emplace_back(e->d_name, e->d_type);
-            }
-        }
+        if (!kiv::files::list_folder(fd, [&](std::string_view name, unsigned char type) { entries.emplace_back(name, type); }))
+            return failed(path);
         bool left = false;
         for (const auto& [name, type] : entries) {
             if (type == DT_DIR || type == DT_UNKNOWN) {

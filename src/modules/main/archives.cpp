@@ -67,7 +67,7 @@ std::string links_record() { return kiv::records::in_box(kiv::records::kArchiveL
 // listing (and its worker) until something else opened it.
 // A share's server is asked at every close of a descriptor that reads its file, and the kernel
 // waits for its answer, even as the process ends: the one that reads (`fd`) is closed by a thread
-// of its own once nothing reads it, and what the tools are given is a descriptor of the path
+// of its own once nothing reads it (on the box's own disks, at once), and what the tools are given is a descriptor of the path
 // alone (O_PATH), whose close asks nobody. Held only by it, an archive on a share that stopped
 // answering holds neither the main loop nor the GUI's exit.
 struct Archive {
@@ -76,10 +76,12 @@ struct Archive {
     int named = -1;
     std::string refused;  // why it was not opened
     std::string kind;     // what it is, when it is not a regular file
+    bool local = false;   // its close waits for nobody (looked at on the worker that opened it)
     explicit Archive(std::string p) : path(std::move(p)) {
         try {
             fd = kiv::files::open_regular(path);
             named = ::open(rules::descriptor_path(::getpid(), fd).c_str(), O_PATH | O_CLOEXEC);
+            local = rules::answers_at_once(fd);
         } catch (const kiv::files::NotRegular& e) {
             refused = e.reason();
             kind = e.kind();
@@ -97,7 +99,10 @@ struct Archive {
     // Nothing in this process reads it any more.
     void done_reading() {
         if (fd < 0) return;
-        std::thread([fd = fd] { ::close(fd); }).detach();
+        if (local)
+            ::close(fd);
+        else
+            std::thread([fd = fd] { ::close(fd); }).detach();
         fd = -1;
     }
     std::string for_tools() const {
@@ -463,7 +468,7 @@ void start_tool(const py::object& self, rules::ArchiveTool tool, const std::shar
         rules::descriptor_path(::getpid(), run->tether[0]), rules::descriptor_path(::getpid(), run->report[1]),
         run->feed ? rules::fed_tar_line(into, run->feed->ready_path(::getpid()), run->feed->stream_path(::getpid()))
                   : rules::extraction_line(tool, archive->for_tools(), into));
-    // the tool reads it by its path, a tar's stream comes from a child of the feed
+    // the tool reads it by its path, a tar's stream comes from the feed (its own descriptor, or a child's)
     archive->done_reading();
     py::list commands;
     commands.append(host::fs_str(kiv::shell::without_input(

@@ -1100,30 +1100,36 @@ def test_a_tar_bz2_is_decompressed_once(host, fm, console_runs, messages, logged
 @pytest.mark.parametrize("tool", ["tar", "busybox tar"])
 @pytest.mark.parametrize("compressor", ["gzip", "bzip2", "xz"])
 def test_a_decompression_killed_before_the_archives_end_is_a_cut_archive(host, fm, console_runs, messages, box_tools,
-                                                                         monkeypatch, tool, compressor):
+                                                                         monkeypatch, tmp_path, tool, compressor):
     """The decompression killed from outside (as the OOM killer does) halfway, past what the
-    check before the console reads (a gzip is inflated here: the reader of its file): the archive
-    is said to be cut short, and nothing lands, whichever tar unpacks it."""
-    dest = host.root.map(RIGHT)
-    before = tree_of(dest)
-    name = archive_of(host.root.map(LEFT), "ten.tar", "tar", {"m%d.bin" % i: blob(2 << 20, i) for i in range(10)})
-    half = os.path.getsize(host.root.map(LEFT) + name) // 2
-    subprocess.run([compressor, host.root.map(LEFT) + name], check=True)
-    name += {"gzip": ".gz", "bzip2": ".bz2", "xz": ".xz"}[compressor]
-    killed = "cat" if compressor == "gzip" else compressor
-    if killed == "cat":
-        half = os.path.getsize(host.root.map(LEFT) + name) // 2
-    if tool.startswith("busybox"):
-        box_tools("tar")
-    tools_first(monkeypatch, host.root.map("/home/root/.killed-bin/"), {
-        killed: '#!/bin/sh\n%s "$@" | head -c %d\nkill -9 $$\n' % (command_path(killed), half)})
-    fm["list_left"].refresh()
-    (opened,) = start_row(host, fm, name, ROWS["target"])
-    finish(host, opened)
-    # the tool may have met its stream's end before it was stopped, and said so
-    close_failed(host, opened)
-    assert messages[-1] == CUT
-    assert not leftovers(dest) and tree_of(dest) == before
+    check before the console reads (a gzip is inflated here: the reader of its file, which is a
+    process of its own where the archive lies on a share): the archive is said to be cut short,
+    and nothing lands, whichever tar unpacks it."""
+    from sleeping_share import sleeping_share
+    with contextlib.ExitStack() as stack:
+        folder = host.root.map(LEFT)
+        if compressor == "gzip":
+            folder = stack.enter_context(sleeping_share(tmp_path, folder.rstrip("/"))).disk + "/"
+        dest = host.root.map(RIGHT)
+        before = tree_of(dest)
+        name = archive_of(folder, "ten.tar", "tar", {"m%d.bin" % i: blob(2 << 20, i) for i in range(10)})
+        half = os.path.getsize(folder + name) // 2
+        subprocess.run([compressor, folder + name], check=True)
+        name += {"gzip": ".gz", "bzip2": ".bz2", "xz": ".xz"}[compressor]
+        killed = "cat" if compressor == "gzip" else compressor
+        if killed == "cat":
+            half = os.path.getsize(folder + name) // 2
+        if tool.startswith("busybox"):
+            box_tools("tar")
+        tools_first(monkeypatch, host.root.map("/home/root/.killed-bin/"), {
+            killed: '#!/bin/sh\n%s "$@" | head -c %d\nkill -9 $$\n' % (command_path(killed), half)})
+        fm["list_left"].refresh()
+        (opened,) = start_row(host, fm, name, ROWS["target"])
+        finish(host, opened)
+        # the tool may have met its stream's end before it was stopped, and said so
+        close_failed(host, opened)
+        assert messages[-1] == CUT
+        assert not leftovers(dest) and tree_of(dest) == before
 
 
 @pytest.mark.parametrize("kind", ["tar", "busybox tar", "tar that reads its stream whole first"])

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -725,6 +726,40 @@ TEST(Extraction, AGzipStreamIsInflatedHereMemberAfterMember) {
     std::filesystem::remove(plain);
     std::filesystem::remove(gz);
     std::filesystem::remove(out);
+}
+
+// A tar that is not compressed, or a gzip, on a disk of this machine is read by the feed itself:
+// it starts with no reader on PATH, and the tool gets the stream whole, the archive's offset kept.
+TEST(Extraction, AnArchiveOnTheBoxsOwnDiskIsReadByTheFeedItself) {
+    std::string big(3 * kMiB + 100, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i * 7 % 26);
+    const std::string stream = member({"a.txt", '0', 2}, "a\n") + member({"big", '0', big.size()}, big) +
+                               member({"b.txt", '0', 2}, "b\n") + std::string(1024, '\0');
+    const std::string plain = temporary("own.tar", stream), out = temporary("own-out", "");
+    const std::string gz = plain + ".gz";
+    ASSERT_EQ(kiv::shell::run("gzip -c '" + plain + "' >'" + gz + "'").status, 0);
+    const std::string nothing = ::testing::TempDir() + "kiv-feed-" + std::to_string(::getpid()) + "-no-tools";
+    std::filesystem::create_directories(nothing);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    for (const auto& [archive_path, decompressor] : {std::pair{plain, "cat"}, std::pair{gz, "gzip -d"}}) {
+        const Opened archive(archive_path);
+        ASSERT_GE(archive.fd, 0);
+        fm::TarFeed feed;
+        ::setenv("PATH", nothing.c_str(), 1);
+        EXPECT_NO_THROW(feed.start(archive.fd, decompressor)) << archive_path;
+        ::setenv("PATH", path.c_str(), 1);
+        fm::TarRoom check(fm::TarBudget{});
+        check.bytes_unlimited();
+        feed.sample(check, 1, 8 * kMiB);
+        Line line(feed, "cat <&4 >'" + out + "'");
+        fm::TarRoom room(64 * kMiB, 4096);
+        EXPECT_EQ(feed.run(room), fm::TarFeed::Ending::Whole) << archive_path;
+        line.shell.join();
+        EXPECT_TRUE(read_all(out) == stream) << archive_path;
+        EXPECT_EQ(::lseek(archive.fd, 0, SEEK_CUR), 0);
+    }
+    std::filesystem::remove(nothing);
+    for (const std::string& file : {plain, gz, out}) std::filesystem::remove(file);
 }
 
 // An archive that cannot be read ends the tool's stream, once the caller was told: the tool
