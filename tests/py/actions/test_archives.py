@@ -1520,6 +1520,24 @@ def test_a_tar_on_a_share_whose_server_dies_is_said_unread(host, fm, console_run
         assert not leftovers(dest) and sorted(os.listdir(dest)) == before
 
 
+def test_a_local_tar_cut_short_while_its_feed_reads_it_is_said_cut(host, fm, console_runs, messages, held_tar):
+    """A tar on the box's own disk, read by the feed itself, is cut to half its size by someone
+    else while its tool waits: the stream ends before the archive's end, as any cut stream does,
+    and nothing lands."""
+    dest = host.root.map(RIGHT)
+    before = sorted(os.listdir(dest))
+    name = archive_of(host.root.map(LEFT), "pack.tar", "tar", {"f%d.bin" % i: blob(4 << 20, i) for i in range(8)})
+    fm["list_left"].refresh()
+    open(held_tar, "w").close()
+    (opened,) = start_row(host, fm, name, ROWS["target"])
+    path = os.path.join(host.root.map(LEFT), name)
+    os.truncate(path, os.path.getsize(path) // 2)
+    os.remove(held_tar)
+    finish(host, opened)
+    assert messages[-1] == CUT
+    assert not leftovers(dest) and sorted(os.listdir(dest)) == before
+
+
 @pytest.mark.parametrize("name,compress", [("cut.tar", None), ("cut.tar.gz", "gzip"), ("cut.tar.bz2", "bzip2")])
 def test_a_small_tar_its_tool_cannot_read_to_its_end_is_refused_before_its_console(host, fm, console_runs, messages,
                                                                                    logged_tar, name, compress):
