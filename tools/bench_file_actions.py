@@ -613,7 +613,8 @@ def main():
             wrong.append(extraction(host, root, KIVmain, "big." + suffix, BIG_FILES, 1.3,
                                     "extract a .%s of %d files of %d MiB" % (suffix, BIG_FILES, BIG_SIZE >> 20),
                                     body=lambda i: random.Random(i).randbytes(BIG_SIZE).translate(SIXTEEN),
-                                    baseline=("tar xf", "tar xf into the same file system"), cpu=True, rounds=3))
+                                    baseline=("tar xf", "tar xf into the same file system"), cpu=True,
+                                    rounds=3 if suffix == "tar.bz2" else 5))
         records_steps(host, root, KIVmain)
     finally:
         shutil.rmtree(work, ignore_errors=True)
