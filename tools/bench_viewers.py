@@ -9,9 +9,10 @@ and for the worst (the round in which ours took longest beside the reader's time
 - 20 MiB of non-ASCII UTF-8 (goal <= 3x) and of Windows-1250 subtitles (goal <= 2x), their
   character set judged by the detector;
 - a 50 MiB log (goal <= 2x), and the main loop's longest step meanwhile: the open itself, a
-  posted call or a wait for the interpreter lock, the longest of three opens, the first open of
-  the viewer in the process among them (goal <= 50 ms); and while an edit of it is saved and the
-  viewer closes, until the rows it held are let go (goal <= 50 ms);
+  posted call, a timer or a wait for the interpreter lock (each call of the loop a step, as each
+  is a turn of the box's loop), the longest of three opens, the first open of the viewer in the
+  process among them (goal <= 50 ms); and while an edit of it is saved and the viewer closes,
+  until the rows it held are let go (goal <= 50 ms);
 - a cut-off Windows-1250 download of 40 MiB in lines of 1 MiB (goal <= 2x), and the main loop's
   longest step while it opens and while an edit of it is saved, the same way (goal <= 50 ms; the
   host's list converts and lays out each row it draws whole: it is given the rows cut to what a
@@ -112,37 +113,64 @@ def python_lines(path, encoding):
         return f.readlines()
 
 
+class LoopSteps:
+    """The main loop's steps while in the `with`: each call the loop makes (a posted call, a timer,
+    the pump's delivery: each a turn of the box's loop, where the stand-in's loop runs every call
+    that is due in one go), timed from the end of the step before it, so that a wait for the
+    interpreter lock before a call counts too; `mark()` ends a step of the caller's own (the open,
+    a wait for the next event). `longest`: the longest step so far."""
+
+    def __enter__(self):
+        import hostsim.core as core
+        self.core, self.real = core, core.call_host
+        self.last, self.longest, self.depth = time.perf_counter(), 0.0, 0
+
+        def timed(fn, *args, where=None):
+            self.depth += 1
+            try:
+                return self.real(fn, *args, where=where)
+            finally:
+                self.depth -= 1
+                if self.depth == 0:
+                    self.mark()
+        core.call_host = timed
+        return self
+
+    def mark(self):
+        now = time.perf_counter()
+        self.longest = max(self.longest, now - self.last)
+        self.last = now
+
+    def __exit__(self, *exc):
+        self.core.call_host = self.real
+
+
 def open_and_watch(host, cls, path, tick=1.0):
     """Opens the viewer as OK does and runs the main loop until its rows are in the widget:
     (seconds to the rows, the main loop's longest step meanwhile, the screen). Between its steps
     the loop waits for its next event, or `tick` seconds at most (a ticking timer)."""
-    start = time.perf_counter()
-    screen = host.session.open(cls, path)
-    last = time.perf_counter()
-    longest = last - start
-    while True:
-        host.loop.run_instant()
-        now = time.perf_counter()
-        longest = max(longest, now - last)
-        last = now
-        if screen.list:
-            return now - start, longest, screen
-        if screen.cacheDialog.Shown and screen.cacheDialog["imgname"].getText() == "Error":
-            raise RuntimeError(screen.cacheDialog["message"].getText())
-        host.loop.wait_for_post(tick)
+    with LoopSteps() as steps:
+        start = steps.last
+        screen = host.session.open(cls, path)
+        steps.mark()
+        while True:
+            host.loop.run_instant()
+            if screen.list:
+                return time.perf_counter() - start, steps.longest, screen
+            if screen.cacheDialog.Shown and screen.cacheDialog["imgname"].getText() == "Error":
+                raise RuntimeError(screen.cacheDialog["message"].getText())
+            host.loop.wait_for_post(tick)
+            steps.mark()
 
 
 def watch_steps(host, done, tick=0.001):
     """Runs the main loop until done() and returns its longest step."""
-    last = time.perf_counter()
-    longest = 0.0
-    while not done():
-        host.loop.run_instant()
-        host.loop.wait_for_post(tick)
-        now = time.perf_counter()
-        longest = max(longest, now - last)
-        last = now
-    return longest
+    with LoopSteps() as steps:
+        while not done():
+            host.loop.run_instant()
+            host.loop.wait_for_post(tick)
+            steps.mark()
+        return steps.longest
 
 
 def releasing():

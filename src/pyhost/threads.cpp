@@ -246,11 +246,27 @@ struct Poster {
         return true;
     }
 
+    // Runs the calls queued as it began. One posted meanwhile (a slice that posts its next) waits
+    // for its own wake-up (the pump delivers each value sent): the loop's other work goes first.
     void drain() {
+        size_t queued = 0;
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            queued = queue.size();
+        }
         std::function<void()> fn;
-        while (take(fn)) {
+        for (; queued > 0 && take(fn); --queued) {
             guarded("main loop post", fn);
             fn = nullptr;
+        }
+        if (timer) {
+            // without a pump: at the loop's next turn while calls wait, else at the next tick
+            bool left = false;
+            {
+                std::lock_guard<std::mutex> lock(mu);
+                left = !queue.empty();
+            }
+            timer.attr("start")(left ? 0 : 50, left);
         }
     }
 

@@ -202,6 +202,40 @@ def test_posts_from_a_plain_thread_all_arrive(pump):
     run_fresh(_plain_thread_posts_every_10_ms, env)
 
 
+def _posted_from_a_post_waits_its_turn():
+    # A slice that posts its next from the main loop: the next one runs in a turn of the loop of
+    # its own, after what was queued before it, so the loop's other work goes between slices.
+    import hostsim
+    import hostsim.core as core
+    sys.path.insert(0, os.environ["PROBE_DIR"])
+    import pyhost_probe
+    host = hostsim.start()
+    turns, seen, real = [0], [], core.call_host
+
+    def counted(fn, *args, where=None):
+        turns[0] += 1
+        return real(fn, *args, where=where)
+    core.call_host = counted
+
+    def first():
+        seen.append(("first", turns[0]))
+        pyhost_probe.post(lambda: seen.append(("next", turns[0])))
+    pyhost_probe.post(first)
+    pyhost_probe.post(lambda: seen.append(("queued before", turns[0])))
+    host.run_until(lambda: len(seen) == 3, step_ms=50)
+    names = [name for name, _ in seen]
+    assert names == ["first", "queued before", "next"]
+    assert seen[2][1] != seen[0][1], seen
+
+
+@pytest.mark.parametrize("pump", [True, False])
+def test_a_call_posted_by_a_posted_call_runs_in_a_turn_of_its_own(pump):
+    env = {"PROBE_DIR": os.path.dirname(probe.__file__)}
+    if not pump:
+        env["KIV_SIM_NO_MSGPUMP"] = "1"
+    run_fresh(_posted_from_a_post_waits_its_turn, env)
+
+
 # ---------------------------------------------------------------- a failed open inside a handler
 
 def _opener_classes():

@@ -486,22 +486,25 @@ struct MainLoopStep::State {
     std::condition_variable changed;
     enum { queued, running, done } phase = queued;
     std::exception_ptr failure;
-    std::function<void()> step;
+    std::function<bool()> step;  // true once the work is done: a plain step is one slice
 
-    // Runs the step where it was claimed (phase running), then says it is done.
-    void run() {
+    // Runs a slice where it was claimed (phase running): done once the step says so or threw,
+    // queued for its next slice otherwise. True once done.
+    bool run_slice() {
         std::exception_ptr failed;
+        bool finished = true;
         try {
-            step();
+            finished = step();
         } catch (...) {
             failed = std::current_exception();
         }
         {
             std::lock_guard<std::mutex> lock(mutex);
             failure = failed;
-            phase = done;
+            phase = finished ? done : queued;
         }
-        changed.notify_all();
+        if (finished) changed.notify_all();
+        return finished;
     }
     bool claim() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -511,16 +514,44 @@ struct MainLoopStep::State {
     }
 };
 
+namespace {
+
+// A slice posted to the main loop; the next is posted from there, a step of its own after the
+// loop's other work.
+void post_slice(const std::shared_ptr<MainLoopStep::State>& state) {
+    host::post([state] {
+        if (state->claim() && !state->run_slice()) post_slice(state);
+    });
+}
+
+}  // namespace
+
 MainLoopStep::MainLoopStep(std::function<void()> step) : state_(std::make_shared<State>()) {
-    state_->step = std::move(step);
+    state_->step = [step = std::move(step)] {
+        step();
+        return true;
+    };
     if (host::on_main_thread() || host::main_loop_over()) {
         state_->phase = State::running;
-        state_->run();
+        state_->run_slice();
         return;
     }
-    host::post([state = state_] {
-        if (state->claim()) state->run();
-    });
+    post_slice(state_);
+}
+
+MainLoopStep MainLoopStep::in_slices(std::function<bool()> slice) {
+    MainLoopStep made;
+    made.state_ = std::make_shared<State>();
+    made.state_->step = std::move(slice);
+    if (host::on_main_thread() || host::main_loop_over()) {
+        // no loop to come back to: to the end at once
+        do {
+            made.state_->phase = State::running;
+        } while (!made.state_->run_slice());
+        return made;
+    }
+    post_slice(made.state_);
+    return made;
 }
 
 // How often a wait looks whether the main loop is over (the interpreter's exit has begun).
@@ -531,9 +562,8 @@ constexpr std::chrono::milliseconds kLookForExit{20};
 constexpr std::chrono::seconds kWakeAgain{1};
 
 void MainLoopStep::wait() {
-    bool mine = false;
-    for (bool again = true; again;) {
-        again = false;
+    for (;;) {
+        bool mine = false, again = false;
         {
             host::Unlocked unlocked;
             std::unique_lock<std::mutex> lock(state_->mutex);
@@ -551,9 +581,14 @@ void MainLoopStep::wait() {
                 state_->changed.wait_for(lock, kLookForExit);
             }
         }
-        if (again) host::post([] {});
+        if (again) {
+            host::post([] {});
+        } else if (mine) {
+            state_->run_slice();  // a slice at a time: the loop above looks again before the next
+        } else {
+            break;
+        }
     }
-    if (mine) state_->run();
     state_->step = nullptr;
     if (state_->failure) std::rethrow_exception(std::exchange(state_->failure, nullptr));
 }

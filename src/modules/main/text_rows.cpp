@@ -829,9 +829,9 @@ void side_by_side_unlocked(size_t count, const Work& work) {
 }
 
 // The rows of a worker's text in a codec the rows are made for here: made by the main loop a
-// slice at a time (above), `check` called on the worker after each slice (it throws Abandoned
-// once the screen has closed). Called on the worker with the interpreter lock, which it holds only
-// to hand the main loop a step.
+// slice at a time (above), `check` called there before each slice (it throws Abandoned once the
+// screen has closed). Called on the worker with the interpreter lock, which it holds only to hand
+// the main loop a lot of lines.
 RowLists rows_by_main_loop(std::string_view body, RowCodec codec, const ByteTable* table, const Pause& check) {
     auto sliced = std::make_shared<SlicedRows>();
     // the rows made are let go on the main loop, whatever ends the read
@@ -844,23 +844,25 @@ RowLists rows_by_main_loop(std::string_view body, RowCodec codec, const ByteTabl
         planner.next(lines);
     }
     while (!lines.empty()) {
-        bool looked = false;
-        for (size_t at = 0; at < lines.size();) {
-            MainLoopStep step([&, sliced] { at = make_planned(*sliced, body, codec, table, lines, at); });
-            std::exception_ptr failed;
-            if (!looked) {
-                looked = true;
-                host::Unlocked unlocked;
-                try {
-                    planner.next(next);
-                } catch (...) {
-                    failed = std::current_exception();
-                }
-            }
-            step.wait();
-            if (failed) std::rethrow_exception(failed);
+        // the lot's rows, made by the main loop a slice at a time while this worker looks for the
+        // next lot
+        size_t at = 0;
+        MainLoopStep step = MainLoopStep::in_slices([&, sliced] {
             check();
+            at = make_planned(*sliced, body, codec, table, lines, at);
+            return at == lines.size();
+        });
+        std::exception_ptr failed;
+        {
+            host::Unlocked unlocked;
+            try {
+                planner.next(next);
+            } catch (...) {
+                failed = std::current_exception();
+            }
         }
+        step.wait();
+        if (failed) std::rethrow_exception(failed);
         std::swap(lines, next);
         next.clear();
     }
@@ -964,7 +966,7 @@ RowLists decoded_rows(std::string_view data, const std::string& codec, const Pau
 }
 
 // The rows of a worker's text in any other codec, decoded by the main loop a slice at a time (as
-// decoded_rows decodes them), `check` called on the worker after each slice.
+// decoded_rows decodes them), `check` called there before each slice.
 RowLists decoded_rows_by_main_loop(std::string_view data, const std::string& codec, const Pause& check) {
     struct Decoding {
         py::object decode;
@@ -979,24 +981,23 @@ RowLists decoded_rows_by_main_loop(std::string_view data, const std::string& cod
         decoding->decode = py::module_::import("codecs").attr("getincrementaldecoder")(codec)().attr("decode");
         decoding->collected.emplace(data);
     });
-    while (!decoding->done) {
-        on_main_loop([&] {
-            Decoding& d = *decoding;
-            const auto end = std::chrono::steady_clock::now() + kMainLoopSlice;
-            do {
-                const size_t piece = std::min(kSmallPiece, data.size() - d.at);
-                const bool final = d.at + piece == data.size();
-                py::str text = d.decode(py::memoryview::from_memory(data.data() + d.at, static_cast<Py_ssize_t>(piece)), final);
-                d.collected->feed(text, final);
-                d.at += piece;
-                if (final) {
-                    d.lists = d.collected->rows().take();
-                    d.done = true;
-                }
-            } while (!d.done && std::chrono::steady_clock::now() < end);
-        });
+    MainLoopStep::in_slices([&] {
         check();
-    }
+        Decoding& d = *decoding;
+        const auto end = std::chrono::steady_clock::now() + kMainLoopSlice;
+        do {
+            const size_t piece = std::min(kSmallPiece, data.size() - d.at);
+            const bool final = d.at + piece == data.size();
+            py::str text = d.decode(py::memoryview::from_memory(data.data() + d.at, static_cast<Py_ssize_t>(piece)), final);
+            d.collected->feed(text, final);
+            d.at += piece;
+            if (final) {
+                d.lists = d.collected->rows().take();
+                d.done = true;
+            }
+        } while (!d.done && std::chrono::steady_clock::now() < end);
+        return d.done;
+    }).wait();
     return std::move(decoding->lists);
 }
 

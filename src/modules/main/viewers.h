@@ -65,10 +65,17 @@ struct Abandoned {};
 class MainLoopStep {
 public:
     explicit MainLoopStep(std::function<void()> step);
+    // Work the main loop does a slice at a time, each slice a step of its own: `slice` gives true
+    // once the work is done, and the next slice is posted from the main loop itself. The worker
+    // that waits is not needed between slices, so a scheduler that cuts it off (beside busy
+    // processes) delays no slice.
+    static MainLoopStep in_slices(std::function<bool()> slice);
     void wait();
 
-private:
     struct State;
+
+private:
+    MainLoopStep() = default;
     std::shared_ptr<State> state_;
 };
 inline void on_main_loop(std::function<void()> step) { MainLoopStep(std::move(step)).wait(); }
