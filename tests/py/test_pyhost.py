@@ -194,12 +194,16 @@ def _plain_thread_posts_every_10_ms():
     assert seen == list(range(201))
 
 
-@pytest.mark.parametrize("pump", [True, False])
-def test_posts_from_a_plain_thread_all_arrive(pump):
+def _run_with_or_without_pump(fn, pump):
     env = {"PROBE_DIR": os.path.dirname(probe.__file__)}
     if not pump:
         env["KIV_SIM_NO_MSGPUMP"] = "1"
-    run_fresh(_plain_thread_posts_every_10_ms, env)
+    run_fresh(fn, env)
+
+
+@pytest.mark.parametrize("pump", [True, False])
+def test_posts_from_a_plain_thread_all_arrive(pump):
+    _run_with_or_without_pump(_plain_thread_posts_every_10_ms, pump)
 
 
 def _posted_from_a_post_waits_its_turn():
@@ -230,10 +234,7 @@ def _posted_from_a_post_waits_its_turn():
 
 @pytest.mark.parametrize("pump", [True, False])
 def test_a_call_posted_by_a_posted_call_runs_in_a_turn_of_its_own(pump):
-    env = {"PROBE_DIR": os.path.dirname(probe.__file__)}
-    if not pump:
-        env["KIV_SIM_NO_MSGPUMP"] = "1"
-    run_fresh(_posted_from_a_post_waits_its_turn, env)
+    _run_with_or_without_pump(_posted_from_a_post_waits_its_turn, pump)
 
 
 # ---------------------------------------------------------------- a failed open inside a handler
