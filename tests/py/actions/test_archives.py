@@ -1534,6 +1534,8 @@ def test_a_local_tar_cut_short_while_its_feed_reads_it_is_said_cut(host, fm, con
     os.truncate(path, os.path.getsize(path) // 2)
     os.remove(held_tar)
     finish(host, opened)
+    # the tool may have met its stream's end before it was stopped, and said so
+    close_failed(host, opened)
     assert messages[-1] == CUT
     assert not leftovers(dest) and sorted(os.listdir(dest)) == before
 
