@@ -1195,3 +1195,27 @@ def test_a_large_texts_telling_bytes_are_seen_wherever_the_read_splits_it(host, 
     host.join_threads("openFile")
     assert screen._encoding not in ("ascii", None)
     assert "".join(screen.list).encode(screen._encoding) == data
+
+
+def test_a_large_texts_rows_end_at_the_next_slice_once_the_viewer_closes(host, open_text, monkeypatch):
+    """The main loop makes a large text's rows a slice at a time, each a call of its own: the
+    viewer closed between two of them, the next ends the making, and the rest are never made."""
+    import hostsim.core as core
+    real, posts, after = core.call_host, [], []
+
+    def counted(fn, *args, where=None):
+        try:
+            return real(fn, *args, where=where)
+        finally:
+            if where == "ePythonMessagePump.recv_msg":   # a turn of the posted calls
+                (after if closed else posts).append(where)
+                if len(posts) == 4 and not closed:
+                    closed.append(True)
+                    screen.close()
+    closed = []
+    monkeypatch.setattr(core, "call_host", counted)
+    screen, _ = open_text(b"".join(b"%07d a line of a large log\n" % i for i in range(600000)))
+    host.join_threads("openFile")
+    host.run_pending()
+    assert closed and screen not in host.stack()
+    assert len(after) <= 3, after
