@@ -1516,6 +1516,8 @@ def test_a_tar_on_a_share_whose_server_dies_is_said_unread(host, fm, console_run
         share.process.wait()
         os.remove(held_tar)
         finish(host, opened)
+        # the tool may have met its stream's end before it was stopped, and said so
+        close_failed(host, opened)
         assert messages[-1] == CUT
         assert not leftovers(dest) and sorted(os.listdir(dest)) == before
 

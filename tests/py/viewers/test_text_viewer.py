@@ -1218,4 +1218,6 @@ def test_a_large_texts_rows_end_at_the_next_slice_once_the_viewer_closes(host, o
     host.join_threads("openFile")
     host.run_pending()
     assert closed and screen not in host.stack()
-    assert len(after) <= 3, after
+    # a few turns go on (the slice that ends it, the let-go, a worker's other posts); the whole
+    # text would take some 70
+    assert len(after) <= 10, after
