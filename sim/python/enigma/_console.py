@@ -17,7 +17,6 @@ import collections
 import os
 import selectors
 import signal
-import subprocess
 import threading
 import weakref
 
@@ -42,15 +41,71 @@ def _reset():
 
 
 def _signals_of_the_box():
-    """What the child does before exec so its signals are as on the box (None: nothing to do)."""
-    ignored = [s for s in BOX_DEFAULT_SIGNALS if signal.getsignal(s) == signal.SIG_IGN]
-    if not ignored:
-        return None
+    """The signals the child must have at their default, as on the box: SIGPIPE and SIGXFSZ, which
+    the interpreter ignores, and those of BOX_DEFAULT_SIGNALS this run ignores."""
+    return [s for s in (signal.SIGPIPE, signal.SIGXFSZ) + BOX_DEFAULT_SIGNALS
+            if signal.getsignal(s) == signal.SIG_IGN]
 
-    def reset():
-        for s in ignored:
-            signal.signal(s, signal.SIG_DFL)
-    return reset
+
+def _inherited():
+    """This process's descriptors above 2 that an exec would keep open."""
+    try:
+        names = os.listdir("/proc/self/fd")
+    except OSError:
+        names = range(3, 1024)
+    fds = []
+    for name in names:
+        fd = int(name)
+        try:
+            if fd > 2 and os.get_inheritable(fd):
+                fds.append(fd)
+        except OSError:             # the listing's own, or one closed meanwhile
+            pass
+    return fds
+
+
+class _Child:
+    """A child started as the box's native runner starts it: spawned, with nothing of this
+    interpreter run between the fork and the exec (a preexec function would fork the whole
+    process and run Python in the copy, tens of ms of CPU that the box does not spend). The
+    host closes every descriptor but the three pipes in its child; so does this one."""
+
+    def __init__(self, argv, program):
+        ours, theirs = [], []       # this end of stdin, stdout, stderr; the child's end
+        try:
+            for n in range(3):
+                r, w = os.pipe()
+                ours.append(w if n == 0 else r)
+                theirs.append(r if n == 0 else w)
+            actions = [(os.POSIX_SPAWN_DUP2, fd, n) for n, fd in enumerate(theirs)]
+            actions += [(os.POSIX_SPAWN_CLOSE, fd) for fd in _inherited()]
+            self.pid = os.posix_spawnp(program or argv[0], argv, os.environ, file_actions=actions,
+                                       setsid=True, setsigdef=_signals_of_the_box())
+        except BaseException:
+            for fd in ours:
+                os.close(fd)
+            raise
+        finally:
+            for fd in theirs:
+                os.close(fd)
+        self.stdin = open(ours[0], "wb", buffering=0)
+        self.stdout = open(ours[1], "rb", buffering=0)
+        self.stderr = open(ours[2], "rb", buffering=0)
+        self.returncode = None
+        self._reaping = threading.Lock()
+
+    def wait(self):
+        """The exit code, or minus the signal that ended it."""
+        with self._reaping:
+            if self.returncode is None:
+                while True:
+                    try:
+                        _, status = os.waitpid(self.pid, 0)
+                        break
+                    except InterruptedError:
+                        continue
+                self.returncode = os.waitstatus_to_exitcode(status)
+        return self.returncode
 
 
 def pipe_chunk(n=None):
@@ -205,9 +260,7 @@ class eConsoleAppContainer:
         else:
             argv, program = words[1:], words[0]
         try:
-            proc = subprocess.Popen(argv, executable=program, stdin=subprocess.PIPE,
-                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, bufsize=0,
-                                    start_new_session=True, close_fds=True, preexec_fn=_signals_of_the_box())
+            proc = _Child(argv, program)
         except (OSError, ValueError) as e:
             core.record("container.execute", cmd=cmd, pid=0, status=-3, failure=str(e))
             return -3

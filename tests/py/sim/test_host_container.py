@@ -149,6 +149,34 @@ def test_ctrl_c_interrupts_and_reports(host):
     assert b"interrupted" in w.data() and w.log[-1] == ("closed", 5)
 
 
+@pytest.mark.parametrize("ignored", [False, True])
+def test_the_child_has_the_boxs_signals_and_only_its_pipes(host, ignored):
+    """Whether or not the run ignores Ctrl-C (a run started in the background does), the child
+    starts with SIGINT, SIGQUIT and SIGPIPE at their default, and with no descriptor of ours."""
+    kept = {s: signal.getsignal(s) for s in (signal.SIGINT, signal.SIGQUIT)}
+    if ignored:
+        for s in kept:
+            signal.signal(s, signal.SIG_IGN)
+    # a descriptor an exec would keep, as a library's or a dup2's is
+    kept_r, kept_w = os.pipe()
+    os.set_inheritable(kept_w, True)
+    try:
+        w = Watch()
+        w.c.execute("grep SigIgn /proc/$$/status; ls /proc/$$/fd")
+        host.run_until(w.closed)
+    finally:
+        for s, handler in kept.items():
+            signal.signal(s, handler)
+        os.close(kept_r)
+        os.close(kept_w)
+    lines = w.data().split()
+    mask = int(lines[1], 16)
+    for s in (signal.SIGINT, signal.SIGQUIT, signal.SIGPIPE):
+        assert not mask & (1 << (s - 1)), s
+    # 0, 1, 2 and the descriptor ls reads the folder by
+    assert len([n for n in lines[2:] if int(n) > 2]) <= 1, lines
+
+
 def test_input_reaches_the_child(host):
     w = Watch()
     w.c.execute("cat")
