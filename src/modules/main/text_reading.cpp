@@ -23,6 +23,7 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -82,12 +83,48 @@ void resize_bytes(py::bytes& data, Py_ssize_t size) {
     data = py::reinterpret_steal<py::bytes>(resized);
 }
 
+// Whether the kernel gives huge pages to memory that asks for them (not on every box).
+bool huge_pages_on_request() {
+    static const bool on = [] {
+        char text[64] = {};
+        const int fd = ::open("/sys/kernel/mm/transparent_hugepage/enabled", O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        const ssize_t n = ::read(fd, text, sizeof text - 1);
+        ::close(fd);
+        const std::string_view said(text, n > 0 ? static_cast<size_t>(n) : 0);
+        return said.find("[always]") != std::string_view::npos || said.find("[madvise]") != std::string_view::npos;
+    }();
+    return on;
+}
+
+// A large buffer's whole huge pages asked for, before anything touches it: a page's first touch,
+// by the read's copy and by the first look at what it holds, costs more than its copy, and a
+// huge page takes one where small ones take 512 (in a virtual machine several µs each). Only the
+// buffer's own stretch asks; nothing else of the process's memory changes.
+constexpr size_t kHugePage = 2 * 1024 * 1024;
+bool ask_for_huge_pages(char* from, size_t length) {
+#ifdef MADV_HUGEPAGE
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(from) + kHugePage - 1) & ~(uintptr_t{kHugePage} - 1);
+    const uintptr_t last = (reinterpret_cast<uintptr_t>(from) + length) & ~(uintptr_t{kHugePage} - 1);
+    return last > first && ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE) == 0;
+#else
+    (void)from;
+    (void)length;
+    return false;
+#endif
+}
+
 // fresh_bytes and resize_bytes, on the main loop for a worker (an allocation that maps memory
-// takes the process's map, which the main loop's faults need, on the main loop alone).
-py::bytes fresh_bytes_for(ReadPlace place, unsigned long long size) {
+// takes the process's map, which the main loop's faults need, on the main loop alone; so does
+// asking for huge pages). `huge`: whether the bytes' memory asked for them.
+py::bytes fresh_bytes_for(ReadPlace place, unsigned long long size, bool* huge = nullptr) {
     if (place == ReadPlace::MainLoop) return fresh_bytes(size);
+    const bool large = huge && size >= 2 * kHugePage && huge_pages_on_request();
     py::bytes made;
-    on_main_loop([&] { made = fresh_bytes(size); });
+    on_main_loop([&] {
+        made = fresh_bytes(size);
+        if (large) *huge = ask_for_huge_pages(PyBytes_AS_STRING(made.ptr()), static_cast<size_t>(size));
+    });
     return made;
 }
 void resize_bytes_for(ReadPlace place, py::bytes& data, Py_ssize_t size) {
@@ -122,8 +159,9 @@ constexpr size_t kSideStretch = 2 * 1024 * 1024;     // a page table's reach: th
 // FsError(path) as read_stretch does.
 class SideBySide {
 public:
-    SideBySide(int fd, char* buffer, size_t room, const std::string& path)
-        : fd_(fd), buffer_(buffer), room_(room), path_(path), results_((room + kSideStretch - 1) / kSideStretch) {
+    SideBySide(int fd, char* buffer, size_t room, const std::string& path, bool huge)
+        : fd_(fd), buffer_(buffer), room_(room), path_(path), huge_(huge),
+          results_((room + kSideStretch - 1) / kSideStretch) {
         beside_.reserve(kReaders - 1);
         for (size_t t = 1; t < kReaders && t < results_.size(); ++t) {
             try {
@@ -174,7 +212,8 @@ private:
         for (size_t k; !ended_.load(std::memory_order_relaxed) && (k = next_.fetch_add(1)) < results_.size();) {
             const size_t from = k * kSideStretch, size = size_of(k);
             Result& result = results_[k];
-            populate(buffer_ + from, size);
+            // huge pages: a fault each, taken by the read under the stretch's own lock
+            if (!huge_) populate(buffer_ + from, size);
             while (result.got < size) {
                 const ssize_t n =
                     ::pread(fd_, buffer_ + from + result.got, size - result.got, static_cast<off_t>(from + result.got));
@@ -214,6 +253,7 @@ private:
     char* const buffer_;
     const size_t room_;
     const std::string& path_;
+    const bool huge_;  // the buffer asked for huge pages
     std::vector<Result> results_;  // of each stretch, written by the thread that took it
     std::atomic<size_t> next_{0};
     std::atomic<bool> ended_{false};
@@ -240,13 +280,14 @@ py::bytes read_bytes(const std::string& path, ReadPlace place, const std::shared
     if (refused) std::rethrow_exception(refused);
     const unsigned long long bound = place == ReadPlace::MainLoop ? kReadAtOnce : size_seen + kPastReported;
     if (place == ReadPlace::MainLoop && size_seen > bound) throw MoreThanAtOnce{};
-    py::bytes data = fresh_bytes_for(place, size_seen);
+    bool huge = false;
+    py::bytes data = fresh_bytes_for(place, size_seen, &huge);
     auto capacity = static_cast<Py_ssize_t>(size_seen);
     size_t got = 0;
     std::optional<SideBySide> side_by_side;
     if (place == ReadPlace::Worker && size_seen >= kReadSideBySide) {
         host::Unlocked unlocked;
-        side_by_side.emplace(file->fd, PyBytes_AS_STRING(data.ptr()), static_cast<size_t>(size_seen), path);
+        side_by_side.emplace(file->fd, PyBytes_AS_STRING(data.ptr()), static_cast<size_t>(size_seen), path, huge);
     }
     for (;;) {
         char more[16384];
