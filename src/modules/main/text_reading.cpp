@@ -595,13 +595,6 @@ MainLoopStep MainLoopStep::in_slices(std::function<bool()> slice) {
     return made;
 }
 
-// How often a wait looks whether the main loop is over (the interpreter's exit has begun).
-constexpr std::chrono::milliseconds kLookForExit{20};
-
-// How long a step may wait unrun before its wake-up is sent again: a loop that lost it (the
-// stand-in's loop cleared for a new host) runs the posted calls at the next one.
-constexpr std::chrono::seconds kWakeAgain{1};
-
 void MainLoopStep::wait() {
     for (;;) {
         bool mine = false, again = false;

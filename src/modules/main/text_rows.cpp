@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -712,8 +713,11 @@ struct PlannedLine {
 };
 
 // Lines found and measured at a time: the main loop makes the rows of one lot while the worker
-// looks for the next.
+// looks for the next ones. The first lot is small, so that the main loop starts soon.
 constexpr size_t kPlannedLines = 64 * 1024;
+constexpr size_t kFirstPlannedLines = 4 * 1024;
+// Lots found ahead of the one the main loop makes rows of, at most.
+constexpr size_t kLotsAhead = 2;
 
 // The worker's look for the lines of a text, a lot at a time (without the interpreter lock).
 class LinePlanner {
@@ -721,12 +725,12 @@ public:
     LinePlanner(std::string_view body, RowCodec codec, const ByteTable* table)
         : body_(body), codec_(codec), table_(table), reader_(body) {}
 
-    // The next lines into `lines` (emptied first); false once there are none. NotDecodable for a
-    // line that is no text in the codec.
-    bool next(std::vector<PlannedLine>& lines) {
+    // The next lines, `most` at most, into `lines` (emptied first); false once there are none.
+    // NotDecodable for a line that is no text in the codec.
+    bool next(std::vector<PlannedLine>& lines, size_t most = kPlannedLines) {
         lines.clear();
         const auto* bytes = reinterpret_cast<const unsigned char*>(body_.data());
-        for (rows::LineSpan line{}; lines.size() < kPlannedLines && reader_.next(line);) {
+        for (rows::LineSpan line{}; lines.size() < most && reader_.next(line);) {
             PlannedLine planned{line, line.length, 0x7f};
             if (codec_ == RowCodec::utf8) {
                 const cs::Utf8Measure measure = cs::measure_utf8(body_.substr(line.start, line.length));
@@ -831,41 +835,136 @@ void side_by_side_unlocked(size_t count, const Work& work) {
 // The rows of a worker's text in a codec the rows are made for here: made by the main loop a
 // slice at a time (above), `check` called there before each slice (it throws Abandoned once the
 // screen has closed). Called on the worker with the interpreter lock, which it holds only to hand
-// the main loop a lot of lines.
+// the main loop the lines it found.
+//
+// The worker finds the lines a lot at a time, up to kLotsAhead lots ahead, and queues them; the
+// main loop's slices go from one lot to the next by themselves. The worker is needed again only
+// where the main loop has made every row it was given: a worker that the scheduler cuts off
+// (beside busy processes) delays no slice while lots wait.
 RowLists rows_by_main_loop(std::string_view body, RowCodec codec, const ByteTable* table, const Pause& check) {
     auto sliced = std::make_shared<SlicedRows>();
     // the rows made are let go on the main loop, whatever ends the read
     const LetGoOnMainLoop let_go_there{sliced};
-    on_main_loop([&] { sliced->made.emplace(body); });
-    LinePlanner planner(body, codec, table);
-    std::vector<PlannedLine> lines, next;
-    {
-        host::Unlocked unlocked;
-        planner.next(lines);
-    }
-    while (!lines.empty()) {
-        // the lot's rows, made by the main loop a slice at a time while this worker looks for the
-        // next lot
-        size_t at = 0;
-        MainLoopStep step = MainLoopStep::in_slices([&, sliced] {
+    struct Lots {
+        std::mutex mutex;
+        std::condition_variable taken;  // a lot taken, or the slices ended by a failure
+        std::deque<std::vector<PlannedLine>> ready;
+        // lots whose rows are made, kept for the next ones: a fresh one's memory, faulted in a
+        // page at a time as it fills, costs the worker more than finding its lines
+        std::vector<std::vector<PlannedLine>> spare;
+        bool making = false;            // slices run, or are posted, that take what is queued
+        bool failed = false;
+        bool found_all = false;         // the worker has found every line
+        bool shown_room = false;        // the last slice made the room of the rows shown
+    };
+    Lots lots;
+    // the main loop's own: the lot it makes rows of, and how far
+    std::vector<PlannedLine> lines;
+    size_t at = 0;
+    auto slice = [&]() -> bool {
+        try {
             check();
+            if (!sliced->made) sliced->made.emplace(body);
+            if (at == lines.size()) {
+                {
+                    std::lock_guard<std::mutex> lock(lots.mutex);
+                    if (lots.ready.empty()) {
+                        lots.making = false;  // the worker posts the next slices with its next lot
+                        // the last rows made: the room of the rows shown is made here, a turn
+                        // of the main loop that the worker need not wait for
+                        if (lots.found_all) {
+                            sliced->made->make_shown_room();
+                            lots.shown_room = true;
+                        }
+                        return true;
+                    }
+                    lines.clear();
+                    lots.spare.push_back(std::exchange(lines, std::move(lots.ready.front())));
+                    lots.ready.pop_front();
+                }
+                at = 0;
+                lots.taken.notify_one();
+            }
             at = make_planned(*sliced, body, codec, table, lines, at);
-            return at == lines.size();
-        });
-        std::exception_ptr failed;
+            return false;
+        } catch (...) {
+            {
+                std::lock_guard<std::mutex> lock(lots.mutex);
+                lots.making = false;
+                lots.failed = true;
+            }
+            lots.taken.notify_one();
+            throw;
+        }
+    };
+    LinePlanner planner(body, codec, table);
+    std::optional<MainLoopStep> making;
+    std::exception_ptr failed;
+    for (size_t most = kFirstPlannedLines;; most = kPlannedLines) {
+        std::vector<PlannedLine> lot;
         {
             host::Unlocked unlocked;
+            {
+                std::lock_guard<std::mutex> lock(lots.mutex);
+                if (!lots.spare.empty()) {
+                    lot = std::move(lots.spare.back());
+                    lots.spare.pop_back();
+                }
+            }
             try {
-                planner.next(next);
+                lot.reserve(kPlannedLines);
+                if (!planner.next(lot, most)) {
+                    std::lock_guard<std::mutex> lock(lots.mutex);
+                    lots.found_all = true;
+                    break;
+                }
             } catch (...) {
                 failed = std::current_exception();
+                break;
             }
         }
-        step.wait();
-        if (failed) std::rethrow_exception(failed);
-        std::swap(lines, next);
-        next.clear();
+        // queued once kLotsAhead wait no more
+        enum class Queued { no, yes, failed } queued = Queued::no;
+        bool post = false;
+        while (queued == Queued::no) {
+            bool over = false, nudge = false;
+            {
+                host::Unlocked unlocked;
+                std::unique_lock<std::mutex> lock(lots.mutex);
+                const auto wake_again = std::chrono::steady_clock::now() + kWakeAgain;
+                while (lots.ready.size() >= kLotsAhead && !lots.failed) {
+                    if (host::main_loop_over()) {
+                        over = true;
+                        break;
+                    }
+                    if (std::chrono::steady_clock::now() >= wake_again) {
+                        nudge = true;
+                        break;
+                    }
+                    lots.taken.wait_for(lock, kLookForExit);
+                }
+                if (lots.failed) {
+                    queued = Queued::failed;
+                } else if (!over && !nudge) {
+                    lots.ready.push_back(std::move(lot));
+                    post = !lots.making;
+                    lots.making = true;
+                    queued = Queued::yes;
+                }
+            }
+            if (nudge) host::post([] {});
+            if (over) making->wait();  // the main loop will make no more rows: this thread does
+        }
+        if (queued == Queued::failed) break;
+        if (post) {
+            // the slices posted before have ended (they took every lot): their end is waited
+            // for first
+            if (making) making->wait();
+            making = MainLoopStep::in_slices(slice);
+        }
     }
+    if (making) making->wait();  // rethrows the main loop's failure
+    if (failed) std::rethrow_exception(failed);
     {
         host::Unlocked unlocked;
         side_by_side_unlocked(sliced->unfilled.size(), [&](size_t k) {
@@ -873,7 +972,12 @@ RowLists rows_by_main_loop(std::string_view body, RowCodec codec, const ByteTabl
             fill_planned(unfilled.row, body, codec, table, unfilled.line);
         });
     }
-    on_main_loop([&] { sliced->made->make_shown_room(); });
+    if (!lots.shown_room) {
+        on_main_loop([&] {
+            if (!sliced->made) sliced->made.emplace(body);  // a text without a line
+            sliced->made->make_shown_room();
+        });
+    }
     {
         host::Unlocked unlocked;
         sliced->made->fill_shown();

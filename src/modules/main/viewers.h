@@ -83,6 +83,13 @@ inline void on_main_loop(std::function<void()> step) { MainLoopStep(std::move(st
 // The work of one such step: it ends its slice once this much time has passed.
 constexpr std::chrono::microseconds kMainLoopSlice{5000};
 
+// How often a wait for the main loop looks whether it is over (the interpreter's exit has begun).
+constexpr std::chrono::milliseconds kLookForExit{20};
+
+// How long a wait for the main loop goes before the loop's wake-up is sent again: a loop that
+// lost it (the stand-in's loop cleared for a new host) runs the posted calls at the next one.
+constexpr std::chrono::seconds kWakeAgain{1};
+
 // A file up to this size, of a disk or the memory of the box, is read before the screen first
 // shows; a larger one on a worker, with a notice up meanwhile: reading, detecting and decoding take
 // tens of ms a MiB on the box.
