@@ -1192,14 +1192,31 @@ py::object shown_row(const py::handle& row) {
     return py::reinterpret_steal<py::object>(part);
 }
 
-void give_back_pages(char* from, size_t length) {
+namespace {
+
+// give_back_pages, by a thread that does not hold the interpreter lock.
+void give_back_unlocked(char* from, size_t length) {
     const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
     const uintptr_t first = (reinterpret_cast<uintptr_t>(from) + page - 1) & ~(page - 1);
     const uintptr_t last = (reinterpret_cast<uintptr_t>(from) + length) & ~(page - 1);
-    if (last <= first) return;
+    // A piece at a time: each call holds the process's map, which a free on the main loop waits
+    // for, and a worker that the scheduler cuts off (beside busy processes) holds it as long.
+    constexpr uintptr_t kPiece = 2 * 1024 * 1024;
+    for (uintptr_t at = first; at < last; at += kPiece)
+        ::madvise(reinterpret_cast<void*>(at), std::min(kPiece, last - at), MADV_DONTNEED);
+}
+
+}  // namespace
+
+void give_back_pages(char* from, size_t length) {
     std::optional<host::Unlocked> unlocked;
     if (!host::on_main_thread()) unlocked.emplace();
-    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+    give_back_unlocked(from, length);
+}
+
+void let_go_of_bytes(std::string& bytes) {
+    if (bytes.capacity() >= kReleasedAtOnce) give_back_unlocked(bytes.data(), bytes.capacity());
+    std::string().swap(bytes);
 }
 
 namespace {

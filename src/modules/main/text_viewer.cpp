@@ -738,6 +738,7 @@ std::string file_bytes(const Saving& saving, const Pause& pause) {
         // large, they go without the lock too
         std::vector<rows::LineSpan>().swap(spans);
         std::vector<size_t>().swap(source);
+        for (auto& row : changed) let_go_of_bytes(row.second);
         decltype(changed)().swap(changed);
     }
     return out;
@@ -822,7 +823,7 @@ Saved save(const Saving& saving, const Pause& pause) {
             outcome.failure = e.what();
         }
         said = record.said();
-        std::string().swap(data);  // tens of MiB, let go without the lock as well
+        let_go_of_bytes(data);  // tens of MiB, let go without the lock as well
     }
     for (const std::string& line : said) host::log_error("KIVPreviewTextFile.save", line);
     forget_temporaries(saving.record, temporaries);

@@ -181,6 +181,10 @@ constexpr size_t kReleasedAtOnce = 4 * 1024 * 1024;
 // nobody, back to the kernel; on a worker without the interpreter lock: the main loop's free then
 // has no pages left to give back (100 MB give theirs for tens of ms).
 void give_back_pages(char* from, size_t length);
+// Lets go of `bytes`, on a worker without the interpreter lock: a large buffer's pages are given
+// back first, a piece at a time, so that its free does not hold the process's map while it gives
+// back tens of MiB (the main loop's faults and allocations wait for that map).
+void let_go_of_bytes(std::string& bytes);
 
 // The texts of the edits, made on any thread. A long one's characters are copied (or compared)
 // without the interpreter lock, its memory faulted in there: the new text is nobody else's yet,
