@@ -173,6 +173,20 @@ def watch_steps(host, done, tick=0.001):
         return steps.longest
 
 
+def steps_of(action):
+    """Runs `action` (a key, an answer: the host runs the calls it posts) and gives the main loop's
+    longest step meanwhile, its own handling the first (the stand-in runs every call that is due
+    in one go, where each is a turn of the box's loop)."""
+    with LoopSteps() as steps:
+        action()
+        steps.mark()
+        return steps.longest
+
+
+def pressed(host, key):
+    return steps_of(lambda: host.press(key))
+
+
 def releasing():
     """Whether a closed viewer's rows are still being let go."""
     return any(t.name == "releaseText" for t in threading.enumerate())
@@ -215,12 +229,9 @@ def main_loop_steps(host, cls, path, name, saved=None, where=""):
         if saved and n == 2:
             host.press("GREEN")
             host.answer("an edited first line", VirtualKeyBoard)
-            host.press("EXIT")
             # held no longer here: the screen goes when the host lets it go, as on the box
             screen = weakref.ref(screen)
-            start = time.perf_counter()
-            host.press("OK")
-            longest = max(time.perf_counter() - start,
+            longest = max(pressed(host, "EXIT"), pressed(host, "OK"),
                           watch_steps(host, lambda: screen() not in host.stack() and not releasing()))
             benchlib.figure("main loop's longest step while an edit of %s is saved%s" % (saved, where),
                             longest * 1e3, 50, "ms")
@@ -248,15 +259,11 @@ def one_line_steps(host, cls, path, name, where=""):
     screen = weakref.ref(screen)
     edited = []
 
-    def timed(step):
-        start = time.perf_counter()
-        step()
-        edited.append(time.perf_counter() - start)
-    timed(lambda: host.press("BLUE"))
-    timed(lambda: host.answer("a line after it", VirtualKeyBoard))
+    edited.append(pressed(host, "BLUE"))
+    edited.append(steps_of(lambda: host.answer("a line after it", VirtualKeyBoard)))
     edited.append(watch_steps(host, lambda: host.top() is screen() and not screen().cacheDialog.Shown))
-    timed(lambda: host.press("EXIT"))
-    timed(lambda: host.press("OK"))
+    edited.append(pressed(host, "EXIT"))
+    edited.append(pressed(host, "OK"))
     edited.append(watch_steps(host, lambda: screen() not in host.stack() and not releasing()))
     benchlib.figure("main loop's longest step while one %s line opens%s" % (name, where), max(steps) * 1e3, 50,
                     "ms", detail="in three opens: %s ms" % ", ".join("%.1f" % (s * 1e3) for s in steps))

@@ -428,6 +428,16 @@ class Loop:
         due = self._next_due()
         return due is not None and due <= self.now
 
+    def run_one_post(self):
+        """Runs the posted call that came first, if one waits: one turn of the box's loop, where
+        run_instant runs every call that is due. True when one ran."""
+        with self._cond:
+            if not self._posted:
+                return False
+            fn, args, where = self._posted.popleft()
+        call_host(fn, *args, where=where or ("posted call " + _name_of(fn)))
+        return True
+
     def run_instant(self):
         rounds = 0
         while True:

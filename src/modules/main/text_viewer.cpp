@@ -184,7 +184,11 @@ void start_reading(py::object self, const Path& fx, ReadPlace place) {
         else
             show_failure(self, reason, reading->shown);
     };
-    host::start_thread("openFile", [self, path = fx.bytes, place, leaving, arrived] {
+    // a closed viewer's rows are let go once these are shown: the user waits for these (a read
+    // from a share counts only once it is over, as it may wait for ever)
+    std::shared_ptr<ReadUnderWay> showing;
+    if (place == ReadPlace::Worker) showing = std::make_shared<ReadUnderWay>();
+    host::start_thread("openFile", [self, path = fx.bytes, place, leaving, arrived, showing]() mutable {
         std::shared_ptr<Loaded> loaded;
         py::object reason = py::none();
         try {
@@ -199,7 +203,8 @@ void start_reading(py::object self, const Path& fx, ReadPlace place) {
         } catch (std::exception& e) {
             reason = failure_text(e);
         }
-        host::post_to(self, [arrived, loaded, reason] { arrived(loaded, reason); });
+        if (!showing) showing = std::make_shared<ReadUnderWay>();
+        host::post_to(self, [arrived, loaded, reason, showing] { arrived(loaded, reason); });
     });
 }
 
@@ -1057,6 +1062,8 @@ void let_go(std::vector<py::object>& held) {
             PyObject* list = object.ptr();
             for (bool done = false; !done;) {
                 PyObject* large = nullptr;  // a long row taken out whole, its reference ours
+                // a viewer opened meanwhile gets its rows first: the user waits for them
+                ReadUnderWay::wait_for_none();
                 on_main_loop([&] {
                     const auto end = std::chrono::steady_clock::now() + kMainLoopSlice;
                     for (Py_ssize_t size; (size = PyList_GET_SIZE(list)) > 0;) {

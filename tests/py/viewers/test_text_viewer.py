@@ -5,6 +5,7 @@ import ctypes
 import io
 import os
 import stat
+import sys
 import threading
 
 import pytest
@@ -234,6 +235,37 @@ def test_a_save_under_way_keeps_its_rows_when_the_viewer_is_closed_meanwhile(hos
     host.join_threads("releaseText")
     assert read(path) == b"changed\n" + data[len(lines[0]):] and read(path + ".bak") == data
     assert rows == []                        # once saved, they went to the release, not with the screen
+
+
+@pytest.fixture
+def held_second_read(monkeypatch):
+    yield from held(monkeypatch, "openFile", after=1)
+
+
+def test_a_closed_viewers_rows_are_let_go_once_the_next_viewers_rows_are_shown(host, open_text, held_second_read):
+    """The user waits for the rows of the viewer opened as the last one's go: those go after."""
+    screen, _ = open_text(b"".join(b"%07d\n" % i for i in range(1000000)), box_path="/media/hdd/first.log")
+    host.run_until(lambda: bool(screen.list))
+    first, last = screen.list[0], screen.list[-1]
+    held_last = sys.getrefcount(last)
+    screen.close()
+    while sys.getrefcount(last) == held_last:   # the release under way: a slice of it has run
+        host.loop.wait_for_post(BOUND)
+        host.loop.run_one_post()
+    lines = [b"%07d a line of a large log\n" % i for i in range(LARGE // 30)]
+    second, _ = open_text(b"".join(lines))   # its read waits
+    for _ in range(20):
+        host.loop.wait_for_post(0.05)
+        host.run_pending()
+    # a slice under way as the read began, at most, has run since: the first row is still held
+    assert sys.getrefcount(first) > 2
+    held_second_read.set()
+    while not second.list:                   # until they are shown, a turn of the loop at a time
+        host.loop.wait_for_post(BOUND)
+        host.loop.run_one_post()
+        assert sys.getrefcount(first) > 2
+    host.join_threads("releaseText")
+    assert sys.getrefcount(first) == 2 and second.list == [line.decode() for line in lines]
 
 
 def opens_once_saved(host, again, name):
