@@ -512,6 +512,11 @@ ReadUnderWay::~ReadUnderWay() {
     reads().none.notify_all();
 }
 
+bool ReadUnderWay::any() {
+    std::lock_guard<std::mutex> lock(reads().mutex);
+    return reads().under_way > 0;
+}
+
 void ReadUnderWay::wait_for_none() {
     {
         std::lock_guard<std::mutex> lock(reads().mutex);

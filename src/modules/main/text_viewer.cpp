@@ -1047,8 +1047,6 @@ bool large_and_ours(PyObject* object) {
 }
 
 void let_go(std::vector<py::object>& held) {
-    // a read's faulting in of its fresh pages, and the unmapping here, take the process's map
-    ReadUnderWay::wait_for_none();
     // gives back the pages of a text or bytes whose last reference is ours, then lets it go on the
     // main loop
     auto let_go_of_large = [](PyObject* object) {
@@ -1057,16 +1055,19 @@ void let_go(std::vector<py::object>& held) {
         give_back_pages(data, size);  // nobody reads it any more
         on_main_loop([object] { Py_DECREF(object); });
     };
+    // A viewer opened meanwhile gets its rows first (the user waits for them): nothing is let go
+    // while a read is under way, and a slice ends as one begins. (A read's faulting in of its
+    // fresh pages, and the unmapping here, take the process's map too.)
     for (py::object& object : held) {
+        ReadUnderWay::wait_for_none();
         if (PyList_CheckExact(object.ptr())) {
             PyObject* list = object.ptr();
             for (bool done = false; !done;) {
                 PyObject* large = nullptr;  // a long row taken out whole, its reference ours
-                // a viewer opened meanwhile gets its rows first: the user waits for them
                 ReadUnderWay::wait_for_none();
                 on_main_loop([&] {
                     const auto end = std::chrono::steady_clock::now() + kMainLoopSlice;
-                    for (Py_ssize_t size; (size = PyList_GET_SIZE(list)) > 0;) {
+                    for (Py_ssize_t size; (size = PyList_GET_SIZE(list)) > 0 && !ReadUnderWay::any();) {
                         PyObject* last = PyList_GET_ITEM(list, size - 1);
                         if (large_and_ours(last)) {
                             Py_INCREF(last);

@@ -172,6 +172,8 @@ public:
     ReadUnderWay& operator=(const ReadUnderWay&) = delete;
     // Waits without the interpreter lock until no read is under way.
     static void wait_for_none();
+    // Whether one is.
+    static bool any();
 };
 
 // Rows and bytes let go at once: more is let go a part at a time.

@@ -246,26 +246,35 @@ def test_a_closed_viewers_rows_are_let_go_once_the_next_viewers_rows_are_shown(h
     """The user waits for the rows of the viewer opened as the last one's go: those go after."""
     screen, _ = open_text(b"".join(b"%07d\n" % i for i in range(1000000)), box_path="/media/hdd/first.log")
     host.run_until(lambda: bool(screen.list))
-    first, last = screen.list[0], screen.list[-1]
-    held_last = sys.getrefcount(last)
+    rows = list(screen.list)                 # held here too: a row let go has a reference less
+
+    def references():
+        return [sys.getrefcount(row) for row in rows]
+    held, first = references(), sys.getrefcount(rows[0])
+
+    def let_go():
+        return sum(now < before for now, before in zip(references(), held))
     screen.close()
-    while sys.getrefcount(last) == held_last:   # the release under way: a slice of it has run
+    while not let_go():                      # the release under way: a slice of it has run
         host.loop.wait_for_post(BOUND)
         host.loop.run_one_post()
+    host.loop.wait_for_post(BOUND)           # its next slice waits for the loop
+    gone = let_go()
     lines = [b"%07d a line of a large log\n" % i for i in range(LARGE // 30)]
     second, _ = open_text(b"".join(lines))   # its read waits
+    quiet = 0
     for _ in range(20):
         host.loop.wait_for_post(0.05)
-        host.run_pending()
-    # a slice under way as the read began, at most, has run since: the first row is still held
-    assert sys.getrefcount(first) > 2
+        quiet += not host.loop.run_one_post()
+    assert quiet == 20 and let_go() == gone  # the release waits, and posts nothing meanwhile
     held_second_read.set()
     while not second.list:                   # until they are shown, a turn of the loop at a time
         host.loop.wait_for_post(BOUND)
         host.loop.run_one_post()
-        assert sys.getrefcount(first) > 2
+        first_held = sys.getrefcount(rows[0]) == first
+        assert first_held
     host.join_threads("releaseText")
-    assert sys.getrefcount(first) == 2 and second.list == [line.decode() for line in lines]
+    assert let_go() == len(rows) and second.list == [line.decode() for line in lines]
 
 
 def opens_once_saved(host, again, name):
