@@ -442,13 +442,8 @@ class Loop:
         rounds = 0
         while True:
             did = False
-            while True:
-                with self._cond:
-                    if not self._posted:
-                        break
-                    fn, args, where = self._posted.popleft()
+            while self.run_one_post():
                 did = True
-                call_host(fn, *args, where=where or ("posted call " + _name_of(fn)))
             due_now = []
             with self._cond:
                 while True:

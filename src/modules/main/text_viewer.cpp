@@ -189,6 +189,8 @@ void start_reading(py::object self, const Path& fx, ReadPlace place) {
     std::shared_ptr<ReadUnderWay> showing;
     if (place == ReadPlace::Worker) showing = std::make_shared<ReadUnderWay>();
     host::start_thread("openFile", [self, path = fx.bytes, place, leaving, arrived, showing]() mutable {
+        // held by this run and then by the rows' post, not for as long as the thread's callable lives
+        std::shared_ptr<ReadUnderWay> held = std::move(showing);
         std::shared_ptr<Loaded> loaded;
         py::object reason = py::none();
         try {
@@ -203,8 +205,8 @@ void start_reading(py::object self, const Path& fx, ReadPlace place) {
         } catch (std::exception& e) {
             reason = failure_text(e);
         }
-        if (!showing) showing = std::make_shared<ReadUnderWay>();
-        host::post_to(self, [arrived, loaded, reason, showing] { arrived(loaded, reason); });
+        if (!held) held = std::make_shared<ReadUnderWay>();
+        host::post_to(self, [arrived, loaded, reason, held] { arrived(loaded, reason); });
     });
 }
 

@@ -250,10 +250,10 @@ def test_a_closed_viewers_rows_are_let_go_once_the_next_viewers_rows_are_shown(h
 
     def references():
         return [sys.getrefcount(row) for row in rows]
-    held, first = references(), sys.getrefcount(rows[0])
+    before, first = references(), sys.getrefcount(rows[0])
 
     def let_go():
-        return sum(now < before for now, before in zip(references(), held))
+        return sum(now < then for now, then in zip(references(), before))
     screen.close()
     while not let_go():                      # the release under way: a slice of it has run
         host.loop.wait_for_post(BOUND)
