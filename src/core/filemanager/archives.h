@@ -88,8 +88,10 @@ bool completed_with_warnings(ArchiveTool tool, int status, std::string_view said
 // own records say, stream_length.h, or else the room watch's to keep): the first ones, until as
 // many members or as many bytes of their data have been listed. Its whole listing would read
 // (decompress) it all once more; ended there (at the header of the member that reaches the
-// bytes), it has decompressed no more than those bytes.
-inline constexpr size_t kSampledMembers = 200;
+// bytes), it has decompressed no more than those bytes. The first members tell where an archive
+// lands; every one read here is read before the console opens (a plugin's 300 members would wait
+// for two thirds of its stream), and the feed counts the rest as they pass.
+inline constexpr size_t kSampledMembers = 64;
 inline constexpr unsigned long long kSampledBytes = 8ULL << 20;
 // Whether a tar listing (its whole lines) holds that sample.
 bool sample_complete(std::string_view listing);

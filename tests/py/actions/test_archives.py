@@ -1035,7 +1035,7 @@ def test_a_tar_whose_records_say_it_cannot_fit_is_refused_before_its_console(hos
     """xz and gzip say the length of their stream in their own records (the gzip one is a lower
     bound), read without decompressing anything, and a tar that is not compressed is its stream;
     the listing before the console reads no more than the first members, which fit, and never
-    reaches the damage in the first large one (nor the 1 800 members after the first 200)."""
+    reaches the damage in the first large one (nor the members after the first ones)."""
     dest = host.root.map(RIGHT)
     if name == "many.tar":
         archive_of(host.root.map(LEFT), name, "tar", {"f%04d.bin" % i: bytes(20 << 10) for i in range(2000)})
