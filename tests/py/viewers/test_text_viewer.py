@@ -1242,23 +1242,37 @@ def test_a_large_texts_rows_end_at_the_next_slice_once_the_viewer_closes(host, o
     """The main loop makes a large text's rows a slice at a time, each a call of its own: the
     viewer closed between two of them, the next ends the making, and the rest are never made."""
     import hostsim.core as core
-    real, posts, after = core.call_host, [], []
+    real, turns = core.call_host, []
+    text = b"".join(b"%07d a line of a large log\n" % i for i in range(600000))
 
     def counted(fn, *args, where=None):
         try:
             return real(fn, *args, where=where)
         finally:
             if where == "ePythonMessagePump.recv_msg":   # a turn of the posted calls
-                (after if closed else posts).append(where)
-                if len(posts) == 4 and not closed:
-                    closed.append(True)
-                    screen.close()
-    closed = []
+                turns.append(where)
+                if close_at and len(turns) == close_at:
+                    # (the slices may begin before the screen's open has returned)
+                    [viewer] = [s for s in host.stack() if isinstance(s, main.KIVPreviewTextFile)]
+                    viewer.close()
     monkeypatch.setattr(core, "call_host", counted)
-    screen, _ = open_text(b"".join(b"%07d a line of a large log\n" % i for i in range(600000)))
+    # the turns the whole text takes here, its viewer left open: slices are timed, and a slower
+    # machine makes more of them
+    close_at = None
+    screen, _ = open_text(text)
     host.join_threads("openFile")
     host.run_pending()
-    assert closed and screen not in host.stack()
-    # a few turns go on (the slice that ends it, the let-go, a worker's other posts); the whole
-    # text would take some 70
-    assert len(after) <= 10, after
+    whole = len(turns)
+    assert len(screen.list) == 600000
+    screen.close()
+    host.join_threads("releaseText")
+    host.run_pending()
+    del turns[:]
+    close_at = 4
+    screen, _ = open_text(text)
+    host.join_threads("openFile")
+    host.run_pending()
+    assert screen not in host.stack()
+    # a few turns go on (the slice that ends it, the let-go of the rows made, a worker's other
+    # posts); the rest of the text's slices never come
+    assert len(turns) - close_at <= whole // 3, (whole, len(turns))
