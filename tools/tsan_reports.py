@@ -29,18 +29,23 @@ def reports(text):
 
 def main():
     folder, image, sources = sys.argv[1], os.path.realpath(sys.argv[2]), os.path.realpath(sys.argv[3])
-    ours, others = [], 0
+    ours, others = [], []
     for name in sorted(os.listdir(folder)):
         with open(os.path.join(folder, name), errors="replace") as f:
             for report in reports(f.read()):
                 if image in report or sources + "/" in report:
                     ours.append(report)
                 else:
-                    others += 1
+                    others.append(report)
     for report in ours:
         print(report + "\n")
+    # the others by their summary line
+    for report in others:
+        lines = report.splitlines()
+        summary = next((line for line in lines if line.startswith("SUMMARY:")), lines[0])
+        print("not ours: " + summary)
     print("ThreadSanitizer: %d report(s) naming our code, %d naming only the interpreter or the C library"
-          % (len(ours), others))
+          % (len(ours), len(others)))
     return 1 if ours else 0
 
 
