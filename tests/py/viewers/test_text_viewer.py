@@ -243,14 +243,15 @@ def held_second_read(monkeypatch):
 
 
 def test_a_closed_viewers_rows_are_let_go_once_the_next_viewers_rows_are_shown(host, open_text, held_second_read):
-    """The user waits for the rows of the viewer opened as the last one's go: those go after."""
+    """The rows of a closed viewer wait while the next viewer's read is under way: the user waits
+    for that one's rows, not for the last one's going."""
     screen, _ = open_text(b"".join(b"%07d\n" % i for i in range(1000000)), box_path="/media/hdd/first.log")
     host.run_until(lambda: bool(screen.list))
     rows = list(screen.list)                 # held here too: a row let go has a reference less
 
     def references():
         return [sys.getrefcount(row) for row in rows]
-    before, first = references(), sys.getrefcount(rows[0])
+    before = references()
 
     def let_go():
         return sum(now < then for now, then in zip(references(), before))
@@ -268,11 +269,9 @@ def test_a_closed_viewers_rows_are_let_go_once_the_next_viewers_rows_are_shown(h
         quiet += not host.loop.run_one_post()
     assert quiet == 20 and let_go() == gone  # the release waits, and posts nothing meanwhile
     held_second_read.set()
-    while not second.list:                   # until they are shown, a turn of the loop at a time
-        host.loop.wait_for_post(BOUND)
-        host.loop.run_one_post()
-        first_held = sys.getrefcount(rows[0]) == first
-        assert first_held
+    # (the second's rows are made in slices of the loop, and the hold on the release ends with the
+    # first of them: a slice of the release may come between the others)
+    host.run_until(lambda: bool(second.list))
     host.join_threads("releaseText")
     assert let_go() == len(rows) and second.list == [line.decode() for line in lines]
 
