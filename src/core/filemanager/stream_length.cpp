@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/filemanager/tar_feed.h"
+#include "core/filemanager/tar_headers.h"
 
 namespace kiv::filemanager {
 

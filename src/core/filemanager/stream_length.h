@@ -11,7 +11,7 @@ namespace kiv::filemanager {
 enum class Compression { Gzip, Xz, None, Other };
 
 // By the first bytes of the open file: None for a tar stream from its first byte (a first block
-// that is a header, tar_header of tar_feed.h, whatever its name), then gzip and xz by their magic;
+// that is a header, tar_header of tar_headers.h, whatever its name), then gzip and xz by their magic;
 // bzip2, zstd and anything else: Other.
 Compression compression_of(int fd);
 

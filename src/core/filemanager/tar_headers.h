@@ -1,0 +1,63 @@
+// A tar header's fields as both tar tools read them, and the headers the feed writes for its tool.
+// The tool reads no header of the archive's own: each member it gets comes with a header written
+// here from what the room read of it (tar_room.h), in the one form GNU tar and busybox tar read
+// alike (GNU's header, a GNU long-name or long-link record where a name does not fit it, a size
+// past octal's in base 256). What cannot be written so is refused, never written otherwise.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kiv::filemanager {
+
+// The longest name or link the feed writes (and counts: a longer one is refused).
+inline constexpr size_t kWrittenName = 4096;
+
+// A header's number where both tars read it alike: plain octal (blanks before it, blanks or NULs
+// after it), a field of NULs (0), or GNU's base 256 (its first byte 0x80). Anything else (a tab or
+// a NUL before the digits, a sign, a digit after the blanks, a negative base 256) they read
+// otherwise, or one of them cannot.
+std::optional<unsigned long long> header_number(const unsigned char* field, size_t size, bool octal_only = false);
+
+// A block of 512 bytes, all zeros.
+bool empty_block(const unsigned char* block);
+
+// As tar checks a header: the sum of its bytes with the checksum's own as blanks, unsigned or
+// (as some old tars wrote it) signed.
+bool checksum_holds(const unsigned char* header);
+
+// A text field: up to its first NUL.
+std::string header_text(const unsigned char* field, size_t size);
+
+// Whether a block of 512 bytes is a tar header as GNU tar tells one where it guesses a
+// compression: not all zeros, and its checksum right.
+bool tar_header(std::string_view block);
+
+// One member's header as the tool gets it, from what was read of it: the archive's header, the pax
+// records and long names before it. A number that was no number in the archive is none here.
+struct WrittenMember {
+    char type = '0';  // as written: '0' to '6', or 'S'
+    std::string path, link;
+    unsigned long long size = 0;  // the data the feed lets follow it
+    std::optional<unsigned long long> mode, uid, gid, major, minor;
+    std::optional<long long> mtime;
+    std::string uname, gname;  // written where they fit
+    // A sparse file ('S'): the archive's own GNU header, whose map is written as read, or a pax
+    // sparse file's map and whole length.
+    const unsigned char* sparse_header = nullptr;
+    const std::vector<std::pair<unsigned long long, unsigned long long>>* map = nullptr;
+    unsigned long long real_size = 0;
+};
+
+// Appends the member's header (after the long records its names need, and before the extension
+// blocks of a pax sparse file's map) to `out`. What cannot be written appends nothing: why.
+const char* write_member_header(const WrittenMember& member, std::string& out);
+
+// A block of a GNU sparse file's map after its header, written as read. Nothing appended: why.
+const char* write_sparse_extension(const unsigned char* block, std::string& out);
+
+}  // namespace kiv::filemanager
