@@ -56,6 +56,7 @@ struct TarFeed::Inflating {
     bool done = false;      // nothing more comes: the stream ended, or what came was no gzip data
     bool full = false;      // the last inflate filled what it was given: more may wait in zlib
     bool between = false;   // a member has ended and no byte of another has been taken
+    bool failed = false;    // a member's data, or its trailer's check, was wrong, or it was cut short
     Inflating() {
         if (::inflateInit2(&z, 15 + 16) != Z_OK) throw kiv::files::FsError(ENOMEM, "zlib");
     }
@@ -76,16 +77,17 @@ TarFeed::TarFeed() {
 }
 
 TarFeed::~TarFeed() {
-    if (child_ >= 0) {
+    for (long* child : {&child_, &reader_}) {
+        if (*child < 0) continue;
         // a feed may go on the main loop: a child that waits on a share that stopped answering
         // is waited for on a thread of its own
-        ::kill(static_cast<pid_t>(child_), SIGKILL);
-        std::thread([pid = static_cast<pid_t>(child_)] {
+        ::kill(static_cast<pid_t>(*child), SIGKILL);
+        std::thread([pid = static_cast<pid_t>(*child)] {
             int status = 0;
             while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
         }).detach();
-        child_ = -1;
+        *child = -1;
     }
     close_all();
 }
@@ -156,45 +158,26 @@ bool answers_at_once(int fd) {
     return std::find(std::begin(kLocal), std::end(kLocal), type) != std::end(kLocal);
 }
 
-void TarFeed::start(int archive, std::string_view decompressor) {
-    // Its own description of the file, from the start: the archive's offset stays.
-    const int input = ::open(descriptor_path(::getpid(), archive).c_str(), O_RDONLY | O_CLOEXEC);
-    if (input < 0) throw kiv::files::FsError(errno, "archive");
-    // a gzip stream (not compress's, which gzip -d reads too) is inflated here
-    unsigned char magic[2] = {0, 0};
-    const bool gzip = decompressor == "gzip -d" && ::pread(input, magic, 2, 0) == 2 && magic[0] == 0x1f &&
-                      magic[1] == 0x8b;
-    if (gzip) {
-        try {
-            inflating_ = std::make_unique<Inflating>();
-        } catch (const kiv::files::FsError&) {
-            ::close(input);
-            throw;
-        }
-        decompressor = "cat";
-    }
-    // What is read as it stands (a tar that is not compressed, a gzip inflated here) is read by
-    // this process where its file answers at once: no child copies it through a pipe. Elsewhere a
-    // "cat" of its own reads it: what reads an archive on a share that stops answering waits in
-    // its close for the server, even as the process ends, and the GUI's exit must not.
-    if (decompressor == "cat" && answers_at_once(input)) {
-        data_ = input;
-        return;
-    }
-    int out[2] = {-1, -1}, err[2] = {-1, -1};
-    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC | O_NONBLOCK) != 0) {
-        const int error = errno;
-        for (int fd : {input, out[0], out[1], err[0], err[1]})
-            if (fd >= 0) ::close(fd);
-        throw kiv::files::FsError(error, "pipe");
-    }
-    ::fcntl(out[0], F_SETPIPE_SZ, kPipe);
+namespace {
+
+// The program and its words: "bzip2 -d" is "bzip2" with "-d".
+std::vector<std::string> words_of(std::string_view line) {
     std::vector<std::string> words;
-    for (std::string_view rest = decompressor; !rest.empty();) {
+    for (std::string_view rest = line; !rest.empty();) {
         const size_t blank = rest.find(' ');
         if (blank != 0) words.emplace_back(rest.substr(0, blank));
         rest.remove_prefix(blank == std::string_view::npos ? rest.size() : blank + 1);
     }
+    return words;
+}
+
+// Starts `words` with its standard input from `input`, or where that is -1 from the file `path`
+// opened by the child itself, its output to `output` and its errors to `errors`.
+pid_t spawn(std::vector<std::string> words, int input, const std::string& path, int output, int errors) {
+    // Found on PATH here rather than by the spawn: where the spawn cannot report its exec's failure
+    // (an emulator's vfork), a missing program would pass for a stream that ends at once.
+    const std::string program = on_path(words.empty() ? std::string() : words[0]);
+    if (program.empty()) throw kiv::files::FsError(ENOENT, words.empty() ? std::string() : words[0]);
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -202,9 +185,12 @@ void TarFeed::start(int archive, std::string_view decompressor) {
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attributes);
-    posix_spawn_file_actions_adddup2(&actions, input, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    if (input >= 0)
+        posix_spawn_file_actions_adddup2(&actions, input, 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, 0, path.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, output, 1);
+    posix_spawn_file_actions_adddup2(&actions, errors, 2);
     // as a program has them by default: a host may hold SIGPIPE off, and this thread's mask too
     sigset_t none, pipe_signal;
     sigemptyset(&none);
@@ -213,53 +199,135 @@ void TarFeed::start(int archive, std::string_view decompressor) {
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &pipe_signal);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    // Found on PATH here rather than by the spawn: where the spawn cannot report its exec's failure
-    // (an emulator's vfork), a missing program would pass for a stream that ends at once.
-    const std::string program = on_path(words.empty() ? std::string() : words[0]);
     pid_t pid = -1;
-    const int error = program.empty() ? ENOENT
-                                      : ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    const int error = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    for (int fd : {input, out[1], err[1]}) ::close(fd);
-    if (error != 0) {
-        ::close(out[0]);
-        ::close(err[0]);
-        throw kiv::files::FsError(error, words.empty() ? std::string() : words[0]);
+    // the program is there: what failed is the archive's open
+    if (error != 0) throw kiv::files::FsError(error, input >= 0 ? words[0] : path);
+    return pid;
+}
+
+// The first bytes in the pipe `fd`, left there for its reader: up to `most`, fewer only where
+// its writer ended first.
+std::string peeked(int fd, size_t most) {
+    int copy[2] = {-1, -1};
+    if (::pipe2(copy, O_CLOEXEC) != 0) throw kiv::files::FsError(errno, "pipe");
+    std::string first;
+    for (;;) {
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, -1) < 0 && errno != EINTR) break;
+        int queued = 0;
+        const bool ended = (ready.revents & (POLLHUP | POLLERR)) != 0;
+        if (::ioctl(fd, FIONREAD, &queued) != 0) break;
+        if (static_cast<size_t>(queued) < most && !ended) {
+            // the writer's next piece comes soon: a cat writes far more than this at once
+            const timespec nap{0, 1'000'000};
+            ::nanosleep(&nap, nullptr);
+            continue;
+        }
+        const ssize_t copied = ::tee(fd, copy[1], std::min<size_t>(most, static_cast<size_t>(queued)), 0);
+        if (copied > 0) {
+            first.resize(static_cast<size_t>(copied));
+            ssize_t got = 0;
+            for (size_t at = 0; at < first.size(); at += static_cast<size_t>(got)) {
+                got = ::read(copy[0], first.data() + at, first.size() - at);
+                if (got <= 0) {
+                    first.resize(at);
+                    break;
+                }
+            }
+        }
+        break;
     }
-    child_ = pid;
-    data_ = out[0];
-    errors_ = err[0];
-    // what the child reads of a gzip, the check reads here too: it need not wait for the child's
-    // start (a plain tar's check reads the child's copy: its large members then go unread)
-    if (inflating_) copied_ = archive;
+    ::close(copy[0]);
+    ::close(copy[1]);
+    return first;
+}
+
+}  // namespace
+
+void TarFeed::start(int archive, std::string_view decompressor) {
+    const bool local = answers_at_once(archive);
+    const std::string path = descriptor_path(::getpid(), archive);
+    int out[2] = {-1, -1}, err[2] = {-1, -1}, input = -1, copied = -1;
+    struct Closes {
+        std::vector<int*> fds;
+        ~Closes() {
+            for (int* fd : fds)
+                if (*fd >= 0) ::close(std::exchange(*fd, -1));
+        }
+    } closes{{&out[0], &out[1], &err[0], &err[1], &input, &copied}};
+    if (::pipe2(err, O_CLOEXEC | O_NONBLOCK) != 0) throw kiv::files::FsError(errno, "pipe");
+    // What is read as it stands (a tar that is not compressed, a gzip inflated here) is read by
+    // this process where its file answers at once: no child copies it through a pipe.
+    std::string first;
+    if (local) {
+        // its own description of the file, from the start: the archive's offset stays
+        input = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (input < 0) throw kiv::files::FsError(errno, "archive");
+        first.resize(512);
+        const ssize_t got = ::pread(input, first.data(), first.size(), 0);
+        first.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    } else {
+        if (::pipe2(out, O_CLOEXEC) != 0) throw kiv::files::FsError(errno, "pipe");
+        ::fcntl(out[0], F_SETPIPE_SZ, kPipe);
+        reader_ = spawn({"cat"}, -1, path, out[1], err[1]);
+        ::close(std::exchange(out[1], -1));
+        copied = std::exchange(out[0], -1);
+        first = peeked(copied, 512);
+    }
+    decompressor_ = decompressor.empty() ? decompressor_of(first) : std::string(decompressor);
+    // a gzip stream (not compress's, which gzip -d reads too) is inflated here
+    if (decompressor_ == "gzip -d" && first.size() >= 2 && first[0] == '\x1f' && first[1] == '\x8b') {
+        inflating_ = std::make_unique<Inflating>();
+        decompressor_ = "cat";
+    }
+    if (decompressor_ == "cat") {
+        data_ = std::exchange(local ? input : copied, -1);
+        errors_ = std::exchange(err[0], -1);
+        return;
+    }
+    // any other decompression reads a cat's copy of the archive
+    const auto words = words_of(decompressor_);
+    if (!words.empty() && on_path(words[0]).empty()) throw kiv::files::FsError(ENOENT, words[0]);
+    if (local) {
+        if (::pipe2(out, O_CLOEXEC) != 0) throw kiv::files::FsError(errno, "pipe");
+        ::fcntl(out[0], F_SETPIPE_SZ, kPipe);
+        reader_ = spawn({"cat"}, input, path, out[1], err[1]);
+        ::close(std::exchange(out[1], -1));
+        ::close(std::exchange(input, -1));
+        copied = std::exchange(out[0], -1);
+    }
+    if (::pipe2(out, O_CLOEXEC) != 0) throw kiv::files::FsError(errno, "pipe");
+    ::fcntl(out[0], F_SETPIPE_SZ, kPipe);
+    child_ = spawn(words, copied, path, out[1], err[1]);
+    data_ = std::exchange(out[0], -1);
+    errors_ = std::exchange(err[0], -1);
 }
 
 TarFeed::Sample TarFeed::sample(TarRoom& room, size_t members, unsigned long long bytes) {
     Sample sample;
     if (data_ < 0) return sample;
-    file_ = std::exchange(copied_, -1);
-    struct Reread {
-        TarFeed& feed;
-        // from now on the stream is the child's, less what was read here
-        ~Reread() {
-            if (feed.file_ >= 0) feed.drop_ = feed.file_at_;
-            feed.file_ = -1;
-        }
-    } reread{*this};
     char* chunk = buffer();
-    while (!room.over() && !room.ended() && room.counted() < members && room.counted_data() < bytes) {
+    unsigned long long kept = 0;
+    while (!room.over() && !room.ended() && room.counted() < members && room.counted_data() < bytes && kept < bytes) {
         const ssize_t got = pull(chunk, kRead);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) break;  // said as the feed reads on
+        if (got < 0) {
+            read_failed_ = sample.unread = true;
+            break;
+        }
         if (got == 0) {
             first_whole_ = sample.read_whole = true;
             sample.ended = room.ended_at_eof();
-            end_child();  // what it said of its end
+            stream_ended();
+            sample.unread = unread();
             break;
         }
         // kept a piece at a time, as read: run() gives them on as it gives what it reads after them
         first_.emplace_back(chunk, static_cast<size_t>(got));
+        kept += static_cast<unsigned long long>(got);
         room.take(first_.back());
     }
     if (room.ended()) sample.read_whole = sample.ended = true;
@@ -272,39 +340,22 @@ char* TarFeed::buffer() {
     return buffer_.get();
 }
 
-ssize_t TarFeed::raw(char* into, size_t most) {
-    if (file_ >= 0 && file_at_ < kReadHere) {
-        const ssize_t got = ::pread(file_, into, std::min<size_t>(most, kReadHere - file_at_), static_cast<off_t>(file_at_));
-        if (got > 0) file_at_ += static_cast<unsigned long long>(got);
-        return got;
-    }
-    if (file_ >= 0) {
-        // the child has started meanwhile: it reads on, past what was read here
-        drop_ = file_at_;
-        file_ = -1;
-    }
-    while (drop_ > 0) {
-        // the bytes of the child's stream that the check read already
-        const ssize_t got = ::read(data_, into, static_cast<size_t>(std::min<unsigned long long>(drop_, most)));
-        if (got <= 0) return got;
-        drop_ -= static_cast<unsigned long long>(got);
-    }
-    return ::read(data_, into, most);
-}
-
 ssize_t TarFeed::pull(char* into, size_t most) {
-    if (!inflating_) return raw(into, most);
+    if (!inflating_) return ::read(data_, into, most);
     Inflating& f = *inflating_;
     most = std::min<size_t>(most, UINT_MAX);
     for (;;) {
         if (f.done) return 0;
         if (f.z.avail_in == 0 && !f.full) {
-            const ssize_t got = raw(reinterpret_cast<char*>(f.in.get()), Inflating::kIn);
+            const ssize_t got = ::read(data_, f.in.get(), Inflating::kIn);
             if (got < 0) return -1;
             if (got == 0) {
                 // the end of the compressed stream: of the last member, or within one
                 f.done = true;
-                if (!f.between) inflated_said_ = "the gzip stream ends before its end\n";
+                if (!f.between) {
+                    f.failed = true;
+                    inflated_said_ = "the gzip stream is cut short\n";
+                }
                 return 0;
             }
             f.z.next_in = f.in.get();
@@ -319,7 +370,7 @@ ssize_t TarFeed::pull(char* into, size_t most) {
         f.full = f.z.avail_out == 0;
         if (f.z.avail_in != before_in || made) f.between = false;
         if (result == Z_STREAM_END) {
-            // another member may follow
+            // its trailer's check sum and length held; another member may follow
             ::inflateReset(&f.z);
             f.between = true;
             f.full = false;
@@ -327,9 +378,11 @@ ssize_t TarFeed::pull(char* into, size_t most) {
             // what follows the last member and is none ends the stream, as gzip -d ignores it;
             // damage within a member ends it too, and is said
             f.done = true;
-            if (!starting)
+            if (!starting) {
+                f.failed = true;
                 inflated_said_ = std::string("the gzip data is damaged (") +
                                  (f.z.msg ? f.z.msg : "error " + std::to_string(result)) + ")\n";
+            }
         }
         if (made > 0) return static_cast<ssize_t>(made);
     }
@@ -339,19 +392,66 @@ bool TarFeed::pending() const {
     return inflating_ && !inflating_->done && (inflating_->z.avail_in > 0 || inflating_->full);
 }
 
-void TarFeed::end_child() {
+bool TarFeed::stream_ended() {
     if (data_ >= 0) ::close(std::exchange(data_, -1));
-    if (child_ < 0) return;
-    // not waited for yet: the number is still this child's
-    ::kill(static_cast<pid_t>(child_), SIGKILL);
-    int status = 0;
-    while (::waitpid(static_cast<pid_t>(child_), &status, 0) < 0 && errno == EINTR) {
+    // the decompression first: the cat ends once it has taken the archive's last byte, or the
+    // decompression's end has left it without a reader
+    for (auto [child, status] : {std::pair{&child_, &child_status_}, std::pair{&reader_, &reader_status_}}) {
+        long pause = 1'000'000;
+        while (*child >= 0) {
+            int raw = 0;
+            const pid_t done = ::waitpid(static_cast<pid_t>(*child), &raw, WNOHANG);
+            if (done < 0 && errno == EINTR) continue;
+            if (done != 0) {
+                // (a child that cannot be waited for has no status: no proof of anything)
+                if (done > 0) *status = raw;
+                *child = -1;
+                break;
+            }
+            pollfd woken{wake_[0], POLLIN, 0};
+            const timespec nap{0, pause};
+            if (::ppoll(&woken, 1, &nap, nullptr) > 0) return false;
+            pause = std::min(pause * 2, 50'000'000L);
+        }
     }
-    child_ = -1;
     if (errors_ >= 0) {
         char text[2048];
         const ssize_t n = ::read(errors_, text, sizeof text);
-        if (n > 0) said_.assign(text, static_cast<size_t>(n));
+        if (n > 0) said_.append(text, static_cast<size_t>(n));
+        ::close(std::exchange(errors_, -1));
+    }
+    return true;
+}
+
+bool TarFeed::unread() const {
+    return read_failed_ || (reader_status_ && WIFEXITED(*reader_status_) && WEXITSTATUS(*reader_status_) != 0);
+}
+
+bool TarFeed::decompressed() const {
+    auto succeeded = [](const std::optional<int>& status) {
+        return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+    };
+    if (inflating_ && inflating_->failed) return false;
+    if (decompressor_ != "cat" && !succeeded(child_status_)) return false;
+    // the cat that read the archive: a death by a signal is no proof that it read it all
+    return reader_ < 0 && (!reader_status_ || succeeded(reader_status_));
+}
+
+void TarFeed::end_child() {
+    if (data_ >= 0) ::close(std::exchange(data_, -1));
+    for (long* child : {&child_, &reader_}) {
+        if (*child < 0) continue;
+        // not waited for yet: the number is still this child's
+        ::kill(static_cast<pid_t>(*child), SIGKILL);
+        int status = 0;
+        while (::waitpid(static_cast<pid_t>(*child), &status, 0) < 0 && errno == EINTR) {
+        }
+        *child = -1;
+    }
+    if (errors_ >= 0) {
+        char text[2048];
+        const ssize_t n = ::read(errors_, text, sizeof text);
+        if (n > 0) said_.append(text, static_cast<size_t>(n));
         ::close(std::exchange(errors_, -1));
     }
 }
@@ -375,11 +475,11 @@ TarFeed::Ending TarFeed::run(TarRoom& room, const std::function<void(Ending)>& b
     } restore{pipe_signal, held_mask};
     for (int fd : {ready_[0], stream_[1], data_})
         if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    // The end is told as soon as it has been read: a tool may end once it has read it, before its
-    // stream is closed.
+    // The end is told as soon as it has been read and checked: a tool may end once it has read it,
+    // before its stream is closed.
     bool told = false;
-    // Whatever the ending, the decompression is over when run() returns: nothing waits for its
-    // zeros after the end, and a stream it cut short was read to its end already.
+    // Whatever the ending, the decompression is over when run() returns: nothing waits for more
+    // than a few MiB after the archive's end, and a stream it cut short was read to its end already.
     struct Ends {
         TarFeed& feed;
         ~Ends() { feed.end_child(); }
@@ -409,8 +509,8 @@ TarFeed::Ending TarFeed::run(TarRoom& room, const std::function<void(Ending)>& b
     }
     ::close(std::exchange(ready_[1], -1));
     ::close(std::exchange(stream_[0], -1));
-    const int source = data_;
-    if (source < 0) return ended(Ending::Unread);  // never started
+    // never started, unless the check read the whole stream
+    if (data_ < 0 && !first_whole_) return ended(Ending::Unread);
 
     // What goes to the tool and has not gone yet: out[head...), the headers the room wrote and the
     // data it read. Data that the room does not read goes from the source to the tool's pipe by
@@ -420,14 +520,12 @@ TarFeed::Ending TarFeed::run(TarRoom& room, const std::function<void(Ending)>& b
     size_t head = 0;
     size_t firsts = 0;  // of first_, the pieces given
     bool feeding = !first_whole_, readable = false, writable = false;
+    // The archive's end has been read and the compression's own check is under way: the end (the
+    // last bytes in `out`) waits for it, so that no tool finishes an archive whose check fails.
+    bool checking = false;
+    unsigned long long past_end = 0;  // of the stream, read after the archive's end
+    constexpr size_t kEnd = 1024;
     char* const chunk = buffer();
-    auto tell_end = [&] {
-        if (room.ended() && !told && before) {
-            told = true;
-            before(Ending::Whole);
-        }
-    };
-    tell_end();
     // half the tool's pipe as the system made it, and how long the feed sleeps while it drains
     const int size = ::fcntl(stream_[1], F_GETPIPE_SZ);
     const int half = size > 0 ? size / 2 : kPipe / 2;
@@ -435,11 +533,28 @@ TarFeed::Ending TarFeed::run(TarRoom& room, const std::function<void(Ending)>& b
     long pause = kFirstNap;
     for (;;) {
         if (room.over()) return Ending::Over;
-        // once the end has gone, the tool's stream ends; a stream that ended before it is cut
+        // once the end has gone, the tool's stream ends; a stream that ended before it is cut, or
+        // could not be read
         if (!feeding && !room.ended() && firsts == first_.size()) {
-            if (!room.ended_at_eof()) return ended(Ending::Cut);
+            if (!room.ended_at_eof()) return ended(unread() ? Ending::Unread : Ending::Cut);
             room.end_at_eof(out);
-            tell_end();
+        }
+        if (room.ended() && !told) {
+            // a stream read as it stands has no check of its own
+            const bool compressed = inflating_ || decompressor_ != "cat";
+            if (compressed && feeding && past_end <= kPastEnd) {
+                checking = true;  // read on to the stream's end
+            } else {
+                if (compressed && !feeding) {
+                    if (unread()) return ended(Ending::Unread);
+                    if (!decompressed()) return ended(Ending::Damaged);
+                }
+                // (past the bound nothing more is read: what follows is taken as whole, as tar
+                // itself stops reading)
+                checking = feeding = false;
+                told = true;
+                if (before) before(Ending::Whole);
+            }
         }
         if (head == out.size()) {
             out.clear();
@@ -448,23 +563,22 @@ TarFeed::Ending TarFeed::run(TarRoom& room, const std::function<void(Ending)>& b
             if (firsts < first_.size() && !room.ended()) {
                 room.take(first_[firsts], out);
                 std::string().swap(first_[firsts++]);
-                tell_end();
                 continue;
             }
         }
         // bytes inflated, or waiting in this process to be: no wait for the pipe
         if (!readable && pending()) readable = true;
-        const size_t pending = out.size() - head;
-        if (room.ended() && pending == 0) return ended(Ending::Whole);
+        const size_t pending = out.size() - head - (checking ? std::min(kEnd, out.size() - head) : 0);
+        if (room.ended() && !checking && pending == 0) return ended(Ending::Whole);
         enum class Next { Write, Splice, Read } next = Next::Read;
         if (pending > 0)
             next = Next::Write;
-        else if (room.skippable() >= kSplice && !inflating_ && drop_ == 0)
+        else if (room.skippable() >= kSplice && !inflating_)
             next = Next::Splice;
         const bool reads = next != Next::Write, writes = next != Next::Read;
         // the tool's end is a POLLERR on its pipe, looked at whatever the feed waits for
         pollfd fds[3] = {{wake_[0], POLLIN, 0},
-                         {reads && !readable ? source : -1, POLLIN, 0},
+                         {reads && !readable ? data_ : -1, POLLIN, 0},
                          {stream_[1], static_cast<short>(writes && !writable ? POLLOUT : 0), 0}};
         const bool waits = (reads && !readable) || (writes && !writable);
         if (writes && !writable && ::ioctl(stream_[1], FIONREAD, &queued) == 0 && queued >= half) {
@@ -507,13 +621,13 @@ TarFeed::Ending TarFeed::run(TarRoom& room, const std::function<void(Ending)>& b
         }
         if (next == Next::Splice) {
             const size_t most = static_cast<size_t>(std::min<unsigned long long>(room.skippable(), kPipe));
-            const ssize_t moved = ::splice(source, nullptr, stream_[1], nullptr, most,
-                                           SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
+            const ssize_t moved = ::splice(data_, nullptr, stream_[1], nullptr, most, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
             readable = writable = false;
             if (moved > 0) {
                 room.skip(static_cast<unsigned long long>(moved));
             } else if (moved == 0) {
                 feeding = false;
+            if (!stream_ended()) return Ending::Woken;
             } else if (errno == EPIPE) {
                 return ended(Ending::ToolGone);
             } else if (errno != EAGAIN && errno != EINTR) {
@@ -521,15 +635,17 @@ TarFeed::Ending TarFeed::run(TarRoom& room, const std::function<void(Ending)>& b
             }
             continue;
         }
-        char* into = chunk;
-        const ssize_t got = pull(into, kRead);
+        const ssize_t got = pull(chunk, kRead);
         readable = false;
         if (got == 0) {
             feeding = false;
+            if (!stream_ended()) return Ending::Woken;
+        } else if (got > 0 && room.ended()) {
+            past_end += static_cast<unsigned long long>(got);  // read for the check alone
         } else if (got > 0) {
-            room.take(std::string_view(into, static_cast<size_t>(got)), out);
-            tell_end();
+            room.take(std::string_view(chunk, static_cast<size_t>(got)), out);
         } else if (errno != EAGAIN && errno != EINTR) {
+            read_failed_ = true;
             return ended(Ending::Unread);
         }
     }

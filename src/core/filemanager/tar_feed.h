@@ -7,8 +7,9 @@
 // within the room the file system had before the tool's first byte (less its reserve). The tool
 // reads no header of the archive's own, so none can make it write what was not counted. The member
 // that would not fit never reaches the tool, which is stopped then: what it wrote is within the
-// room, whatever the disk. The stream ends at the archive's end: what follows it is never read, and
-// a stream that ends before it is a damaged or cut archive, whatever ended the decompression.
+// room, whatever the disk. A stream that ends before the archive's end is a damaged or cut archive,
+// whatever ended the decompression; one whose compression's own check fails after it is damaged;
+// and one whose archive could not be read to its end says so.
 // The room that reads and counts is tar_room.h's; the headers the tool gets, tar_headers.h's.
 #pragma once
 
@@ -52,25 +53,31 @@ public:
     std::string ready_path(long pid) const;
     std::string stream_path(long pid) const;
 
-    // Starts the archive's stream: `decompressor` (decompressor_of's program) as a child of this
-    // process reading `archive` from its start ("cat" too), without moving its offset. A gzip
-    // stream is inflated here (zlib takes a fifth of gzip's time and spares its start), member
-    // after member as gzip -d reads them; what follows its last member ends it. What needs no
-    // decompressor (a tar that is not compressed, a gzip) is read by this process itself where
-    // the archive is a regular file on the box's own disks or memory, else by a "cat": for a gzip
-    // stream, sample() then reads the archive itself through `archive` (held by the caller
-    // until sample() returns), so the check never waits for the child's start. The child stays unreaped until the feed has waited for it, so that
-    // no signal of ours can reach a process that took its number. Throws FsError (the program
-    // missing: ENOENT, its name the path).
-    void start(int archive, std::string_view decompressor);
+    // Starts the archive's stream from its start, without moving `archive`'s offset (any
+    // descriptor of it: one of its path alone too). `decompressor` is decompressor_of's program,
+    // or empty: the stream's first bytes then tell it. A gzip stream is inflated here (zlib takes
+    // a fifth of gzip's time and spares its start), member after member as gzip -d reads them;
+    // what follows its last member ends it. Where the archive is a regular file on the box's own
+    // disks or memory, this process reads it; elsewhere (a share, FUSE) this process never opens
+    // it: a "cat" of its own does, and what reads a file on a share that stops answering waits in
+    // its close for the server, even as the process ends, which the GUI's exit must not. Any other
+    // decompressor is a child that reads a "cat"'s copy: the cat's status tells a read that failed
+    // from data that is damaged. The children stay unreaped until the feed has waited for them,
+    // so that no signal of ours can reach a process that took its number. Throws FsError (a
+    // program missing: ENOENT, its name the path).
+    void start(int archive, std::string_view decompressor = {});
+    // The program start() chose.
+    const std::string& decompressor() const { return decompressor_; }
 
     // The check before the console: the stream's first members, read through `room` (no room
-    // keeps them from going: its budget is the check's) until `members` of them or `bytes` of
-    // their data, or its end, or a block the room cannot read. What was read stays here, for
-    // run() to give the tool first: the archive is read once. The stream's end, when it came.
+    // keeps them from going: its budget is the check's) until `members` of them, or `bytes` of
+    // the stream read, or its end, or a block the room cannot read. What was read stays here, for
+    // run() to give the tool first: the archive is read once, and what the check holds is what it
+    // read, whatever the records. The stream's end, when it came.
     struct Sample {
         bool read_whole = false;  // the archive's end, or the stream's, came within it
         bool ended = false;       // at the archive's end (else the archive is cut short)
+        bool unread = false;      // a read of the archive failed
     };
     Sample sample(TarRoom& room, size_t members, unsigned long long bytes);
 
@@ -79,14 +86,19 @@ public:
         ToolGone,  // the tool stopped reading before the archive's end: nothing more was read
         Over,      // a member would not fit: nothing more went
         Woken,     // wake(): the line has ended
-        Unread,    // the archive (or the decompression's pipe) could not be read
+        Unread,    // a read of the archive (or of the decompression's pipe) failed
         Cut,       // the stream ended before the archive's end: a damaged or cut archive
+        Damaged,   // the archive's end was read, and its compression's own check failed
         Failed,    // the tool's pipe failed
     };
     // Relays the stream to the tool through `room`, until one of the endings. With SIGPIPE held
-    // off this thread while it runs. `before` is told the ending before the tool's stream is
-    // closed (on Whole, Unread, Cut and Failed), so that whatever the tool makes of its end
-    // comes after. The decompression is ended and waited for before run() returns.
+    // off this thread while it runs. A compressed stream's end goes to the tool only once the
+    // compression's own check has passed: the stream is read on (a few MiB at most) to its end,
+    // where a gzip inflated here compares its trailer and each child's status must be success.
+    // Past that bound the stream is taken as whole, as tar itself stops reading. `before` is told
+    // the ending before the tool's stream is closed (on Whole, Unread, Cut, Damaged and Failed),
+    // so that whatever the tool makes of its end comes after. The decompression is ended and
+    // waited for before run() returns.
     Ending run(TarRoom& room, const std::function<void(Ending)>& before = {});
     // From another thread: run() ends.
     void wake();
@@ -98,46 +110,45 @@ private:
     static constexpr int kPipe = 1 << 20;          // each pipe's size
     static constexpr size_t kRead = 256 << 10;     // what is read at a time
     static constexpr size_t kSplice = 64 << 10;    // data this long or longer goes unread
-    static constexpr unsigned long long kReadHere = 1 << 20;  // of the archive, what the check reads itself
+    static constexpr unsigned long long kPastEnd = 4 << 20;  // of the stream after the archive's end, what is read
     static constexpr long kFirstNap = 200'000;     // ns: the feed's first sleep while the tool drains its pipe
     static constexpr long kShortestNap = 20'000;
     static constexpr long kLongestNap = 5'000'000;
     void close_all();
-    // The next bytes the child reads: during the check, read here from the archive itself; after
-    // it, from the child's pipe, past what the check read. As read(2).
-    ssize_t raw(char* into, size_t most);
-    // The next bytes of the stream from the child's pipe, inflated where the stream is gzip's: as
-    // read(2) (-1 with EAGAIN when the pipe has nothing yet, 0 at the stream's end).
+    // The next bytes of the stream, inflated where it is gzip's: as read(2) (-1 with EAGAIN when
+    // the pipe has nothing yet, 0 at the stream's end).
     ssize_t pull(char* into, size_t most);
     // What sample() and run() read into, kRead bytes.
     char* buffer();
     std::unique_ptr<char[]> buffer_;
     // Bytes inflated or waiting to be, with no need to wait for the pipe.
     bool pending() const;
-    // Ends the decompression (a child that has not been waited for: its number is still its own)
-    // and waits for it.
+    // At the stream's end: the children are waited for, never ended by us (a status is proof only
+    // of a process that ended by itself), and what they said is kept. False when wake() came first.
+    bool stream_ended();
+    // A read of the archive failed: this process's, or the cat's (its status, once waited for).
+    bool unread() const;
+    // The decompression ended well: its own check passed.
+    bool decompressed() const;
+    // Ends the children not waited for yet (their numbers are still their own) and waits for them.
     void end_child();
     int ready_[2] = {-1, -1};
     int stream_[2] = {-1, -1};
     int wake_[2] = {-1, -1};
+    std::string decompressor_;
     std::vector<std::string> first_;  // what sample() read
     bool first_whole_ = false;  // and it was all
-    int data_ = -1;     // the decompression's output
-    int errors_ = -1;   // its error output
-    long child_ = -1;
+    int data_ = -1;     // the stream: the archive itself, or a child's output
+    int errors_ = -1;   // the children's error output
+    long child_ = -1;   // the decompression
+    long reader_ = -1;  // the cat that reads the archive
+    std::optional<int> child_status_, reader_status_;  // as waitpid gave them
+    bool read_failed_ = false;  // a read here failed
     std::string said_;
     // a gzip stream inflated here
     struct Inflating;
     std::unique_ptr<Inflating> inflating_;
     std::string inflated_said_;
-    // The archive, read here by the check where the child only copies it for this process (gzip):
-    // the caller's descriptor, during sample() alone, for its first kReadHere bytes (what the
-    // child then reads again costs little). What it read there, and what of the child's pipe is
-    // still to be dropped for it.
-    int copied_ = -1;
-    int file_ = -1;
-    unsigned long long file_at_ = 0;
-    unsigned long long drop_ = 0;
 };
 
 }  // namespace kiv::filemanager

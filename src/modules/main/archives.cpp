@@ -130,6 +130,7 @@ struct Run {
     std::atomic<bool> misread{false};     // by the feed, at a block the tars read otherwise
     std::atomic<bool> unreadable{false};  // the feed could not read the archive
     std::atomic<bool> cut{false};         // its stream ended before the archive's end
+    std::atomic<bool> damaged{false};     // the compression's own check failed after the archive's end
     std::atomic<bool> whole{false};       // the feed read the archive's end
     std::atomic<bool> linked{true};       // and the stream it gave the tool held a hard link (set first)
     std::mutex lock;
@@ -265,8 +266,9 @@ void watch_room(const std::shared_ptr<Run>& run) {
 // A tar's stream goes to its tool only as far as the room lets it (rules::TarRoom): the tool is
 // stopped before the header of the member that would not fit, and before a block that GNU tar and
 // busybox tar read otherwise, which the room could not count. An archive that cannot be read (a
-// share gone) stops it too, before its stream ends: a tool that met that end between two members
-// would take it for the archive's. Ends with the line.
+// share gone), whose stream ends early, or whose compression's own check fails after its end
+// stops it too, before its stream ends: a tool that met that end between two members would take
+// it for the archive's. Ends with the line.
 void feed_tar(const std::shared_ptr<Run>& run) {
     host::start_thread("feedTar", [run] {
         auto ending = rules::TarFeed::Ending::Woken;
@@ -282,7 +284,9 @@ void feed_tar(const std::shared_ptr<Run>& run) {
                     run->linked = room.hard_links() > 0;
                     run->whole = true;
                 } else if (!run->ended.load()) {
-                    run->stop(end == rules::TarFeed::Ending::Cut ? run->cut : run->unreadable);
+                    run->stop(end == rules::TarFeed::Ending::Cut       ? run->cut
+                              : end == rules::TarFeed::Ending::Damaged ? run->damaged
+                                                                       : run->unreadable);
                 }
             });
             misread = ending == rules::TarFeed::Ending::Over && room.unreadable();
@@ -295,8 +299,9 @@ void feed_tar(const std::shared_ptr<Run>& run) {
                  run->archive->path);
         else if (ending == rules::TarFeed::Ending::Over)
             stopped_low(*run);
-        if (run->unreadable) note("stopped, the archive could not be read: " + run->archive->path);
-        if (run->cut) note("stopped, the archive's stream ended before its end: " + run->archive->path);
+        if (run->unreadable) note("stopped, the archive could not be read to its end: " + run->archive->path);
+        if (run->cut) note("stopped, the archive's data ends early: " + run->archive->path);
+        if (run->damaged) note("stopped, the check of the archive's compression failed: " + run->archive->path);
         const std::string said = run->feed->said();
         for (std::string_view line : kiv::text::Lines(said))
             if (!kiv::text::trim(line).empty()) note("the decompression said: " + std::string(kiv::text::trim(line)));
@@ -324,8 +329,9 @@ enum class Ending {
     Failed,   // the tool failed
     Low,      // the watch stopped it: the file system ran low on room
     Misread,  // the feed stopped it at a header the tar tools read otherwise
-    Unread,   // the feed stopped it: the archive could not be read
+    Unread,   // the feed stopped it: the archive could not be read to its end
     Cut,      // the feed stopped it: the archive's stream ended before its end
+    Damaged,  // the feed stopped it: the compression's own check failed
     Left,     // the user left its console
     Killed,   // a signal ended it that nothing of ours sent
 };
@@ -516,6 +522,7 @@ void extract(py::object self, py::object filename, py::object target) {
             Staged staged;
             std::optional<kiv::files::FsError> unreachable;
             std::optional<std::string> unreadable;  // what its tool says when it cannot read it
+            bool read_failed = false;               // a read of it failed before its end
             std::vector<rules::WindowsName> windows_names;
             std::string decompressor = "cat";  // what gives a tar's stream
             std::shared_ptr<rules::TarFeed> feed;  // and where it goes, from its start
@@ -576,11 +583,13 @@ void extract(py::object self, py::object filename, py::object target) {
                             check.list_into(&*members);
                             const auto sample = feed->sample(check, rules::kSampledMembers, rules::kSampledBytes);
                             // read to its end (a small archive), it showed whether it is whole
-                            if (check.unreadable()) {
+                            if (sample.unread) {
+                                read_failed = true;
+                            } else if (check.unreadable()) {
                                 unreadable = "It holds " + check.why() + ".";
                             } else if (sample.read_whole && !sample.ended) {
                                 // the first line the decompression said of it
-                                unreadable = "The archive ends before its end.";
+                                unreadable = "Its data ends early.";
                                 const std::string said = feed->said();
                                 for (std::string_view line : kiv::text::Lines(said))
                                     if (!kiv::text::trim(line).empty()) {
@@ -604,7 +613,7 @@ void extract(py::object self, py::object filename, py::object target) {
                         windows_names = rules::windows_names(archive->fd);
                     if (members) rules::mean_windows_names(*members, windows_names);
                     try {
-                        if (!unreadable) {
+                        if (!unreadable && !read_failed) {
                             plan = rules::plan_extraction(folder, members, host::box("/tmp"), whole);
                             settled.settle(!plan.shortage && plan.unpack_in == likely);
                             if (staged.unpacking.empty()) {
@@ -625,8 +634,8 @@ void extract(py::object self, py::object filename, py::object target) {
                 if (!staged.unpacking.empty()) discard_later({staged.unpacking});
                 note("not extracted, the file manager was closed while its archive was checked: " + archive->path);
             };
-            host::post_to(self, [self, chosen, archive, folder, listing, plan, unreachable, unreadable, staged,
-                                 windows_names, feed] {
+            host::post_to(self, [self, chosen, archive, folder, listing, plan, unreachable, unreadable, read_failed,
+                                 staged, windows_names, feed] {
                 const bool done = host::guarded("KIVmain.extract", [&] {
                     for (const std::string& line : staged.notes) host::log_error("KIVmain.extract", line);
                     if (!still_waiting(self, listing)) {
@@ -647,6 +656,13 @@ void extract(py::object self, py::object filename, py::object target) {
                     if (unreachable) {
                         self.attr("KIVdialogStop")();
                         return cannot_extract(self, folder, *unreachable);
+                    }
+                    if (read_failed) {
+                        self.attr("KIVdialogStop")();
+                        host::log_error("KIVmain.extract", "not extracted, the archive could not be read to its end: " +
+                                                               archive->path);
+                        return error_message(self, tr("The archive could not be read to its end: reading its disk or "
+                                                      "share failed. Nothing was extracted."));
                     }
                     if (unreadable) {
                         self.attr("KIVdialogStop")();
@@ -749,9 +765,14 @@ Outcome outcome_of(Ending ending, bool incomplete, const py::object& notes) {
         case Ending::Killed:
             return {tr("The extraction was ended before it finished. Nothing was extracted."), true};
         case Ending::Unread:
-            return {tr("The archive could not be read. Nothing was extracted."), true};
+            return {tr("The archive could not be read to its end: reading its disk or share failed. The folder is as "
+                       "it was."),
+                    true};
         case Ending::Cut:
-            return {tr("The archive is damaged or cut short: it ends before its end. The folder is as it was."), true};
+            return {tr("The archive is damaged or cut short: its data ends early. The folder is as it was."), true};
+        case Ending::Damaged:
+            return {tr("The archive's data is damaged: the check of its compression failed. The folder is as it was."),
+                    true};
         case Ending::Failed:
             return {tr("The extraction failed. The console showed why."), true};
         case Ending::Done:
@@ -839,6 +860,7 @@ Ending ending_of(const py::object& console, const std::shared_ptr<Run>& run) {
     if (!run) return failed ? Ending::Failed : Ending::Done;
     if (run->stopped) return run->misread ? Ending::Misread : Ending::Low;
     if (run->unreadable) return Ending::Unread;
+    if (run->damaged) return Ending::Damaged;
     if (run->cut) return Ending::Cut;
     // the host's console took the status for a failure (and stays open with the tool's warnings)
     if (run->status && rules::completed_with_warnings(run->tool, *run->status, run->said)) return Ending::Warned;

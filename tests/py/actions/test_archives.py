@@ -1066,7 +1066,9 @@ def held_bzip2(host, monkeypatch):
     open(hold, "w").close()
 
 
-CUT = error("The archive is damaged or cut short: it ends before its end. The folder is as it was.")
+CUT = error("The archive is damaged or cut short: its data ends early. The folder is as it was.")
+DAMAGED = error("The archive's data is damaged: the check of its compression failed. The folder is as it was.")
+UNREAD = error("The archive could not be read to its end: reading its disk or share failed. The folder is as it was.")
 
 
 @pytest.mark.parametrize("damaged", [False, True])
@@ -1130,6 +1132,121 @@ def test_a_decompression_killed_before_the_archives_end_is_a_cut_archive(host, f
         close_failed(host, opened)
         assert messages[-1] == CUT
         assert not leftovers(dest) and tree_of(dest) == before
+
+
+def damage_the_check(path):
+    """One byte of the compression's own check changed (gzip's CRC-32, bzip2's stream CRC, xz's
+    block check): the data decodes as far as the tar's end, every header whole, and only the check
+    after it fails."""
+    with open(path, "rb") as f:
+        data = bytearray(f.read())
+    if path.endswith(".gz"):
+        data[-5] ^= 0x01
+    elif path.endswith(".bz2"):
+        data[-1] ^= 0x80
+    else:
+        index = (int.from_bytes(data[-8:-4], "little") + 1) * 4
+        data[-12 - index - 1] ^= 0x01
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+@pytest.mark.parametrize("tool", ["tar", "busybox tar"])
+@pytest.mark.parametrize("compressor,ext", [("gzip", ".gz"), ("bzip2", ".bz2"), ("xz", ".xz")])
+def test_an_archive_whose_compressions_check_fails_lands_nothing(host, fm, console_runs, messages, box_tools, tool,
+                                                                 compressor, ext):
+    """A byte of the compression's own check damaged: `tar -tf` of the file fails, though its data
+    decodes with every header whole. The tool never gets the archive's end: it is stopped, the
+    user reads that the archive's data is damaged, and the folder is as it was, whichever tar
+    unpacks it."""
+    dest = host.root.map(RIGHT)
+    before = tree_of(dest)
+    # (zeros after the end as tar writes them: bzip2 keeps back what it decoded last when its
+    # check fails)
+    name = archive_of(host.root.map(LEFT), "pack.tar", "tar", {"a.txt": b"a\n", "d/b.bin": blob(40000, 1)})
+    path = host.root.map(LEFT) + name
+    subprocess.run([compressor, path], check=True)
+    name, path = name + ext, path + ext
+    damage_the_check(path)
+    assert subprocess.run(["tar", "-tf", path], capture_output=True).returncode != 0
+    if tool.startswith("busybox"):
+        box_tools("tar")
+    fm["list_left"].refresh()
+    (opened,) = start_row(host, fm, name, ROWS["target"])
+    finish(host, opened)
+    close_failed(host, opened)
+    assert messages[-1] == DAMAGED
+    assert not leftovers(dest) and tree_of(dest) == before
+
+
+def lone_empty_block(path, files):
+    """A tar of {name: bytes} that ends with one empty block, not two."""
+    out = io.BytesIO()
+    with tarfile.open(fileobj=out, mode="w", format=tarfile.GNU_FORMAT) as tar:
+        for name, data in files.items():
+            info = tarfile.TarInfo(name)
+            info.size = len(data)
+            tar.addfile(info, io.BytesIO(data))
+        end = tar.offset
+    with open(path, "wb") as f:
+        f.write(out.getvalue()[:end] + bytes(512))
+
+
+@pytest.mark.parametrize("tool", ["tar", "busybox tar"])
+@pytest.mark.parametrize("compressor", [None, "gzip", "bzip2"])
+def test_a_tar_that_ends_with_one_empty_block_lands(host, fm, console_runs, messages, box_tools, tmp_path, tool,
+                                                    compressor):
+    """Some writers end a tar with one empty block: both tars land it (GNU tar warns). The check
+    reads such a small tar whole before the console; the tool then gets it with the archive's
+    whole end."""
+    dest = host.root.map(RIGHT)
+    path = host.root.map(LEFT) + "lone.tar"
+    lone_empty_block(path, {"a.txt": b"a\n", "b.txt": b"b\n"})
+    for alone in ("tar", "busybox tar"):
+        assert subprocess.run(alone.split() + ["-xf", path, "-C", str(tmp_path)], capture_output=True).returncode == 0
+    if compressor:
+        subprocess.run([compressor, path], check=True)
+    name = "lone.tar" + {None: "", "gzip": ".gz", "bzip2": ".bz2"}[compressor]
+    if tool.startswith("busybox"):
+        box_tools("tar")
+    fm["list_left"].refresh()
+    (opened,) = start_row(host, fm, name, ROWS["target"])
+    finish(host, opened)
+    assert messages[-1] == FINISHED
+    assert open(dest + "a.txt").read() == "a\n" and open(dest + "b.txt").read() == "b\n"
+
+
+def test_the_check_before_the_console_keeps_no_more_than_it_read_whatever_the_records(tmp_path):
+    """Records the check reads and the tool never gets, each 640 MiB of zeros in a .tar.gz of
+    700 KB: a volume label, a pax record the feed does not need, a GNU long name, a dumped folder's
+    listing. The check before the console keeps what it reads for the tool, a bounded part of the
+    stream whatever its records: the GUI grows by a few MiB at most, and gives them back once the
+    check is given up. (Measured in a fresh interpreter, as its peak from a reset just before.)"""
+    import gzip
+    import check_memory
+    from fresh import run_fresh
+    left = tmp_path / "root" / LEFT.strip("/")
+    left.mkdir(parents=True)
+    huge = 640 << 20
+    zeros = gzip.compress(bytes(64 << 20), compresslevel=1) * (huge // (64 << 20))
+    end = tar_member(b"a.txt", b"a\n") + bytes(1024)
+    body = b"%d comment=" % (huge + 20)
+    body = b"%d comment=" % (huge + len(body) + 1)
+    crafted = {
+        "label.tar.gz": (tar_header(b"label", b"V", huge), b""),
+        "pax.tar.gz": (tar_header(b"PaxHeaders/a.txt", b"x", len(body) + huge + 1) + body, b"\n"),
+        "long.tar.gz": (tar_header(b"././@LongLink", b"L", huge), b""),
+        "dumped.tar.gz": (tar_header(b"dumped/", b"D", huge), b""),
+    }
+    for name, (head, tail) in crafted.items():
+        after = tail + bytes(-(len(head) - 512 + huge + len(tail)) % 512) + end
+        (left / name).write_bytes(gzip.compress(head) + zeros + gzip.compress(after))
+    out = run_fresh(check_memory.each_check_keeps_a_bounded_part_of_its_archive, {"KIV_ROOT": tmp_path / "root"})
+    checked = {line.split()[1]: (int(line.split()[2]), int(line.split()[3]))
+               for line in out.splitlines() if line.startswith("CHECKED ")}
+    assert sorted(checked) == sorted(crafted), out
+    for name, (grown, kept) in checked.items():
+        assert grown < 12 << 20 and kept < 2 << 20, (name, grown >> 20, kept >> 20)
 
 
 @pytest.mark.parametrize("kind", ["tar", "busybox tar", "tar that reads its stream whole first"])
@@ -1499,16 +1616,17 @@ def test_a_tar_bz2_whose_end_is_followed_by_zeros_ends_with_its_tool(host, fm, c
     assert messages[-1] == FINISHED and open(dest + "a.txt").read() == "a\n"
 
 
-def test_a_tar_on_a_share_whose_server_dies_is_said_unread(host, fm, console_runs, messages, held_tar, tmp_path):
+@pytest.mark.parametrize("name", ["pack.tar", "pack.tar.gz", "pack.tar.bz2"])
+def test_a_tar_on_a_share_whose_server_dies_is_said_unread(host, fm, console_runs, messages, held_tar, tmp_path, name):
     """The server of the share a tar is on dies while its tool waits (the feed ahead of it by no
-    more than its pipes hold): the read of the archive fails and its stream ends before the
-    archive's end. The tool is stopped: the user reads that the archive ends before its end, as
-    for any stream cut short, and nothing lands."""
+    more than its pipes hold): the read of the archive fails before the archive's end, whatever
+    decompresses it. The tool is stopped: the user reads that the archive could not be read to
+    its end (not that it is damaged: it is not), and nothing lands."""
     from sleeping_share import sleeping_share
     dest = host.root.map(RIGHT)
     before = sorted(os.listdir(dest))
     with sleeping_share(tmp_path, host.root.map(LEFT).rstrip("/")) as share:
-        name = archive_of(share.disk + "/", "pack.tar", "tar", {"f%d.bin" % i: blob(4 << 20, i) for i in range(8)})
+        name = archive_of(share.disk + "/", name, "tar", {"f%d.bin" % i: blob(4 << 20, i) for i in range(8)})
         fm["list_left"].refresh()
         open(held_tar, "w").close()
         (opened,) = start_row(host, fm, name, ROWS["target"])
@@ -1518,7 +1636,7 @@ def test_a_tar_on_a_share_whose_server_dies_is_said_unread(host, fm, console_run
         finish(host, opened)
         # the tool may have met its stream's end before it was stopped, and said so
         close_failed(host, opened)
-        assert messages[-1] == CUT
+        assert messages[-1] == UNREAD
         assert not leftovers(dest) and sorted(os.listdir(dest)) == before
 
 
@@ -1734,7 +1852,7 @@ def test_a_gzip_trailer_that_the_file_cannot_hold_is_not_taken(host, fm, console
         if how == "cut":
             close_failed(host, opened)
             assert messages[-1] == CUT and not leftovers(dest) and os.listdir(dest) == []
-            assert "the decompression said: the gzip stream ends before its end" in capsys.readouterr().out
+            assert "the decompression said: the gzip stream is cut short" in capsys.readouterr().out
         else:
             assert messages[-1] == FINISHED and os.path.getsize(dest + "c-then.bin") == 16 << 20
         assert logged_tar()[made:] == ["-xvf"] and not leftovers(dest)

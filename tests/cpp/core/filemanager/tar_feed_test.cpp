@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -620,6 +621,119 @@ TEST(Extraction, OnlyAStreamThatReachesTheArchivesEndIsWhole) {
     std::filesystem::remove_all(dir);
 }
 
+// A compressed stream is whole only once its compression's own check holds: a gzip inflated
+// here to its trailer (its CRC-32 and length), a child decompressor's success, read once it has
+// ended by itself at its stream's end. Until then the tool has everything but the archive's end,
+// so no tool finishes an archive whose check fails. The stream is read on after the archive's end
+// for no more than a few MiB: past them it is taken as whole, as tar itself stops reading.
+TEST(Extraction, TheArchivesEndGoesToTheToolOnceItsCompressionsCheckHolds) {
+    const std::string dir = ::testing::TempDir() + "kiv-feed-" + std::to_string(::getpid()) + "-checks/";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::string members;
+    for (int i = 0; i < 10; ++i) members += member({"f" + std::to_string(i), '0', 100000}, std::string(100000, 'a' + i));
+    // as tar writes it: the end, then zeros to a whole record
+    const std::string whole = members + std::string(1024, '\0') + std::string(9 * 1024, '\0');
+    std::ofstream(dir + "a.tar", std::ios::binary) << whole;
+    std::ofstream(dir + "long.tar", std::ios::binary) << whole + std::string(8 * kMiB, '\0');
+    const auto made = kiv::shell::run("cd '" + dir + "' && gzip -c a.tar >a.tar.gz && bzip2 -c a.tar >a.tar.bz2 && "
+                                      "xz -c a.tar >a.tar.xz && bzip2 -c long.tar >long.tar.bz2");
+    ASSERT_EQ(made.status, 0) << made.err;
+    std::ofstream(dir + "killed.sh") << "bzip2 -d; kill -9 $$\n";
+    auto with = [&](const std::string& name, const std::function<void(std::string&)>& change) {
+        std::string bytes = read_all(dir + name);
+        change(bytes);
+        std::ofstream(dir + "changed-" + name, std::ios::binary) << bytes;
+        return "changed-" + name;
+    };
+    // each damage leaves the data as it decodes: only the check after it can tell
+    auto last_byte_of_the_crc = [](std::string& b) { b[b.size() - 5] ^= 0x01; };  // gzip: CRC-32, then length
+    auto length = [](std::string& b) { b[b.size() - 4] ^= 0x01; };
+    auto stream_crc = [](std::string& b) { b.back() ^= static_cast<char>(0x80); };  // bzip2: its last bits
+    auto block_check = [](std::string& b) {
+        // xz: the block's check, just before the index that the footer places
+        const auto* footer = reinterpret_cast<const unsigned char*>(b.data() + b.size() - 12);
+        const size_t index = ((footer[4] | footer[5] << 8 | footer[6] << 16 | size_t(footer[7]) << 24) + 1) * 4;
+        b[b.size() - 12 - index - 1] ^= 0x01;
+    };
+    struct Case {
+        std::string archive;
+        const char* tool;
+        fm::TarFeed::Ending ending;
+        const char* plain = "a.tar";
+        std::string decompressor = "";  // as the first bytes tell
+    } cases[] = {
+        {"a.tar.gz", "gzip", fm::TarFeed::Ending::Whole},
+        {with("a.tar.gz", last_byte_of_the_crc), "gzip", fm::TarFeed::Ending::Damaged},
+        {with("a.tar.gz", length), "gzip", fm::TarFeed::Ending::Damaged},
+        {"a.tar.bz2", "bzip2", fm::TarFeed::Ending::Whole},
+        {with("a.tar.bz2", stream_crc), "bzip2", fm::TarFeed::Ending::Damaged},
+        {"a.tar.xz", "xz", fm::TarFeed::Ending::Whole},
+        {with("a.tar.xz", block_check), "xz", fm::TarFeed::Ending::Damaged},
+        // the check's damage 8 MiB of zeros after the archive's end: never read
+        {with("long.tar.bz2", stream_crc), "bzip2", fm::TarFeed::Ending::Whole, "long.tar"},
+        // a decompression ended by a signal once it has given everything: no proof of anything
+        {"a.tar.bz2", "bzip2", fm::TarFeed::Ending::Damaged, "a.tar", "sh " + dir + "killed.sh"},
+    };
+    for (const Case& c : cases) {
+        // its data decodes as far as the archive's end: only its compression's own check can tell
+        const std::string decoded = "cd '" + dir + "' && " + c.tool + " -dc " + c.archive + " 2>/dev/null | cmp -s -n " +
+                                    std::to_string(members.size() + 1024) + " - " + c.plain;
+        EXPECT_EQ(kiv::shell::run(decoded).status, 0) << c.archive;
+        const Opened archive(dir + c.archive);
+        const std::string out = dir + "out";
+        std::vector<fm::TarFeed::Ending> told;
+        {
+            fm::TarFeed feed;
+            feed.start(archive.fd, c.decompressor);
+            Line line(feed, "cat <&4 >'" + out + "'");
+            fm::TarRoom room(64 * kMiB, 4096);
+            EXPECT_EQ(feed.run(room, [&](fm::TarFeed::Ending ending) { told.push_back(ending); }), c.ending)
+                << c.archive << " " << c.decompressor << ": " << feed.said();
+        }
+        EXPECT_EQ(told, std::vector<fm::TarFeed::Ending>{c.ending}) << c.archive;
+        const std::string got = read_all(out);
+        if (c.ending == fm::TarFeed::Ending::Whole)
+            EXPECT_TRUE(got == members + std::string(1024, '\0')) << c.archive;
+        else
+            EXPECT_TRUE(got == members) << c.archive << ": all but the archive's end";
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// A tar that ends with one empty block, not two: the tools take it as the archive's end (GNU tar
+// warns), and so does the feed, when the check read it whole before the console as when it
+// reads it itself. The tool gets the archive's whole end.
+TEST(Extraction, ALoneEmptyBlockAtTheStreamsEndIsTheArchivesEnd) {
+    const std::string dir = ::testing::TempDir() + "kiv-feed-" + std::to_string(::getpid()) + "-lone/";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string members = member({"a.txt", '0', 2}, "a\n") + member({"b.txt", '0', 2}, "b\n");
+    std::ofstream(dir + "lone.tar", std::ios::binary) << members + std::string(512, '\0');
+    const auto made = kiv::shell::run("cd '" + dir + "' && gzip -c lone.tar >lone.tar.gz && bzip2 -c lone.tar >lone.tar.bz2");
+    ASSERT_EQ(made.status, 0) << made.err;
+    for (const std::string name : {"lone.tar", "lone.tar.gz", "lone.tar.bz2"}) {
+        for (const bool checked : {true, false}) {
+            const Opened archive(dir + name);
+            const std::string out = dir + "out";
+            fm::TarFeed feed;
+            feed.start(archive.fd);
+            if (checked) {
+                fm::TarRoom check(fm::TarBudget{});
+                check.bytes_unlimited();
+                const auto sample = feed.sample(check, 64, 8 * kMiB);
+                EXPECT_TRUE(sample.read_whole && sample.ended && !sample.unread) << name;
+            }
+            Line line(feed, "cat <&4 >'" + out + "'");
+            fm::TarRoom room(64 * kMiB, 4096);
+            EXPECT_EQ(feed.run(room), fm::TarFeed::Ending::Whole) << name << (checked ? ", checked first" : "");
+            line.shell.join();
+            EXPECT_TRUE(read_all(out) == members + std::string(1024, '\0')) << name;
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
 // The check before the console reads the stream's first members; the tool then gets the stream
 // from its start, though the decompression's pipe gives each byte once.
 TEST(Extraction, TheCheckReadsTheFirstMembersOfTheStreamTheToolGets) {
@@ -669,10 +783,9 @@ TEST(Extraction, TheCheckReadsTheFirstMembersOfTheStreamTheToolGets) {
     std::filesystem::remove(cut);
 }
 
-// A gzip stream is inflated here, read by a cat: its members one after another as gzip -d reads
-// them, what follows the last one ignored, and a stream damaged or cut short within a member ends
-// there, said. The check reads a gzip's first bytes from the archive itself, the tool gets the
-// rest from the child's pipe; a plain tar's check reads the child's: each byte reaches it once.
+// A gzip stream is inflated here: its members one after another as gzip -d reads them, what
+// follows the last one ignored, and a stream damaged or cut short within a member ends there,
+// said. The check reads its first members, the tool gets them and the rest: each byte once.
 TEST(Extraction, AGzipStreamIsInflatedHereMemberAfterMember) {
     std::string stream;
     for (int i = 0; i < 300; ++i) stream += member({"f" + std::to_string(i), '0', 5000}, std::string(5000, 'a' + i % 26));
@@ -697,7 +810,7 @@ TEST(Extraction, AGzipStreamIsInflatedHereMemberAfterMember) {
         {"bytes after the last member", two_members + std::string("not gzip", 8), fm::TarFeed::Ending::Whole, ""},
         {"damaged", damaged, fm::TarFeed::Ending::Cut, "the gzip data is damaged"},
         {"cut short", two_members.substr(0, two_members.size() * 2 / 3), fm::TarFeed::Ending::Cut,
-         "the gzip stream ends before its end"},
+         "the gzip stream is cut short"},
         {"a plain tar", stream, fm::TarFeed::Ending::Whole, ""},
     };
     for (const Case& c : cases) {
@@ -763,27 +876,31 @@ TEST(Extraction, AnArchiveOnTheBoxsOwnDiskIsReadByTheFeedItself) {
 }
 
 // An archive that cannot be read ends the tool's stream, once the caller was told: the tool
-// never waits for it.
-// An archive that cannot be read is a stream that ends before the archive's end.
-TEST(Extraction, AnArchiveThatCannotBeReadIsCutShortAndEndsTheToolsStream) {
+// never waits for it. A read that fails is no damaged archive: whatever decompresses it, the
+// reader's failure is what the caller is told.
+TEST(Extraction, AnArchiveThatCannotBeReadIsSaidUnreadAndEndsTheToolsStream) {
     const std::string into = ::testing::TempDir() + "kiv-feed-" + std::to_string(::getpid()) + "-unread";
-    std::filesystem::remove_all(into);
-    std::filesystem::create_directories(into);
-    // a folder: every read of it fails
-    const int archive = ::open(into.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(archive, 0);
-    fm::TarFeed feed;
-    feed.start(archive, "cat");
-    kiv::shell::Result result;
-    std::thread shell([&, line = fm::fed_tar_line(into, feed.ready_path(::getpid()), feed.stream_path(::getpid()))] {
-        result = kiv::shell::run(line);
-    });
-    fm::TarRoom room(kMiB, 4096);
-    std::vector<fm::TarFeed::Ending> told;
-    EXPECT_EQ(feed.run(room, [&](fm::TarFeed::Ending ending) { told.push_back(ending); }), fm::TarFeed::Ending::Cut);
-    EXPECT_EQ(told, std::vector<fm::TarFeed::Ending>{fm::TarFeed::Ending::Cut});
-    shell.join();  // its tool read the stream's end
-    ::close(archive);
+    for (const char* decompressor : {"cat", "gzip -d", "bzip2 -d", "xz -d"}) {
+        std::filesystem::remove_all(into);
+        std::filesystem::create_directories(into);
+        // a folder: every read of it fails
+        const int archive = ::open(into.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(archive, 0);
+        fm::TarFeed feed;
+        feed.start(archive, decompressor);
+        kiv::shell::Result result;
+        std::thread shell([&, line = fm::fed_tar_line(into, feed.ready_path(::getpid()), feed.stream_path(::getpid()))] {
+            result = kiv::shell::run(line);
+        });
+        fm::TarRoom room(kMiB, 4096);
+        std::vector<fm::TarFeed::Ending> told;
+        EXPECT_EQ(feed.run(room, [&](fm::TarFeed::Ending ending) { told.push_back(ending); }),
+                  fm::TarFeed::Ending::Unread)
+            << decompressor;
+        EXPECT_EQ(told, std::vector<fm::TarFeed::Ending>{fm::TarFeed::Ending::Unread}) << decompressor;
+        shell.join();  // its tool read the stream's end
+        ::close(archive);
+    }
     std::filesystem::remove_all(into);
 }
 
