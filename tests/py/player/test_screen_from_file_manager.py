@@ -85,6 +85,7 @@ def test_a_film_the_back_end_cannot_read_says_so_and_goes_back_to_the_file_manag
 def test_a_film_whose_name_is_not_utf8_plays_through_a_link_of_ours_and_keeps_its_points(host, kp, film_source, popups,
                                                                                          monkeypatch, name, shown):
     from Components.config import config
+    from Plugins.SystemPlugins.FileManagerKIV import main  # noqa: F401 (its settings)
     config.plugins.filemanagerkiv.usePTN.value = name.startswith(b"Caf")
     folder = host.root.mkdir(FOLDER)
     real = os.fsencode(folder) + name
