@@ -201,10 +201,12 @@ void fail_start(const py::object& self, const char* method, const std::string& r
     self.attr("stopService")();
 }
 
-// Whether the back-end has not yet reported a play position: its error or end then is a start
-// that failed, not a word about a film that plays. A service that cannot be asked has not started.
+// Whether the back-end has never reported a play position: its error or end then is a start that
+// failed, not a word about a film that plays. The player's state cannot tell: the host's seek
+// mix-in sets it to play at every evStart, which a back-end may send before it has anything to
+// play, or only once `play` has returned. A service that cannot be asked has not started.
 bool never_started(const py::object& self) {
-    if (play_state(self) != PlayState::Idle) return false;
+    if (py::hasattr(self, own("__started"))) return false;
     try {
         py::object service = current_service(self);
         if (service.is_none()) return true;
@@ -271,6 +273,7 @@ void check_started(py::object self) {
         self.attr("seek") = service.attr("seek")();
         py::object position = self.attr("seek").attr("getPlayPosition")();
         if (to_int(py::tuple(position)[0]).cast<long long>() == -1) return;
+        self.attr(own("__started")) = true;
         self.attr("setMsgText")(self.attr("button_index"));
         self.attr("state") = seek_state_play();
         self.attr(own("__seekableStatusChanged"))();

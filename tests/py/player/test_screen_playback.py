@@ -165,29 +165,42 @@ def test_a_film_the_back_end_cannot_read_is_said_and_the_player_leaves(host, kp,
     said_on_closing(host, said)
 
 
-def test_a_back_end_that_ends_before_it_played_is_a_failed_start(host, kp, film):
-    # an application player whose process could not read the file ends at once
-    scripted(host, film, start_delay=None, events=[(300, "evEOF")])
-    p = open_player(host, kp, film)
-    host.advance(600)
+@pytest.mark.parametrize("backend,started", [(4097, [(50, "evStart")]), (1, [])],
+                         ids=["evStart after play", "evStart inside playService"])
+@pytest.mark.parametrize("event", ["evEOF", "evTuneFailed"])
+def test_a_back_end_that_ends_or_fails_before_it_played_is_a_failed_start(host, kp, film, backend, started, event):
+    # the host's seek mix-in sets the play state at every evStart: only a position tells a start
+    scripted(host, film, start_delay=None, events=started + [(300, event)])
+    p = open_player(host, kp, film, "Film", backend)
+    check = p.checkIsServiceStartedForReal_timer
+    host.advance(300)                               # played at 200 ms, its evStart at 250 ms or inside
+    assert p.cacheDialog.Shown and not closed(p)
+    assert (p.state == kp.InfoBarSeek.SEEK_STATE_PLAY) is (backend == 4097)
+    host.advance(200)
     host.run_pending()
-    assert closed(p)
+    assert closed(p) and not check.isActive()
     said_on_closing(host, CANNOT)
+    assert not host.events("outside.stuff.nestedJsonConfigWrite")
 
 
-def test_a_back_end_error_after_the_start_only_informs(host, kp, film):
-    # the first position came, the start check has not yet seen it: the film plays, the error informs
+@pytest.mark.parametrize("when", ["position before the check", "position lost after the check"])
+def test_a_back_end_error_after_the_start_only_informs(host, kp, film, when):
+    # once a position came the film plays: the error informs, and the player stays
     from Screens.MessageBox import MessageBox
     scripted(host, film, info_str={I.sUser + 12: "GStreamer plugin X not available!\n"})
     p = open_player(host, kp, film)
-    host.advance(700)
+    if when == "position before the check":
+        host.advance(700)
+    else:
+        start(host, p)
+        host.service.current().fields["seek"] = False       # it can no longer be asked
     host.service.fire(E.evUser + 12)
     host.service.fire("evTuneFailed")
     host.run_pending()
     box = host.top()
     assert isinstance(box, MessageBox) and box.type == MessageBox.TYPE_INFO and not closed(p)
     host.advance(10000)
-    assert host.top() is p and p.state == kp.InfoBarSeek.SEEK_STATE_PLAY
+    assert host.top() is p and not closed(p)
 
 
 def test_a_service_that_cannot_be_asked_for_its_position_is_said_on_closing(host, kp, film):
