@@ -1,6 +1,6 @@
 """session.nav: plays and stops services, recording each request; the service that plays is
-the scripted one of hostsim.service, which signals the service events (evStart inside
-playService, evUpdatedInfo posted when one starts, evStopped when it stops)."""
+the scripted one of hostsim.service, which signals the service events (evStart as its
+back-end does, evUpdatedInfo posted when one starts, evStopped when it stops)."""
 from hostsim import core
 from hostsim.service import SERVICES
 

@@ -7,23 +7,29 @@ ffprobe: length, audio tracks (language, codec), subtitle tracks (kind-2 tuples 
 GStreamer back-end lists them), video size, frame rate and codec. A script still overrides any
 field. Other sources (addresses, paths that do not exist) get the fallback fields.
 
-A file the back-end cannot play fails its start as the receiver's back-ends do: one that cannot
-be opened, whose first bytes are no container the back-ends know, or in which ffprobe finds no
-stream it could decode (the `fails` field, the back-end's reason). Such a service never reports a
-position or a length, and the back-end says so with an event on the main loop: the DVB back-end
-(service type 1) after its evStart with evTuneFailed (no PAT in the file), the media back-ends
-(GStreamer 4097, the application players 5001 and 5002) with no evStart and evUser + 12, whose
-reason `info().getInfoString(sUser + 12)` gives. A script decides this for its own source: the
-probe's failure does not reach a scripted file unless the script sets `fails`.
+A file the back-end cannot play fails its start as the receiver's back-ends fail it: one that
+cannot be opened, whose first bytes are no container the back-ends know, or in which ffprobe finds
+no stream it could decode (the `fails` field, the back-end's reason). Such a service never reports
+a position or a length. The host's back-ends say what the receiver's say:
+- GStreamer (4097) says nothing for a file it cannot open or whose type it cannot tell (its bus
+  handler only logs those errors); a file in which nothing can be decoded stands for a missing
+  decoder, which it reports with evUser + 12 after its evStart, as it does a script's reason;
+- the DVB back-end (service type 1) gives evTuneFailed after its evStart (no PAT in the file).
+The application players (5001, 5002), plugins of their own, give evUser + 12 with no evStart
+here. The reason is `info().getInfoString(sUser + 12)`. A script decides this for its own
+source: the probe's failure does not reach a scripted file unless the script sets `fails`.
 
 The play position runs on the virtual clock once the start delay has passed (90 ticks per
 millisecond while not paused) and a seek moves it. As on a receiver, the last position of a
 film is a little below its length (`end_gap` ticks, a frame at 25 fps by default): there the
-position stops and evEOF follows. evStart reaches the service event trackers inside
-playService, as the back-end's start() signals it; the other events go to them on the main
-loop: evUpdatedInfo when a service starts,
-evStopped when it stops, evEOF when the position reaches the length (`auto_eof`), and the
-script's own `events` at their times. `host.service.fire(event)` posts one.
+position stops and evEOF follows. GStreamer's evStart comes from its bus, on the main loop once
+playService has returned, when its pipeline is ready: here when the position starts to run, so
+a film that never starts has none; the other back-ends' start() signals it inside playService.
+The other events go to the trackers on the main loop: evUpdatedInfo when a service starts (with
+GStreamer's evStart), evStopped when it stops, evEOF when the position reaches the length
+(`auto_eof`), and the script's own `events` at their times. An event of the start that the loop
+has not delivered when its service ends is not delivered (the service's connection goes with
+it). `host.service.fire(event)` posts one.
 
 The seek, pause and information interfaces are here; the audio-track, audio-channel and
 subtitle interfaces are added beside them (see the end of ScriptedService).
@@ -53,6 +59,7 @@ DEFAULT_FIELDS = {
 }
 
 DVB_SERVICE = 1                # the service type of the DVB back-end
+GSTREAMER_SERVICE = 4097       # the service type of the GStreamer back-end
 
 # The first bytes of the containers and streams the back-ends read: (offset, bytes).
 CONTAINER_SIGNS = (
@@ -94,6 +101,18 @@ def post_event(event):
     value = event_value(event)
     core.record("service.event", event=value)
     core.LOOP.post(_deliver, value, where="service event %s" % value)
+
+
+def post_while(service, event):
+    """Posts a service event of `service` on the main loop, dropped if the service has ended by
+    then (and then not recorded)."""
+    value = event_value(event)
+
+    def deliver():
+        if not service._ended:
+            core.record("service.event", event=value)
+            _deliver(value)
+    core.LOOP.post(deliver, where="service event %s" % value)
 
 
 def deliver_now(event):
@@ -280,19 +299,37 @@ class Services:
         self._current._begin()
         if not events:
             return self._current
-        failure = self._current.fields["fails"]
-        dvb = ref.type == DVB_SERVICE
-        if failure is None or dvb:
-            # the back-end's start() signals evStart itself, inside the navigation's playService
-            deliver_now("evStart")
-        if failure is None:
-            post_event("evUpdatedInfo")
-        elif dvb:
-            post_event("evTuneFailed")
-        else:
-            from enigma import iPlayableService
-            post_event(iPlayableService.evUser + 12)
+        self._start_events(ref, self._current)
         return self._current
+
+    @staticmethod
+    def _start_events(ref, service):
+        from enigma import iPlayableService
+        failure = service.fields["fails"]
+        if ref.type == GSTREAMER_SERVICE:
+            # its bus reports the pipeline ready (evStart) once playService has returned; the
+            # errors of a file it cannot open or cannot tell the type of are only logged
+            if failure in (CANNOT_OPEN, UNKNOWN_TYPE):
+                return
+            if failure is not None:
+                post_while(service, "evStart")
+                post_while(service, iPlayableService.evUser + 12)
+            elif service._running_from() is not None:
+                # ready once it has something to play: a film that never starts is never ready
+                def ready():
+                    post_while(service, "evStart")
+                    post_while(service, "evUpdatedInfo")
+                alarm = _Alarm(ready)
+                alarm.arm(service._running_from())
+                service._alarms.append(alarm)
+        elif ref.type == DVB_SERVICE:
+            deliver_now("evStart")
+            post_while(service, "evUpdatedInfo" if failure is None else "evTuneFailed")
+        elif failure is None:
+            deliver_now("evStart")
+            post_while(service, "evUpdatedInfo")
+        else:
+            post_while(service, iPlayableService.evUser + 12)
 
     def _stop(self, events=True):
         if self._current is not None:

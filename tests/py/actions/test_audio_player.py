@@ -56,20 +56,32 @@ def test_the_movie_list_is_never_shown(host, fm, playing):
     host.press("EXIT")
 
 
-@pytest.mark.parametrize("content,said", [
-    (bytes(range(256)) * 64, "This file cannot be played.\nCould not determine type of stream."),
-    (b"ID3" + bytes(range(256)) * 64, "This file cannot be played.\nNo decoder available for the streams of this file."),
-])
-def test_a_song_the_back_end_cannot_read_is_said_over_the_file_manager(host, fm, content, said):
-    from Screens.MessageBox import MessageBox
+def open_broken(host, fm, content):
     with open(host.root.map(LEFT) + "broken.mp3", "wb") as f:
         f.write(content)
     fm["list_left"].refresh()
     live = host.session.nav.getCurrentlyPlayingServiceReference().toString()
     select(fm, "broken.mp3")
     host.press("OK")
+    return live
+
+
+def test_a_song_gstreamer_cannot_tell_the_type_of_plays_nothing_until_exit(host, fm):
+    # the box's GStreamer only logs it: no event comes, the player stays without a time
+    live = open_broken(host, fm, bytes(range(256)) * 64)
+    host.advance(30000)
+    player = host.top()
+    assert isinstance(player, main.TubePlayer) and player["ServicePosition"].getText() == "--:--"
+    host.press("EXIT")
+    left_at_once(host, fm, player, live)
+
+
+def test_a_song_without_a_decoder_is_said_over_the_file_manager(host, fm):
+    from Screens.MessageBox import MessageBox
+    live = open_broken(host, fm, b"ID3" + bytes(range(256)) * 64)     # nothing in it to decode
     host.run_pending()
     box = host.top()
+    said = "This file cannot be played.\nNo decoder available for the streams of this file."
     assert isinstance(box, MessageBox) and (box.text, box.type) == (said, MessageBox.TYPE_ERROR)
     assert not [s for s in host.stack() if isinstance(s, main.TubePlayer)]
     assert host.session.nav.getCurrentlyPlayingServiceReference().toString() == live

@@ -17,6 +17,10 @@ def live(host):
     return host.session.nav.getCurrentlyPlayingServiceReference()
 
 
+def service_events(host):
+    return [e.event for e in host.events("service.event")]
+
+
 def test_a_film_starts(host, kp, film):
     host.root.write("/tmp/temp.jpg", "old poster")
     with open(film[:-4] + ".srt", "w") as f:
@@ -29,7 +33,9 @@ def test_a_film_starts(host, kp, film):
     assert (played.type, played.flags, played.path, played.name) == (4097, 0, film, "Film (2019)")
     assert host.events("outside.stuff.isFileAliveRequests")[0].timeout == 3
     host.advance(999)
-    assert p.state == 0 and p.cacheDialog.Shown and not p["actions"].enabled
+    # GStreamer's evStart came with the position, and the seek mix-in set the play state: the
+    # notice stays until the start check sees the position
+    assert p.state == kp.InfoBarSeek.SEEK_STATE_PLAY and p.cacheDialog.Shown and not p["actions"].enabled
     host.advance(1)
     assert p.state == kp.InfoBarSeek.SEEK_STATE_PLAY and not p.cacheDialog.Shown and p["actions"].enabled
     assert p["msg"].getText() == "Play" and p["endsat"].instance.isVisible()
@@ -143,15 +149,18 @@ RANDOM = random.Random(76).randbytes(64 * 1024)
 CANNOT = "This file cannot be played."
 
 
-@pytest.mark.parametrize("backend,said,logged", [
-    (4097, CANNOT + "\nCould not determine type of stream.", "__evPluginError: could not start"),
-    (5002, CANNOT + "\nCould not determine type of stream.", "__evPluginError: could not start"),
-    (1, CANNOT, "__evTuneFailed: could not start"),      # the DVB back-end: no programme in it
-])
-def test_a_film_the_back_end_cannot_read_is_said_and_the_player_leaves(host, kp, tmp_path, capfd, backend, said,
-                                                                      logged):
+@pytest.mark.parametrize("backend,content,said,logged", [
+    # GStreamer's evStart comes once play has returned, then it misses a decoder (Matroska's
+    # start, nothing after it)
+    (4097, b"\x1a\x45\xdf\xa3" + RANDOM, CANNOT + "\nNo decoder available for the streams of this file.",
+     "__evPluginError: could not start"),
+    (5002, RANDOM, CANNOT + "\nCould not determine type of stream.", "__evPluginError: could not start"),
+    (1, RANDOM, CANNOT, "__evTuneFailed: could not start"),      # the DVB back-end: no programme in it
+], ids=["gstreamer", "application player", "dvb"])
+def test_a_film_the_back_end_says_it_cannot_play_is_said_and_the_player_leaves(host, kp, tmp_path, capfd, backend,
+                                                                               content, said, logged):
     bad = tmp_path / "Random.mkv"
-    bad.write_bytes(RANDOM)
+    bad.write_bytes(content)
     before = live(host)
     p = open_player(host, kp, str(bad), "Random", backend)
     assert p.cacheDialog.Shown                      # "Please wait..." while it starts
@@ -163,6 +172,30 @@ def test_a_film_the_back_end_cannot_read_is_said_and_the_player_leaves(host, kp,
     assert logged in capfd.readouterr().out
     host.advance(5000)                              # nothing of the player comes back
     said_on_closing(host, said)
+
+
+@pytest.mark.parametrize("source", ["unknown bytes", "unreadable"])
+def test_a_film_gstreamer_cannot_read_waits_until_exit(host, kp, tmp_path, source):
+    # the box's GStreamer only logs these errors: no event comes, the notice stays
+    from Screens.MessageBox import MessageBox
+    if source == "unknown bytes":
+        path = tmp_path / "Random.mkv"
+        path.write_bytes(RANDOM)
+    else:
+        path = "/proc/self/mem"                     # it opens, and its first read fails
+    before = live(host)
+    p = open_player(host, kp, str(path), "Random")
+    host.advance(30200)
+    assert not set(service_events(host)) - {E.evStopped}    # the previous service's stop only
+    assert not closed(p) and p.cacheDialog.Shown and p.state == 0
+    assert p.cacheDialog["message"].getText() == "Please wait..."
+    assert p.checkIsServiceStartedForReal_timer.isActive()
+    host.press("EXIT")                              # the notice goes
+    host.press("EXIT")
+    assert p.question == "EndProgram"
+    host.press("OK")                                # "Yes"
+    host.run_pending()
+    assert closed(p) and live(host) is before and not isinstance(host.top(), MessageBox)
 
 
 @pytest.mark.parametrize("backend,started", [(4097, [(50, "evStart")]), (1, [])],

@@ -82,15 +82,32 @@ def service_events(host):
     ("Header.mkv", b"\x1a\x45\xdf\xa3" + RANDOM, NO_DECODER),  # Matroska's start, nothing after it
     ("Tagged.mp3", b"ID3" + RANDOM, NO_DECODER),         # ffprobe: MP3, no rate, no channels
 ], ids=lambda v: v if isinstance(v, str) and len(v) < 40 else "")
-def test_a_file_the_media_back_end_cannot_play_fails_its_start(host, tmp_path, name, content, reason):
+def test_a_file_gstreamer_cannot_play_never_starts_and_only_a_missing_decoder_is_said(host, tmp_path, name,
+                                                                                     content, reason):
     bad = tmp_path / name
     bad.write_bytes(content)
     s = play(host, str(bad))
+    assert service_events(host) == []
     host.advance(60000)
     assert s.seek().getPlayPosition() == (-1, 0) and s.seek().getLength() == (-1, 0)
-    # no evStart: the back-end never got ready; its error says why
-    assert service_events(host) == [E.evUser + 12]
+    # its bus handler only logs a type it cannot tell; a missing decoder comes after its start
+    assert service_events(host) == ([E.evStart, E.evUser + 12] if reason == NO_DECODER else [])
     assert s.info().getInfoString(I.sUser + 12) == reason
+
+
+def test_gstreamer_says_nothing_of_a_file_it_cannot_read(host):
+    s = play(host, "/proc/self/mem")                 # it opens, and its first read fails
+    host.advance(60000)
+    assert service_events(host) == [] and s.seek().getPlayPosition() == (-1, 0)
+    assert s.info().getInfoString(I.sUser + 12) == "Could not open resource for reading."
+
+
+def test_an_application_player_says_why_it_cannot_play_without_a_start(host, tmp_path):
+    bad = tmp_path / "Random.mkv"
+    bad.write_bytes(RANDOM)
+    host.session.nav.playService(eServiceReference(5002, 0, str(bad)))
+    host.advance(60000)
+    assert service_events(host) == [E.evUser + 12]
 
 
 def test_the_dvb_back_end_fails_a_file_without_programme_after_its_start(host, tmp_path):
@@ -164,10 +181,11 @@ def test_starting_stopping_and_the_end_of_a_film_reach_the_trackers(host):
     w = Watcher(host)
     host.service.script("/m/a.ts", length=3 * TICKS, start_delay=500)
     play(host, "/m/a.ts")
-    assert w.seen == [E.evStart]          # the back-end's start() signals it inside playService
-    host.run_pending()
+    host.advance(499)
+    assert w.seen == []                  # GStreamer's bus says it is ready once it has a position
+    host.advance(1)
     assert w.seen == [E.evStart, E.evUpdatedInfo]
-    host.advance(3459)                   # the last position is a frame (40 ms) below the length
+    host.advance(2959)                   # the last position is a frame (40 ms) below the length
     assert E.evEOF not in w.seen
     host.advance(1)
     assert w.seen[-1] == E.evEOF
@@ -176,6 +194,26 @@ def test_starting_stopping_and_the_end_of_a_film_reach_the_trackers(host):
     assert w.seen[-1] == E.evStopped
     host.advance(10000)
     assert w.seen.count(E.evEOF) == 1
+
+
+def test_the_dvb_back_end_signals_its_start_inside_play_service(host):
+    w = Watcher(host)
+    host.service.script("/m/a.ts", length=3 * TICKS)
+    host.session.nav.playService(eServiceReference(1, 0, "/m/a.ts"))
+    assert w.seen == [E.evStart]
+    host.run_pending()
+    assert w.seen == [E.evStart, E.evUpdatedInfo]
+
+
+def test_the_events_of_a_service_stopped_at_once_reach_no_tracker(host, tmp_path):
+    w = Watcher(host)
+    bad = tmp_path / "Header.mkv"
+    bad.write_bytes(b"\x1a\x45\xdf\xa3" + RANDOM)      # GStreamer's start and its error, posted
+    host.session.nav.playService(eServiceReference(1, 0, "/m/a.ts"))
+    play(host, str(bad))
+    host.session.nav.stopService()
+    host.advance(1000)
+    assert w.seen == [E.evStart, E.evStopped]            # the DVB back-end's, inside playService
 
 
 def test_the_end_moves_with_seeks_and_pauses_and_scripted_events_fire(host):
@@ -264,7 +302,9 @@ def seek_screen(host, **fields):
 
     host.service.script("/m/seek.ts", **fields)
     play(host, "/m/seek.ts")
-    return host.open(Player)
+    p = host.open(Player)
+    host.run_pending()                  # GStreamer's start reaches it
+    return p
 
 
 def test_seek_states_reach_the_service_and_overrides(host):
@@ -273,7 +313,7 @@ def test_seek_states_reach_the_service_and_overrides(host):
     assert p.seekstate == p.SEEK_STATE_PAUSE and host.events("service.pause")
     p.playpauseService()
     assert p.seekstate == p.SEEK_STATE_PLAY and host.events("service.unpause")
-    assert p.asked == [p.SEEK_STATE_PAUSE, p.SEEK_STATE_PLAY]
+    assert p.asked == [p.SEEK_STATE_PLAY, p.SEEK_STATE_PAUSE, p.SEEK_STATE_PLAY]    # its start first
     assert p.isSeekable() and p.getSeek() is not None
     # FF and REW step through the host's winding states, from playing and from a pause
     steps = [("FF", ">> 2x"), ("FF", ">> 4x"), ("REW", ">> 2x"), ("REW", ">"), ("REW", "<< 1x"),
@@ -320,8 +360,9 @@ def test_the_seek_map_is_the_hosts(host):
     assert type(bar).__name__ == "Seekbar" and bar.getTitle() == "Seek"
     host.press("EXIT")
     assert host.top() is p
-    host.service.script("/m/live.ts", seekable=False)
+    host.service.script("/m/live.ts", seekable=False, start_delay=0)
     play(host, "/m/live.ts")
+    host.run_pending()
     assert not p["SeekActions"].enabled and p.asked[-1] == p.SEEK_STATE_PLAY    # its start
 
 

@@ -119,14 +119,21 @@ def test_a_picture_from_the_command_line(tmp_path):
         assert im.size == (1920, 1080)
 
 
-def test_a_film_the_back_end_cannot_read_is_said_in_the_simulator(tmp_path):
+@pytest.mark.parametrize("content,top", [
+    # GStreamer cannot tell its type and says nothing: the player waits, as on the receiver
+    (bytes(range(256)) * 256, ["== KIVplayer - Broken film (top)"]),
+    # Matroska's start, nothing to decode after it: a decoder is missing, which GStreamer reports
+    (b"\x1a\x45\xdf\xa3" + bytes(range(256)) * 256,
+     ["== MessageBox - Error (top)", "  text: This file cannot be played.",
+      "        No decoder available for the streams of this file."]),
+], ids=["unknown type", "no decoder"])
+def test_a_film_the_back_end_cannot_read_in_the_simulator(tmp_path, content, top):
     film = tmp_path / "Broken film.mkv"
-    film.write_bytes(bytes(range(256)) * 256)
+    film.write_bytes(content)
     r = subprocess.run([sys.executable, os.path.join(REPO, "sim", "run.py"), "--root", str(tmp_path / "root"),
                         "--demo", "player", "--file", str(film), "--snapshot", "3000"],
                        capture_output=True, text=True, timeout=RUN_BOUND, cwd=REPO)
     assert r.returncode == 0, r.stderr
     lines = r.stdout.splitlines()
-    assert lines[:3] == ["== MessageBox - Error (top)", "  text: This file cannot be played.",
-                         "        Could not determine type of stream."]
-    assert "KIVplayer" not in r.stdout and "Please wait" not in r.stdout
+    assert lines[:len(top)] == top
+    assert ("  message: Please wait..." in lines) is (len(top) == 1)
