@@ -710,23 +710,18 @@ bool RoomWatch::stops(const Room& now) {
     return false;
 }
 
-ExtractionPlan plan_extraction(const std::string& chosen, const std::optional<std::vector<Member>>& members,
-                               const std::string& spare, std::optional<unsigned long long> whole) {
-    const std::string folder = without_trailing_slashes(chosen);
-    // every look below would take the name up to its NUL: another folder
-    if (folder.find('\0') != std::string::npos) throw kiv::files::FsError(EINVAL, folder);
-    char real[PATH_MAX];
-    struct stat top {};
-    if (!::realpath(folder.c_str(), real) || ::stat(real, &top) != 0) kiv::files::fail(folder);
-    ExtractionPlan plan{folder, whole.value_or(0), std::nullopt};
-    if (!members) {
-        if (whole) {
-            const Room room = room_at(folder);
-            if (*whole > room.usable()) plan.shortage = RoomShortage{folder, *whole, room};
-        }
-        return plan;
-    }
+namespace {
 
+unsigned long long sum(unsigned long long a, unsigned long long b) { return a > ~0ULL - b ? ~0ULL : a + b; }
+
+// What a Landings keeps: the landings of this many folders (then it starts again), and this many
+// names that may replace a file on each file system before their old files are looked at.
+constexpr size_t kLandingsKept = 4096;
+constexpr size_t kNamesKept = 4096;
+
+}  // namespace
+
+struct Landings::State {
     // Where the members of a folder of the archive land: the file system and real folder of the
     // deepest part that is there now (`whole` when every part is).
     struct Landing {
@@ -734,29 +729,6 @@ ExtractionPlan plan_extraction(const std::string& chosen, const std::optional<st
         std::string real;
         bool whole;
     };
-    std::unordered_map<std::string, Landing> landings;
-    landings.emplace("", Landing{top.st_dev, real, true});
-    std::function<Landing(const std::string&)> land = [&](const std::string& rel) -> Landing {
-        if (const auto found = landings.find(rel); found != landings.end()) return found->second;
-        const size_t slash = rel.rfind('/');
-        const Landing parent = land(slash == std::string::npos ? "" : rel.substr(0, slash));
-        Landing here = parent;
-        here.whole = false;
-        if (parent.whole) {
-            const std::string path = joined(parent.real, slash == std::string::npos ? rel : rel.substr(slash + 1));
-            struct stat st {};
-            char resolved[PATH_MAX];
-            // the parent's path is real already: only a link here has another
-            if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-                here = Landing{st.st_dev, path, true};
-            else if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-                     ::realpath(path.c_str(), resolved))
-                here = Landing{st.st_dev, resolved, true};
-        }
-        landings.emplace(rel, here);
-        return here;
-    };
-
     struct Landed {
         std::string path;  // a name that may be there now
         unsigned long long size;
@@ -765,58 +737,135 @@ ExtractionPlan plan_extraction(const std::string& chosen, const std::optional<st
         std::string folder;
         unsigned long long bytes = 0;
         unsigned long long new_bytes = 0;  // into folders that are not there now
-        std::vector<Landed> landed;
+        std::vector<Landed> landed;        // not looked at yet
+        // of those looked at: their sizes, the old files' they replace, the largest replacing one
+        unsigned long long added = 0, replaced = 0, largest_replacing = 0;
         std::optional<unsigned long long> needed;  // beside the unpacking one
         std::optional<Room> room;
     };
+
+    std::string folder;
+    Landing top;
+    std::unordered_map<std::string, Landing> landings;
     std::map<dev_t, FileSystem> systems;
-    systems[top.st_dev].folder = folder;
     unsigned long long total = 0;
-    for (const Member& m : *members) {
-        if (m.folder) continue;
-        const PathParts path = path_parts(m.path);
-        // a name that climbs lands too, without its ".." (busybox's tar and unzip, Info-ZIP, 7za;
-        // GNU tar alone leaves it out, and fails): only a name of no part at all takes no room
-        if (path.parts.empty()) continue;
-        std::string above;
-        for (size_t i = 0; i + 1 < path.parts.size(); ++i) above += (i ? "/" : "") + path.parts[i];
-        const Landing at = land(above);
-        const unsigned long long size = std::min<unsigned long long>(m.size, 1ULL << 62);
-        FileSystem& fs = systems[at.dev];
-        if (at.whole)
-            fs.landed.push_back({joined(at.real, path.parts.back()), size});
-        else
-            fs.new_bytes += size;
-        if (fs.folder.empty()) fs.folder = at.real;
-        fs.bytes += size;
-        total += size;
+
+    // `rel`: a folder of the archive, its parts joined by "/" ("" for the chosen folder).
+    Landing land(const std::string& rel) {
+        if (landings.size() > kLandingsKept) {
+            landings.clear();
+            landings.emplace("", top);
+        }
+        // up to the deepest folder whose landing is known, then down again (a name may have
+        // thousands of parts)
+        std::vector<size_t> ends;
+        size_t end = rel.size();
+        auto known = landings.find(rel);
+        while (known == landings.end()) {
+            ends.push_back(end);
+            const size_t slash = rel.rfind('/', end - 1);
+            end = slash == std::string::npos ? 0 : slash;
+            known = landings.find(rel.substr(0, end));
+        }
+        Landing at = known->second;
+        for (auto below = ends.rbegin(); below != ends.rend(); ++below) {
+            const size_t start = end == 0 ? 0 : end + 1;
+            Landing here = at;
+            here.whole = false;
+            if (at.whole) {
+                const std::string path = joined(at.real, rel.substr(start, *below - start));
+                struct stat st {};
+                char resolved[PATH_MAX];
+                // the parent's path is real already: only a link here has another
+                if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+                    here = Landing{st.st_dev, path, true};
+                else if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+                         ::realpath(path.c_str(), resolved))
+                    here = Landing{st.st_dev, resolved, true};
+            }
+            landings.emplace(rel.substr(0, *below), here);
+            at = std::move(here);
+            end = *below;
+        }
+        return at;
     }
-    // What a file system beside the unpacking one needs: each member that replaces a file there
-    // brings only what it adds, and the largest of them is copied in beside its old file first.
-    // Looked at only when such a file system is judged: the names of a large archive unpacked
-    // where it lands are not looked at one by one before its console.
-    auto needed_there = [](FileSystem& fs) {
-        if (fs.needed) return *fs.needed;
-        long long growth = static_cast<long long>(fs.new_bytes);
-        unsigned long long largest_replacing = 0;
+
+    static void look_at_landed(FileSystem& fs) {
         for (const Landed& l : fs.landed) {
             struct stat st {};
             unsigned long long old = 0;
             if (::lstat(l.path.c_str(), &st) == 0) {
                 if (!S_ISREG(st.st_mode)) continue;  // a link or a folder keeps its name: left out
                 old = static_cast<unsigned long long>(st.st_size);
-                largest_replacing = std::max(largest_replacing, l.size);
+                fs.largest_replacing = std::max(fs.largest_replacing, l.size);
             }
-            growth += static_cast<long long>(l.size) - static_cast<long long>(old);
+            fs.added = sum(fs.added, l.size);
+            fs.replaced = sum(fs.replaced, old);
         }
-        fs.needed = (growth > 0 ? static_cast<unsigned long long>(growth) : 0) + largest_replacing;
+        fs.landed.clear();
+    }
+
+    // What a file system beside the unpacking one needs: each member that replaces a file there
+    // brings only what it adds, and the largest of them is copied in beside its old file first.
+    // Looked at only when such a file system is judged: the names of a large archive unpacked
+    // where it lands are not looked at one by one before its console.
+    static unsigned long long needed_there(FileSystem& fs) {
+        if (fs.needed) return *fs.needed;
+        look_at_landed(fs);
+        const unsigned long long added = sum(fs.new_bytes, fs.added);
+        fs.needed = sum(added > fs.replaced ? added - fs.replaced : 0, fs.largest_replacing);
         return *fs.needed;
-    };
+    }
+};
+
+Landings::Landings(const std::string& chosen) : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.folder = without_trailing_slashes(chosen);
+    // every look below would take the name up to its NUL: another folder
+    if (s.folder.find('\0') != std::string::npos) throw kiv::files::FsError(EINVAL, s.folder);
+    char real[PATH_MAX];
+    struct stat top {};
+    if (!::realpath(s.folder.c_str(), real) || ::stat(real, &top) != 0) kiv::files::fail(s.folder);
+    s.top = State::Landing{top.st_dev, real, true};
+    s.landings.emplace("", s.top);
+    s.systems[top.st_dev].folder = s.folder;
+}
+
+Landings::~Landings() = default;
+
+void Landings::add(const Member& m) {
+    State& s = *state_;
+    if (m.folder) return;
+    const PathParts path = path_parts(m.path);
+    // a name that climbs lands too, without its ".." (busybox's tar and unzip, Info-ZIP, 7za;
+    // GNU tar alone leaves it out, and fails): only a name of no part at all takes no room
+    if (path.parts.empty()) return;
+    std::string above;
+    for (size_t i = 0; i + 1 < path.parts.size(); ++i) above += (i ? "/" : "") + path.parts[i];
+    const State::Landing at = s.land(above);
+    const unsigned long long size = std::min<unsigned long long>(m.size, 1ULL << 62);
+    State::FileSystem& fs = s.systems[at.dev];
+    fs.needed.reset();
+    if (at.whole) {
+        fs.landed.push_back({joined(at.real, path.parts.back()), size});
+        if (fs.landed.size() >= kNamesKept) State::look_at_landed(fs);
+    } else {
+        fs.new_bytes = sum(fs.new_bytes, size);
+    }
+    if (fs.folder.empty()) fs.folder = at.real;
+    fs.bytes = sum(fs.bytes, size);
+    s.total = sum(s.total, size);
+}
+
+ExtractionPlan Landings::plan(const std::string& spare, std::optional<unsigned long long> whole) {
+    State& s = *state_;
+    auto& systems = s.systems;
+    ExtractionPlan plan{s.folder, whole.value_or(0), std::nullopt, std::nullopt};
     // what the tool writes where it unpacks: the members, or the stream's own figure when the
     // members listed are only the first ones
-    const unsigned long long unpacked = std::max(total, whole.value_or(0));
+    const unsigned long long unpacked = std::max(s.total, whole.value_or(0));
     plan.unpacked = unpacked;
-    auto room = [&](FileSystem& fs) -> const Room& {
+    auto room = [&](State::FileSystem& fs) -> const Room& {
         if (!fs.room) fs.room = room_at(fs.folder);
         return *fs.room;
     };
@@ -826,7 +875,7 @@ ExtractionPlan plan_extraction(const std::string& chosen, const std::optional<st
     auto needed_beside = [&](dev_t unpacking) {
         for (auto& [dev, fs] : systems) {
             if (dev == unpacking) continue;
-            const unsigned long long needed = needed_there(fs);
+            const unsigned long long needed = State::needed_there(fs);
             if (needed && needed > room(fs).usable())
                 return std::optional<RoomShortage>(RoomShortage{fs.folder, needed, *fs.room});
         }
@@ -835,16 +884,20 @@ ExtractionPlan plan_extraction(const std::string& chosen, const std::optional<st
     std::vector<dev_t> order;
     for (const auto& [dev, fs] : systems) order.push_back(dev);
     // the file system that receives the most bytes first: the fewest copies; the chosen one on a tie
+    const dev_t chosen = s.top.dev;
     std::stable_sort(order.begin(), order.end(), [&](dev_t a, dev_t b) {
         if (systems[a].bytes != systems[b].bytes) return systems[a].bytes > systems[b].bytes;
-        return a == top.st_dev && b != top.st_dev;
+        return a == chosen && b != chosen;
     });
     std::optional<RoomShortage> first;
-    auto judge = [&](dev_t dev, FileSystem& fs) {
+    auto judge = [&](dev_t dev, State::FileSystem& fs) {
         std::optional<RoomShortage> shortage;
         if (unpacked > room(fs).usable()) shortage = RoomShortage{fs.folder, unpacked, *fs.room};
         if (!shortage) shortage = needed_beside(dev);
-        if (!shortage) plan.unpack_in = fs.folder;
+        if (!shortage) {
+            plan.unpack_in = fs.folder;
+            plan.room = *fs.room;
+        }
         if (shortage && !first) first = shortage;
         return !shortage;
     };
@@ -853,15 +906,45 @@ ExtractionPlan plan_extraction(const std::string& chosen, const std::optional<st
     // a spare file system (the box's temporary folder) when no destination can hold it all
     struct stat st {};
     if (!spare.empty() && ::stat(spare.c_str(), &st) == 0 && !systems.count(st.st_dev)) {
-        FileSystem fs;
+        State::FileSystem fs;
         fs.folder = without_trailing_slashes(spare);
         const auto remembered = first;
         if (judge(st.st_dev, fs)) return plan;
         first = remembered;
     }
-    plan.unpack_in = folder;
+    plan.unpack_in = s.folder;
     plan.shortage = first;
     return plan;
+}
+
+ExtractionPlan plan_extraction(const std::string& chosen, const std::optional<std::vector<Member>>& members,
+                               const std::string& spare, std::optional<unsigned long long> whole) {
+    if (members) {
+        Landings landings(chosen);
+        for (const Member& m : *members) landings.add(m);
+        return landings.plan(spare, whole);
+    }
+    const std::string folder = without_trailing_slashes(chosen);
+    // every look below would take the name up to its NUL: another folder
+    if (folder.find('\0') != std::string::npos) throw kiv::files::FsError(EINVAL, folder);
+    char real[PATH_MAX];
+    struct stat top {};
+    if (!::realpath(folder.c_str(), real) || ::stat(real, &top) != 0) kiv::files::fail(folder);
+    ExtractionPlan plan{folder, whole.value_or(0), std::nullopt, std::nullopt};
+    if (whole) {
+        const Room room = room_at(folder);
+        plan.room = room;
+        if (*whole > room.usable()) plan.shortage = RoomShortage{folder, *whole, room};
+    }
+    return plan;
+}
+
+bool count_before_console(const ExtractionPlan& sampled, bool sampled_whole, std::optional<unsigned long long> whole,
+                          unsigned long long compressed) {
+    if (sampled_whole) return false;
+    if (sampled.shortage) return true;
+    if (whole || !sampled.room) return false;
+    return sampled.room->usable() / kStreamPerByte < compressed;
 }
 
 std::vector<std::vector<std::string>> claim_link_lines(const std::string& record, Notes* notes) {

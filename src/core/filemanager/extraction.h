@@ -9,6 +9,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -98,6 +99,7 @@ struct ExtractionPlan {
     std::string unpack_in;                 // the folder to make the unpacking folder in
     unsigned long long unpacked = 0;       // what the tool is expected to write there
     std::optional<RoomShortage> shortage;  // the first file system without room
+    std::optional<Room> room;              // there, where it was looked at
 };
 
 // Each member's destination is found as the box's tools find it, through the links and mount
@@ -112,6 +114,36 @@ struct ExtractionPlan {
 ExtractionPlan plan_extraction(const std::string& folder, const std::optional<std::vector<Member>>& members,
                                const std::string& spare = {},
                                std::optional<unsigned long long> whole = std::nullopt);
+
+// plan_extraction's members taken one at a time, as a count of a whole archive reads them: what
+// it keeps is bounded whatever their number (the landings of the last folders looked at, and a
+// few thousand of the names that replace a file where the tool does not unpack; beyond them each
+// old file is looked at as its member comes).
+class Landings {
+public:
+    explicit Landings(const std::string& folder);  // throws FsError
+    ~Landings();
+    Landings(const Landings&) = delete;
+    Landings& operator=(const Landings&) = delete;
+    void add(const Member& member);
+    // The plan for the members added so far. Throws FsError.
+    ExtractionPlan plan(const std::string& spare = {}, std::optional<unsigned long long> whole = std::nullopt);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// A plan made from the first members of a tar alone may refuse, or let the feed stop, an archive
+// whose later members land elsewhere (through a user's link onto another disk): whether the whole
+// archive's members are to be counted before its console. Where the sample was the whole archive,
+// never; else where the stream's own length (`whole`) did not fit where the first members land,
+// or, where no record gives that length, where the room there holds less than kStreamPerByte times
+// the archive's `compressed` size (more than its tar stream seldom is), so that a disk with room
+// for any likely stream is never kept waiting by a second decompression.
+inline constexpr unsigned long long kStreamPerByte = 10;
+bool count_before_console(const ExtractionPlan& sampled, bool sampled_whole, std::optional<unsigned long long> whole,
+                          unsigned long long compressed);
 
 // ---------------------------------------------------------------- moving in
 

@@ -334,6 +334,43 @@ TarFeed::Sample TarFeed::sample(TarRoom& room, size_t members, unsigned long lon
     return sample;
 }
 
+TarFeed::Sample TarFeed::count(TarRoom& room, const std::function<void()>& each) {
+    Sample read;
+    if (data_ < 0) return read;
+    // the archive itself, read here: a member's data is passed over, only the headers are read
+    const bool seeks = child_ < 0 && reader_ < 0 && !inflating_;
+    char* chunk = buffer();
+    while (!room.over() && !room.ended()) {
+        if (seeks && room.skippable() > 0) {
+            const unsigned long long over = room.skippable();
+            if (::lseek(data_, static_cast<off_t>(over), SEEK_CUR) < 0) {
+                read.unread = true;
+                break;
+            }
+            room.skip(over);
+            continue;
+        }
+        const ssize_t got = pull(chunk, kRead);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            read.unread = true;
+            break;
+        }
+        if (got == 0) {
+            read.read_whole = true;
+            read.ended = room.ended_at_eof();
+            stream_ended();
+            read.unread = unread();
+            break;
+        }
+        room.take(std::string_view(chunk, static_cast<size_t>(got)));
+        if (each) each();
+    }
+    if (room.ended()) read.read_whole = read.ended = true;
+    end_child();
+    return read;
+}
+
 char* TarFeed::buffer() {
     // left as it is: every byte of it that is used was read into it first
     if (!buffer_) buffer_.reset(new char[kRead]);

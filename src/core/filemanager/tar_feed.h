@@ -80,6 +80,11 @@ public:
         bool unread = false;      // a read of the archive failed
     };
     Sample sample(TarRoom& room, size_t members, unsigned long long bytes);
+    // A count of the whole stream before the console, from a feed of its own that no tool gets:
+    // read through `room` to the archive's end (or to what ends the room's reading), nothing kept;
+    // `each` after each piece the room took (a room that lists its members has them there). What
+    // this process reads of the archive itself, it passes over unread but for the headers.
+    Sample count(TarRoom& room, const std::function<void()>& each);
 
     enum class Ending {
         Whole,     // the archive's end went to the tool, and its stream was closed

@@ -14,6 +14,7 @@
 // with warnings (a zip made on Windows) is as good as one that succeeded, and the user is told
 // that it warned; the log has every line it warned or erred with.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -434,6 +435,32 @@ Staged stage(const rules::ExtractionPlan& plan) {
     return staged;
 }
 
+// Every member of a tar counted before its console, from a decompression of its own, where its
+// first members cannot tell where the rest lands (rules::count_before_console): the plan by them
+// all, up to the archive's end or to what the feed would stop the tool at (a damaged archive, a
+// block the tools read otherwise). What the tool writes where it unpacks is judged as the feed
+// counts it, or by the stream's own records where they say more.
+std::optional<rules::ExtractionPlan> plan_by_a_count(const Archive& archive, const std::string& decompressor,
+                                                     const std::string& folder,
+                                                     std::optional<unsigned long long> whole) {
+    rules::Landings landings(folder);
+    rules::TarRoom room(rules::TarBudget{});
+    room.bytes_unlimited();
+    std::vector<rules::Member> listed;
+    room.list_into(&listed);
+    try {
+        rules::TarFeed count;
+        count.start(archive.fd, decompressor);
+        count.count(room, [&] {
+            for (const rules::Member& member : listed) landings.add(member);
+            listed.clear();
+        });
+    } catch (const kiv::files::FsError&) {
+        return std::nullopt;  // the plan by the first members stands
+    }
+    return landings.plan(host::box("/tmp"), std::max(whole.value_or(0), room.used()));
+}
+
 // The plan is made and the unpacking folder with it: the console opens with the tool tied to this
 // process.
 void start_tool(const py::object& self, rules::ArchiveTool tool, const std::shared_ptr<Archive>& archive,
@@ -566,6 +593,7 @@ void extract(py::object self, py::object filename, py::object target) {
                     // files' bytes. Where they give none (bzip2, a gzip trailer that cannot be this
                     // file's), the feed and the room watch keep the tool within the room.
                     const bool sampled = chosen == rules::ArchiveTool::Tar;
+                    bool sampled_whole = true;  // the members listed are all of them
                     std::optional<unsigned long long> whole;
                     std::optional<std::vector<rules::Member>> members;
                     if (sampled && archive->fd >= 0)
@@ -582,6 +610,7 @@ void extract(py::object self, py::object filename, py::object target) {
                             members.emplace();
                             check.list_into(&*members);
                             const auto sample = feed->sample(check, rules::kSampledMembers, rules::kSampledBytes);
+                            sampled_whole = sample.read_whole;
                             // read to its end (a small archive), it showed whether it is whole
                             if (sample.unread) {
                                 read_failed = true;
@@ -615,6 +644,12 @@ void extract(py::object self, py::object filename, py::object target) {
                     try {
                         if (!unreadable && !read_failed) {
                             plan = rules::plan_extraction(folder, members, host::box("/tmp"), whole);
+                            struct stat archive_st {};
+                            if (feed && ::fstat(archive->fd, &archive_st) == 0 &&
+                                rules::count_before_console(plan, sampled_whole, whole,
+                                                            static_cast<unsigned long long>(archive_st.st_size)))
+                                if (auto counted = plan_by_a_count(*archive, decompressor, folder, whole))
+                                    plan = std::move(*counted);
                             settled.settle(!plan.shortage && plan.unpack_in == likely);
                             if (staged.unpacking.empty()) {
                                 Staged planned = stage(plan);

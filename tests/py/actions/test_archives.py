@@ -929,6 +929,46 @@ def test_picons_and_keys_land_where_the_users_links_lead(host, fm, console_runs,
         assert not leftovers(flash) and not leftovers(disk + "picon")
 
 
+@pytest.mark.parametrize("compression,stick_size,tool", [
+    ("gz", "32m", "tar"), ("bz2", "32m", "tar"), ("gz", "32m", "busybox tar"), ("bz2", "32m", "busybox tar"),
+    ("gz", "4m", "tar"), ("bz2", "4m", "tar")])
+def test_a_bundle_whose_picons_follow_its_settings_through_a_link_is_judged_where_each_lands(
+        host, fm, console_runs, messages, box_tools, compression, stick_size, tool):
+    """100 settings files for a nearly full flash, then 300 picons (4.7 MiB) through the user's link
+    picon -> the stick: every member the check reads first is a settings file, and the whole stream
+    is more than the flash (or the box's /tmp in RAM) holds; gzip's trailer says so, bzip2 says
+    nothing. The picons unpack on the stick and land there, the settings on the flash; a stick
+    too small for them is the one named, before any console."""
+    flash, stick, tmp = host.root.map(RIGHT), host.root.map("/media/usb/"), host.root.map("/tmp/")
+    for folder in (stick, tmp):
+        os.makedirs(folder, exist_ok=True)
+    settings = {"bouquets/userbouquet.%03d.tv" % i: b"#NAME bouquet %d\n" % i * 350 for i in range(100)}
+    picons = {"picon/p%03d.png" % i: blob(16 << 10, i) for i in range(300)}
+    name = archive_of(host.root.map(LEFT), "bundle.tar." + compression, "tar", dict(settings, **picons))
+    fm["list_left"].refresh()
+    if tool.startswith("busybox"):
+        box_tools("tar", "bzip2")
+    with contextlib.ExitStack() as mounts:
+        mounts.enter_context(mounted(flash, size="4m"))
+        mounts.enter_context(mounted(stick, size=stick_size))
+        mounts.enter_context(mounted(tmp, size="1m"))
+        write(flash + "filler", bytes(1 << 20))
+        os.makedirs(stick + "picon")
+        os.symlink(stick + "picon", flash + "picon")
+        if stick_size == "4m":
+            assert start_row(host, fm, name, ROWS["target"]) == []
+            assert re.fullmatch(r"The archive does not fit into the folder\.\nToo little room in: %spicon\n"
+                                r"Needed: 5\.\d MiB\nFree: 4\.0 MiB" % re.escape(stick), messages[-1][2]), messages[-1]
+            assert os.listdir(stick + "picon") == [] and sorted(os.listdir(flash)) == ["filler", "picon"]
+        else:
+            run_row(host, fm, name, ROWS["target"])
+            assert messages[-1] == FINISHED
+            assert {rel: open(stick + rel, "rb").read() for rel in picons} == picons
+            assert {rel: open(flash + rel, "rb").read() for rel in settings} == settings
+            assert os.readlink(flash + "picon") == stick + "picon"
+            assert not leftovers(flash) and not leftovers(stick + "picon") and os.listdir(tmp) == []
+
+
 def test_an_update_over_the_files_it_replaces_fits_a_nearly_full_flash(host, fm, console_runs, messages):
     """More than the flash has free altogether, and each new file fits beside its old version."""
     flash = host.root.map(RIGHT)
@@ -1034,8 +1074,9 @@ def test_a_tar_whose_records_say_it_cannot_fit_is_refused_before_its_console(hos
                                                                               held_listing, name):
     """xz and gzip say the length of their stream in their own records (the gzip one is a lower
     bound), read without decompressing anything, and a tar that is not compressed is its stream;
-    the listing before the console reads no more than the first members, which fit, and never
-    reaches the damage in the first large one (nor the members after the first ones)."""
+    no tool lists it before the console. Its first members land where the stream does not fit:
+    the rest are counted (they might land on another disk), up to the damage in the first large
+    one, and the stream's records still say more than the folder holds."""
     dest = host.root.map(RIGHT)
     if name == "many.tar":
         archive_of(host.root.map(LEFT), name, "tar", {"f%04d.bin" % i: bytes(20 << 10) for i in range(2000)})

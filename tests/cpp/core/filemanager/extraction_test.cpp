@@ -1,5 +1,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -1170,4 +1171,99 @@ TEST(Extraction, AFolderNamedWithANulByteIsNeitherPlannedNorPlacedInto) {
     EXPECT_FALSE(t.there("folder/a.txt"));
     for (const std::string& leftover : placed.leftovers) fm::discard_unpacked(leftover);
     fm::release_unpacking(unpacked);
+}
+
+// A settings bundle: its first members small files for a nearly full flash, then its bulk, picons,
+// through the user's link onto a stick. Judged by its first members and its stream's length it
+// fits no landing those members have; judged by every member it unpacks on the stick, whose room
+// it needs whole, and the flash receives only the settings. A stick too small is the one named.
+TEST(ExtractionPlan, EveryMemberCountedUnpacksWhereTheBulkLandsThroughAUsersLink) {
+    Tree t;
+    const Tmpfs flash(t.path("folder"), "4m");
+    if (!flash.reason.empty()) GTEST_SKIP() << flash.reason;
+    t.file("folder/filler", std::string(1 << 20, 'f'));
+    t.link("folder/picon", t.path("outside/picon"));
+    std::vector<fm::Member> members;
+    unsigned long long stream = 1024;
+    auto add = [&](const std::string& path, unsigned long long size) {
+        members.push_back({path, size, false});
+        stream += 512 + (size + 511) / 512 * 512;
+    };
+    for (int i = 0; i < 100; ++i) add("bouquets/userbouquet." + std::to_string(i) + ".tv", 2000);
+    for (int i = 0; i < 300; ++i) add("picon/p" + std::to_string(i) + ".png", 16 << 10);
+    const std::vector<fm::Member> first(members.begin(), members.begin() + fm::kSampledMembers);
+    for (const char* size : {"32m", "4m"}) {
+        SCOPED_TRACE(size);
+        const Tmpfs stick(t.path("outside"), size);
+        ASSERT_TRUE(stick.reason.empty()) << stick.reason;
+        std::filesystem::create_directories(t.path("outside/picon"));
+        const std::string landing = std::filesystem::canonical(t.path("outside/picon")).string();
+
+        const auto sampled = fm::plan_extraction(t.path("folder"), first, "", stream);
+        ASSERT_TRUE(sampled.shortage);
+        EXPECT_EQ(sampled.shortage->folder, t.path("folder"));
+        EXPECT_TRUE(fm::count_before_console(sampled, false, stream, stream));
+
+        fm::Landings landings(t.path("folder"));
+        for (const fm::Member& member : members) landings.add(member);
+        const auto plan = landings.plan("", stream);
+        EXPECT_EQ(plan.unpacked, stream);
+        if (std::string_view(size) == "32m") {
+            EXPECT_FALSE(plan.shortage) << plan.shortage->folder;
+            EXPECT_EQ(plan.unpack_in, landing);
+            ASSERT_TRUE(plan.room);
+            EXPECT_GT(plan.room->usable(), 16u << 20);
+        } else {
+            ASSERT_TRUE(plan.shortage);
+            EXPECT_EQ(plan.shortage->folder, landing);
+            EXPECT_EQ(plan.shortage->needed, stream);
+        }
+    }
+}
+
+// A count of a whole archive adds its members one at a time, a million of them as soon as a few:
+// what the landings keep of them stays small (the folders looked at last, a few thousand names).
+TEST(ExtractionPlan, LandingsKeepLittleOfManyMembers) {
+    Tree t;
+    std::filesystem::create_directories(t.path("folder/there"));
+    const std::string tail = std::string(40, 'n');
+    const size_t before = ::mallinfo2().uordblks;
+    fm::Landings landings(t.path("folder"));
+    constexpr int kMembers = 100000;
+    for (int i = 0; i < kMembers; ++i) {
+        landings.add({"there/" + tail + std::to_string(i), 1, false});      // may replace a file
+        landings.add({tail + std::to_string(i) + "/new", 1, false});       // into a folder not there
+    }
+    const size_t kept = ::mallinfo2().uordblks - before;
+    EXPECT_LT(kept, 4u << 20);
+    const auto plan = landings.plan();
+    EXPECT_EQ(plan.unpacked, 2u * kMembers);
+    EXPECT_FALSE(plan.shortage);
+}
+
+TEST(ExtractionPlan, TheMembersAreCountedBeforeTheConsoleOnlyWhereTheFirstCannotTell) {
+    fm::Room large, small;
+    large.free = 1ULL << 30;
+    small.free = 4ULL << 20;
+    small.kept = 0;
+    const fm::ExtractionPlan spacious{"f", 0, std::nullopt, large}, tight{"f", 0, std::nullopt, small},
+        refused{"f", 0, fm::RoomShortage{"f", 8ULL << 20, small}, std::nullopt};
+    constexpr unsigned long long MiB = 1 << 20;
+    struct Case {
+        const char* why;
+        const fm::ExtractionPlan& sampled;
+        bool sampled_whole;
+        std::optional<unsigned long long> whole;
+        unsigned long long compressed;
+        bool counted;
+    } cases[] = {
+        {"the first members were all of them", refused, true, 8 * MiB, MiB, false},
+        {"the stream's length does not fit where the first members land", refused, false, 8 * MiB, MiB, true},
+        {"it fits there: what lands elsewhere is looked at as it is copied", spacious, false, 8 * MiB, MiB, false},
+        {"no length: room for ten times the archive", spacious, false, std::nullopt, 100 * MiB, false},
+        {"no length: less room than ten times the archive", tight, false, std::nullopt, MiB, true},
+        {"no length: a small archive for the room", tight, false, std::nullopt, 300 << 10, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fm::count_before_console(c.sampled, c.sampled_whole, c.whole, c.compressed), c.counted) << c.why;
 }

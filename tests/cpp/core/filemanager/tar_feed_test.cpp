@@ -783,6 +783,50 @@ TEST(Extraction, TheCheckReadsTheFirstMembersOfTheStreamTheToolGets) {
     std::filesystem::remove(cut);
 }
 
+// The count before the console, where the first members cannot tell where the rest lands: the
+// whole stream read through a room, from a feed of its own, every member listed whatever
+// decompresses it (a tar read here passes over the members' data); a stream cut short is no
+// whole count.
+TEST(Extraction, ACountListsEveryMemberOfTheWholeStream) {
+    std::string stream;
+    for (int i = 0; i < 300; ++i) stream += member({"d/f" + std::to_string(i), '0', 70000}, std::string(70000, 'a' + i % 26));
+    stream += std::string(1024, '\0');
+    const std::string plain = temporary("counted.tar", stream);
+    ASSERT_EQ(kiv::shell::run("gzip -k -f '" + plain + "' && bzip2 -k -f '" + plain + "'").status, 0);
+    const std::string cut = temporary("counted-cut.tar", stream.substr(0, stream.size() / 2));
+    struct Case {
+        std::string path, decompressor;
+        bool whole;
+    } cases[] = {{plain, "cat", true}, {plain + ".gz", "gzip -d", true}, {plain + ".bz2", "bzip2 -d", true},
+                 {cut, "cat", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const Opened archive(c.path);
+        fm::TarFeed feed;
+        feed.start(archive.fd, c.decompressor);
+        fm::TarRoom room(fm::TarBudget{});
+        room.bytes_unlimited();
+        std::vector<fm::Member> listed;
+        room.list_into(&listed);
+        size_t taken = 0, pieces = 0;
+        const auto counted = feed.count(room, [&] {
+            taken += listed.size();
+            listed.clear();
+            ++pieces;
+        });
+        EXPECT_TRUE(counted.read_whole);
+        EXPECT_EQ(counted.ended, c.whole);
+        if (c.whole) {
+            EXPECT_EQ(taken, 300u);
+            EXPECT_GT(pieces, 1u) << "the members were taken as they came";
+        } else {
+            EXPECT_GE(taken, 150u);
+            EXPECT_LT(taken, 300u);
+        }
+    }
+    for (const std::string& path : {plain, plain + ".gz", plain + ".bz2", cut}) std::filesystem::remove(path);
+}
+
 // A gzip stream is inflated here: its members one after another as gzip -d reads them, what
 // follows the last one ignored, and a stream damaged or cut short within a member ends there,
 // said. The check reads its first members, the tool gets them and the rest: each byte once.
