@@ -35,7 +35,8 @@
   folder without it; and a tar of 10 000 small files into an empty folder. Our CPU counts the
   deletion of the files an extraction replaced (on a worker after "Finished"): the console's tar
   deletes them as it goes.
-  (KIV_BENCH_ROWS=console runs these rows alone.)
+  (KIV_BENCH_ROWS=console runs these rows alone.) Each row takes five rounds, and more, up to
+  15, until both its figures have stayed within 1 % over three rounds.
 - the main loop's longest step (a key, a posted call, a timer, the screen's open) as the file
   manager opens, as an extraction starts (from OK on the archive to its console) and as a small
   text is saved, with our records in /etc/enigma2 of 100 000 lines and with records of one 10 MB
@@ -523,15 +524,32 @@ class AsUsersExtract:
         self.host.run_pending()
 
 
-def as_users_extract(host, root, KIVmain, title, name, tree, into, row, fresh=None, rounds=5, goal=1.2):
-    """Ours against the console's line (AsUsersExtract), in turns, `rounds` times each after one
-    untimed run of each (the first timed one of each then meets the same destination)."""
+def as_users_extract(host, root, KIVmain, title, name, tree, into, row, fresh=None, rounds=5, most=15, goal=1.2,
+                     steady=0.01):
+    """Ours against the console's line (AsUsersExtract), in turns (each first in half the rounds)
+    after one untimed run of each (the first timed one of each then meets the same destination):
+    `rounds` times each, and on up to `most` until both figures, the least wall of ours over the
+    least of the line's and the same for CPU, have stayed within `steady` over the last three
+    rounds. A run that met the machine's other work raises neither least, but a row whose every
+    run of one side met it would: on a busy machine the row takes the rounds its figure needs."""
     runs = AsUsersExtract(host, root, KIVmain, name, tree, into, row, fresh)
     runs.ours()
     runs.line()
     del runs.our_cpu[:], runs.line_cpu[:]
-    mine, base = benchlib.compare_runs(runs.ours, runs.line, rounds=rounds)
-    benchlib.ratio(title + ", wall", mine, base, goal, "the line in the console")
+    mine, base, figures = [], [], []
+    for r in range(most):
+        if r % 2:
+            base.append(runs.line())
+            mine.append(runs.ours())
+        else:
+            mine.append(runs.ours())
+            base.append(runs.line())
+        figures.append((min(mine) / min(base), min(runs.our_cpu) / min(runs.line_cpu)))
+        last = figures[-3:]
+        if r + 1 >= rounds and len(last) == 3 and all(
+                max(f[i] for f in last) - min(f[i] for f in last) <= steady * min(f[i] for f in last) for i in (0, 1)):
+            break
+    benchlib.ratio(title + ", wall", min(mine), min(base), goal, "the line in the console")
     benchlib.ratio(title + ", CPU", min(runs.our_cpu), min(runs.line_cpu), goal, "the line in the console")
     runs.close()
 
