@@ -15,7 +15,9 @@ from waits import BOUND, Gate, RUN_BOUND, until
 
 KIV = os.path.join(REPO, "kiv")
 with open(KIV) as _f:
-    PACKAGES = re.search(r"^PACKAGES=\((.*?)\)", _f.read(), re.S | re.M).group(1).split()
+    _kiv = _f.read()
+PACKAGES = re.search(r"^PACKAGES=\((.*?)\)", _kiv, re.S | re.M).group(1).split()
+ARMHF_PACKAGES = re.search(r"^ARMHF_PACKAGES=\((.*?)\)", _kiv, re.S | re.M).group(1).split()
 
 # The state file holds "name status" lines; a package not in it is one dpkg never heard of.
 DPKG_QUERY = """
@@ -76,9 +78,14 @@ os.execvp(sys.argv[1], sys.argv[1:])
 
 @pytest.fixture
 def machine(tmp_path):
-    """Fake package tools first on PATH; returns a function that runs `./kiv setup`."""
+    """Fake package tools first on PATH and a cache of the test's own, whose box sysroot is
+    already fetched for today's package list (the user's cache may hold another checkout's);
+    returns a function that runs `./kiv setup`."""
     bin_dir = tmp_path / "bin"
     bin_dir.mkdir()
+    sysroot = tmp_path / "cache" / "kiv" / "armhf" / "sysroot"
+    sysroot.mkdir(parents=True)
+    (sysroot / ".packages").write_text("".join(p + "\n" for p in ARMHF_PACKAGES))
     state = tmp_path / "dpkg-state"
     state.write_text("")
     log = tmp_path / "apt.log"
@@ -91,8 +98,11 @@ def machine(tmp_path):
             path = bin_dir / name
             path.write_text("#!%s\n%s" % (sys.executable, textwrap.dedent(code)))
             path.chmod(0o755)
-        return dict(os.environ, PATH="%s:%s" % (bin_dir, os.environ["PATH"]), FAKE_DPKG_STATE=str(state),
-                    FAKE_APT_LOG=str(log), FAKE_QUERY_LOG=str(tmp_path / "queries"), **env)
+        made = dict(os.environ, PATH="%s:%s" % (bin_dir, os.environ["PATH"]), FAKE_DPKG_STATE=str(state),
+                    FAKE_APT_LOG=str(log), FAKE_QUERY_LOG=str(tmp_path / "queries"),
+                    XDG_CACHE_HOME=str(tmp_path / "cache"), **env)
+        made.pop("KIV_ARMHF_SYSROOT", None)
+        return made
 
     def calls():
         made = [json.loads(x) for x in log.read_text().splitlines()] if log.exists() else []
