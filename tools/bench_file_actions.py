@@ -27,8 +27,8 @@
   through the file manager, which reads only its headers and has the kernel move the members'
   data (splice), never copying it through the process.
 - extracting as users extract, through the file manager from OK on the popup's row to
-  "Finished", against the plain line of the original design (`echo` and `tar -xvf` in one shell)
-  run in the same host console, with the same "Finished" and pane refresh at its end: wall and
+  "Finished", against the console's own line (`echo` and `tar -xvf` in one shell) run in the
+  same host console, with the same "Finished" and pane refresh at its end: wall and
   CPU of the whole process, children included (target <= 1.2 each). A plugin's .tar.gz unpacked
   to the root, its folder new and then over an installed copy; a picon set (.tar.xz of 5 000 small
   pictures) into an empty and into a full picon folder; a source tarball of 2 000 files into a

@@ -435,7 +435,7 @@ struct Opened {
 }  // namespace
 
 // GNU tar's own pax sparse file of more places than its header holds: GNU's sparse form, with
-// blocks for the rest of its map, lands it as GNU tar lands the original.
+// blocks for the rest of its map, lands it as GNU tar lands the pax form itself.
 TEST(Extraction, APaxSparseFileOfManyPlacesLandsAsGnuTarLandsIt) {
     const std::string dir = ::testing::TempDir() + "kiv-feed-" + std::to_string(::getpid()) + "-sparse/";
     std::filesystem::remove_all(dir);
