@@ -19,8 +19,12 @@ std::function<std::string()>& log_name_fn() {
 
 void log(const std::string& line) {
     py::gil_scoped_acquire gil;
-    // a line may quote what a server sent
-    py::print(valid_text(std::string_view(line)), py::arg("flush") = true);
+    // The text and its newline in one write: a write may let another thread in, whose line would
+    // then run into this one. (A line may quote what a server sent.)
+    py::object out = py::module_::import("sys").attr("stdout");
+    if (out.is_none()) return;
+    out.attr("write")(valid_text(std::string_view(line + "\n")));
+    out.attr("flush")();
 }
 
 void set_log_name(std::function<std::string()> name) { log_name_fn() = std::move(name); }

@@ -78,6 +78,40 @@ def test_handlers_log_where_plain_methods_raise(capsys):
     assert "pyhost_probe - KIVprobe.key: RuntimeError: handler failed" in capsys.readouterr().out
 
 
+def test_a_log_line_is_written_whole_beside_another_threads(monkeypatch):
+    """A write to the host's log may let another thread in (a write to a file gives up the
+    interpreter lock). Here the first thread's first write waits until the second thread has
+    written: a line written in two pieces would have the other's between them."""
+    import threading
+    from waits import BOUND, until
+
+    class Log:
+        def __init__(self):
+            self.writes, self.second_wrote = [], threading.Event()
+
+        def write(self, text):
+            self.writes.append(text)
+            if threading.current_thread().name == "second":
+                self.second_wrote.set()
+            else:
+                self.second_wrote.wait(BOUND)
+            return len(text)
+
+        def flush(self):
+            pass
+
+    log = Log()
+    monkeypatch.setattr(sys, "stdout", log)
+    first = threading.Thread(target=probe.log, args=("first line",), name="first")
+    second = threading.Thread(target=probe.log, args=("second line",), name="second")
+    first.start()
+    until(lambda: log.writes, "the first thread's write")
+    second.start()
+    first.join()
+    second.join()
+    assert "".join(log.writes).splitlines() == ["first line", "second line"]
+
+
 def test_file_names_are_bytes_both_ways(tmp_path):
     raw = b"Fotografije \xe8\xe6 '$(x)'\n"      # Latin-1 on a FAT stick, a quote, a newline
     name = os.fsdecode(raw)
