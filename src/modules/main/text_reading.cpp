@@ -162,11 +162,18 @@ public:
     SideBySide(int fd, char* buffer, size_t room, const std::string& path, bool huge)
         : fd_(fd), buffer_(buffer), room_(room), path_(path), huge_(huge),
           results_((room + kSideStretch - 1) / kSideStretch) {
-        beside_.reserve(kReaders - 1);
         for (size_t t = 1; t < kReaders && t < results_.size(); ++t) {
+            beside_->begun();
             try {
-                beside_.emplace_back([this] { read_stretches(); });
+                // detached, and counted out as it ends: should the process end while the thread
+                // that reads is at its last stretch, a reader beside it that ended is no thread
+                // left unjoined
+                std::thread([this, beside = beside_] {
+                    read_stretches();
+                    beside->ended();
+                }).detach();
             } catch (const std::system_error&) {
+                beside_->ended();
                 break;  // no thread to spare: the others read the rest
             }
         }
@@ -244,10 +251,27 @@ private:
         (void)length;
 #endif
     }
-    void join() {
-        for (std::thread& thread : beside_)
-            if (thread.joinable()) thread.join();
-    }
+    void join() { beside_->wait(); }
+
+    // The readers beside the one that reads, by count: each touches nothing of the SideBySide
+    // once counted out, and this outlives it in the last of them.
+    struct Beside {
+        void begun() {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++running;
+        }
+        void ended() {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (--running == 0) none.notify_all();
+        }
+        void wait() {
+            std::unique_lock<std::mutex> lock(mutex);
+            none.wait(lock, [this] { return running == 0; });
+        }
+        std::mutex mutex;
+        std::condition_variable none;
+        size_t running = 0;
+    };
 
     const int fd_;
     char* const buffer_;
@@ -257,7 +281,7 @@ private:
     std::vector<Result> results_;  // of each stretch, written by the thread that took it
     std::atomic<size_t> next_{0};
     std::atomic<bool> ended_{false};
-    std::vector<std::thread> beside_;
+    const std::shared_ptr<Beside> beside_ = std::make_shared<Beside>();
     bool plain_ = false;
 };
 
