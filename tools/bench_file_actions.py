@@ -37,6 +37,12 @@
   deletes them as it goes.
   (KIV_BENCH_ROWS=console runs these rows alone.) Each row takes five rounds, and more, up to
   15, until both its figures have stayed within 1 % over three rounds.
+- a pax sparse map of a million places in a .tar.gz of 4 KiB, from OK on the row to its refusal
+  on screen (target <= 1 s: a map read again from its start at every block took minutes); and,
+  for information, a sparse file of the most places the file manager holds (65 536), from OK to
+  "Finished", against the tool's own extraction by the shell: its map is read once, as it comes
+  (a few ms), and the tool's 65 536 truncations are most of either. (KIV_BENCH_ROWS=sparse runs
+  these rows alone.)
 - the main loop's longest step (a key, a posted call, a timer, the screen's open) as the file
   manager opens, as an extraction starts (from OK on the archive to its console) and as a small
   text is saved, with our records in /etc/enigma2 of 100 000 lines and with records of one 10 MB
@@ -573,6 +579,68 @@ def console_rows(host, root, KIVmain):
                      fresh="/home/root/small")
 
 
+def pax_sparse(name, places, real):
+    """GNU's pax sparse file (1.0) without data: its map at its data's start, "<count>\n" then each
+    place's "<offset>\n<length>\n", in a tar of that one member."""
+    def member(path, data, kind=b"0"):
+        h = bytearray(512)
+        h[0:len(path)] = path
+        h[100:148] = b"0000644\x000000000\x000000000\x00%011o\x0000000000000\x00" % len(data)
+        h[156:157] = kind
+        h[257:265] = b"ustar\x0000"
+        h[148:156] = b" " * 8
+        h[148:156] = b"%06o\x00 " % sum(h)
+        return bytes(h) + data + b"\x00" * (-len(data) % 512)
+    records = b""
+    for key, value in ((b"GNU.sparse.major", b"1"), (b"GNU.sparse.minor", b"0"), (b"GNU.sparse.name", name),
+                       (b"GNU.sparse.realsize", b"%d" % real)):
+        rest = b" %s=%s\n" % (key, value)
+        records += b"%d%s" % (len(rest) + len(str(len(rest) + 2)), rest)
+    mapped = b"%d\n" % len(places) + b"".join(b"%d\n%d\n" % place for place in places)
+    return member(b"PaxHeaders/" + name, records, b"x") + member(b"./GNUSparseFile.1/" + name, mapped) + bytes(1024)
+
+
+def sparse_rows(host, root, KIVmain):
+    """A sparse map of a million places, refused; one of the most places the feed holds, landed."""
+    from Components.config import config
+    folder = os.path.join(root, "home", "root", "archives-million.tar.gz")
+    os.makedirs(folder)
+    with open(os.path.join(folder, "million.tar.gz"), "wb") as f:
+        f.write(subprocess.run(["gzip", "-9c"], input=pax_sparse(b"s.img", [(0, 0)] * 1000000, 0),
+                               capture_output=True, check=True).stdout)
+    config.plugins.filemanagerkiv.LeftPath.value = "/home/root/archives-million.tar.gz/"
+    config.plugins.filemanagerkiv.RightPath.value = "/home/root/"
+    screen = host.open(KIVmain)
+    pane = screen["list_left"]
+    pane.moveToIndex([row[0] for row in pane.fileList].index("million.tar.gz"))
+    message = screen.cacheDialog["message"]
+
+    def refused():
+        start = time.perf_counter()
+        host.press("OK")
+        keys = [row[1] for row in screen.cacheDialogPopUP.text_in_rows]
+        for _ in range(keys.index("kompresija_extract_to_target_folder")):
+            host.press("DOWN")
+        host.press("OK")
+        host.run_until(lambda: screen.cacheDialog.Shown and "longer than the feed holds" in message.getText(),
+                       timeout=600)
+        seconds = time.perf_counter() - start
+        host.press("OK")
+        return seconds
+    benchlib.figure("a sparse map of a million places (.tar.gz of %d KiB), OK to its refusal"
+                    % (os.path.getsize(os.path.join(folder, "million.tar.gz")) >> 10), benchlib.least(refused), 1, "s")
+    screen.close()
+    host.run_pending()
+    held = os.path.join(root, "home", "root", "archives-held.tar.gz")
+    os.makedirs(held)
+    with open(os.path.join(held, "held.tar.gz"), "wb") as f:
+        f.write(subprocess.run(["gzip", "-9c"], input=pax_sparse(b"s.img", [(i * 4096, 0) for i in range(65536)],
+                                                                 65536 * 4096),
+                               capture_output=True, check=True).stdout)
+    return extraction(host, root, KIVmain, "sparse.tar.gz", 1, None,
+                      "a sparse file of 65 536 places (the most held), OK to Finished", like="held.tar.gz")
+
+
 def main():
     benchlib.use_image()
     work = tempfile.mkdtemp(prefix="kiv-bench-actions-")
@@ -588,6 +656,11 @@ def main():
     from Plugins.SystemPlugins.FileManagerKIV.main import KIVmain
     try:
         benchlib.group("file actions")
+        if os.environ.get("KIV_BENCH_ROWS") == "sparse":
+            wrong = sparse_rows(host, root, KIVmain)
+            if wrong:
+                print("  " + wrong)
+            return 1 if wrong else 0
         console_rows(host, root, KIVmain)
         if os.environ.get("KIV_BENCH_ROWS") == "console":
             return 0
@@ -633,6 +706,7 @@ def main():
                                     body=lambda i: random.Random(i).randbytes(BIG_SIZE).translate(SIXTEEN),
                                     baseline=("tar xf", "tar xf into the same file system"), cpu=True,
                                     rounds=3 if suffix == "tar.bz2" else 5))
+        wrong.append(sparse_rows(host, root, KIVmain))
         records_steps(host, root, KIVmain)
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -10,6 +10,8 @@ namespace {
 
 constexpr unsigned long long kMost = std::numeric_limits<unsigned long long>::max();
 
+unsigned long long plus(unsigned long long a, unsigned long long b) { return a > kMost - b ? kMost : a + b; }
+
 // A number in a header field the tools read alike: octal digits and a NUL where it fits, else (where
 // both tars read it: a size) base 256.
 bool put_number(std::string& h, size_t at, size_t width, unsigned long long value, bool base256 = false) {
@@ -79,6 +81,42 @@ std::optional<unsigned long long> header_number(const unsigned char* field, size
     return value;
 }
 
+bool SparseMap::add(unsigned long long offset, unsigned long long bytes) {
+    if (size_ == kMost) return false;
+    if (size_ < 4) {
+        head_[size_] = {offset, bytes};
+    } else {
+        const size_t place = (size_ - 4) % 21;
+        if (place == 0) {
+            // the block before says this one follows
+            if (!extensions_.empty()) extensions_[extensions_.size() - 512 + 504] = 1;
+            extensions_.append(512, '\0');
+        }
+        const size_t at = extensions_.size() - 512 + 24 * place;
+        put_number(extensions_, at, 12, offset, true);
+        put_number(extensions_, at + 12, 12, bytes, true);
+    }
+    ++size_;
+    blocks_ = plus(blocks_, bytes / 512 + (bytes % 512 != 0));
+    bytes_ = plus(bytes_, bytes);
+    end_ = std::max(end_, plus(offset, bytes));
+    return true;
+}
+
+void SparseMap::clear() {
+    std::string().swap(extensions_);
+    size_ = 0;
+    blocks_ = bytes_ = end_ = 0;
+}
+
+void SparseMap::put_head(std::string& h) const {
+    for (size_t i = 0; i < size_ && i < 4; ++i) {
+        put_number(h, 386 + 24 * i, 12, head_[i].first, true);
+        put_number(h, 398 + 24 * i, 12, head_[i].second, true);
+    }
+    h[482] = size_ > 4 ? 1 : 0;
+}
+
 bool empty_block(const unsigned char* block) {
     return std::all_of(block, block + 512, [](unsigned char c) { return c == 0; });
 }
@@ -140,34 +178,9 @@ const char* write_member_header(const WrittenMember& member, std::string& out) {
             !put_number(w, 337, 8, *member.minor))
             return "a device whose numbers cannot be written";
     }
-    std::string extensions;
-    if (type == 'S' && member.map) {
-        // a pax sparse file's map: four places here, 21 in each block after it
-        const auto& map = *member.map;
-        for (size_t i = 0; i < map.size() && i < 4; ++i) {
-            put_number(w, 386 + 24 * i, 12, map[i].first, true);
-            put_number(w, 398 + 24 * i, 12, map[i].second, true);
-        }
-        w[482] = map.size() > 4 ? 1 : 0;
-        put_number(w, 483, 12, member.real_size, true);
-        for (size_t i = 4; i < map.size(); i += 21) {
-            std::string block(512, '\0');
-            for (size_t j = i; j < map.size() && j < i + 21; ++j) {
-                put_number(block, 24 * (j - i), 12, map[j].first, true);
-                put_number(block, 24 * (j - i) + 12, 12, map[j].second, true);
-            }
-            block[504] = i + 21 < map.size() ? 1 : 0;
-            extensions += block;
-        }
-    } else if (type == 'S') {
-        // its map, as read: four places here, more in the blocks that follow
-        const unsigned char* h = member.sparse_header;
-        for (size_t at = 386; at < 482; at += 12) {
-            const auto value = header_number(h + at, 12);
-            if (!value) return "a sparse file's map that is no number";
-            if (*value || h[at]) put_number(w, at, 12, *value, true);
-        }
-        w[482] = h[482] ? 1 : 0;
+    if (type == 'S') {
+        if (!member.map) return "a sparse file without its map";
+        member.map->put_head(w);
         put_number(w, 483, 12, member.real_size, true);
     }
     // where a record names it, its start too: busybox takes a header without a name for an empty block
@@ -176,19 +189,7 @@ const char* write_member_header(const WrittenMember& member, std::string& out) {
     put_checksum(w);
     out += records;
     out += w;
-    out += extensions;
-    return nullptr;
-}
-
-const char* write_sparse_extension(const unsigned char* h, std::string& out) {
-    std::string w(512, '\0');
-    for (size_t at = 0; at < 504; at += 12) {
-        const auto value = header_number(h + at, 12);
-        if (!value) return "a sparse file's map that is no number";
-        if (*value || h[at]) put_number(w, at, 12, *value, true);
-    }
-    w[504] = h[504] ? 1 : 0;
-    out += w;
+    if (type == 'S') out += member.map->extensions();
     return nullptr;
 }
 

@@ -2,7 +2,8 @@
 // The tool reads no header of the archive's own: each member it gets comes with a header written
 // here from what the room read of it (tar_room.h), in the one form GNU tar and busybox tar read
 // alike (GNU's header, a GNU long-name or long-link record where a name does not fit it, a size
-// past octal's in base 256). What cannot be written so is refused, never written otherwise.
+// past octal's in base 256, a sparse file's map in GNU's own form). What cannot be written so is
+// refused, never written otherwise.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +38,32 @@ std::string header_text(const unsigned char* field, size_t size);
 // compression: not all zeros, and its checksum right.
 bool tar_header(std::string_view block);
 
+// A sparse file's map as the tool gets it, in GNU's own form (four places in the header, 21 in
+// each block after it, each block saying whether another follows), whatever form it was read in.
+// Built place by place as the map is read, in time and room linear in its length.
+class SparseMap {
+public:
+    static constexpr size_t kMost = 1 << 16;  // the places the feed holds
+    // Another place: false where the map would hold more than kMost.
+    bool add(unsigned long long offset, unsigned long long bytes);
+    size_t size() const { return size_; }
+    // What GNU tar reads for it: each place's data from a block of its own, in whole blocks.
+    unsigned long long blocks() const { return blocks_; }
+    unsigned long long bytes() const { return bytes_; }  // its places' data
+    unsigned long long end() const { return end_; }      // past the furthest place
+    void clear();
+    // Into a GNU sparse header: its first places, and whether blocks of more follow.
+    void put_head(std::string& header) const;
+    // Those blocks.
+    const std::string& extensions() const { return extensions_; }
+
+private:
+    std::pair<unsigned long long, unsigned long long> head_[4] = {};
+    std::string extensions_;  // the blocks after the header
+    size_t size_ = 0;
+    unsigned long long blocks_ = 0, bytes_ = 0, end_ = 0;
+};
+
 // One member's header as the tool gets it, from what was read of it: the archive's header, the pax
 // records and long names before it. A number that was no number in the archive is none here.
 struct WrittenMember {
@@ -46,18 +73,13 @@ struct WrittenMember {
     std::optional<unsigned long long> mode, uid, gid, major, minor;
     std::optional<long long> mtime;
     std::string uname, gname;  // written where they fit
-    // A sparse file ('S'): the archive's own GNU header, whose map is written as read, or a pax
-    // sparse file's map and whole length.
-    const unsigned char* sparse_header = nullptr;
-    const std::vector<std::pair<unsigned long long, unsigned long long>>* map = nullptr;
+    // A sparse file ('S'): its map and whole length.
+    const SparseMap* map = nullptr;
     unsigned long long real_size = 0;
 };
 
 // Appends the member's header (after the long records its names need, and before the extension
-// blocks of a pax sparse file's map) to `out`. What cannot be written appends nothing: why.
+// blocks of a sparse file's map) to `out`. What cannot be written appends nothing: why.
 const char* write_member_header(const WrittenMember& member, std::string& out);
-
-// A block of a GNU sparse file's map after its header, written as read. Nothing appended: why.
-const char* write_sparse_extension(const unsigned char* block, std::string& out);
 
 }  // namespace kiv::filemanager

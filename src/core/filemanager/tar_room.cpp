@@ -105,16 +105,11 @@ size_t TarRoom::take(std::string_view bytes, std::string& out) {
         const auto* h = reinterpret_cast<const unsigned char*>(block512_.data());
         if (state_ == State::Sparse) {
             // GNU's sparse header goes on in blocks of its own before the data
-            if (const char* why = write_sparse_extension(h, out)) {
-                refuse(why);
-                break;
-            }
-            if (!h[504]) state_ = left_ ? State::Data : State::Header;
+            if (!gnu_sparse_places(h, 21, h[504] != 0, out)) break;
         } else if (state_ == State::SparseMap) {
-            map_text_.append(block512_);
             left_ -= 512;
             data_left_ -= std::min<unsigned long long>(data_left_, 512);
-            if (!sparse_map(out)) break;
+            if (!pax_sparse_map(block512_, out)) break;
         } else if (!header(h, out)) {
             over_ = true;
             break;
@@ -227,6 +222,7 @@ bool TarRoom::header(const unsigned char* h, std::string& out) {
             const auto real = header_number(h + 483, 12);
             if (!real) return refuse("a sparse file's length that is no number");
             charged = charge(path, std::max(member_size, *real), false, false, 1);
+            sparse_real_ = *real;
             break;
         }
         case '0':
@@ -252,13 +248,18 @@ bool TarRoom::header(const unsigned char* h, std::string& out) {
             return refuse("a member of a kind the tar tools read in different ways");
     }
     if (!charged) return false;
-    if (pax_sparse) {
+    if (pax_sparse || type == 'S') {
+        // its header goes once its map is read whole, and found to ask for the data counted
         held_header_.assign(reinterpret_cast<const char*>(h), 512);
         held_path_ = path;
-        map_text_.clear();
-        map_.clear();
+        sparse_.clear();
         left_ = rounded(data, 512);
         data_left_ = data;
+        if (type == 'S') return gnu_sparse_places(h + 386, 4, h[482] != 0, out);
+        sparse_real_ = *next_real_;
+        map_count_.reset();
+        map_offset_.reset();
+        map_digits_.clear();
         if (!left_) return refuse("a sparse file without its map");
         state_ = State::SparseMap;
         return true;
@@ -274,7 +275,7 @@ bool TarRoom::header(const unsigned char* h, std::string& out) {
     }
     left_ = rounded(data, 512);
     data_left_ = data;
-    state_ = type == 'S' && h[482] ? State::Sparse : left_ ? State::Data : State::Header;
+    state_ = left_ ? State::Data : State::Header;
     return true;
 }
 
@@ -294,35 +295,65 @@ void TarRoom::next_done() {
     next_pax_ = next_long_name_ = next_sparse_ = false;
 }
 
-// "<count>\n" then each place's "<offset>\n<bytes>\n", in the data's first blocks: once read whole,
-// the file goes to the tool in GNU's own sparse form, the rest of its data after it.
-bool TarRoom::sparse_map(std::string& out) {
-    std::vector<unsigned long long> numbers;
-    size_t at = 0;
-    std::optional<unsigned long long> count;
-    while (true) {
-        const size_t newline = map_text_.find('\n', at);
-        if (newline == std::string::npos) break;
-        const auto value = decimal(std::string_view(map_text_).substr(at, newline - at));
-        if (!value) return refuse("a sparse file's map that the feed cannot read");
-        at = newline + 1;
-        if (!count) {
-            count = *value;
-            if (*count > (1 << 20)) return refuse("a sparse file's map that the feed cannot read");
+// GNU's sparse map in a header's four places or a block's 21 (each an offset and a length), then
+// whether a block of more follows. As GNU tar reads it: a place whose length's field is empty ends
+// the map, and then no block follows, whatever the flag says (its blocks would be taken for data).
+bool TarRoom::gnu_sparse_places(const unsigned char* places, size_t count, bool more, std::string& out) {
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned char* place = places + 24 * i;
+        if (place[12] == 0) {
+            if (more) return refuse("a sparse file's map that ends where it says more follows");
+            return end_sparse(out);
+        }
+        const auto offset = header_number(place, 12), bytes = header_number(place + 12, 12);
+        if (!offset || !bytes) return refuse("a sparse file's map that is no number");
+        if (!sparse_.add(*offset, *bytes)) return refuse("a sparse file's map longer than the feed holds");
+    }
+    if (!more) return end_sparse(out);
+    state_ = State::Sparse;
+    return true;
+}
+
+// "<count>\n" then each place's "<offset>\n<bytes>\n", in the data's first blocks, read a block at
+// a time as it comes: what is left of the block after it is padding.
+bool TarRoom::pax_sparse_map(std::string_view block, std::string& out) {
+    for (const char c : block) {
+        if (c != '\n') {
+            if (c < '0' || c > '9' || map_digits_.size() == 20) return refuse("a sparse file's map that the feed cannot read");
+            map_digits_ += c;
             continue;
         }
-        numbers.push_back(*value);
-        if (numbers.size() == 2 * *count) break;
+        const auto value = decimal(map_digits_);
+        if (!value) return refuse("a sparse file's map that the feed cannot read");
+        map_digits_.clear();
+        if (!map_count_) {
+            if (*value > SparseMap::kMost) return refuse("a sparse file's map longer than the feed holds");
+            map_count_ = *value;
+        } else if (!map_offset_) {
+            map_offset_ = *value;
+            continue;
+        } else {
+            if (!sparse_.add(*map_offset_, *value)) return refuse("a sparse file's map longer than the feed holds");
+            map_offset_.reset();
+        }
+        if (sparse_.size() == *map_count_) return end_sparse(out);
     }
-    if (!count || numbers.size() < 2 * *count) {
-        if (left_ == 0 || map_text_.size() >= (16 << 20)) return refuse("a sparse file's map that the feed cannot read");
-        return true;  // more of it in the next block
-    }
-    for (size_t i = 0; i < numbers.size(); i += 2) map_.emplace_back(numbers[i], numbers[i + 1]);
+    if (left_ == 0) return refuse("a sparse file's map that the feed cannot read");
+    return true;  // more of it in the next block
+}
+
+// GNU tar reads each place's data from a block of its own, and after the last place skips what it
+// has not read of the member's size: where those blocks are not the member's own, it takes data for
+// the next header, or the next header for data. So they must be exactly the data the feed counted,
+// and no place may reach past the file's length (GNU's own writer makes no other map). The size the
+// tool gets is the places' own: whichever way it counts what it read of them, none is left to skip.
+bool TarRoom::end_sparse(std::string& out) {
+    if (sparse_.blocks() != left_ / 512) return refuse("a sparse file's map whose places are not its data");
+    if (sparse_.end() > sparse_real_) return refuse("a sparse file's map that reaches past its length");
     const auto* h = reinterpret_cast<const unsigned char*>(held_header_.data());
-    if (!write_header(h, 'S', held_path_, data_left_, out)) return false;
+    if (!write_header(h, 'S', held_path_, sparse_.bytes(), out)) return false;
     next_done();
-    std::string().swap(map_text_);
+    sparse_.clear();
     passes_ = true;
     state_ = left_ ? State::Data : State::Header;
     return true;
@@ -350,12 +381,9 @@ bool TarRoom::write_header(const unsigned char* h, char type, const std::string&
         member.major = field(329, 8);
         member.minor = field(337, 8);
     }
-    if (type == 'S' && h[156] != 'S') {
-        member.map = &map_;
-        member.real_size = *next_real_;
-    } else if (type == 'S') {
-        member.sparse_header = h;
-        member.real_size = field(483, 12).value_or(0);
+    if (type == 'S') {
+        member.map = &sparse_;
+        member.real_size = sparse_real_;
     }
     if (const char* why = write_member_header(member, out)) return refuse(why);
     if (type == '1') ++hard_links_;

@@ -30,15 +30,17 @@ struct TarBudget {
 // name its entry in its folder, and an inode for each but a hard link (for it too where the file
 // system charges one).
 // The tool never reads the archive's own headers: for each member let through, the room writes one
-// of its own from what it read (its name, link, type, size, mode, owner, time and device:
-// tar_headers.h), then the member's data, and the archive's end once it has read it. Pax records,
-// long names and global headers are its own to read.
+// of its own from what it read (its name, link, type, size, mode, owner, time, device and a sparse
+// file's map: tar_headers.h), then the member's data, and the archive's end once it has read it.
+// Pax records, long names and global headers are its own to read.
 // What it cannot read or write so stops it before it goes (unreadable(), why()): a block of data
 // but a bad checksum, a number in another form, a type it does not know, a pax record it cannot
 // read (or one it needs that is too long), a second pax header (or a pax header and a GNU long
 // name) before one member, a global header that sets a size, a path or a sparse length, a sparse
-// file in pax records, a name it cannot write, a file whose name ends in '/' with data. After the
-// two empty blocks that end the archive nothing more is taken.
+// file in an old form of pax records, a sparse map whose places are not the member's data blocks
+// or reach past its length, or that is longer than it holds, a name it cannot write, a file whose
+// name ends in '/' with data. After the two empty blocks that end the archive nothing more is
+// taken.
 class TarRoom {
 public:
     explicit TarRoom(const TarBudget& budget);
@@ -82,7 +84,10 @@ private:
     bool refuse(const char* why);
     bool write_header(const unsigned char* h, char type, const std::string& path, unsigned long long size,
                       std::string& out);  // tar_headers.h's, from what was read
-    bool sparse_map(std::string& out);  // a pax sparse file's map, read: its GNU header goes
+    // A sparse file's map, read as it comes; once whole, its header goes.
+    bool gnu_sparse_places(const unsigned char* places, size_t count, bool more, std::string& out);
+    bool pax_sparse_map(std::string_view block, std::string& out);
+    bool end_sparse(std::string& out);
     void next_done();
     void pax(std::string_view bytes);
     void pax_record(std::string_view record, bool whole);
@@ -110,9 +115,14 @@ private:
     bool next_pax_ = false, next_long_name_ = false, next_sparse_ = false;
     std::optional<std::string> next_sparse_major_, next_sparse_minor_, next_sparse_name_;
     std::optional<unsigned long long> next_real_;
-    // a pax sparse file's header and name, held until its map (its data's first blocks) is read
-    std::string held_header_, held_path_, map_text_;
-    std::vector<std::pair<unsigned long long, unsigned long long>> map_;
+    // a sparse file's header and name, held until its map (in blocks after its header, or in a pax
+    // sparse file's first blocks of data) is read; the map, and the file's whole length
+    std::string held_header_, held_path_;
+    SparseMap sparse_;
+    unsigned long long sparse_real_ = 0;
+    // a pax sparse file's map: its count, an offset read without its length, the digits of a number
+    std::optional<unsigned long long> map_count_, map_offset_;
+    std::string map_digits_;
     std::optional<unsigned long long> next_size_, next_uid_, next_gid_;
     std::optional<long long> next_mtime_;
     std::optional<std::string> next_path_, next_link_, next_uname_, next_gname_;

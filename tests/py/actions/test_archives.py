@@ -1417,9 +1417,12 @@ def test_every_form_of_tar_lands_as_its_tool_lands_it(host, fm, console_runs, me
     names = sorted(os.listdir(work))
     options = []
     if form not in ("v7", "ustar"):
+        # places enough for two blocks of its map after its header, and a hole at its end
         with open(work + "sparse.img", "wb") as f:
-            f.seek(3 << 20)
-            f.write(b"end")
+            for i in range(30):
+                f.seek(i * 65536 + 100)
+                f.write(b"place %d" % i)
+            f.truncate(3 << 20)
         names.append("sparse.img")
         options.append("-S")
     name = "forms.tar" + {"gzip": ".gz", "bzip2": ".bz2", "xz": ".xz", None: ""}[compressor]
@@ -1559,6 +1562,110 @@ def test_gnu_tars_own_posix_archive_of_a_9_gib_sparse_file_lands_or_is_refused_i
         f.seek((9 << 30) - 3)
         assert f.read() == b"end"
     os.remove(landed)
+
+
+def with_fields(header, fields):
+    """The header with {offset: bytes} written over it, its checksum right again."""
+    h = bytearray(header)
+    for at, value in fields.items():
+        h[at:at + len(value)] = value
+    h[148:156] = b" " * 8
+    h[148:156] = b"%06o\x00 " % sum(h)
+    return bytes(h)
+
+
+def gnu_sparse(name, places, data, real):
+    """GNU's sparse file as a crafting tool may write it: its map's first four places (offset,
+    length) in its header, 21 in each block after it, then `data`."""
+    fields = {482: bytes([len(places) > 4]), 483: b"%011o\x00" % real}
+    for i, (offset, length) in enumerate(places[:4]):
+        fields[386 + 24 * i] = b"%011o\x00%011o\x00" % (offset, length)
+    blocks = b""
+    for i in range(4, len(places), 21):
+        block = b"".join(b"%011o\x00%011o\x00" % place for place in places[i:i + 21])
+        blocks += block.ljust(504, b"\x00") + bytes([i + 21 < len(places)]) + bytes(7)
+    header = with_fields(tar_header(name, b"S", len(data), magic=b"ustar  \x00"), fields)
+    return header + blocks + data + b"\x00" * (-len(data) % 512)
+
+
+def pax_sparse(name, places, data, real, count=None):
+    """GNU's pax sparse file (1.0): its map at its data's start, "<count>\n" then each place's
+    "<offset>\n<length>\n"."""
+    mapped = b"%d\n" % (len(places) if count is None else count) + b"".join(b"%d\n%d\n" % p for p in places)
+    records = [(b"GNU.sparse.major", b"1"), (b"GNU.sparse.minor", b"0"), (b"GNU.sparse.name", name),
+               (b"GNU.sparse.realsize", b"%d" % real)]
+    return pax_member(records) + tar_member(b"./GNUSparseFile.1/" + name,
+                                            mapped + b"\x00" * (-len(mapped) % 512) + data)
+
+
+# What GNU tar would unpack from the member after a sparse one, were it to read that member's data
+# as headers: a file, or 1 000 folders from 2 KB (a long name's record, then a folder).
+CARRIERS = {
+    "a file": (tar_member(b"EVIL", b"evil\n"), "EVIL"),
+    "a thousand folders": (tar_member(b"././@LongLink", b"a/" * 1000 + b"\x00", b"L") + tar_header(b"x", b"5"), "a"),
+}
+NOT_ITS_DATA = "a sparse file's map whose places are not its data"
+
+
+@pytest.mark.parametrize("carrier", CARRIERS)
+@pytest.mark.parametrize("sparse,refused", [
+    pytest.param(gnu_sparse(b"s.img", [(0, 512)], b"", 512), NOT_ITS_DATA, id="a place of a block, no data"),
+    pytest.param(gnu_sparse(b"s.img", [(0, 100), (512, 100)], b"a" * 200, 612), NOT_ITS_DATA,
+                 id="two places of one block of data"),
+    pytest.param(pax_sparse(b"s.img", [(0, 512)], b"", 512), NOT_ITS_DATA, id="pax, a place of a block, no data"),
+    pytest.param(gnu_sparse(b"s.img", [(0, 512)], b"a" * 512, 256), "a sparse file's map that reaches past its length",
+                 id="a place past its length"),
+])
+def test_a_sparse_map_that_asks_for_other_data_than_its_own_is_refused(host, fm, console_runs, messages, sparse,
+                                                                       refused, carrier):
+    """GNU tar reads a sparse file's data place by place, whatever its size says (busybox's tar
+    refuses such a file): a map whose places are not the member's data would have it read the
+    next header as data and the next member's data as headers. Refused in words before the
+    console; nothing lands."""
+    dest = host.root.map(RIGHT)
+    before = tree_of(dest)
+    carried, landed = CARRIERS[carrier]
+    stream = sparse + tar_member(b"carrier", carried) + tar_member(b"after.txt", b"after\n") + b"\x00" * 1024
+    write(host.root.map(LEFT) + "crafted.tar", stream)
+    fm["list_left"].refresh()
+    opened = start_row(host, fm, "crafted.tar", ROWS["target"])
+    for console in opened:
+        finish(host, console)
+        close_failed(host, console)
+    assert landed not in os.listdir(dest)
+    assert not opened and messages[-1] == error(REFUSED + refused + ".")
+    assert not leftovers(dest) and tree_of(dest) == before
+
+
+def test_a_sparse_map_past_the_first_members_stops_the_tool_before_it(host, fm, console_runs, messages, capsys):
+    """After 600 members, more than the check before the console reads: its tool never gets the
+    sparse file, and is stopped."""
+    dest = host.root.map(RIGHT)
+    before = tree_of(dest)
+    stream = b"".join(tar_member(b"m%03d" % i, b"%d\n" % i) for i in range(600))
+    stream += gnu_sparse(b"s.img", [(0, 512)], b"", 512) + tar_member(b"carrier", CARRIERS["a file"][0])
+    write(host.root.map(LEFT) + "crafted.tar", stream + b"\x00" * 1024)
+    fm["list_left"].refresh()
+    (opened,) = start_row(host, fm, "crafted.tar", ROWS["target"])
+    finish(host, opened)
+    assert messages[-1] == UNREADABLE
+    assert not leftovers(dest) and tree_of(dest) == before
+    assert "(%s)" % NOT_ITS_DATA in capsys.readouterr().out
+
+
+def test_a_sparse_map_of_a_million_places_is_refused_in_words(host, fm, console_runs, messages):
+    """A pax sparse map of a million places in a .tar.gz of a few KiB: more than the feed holds,
+    said at its first block, without reading the rest of it."""
+    stream = pax_sparse(b"s.img", [(0, 0)] * 1000000, b"", 0) + b"\x00" * 1024
+    packed = subprocess.run(["gzip", "-9c"], input=stream, capture_output=True, check=True).stdout
+    assert len(packed) < 8192
+    write(host.root.map(LEFT) + "million.tar.gz", packed)
+    fm["list_left"].refresh()
+    dest = host.root.map(RIGHT)
+    before = tree_of(dest)
+    assert start_row(host, fm, "million.tar.gz", ROWS["target"]) == []
+    assert messages[-1] == error(REFUSED + "a sparse file's map longer than the feed holds.")
+    assert not leftovers(dest) and tree_of(dest) == before
 
 
 @pytest.mark.parametrize("first", [b"BZh91AY&SY", b"]", b"\x1f\x8b\x08 gzip", b"\xfd7zXZ"])

@@ -41,6 +41,7 @@ struct Header {
     bool base256 = false;
     unsigned long long real = 0;  // a GNU sparse file's length
     bool extended = false;        // a GNU sparse header goes on in a block of its own
+    std::vector<std::pair<unsigned long long, unsigned long long>> places = {};  // its map's first four
 };
 
 // Its checksum, as the feed writes it.
@@ -68,6 +69,10 @@ std::string header(const Header& m) {
     h[156] = m.type;
     h.replace(257, 8, std::string("ustar  \0", 8));  // GNU's, as the feed writes it
     if (m.type == 'S') {
+        for (size_t i = 0; i < m.places.size(); ++i) {
+            octal(h, 386 + 24 * i, 12, m.places[i].first);
+            octal(h, 398 + 24 * i, 12, m.places[i].second);
+        }
         octal(h, 483, 12, m.real);
         h[482] = m.extended;
     }
@@ -80,6 +85,17 @@ std::string changed(std::string h, size_t at, const std::string& bytes) {
     h.replace(at, bytes.size(), bytes);
     checksum(h);
     return h;
+}
+
+// A block of a GNU sparse map's places after its header.
+std::string extension(const std::vector<std::pair<unsigned long long, unsigned long long>>& places, bool more) {
+    std::string b(512, '\0');
+    for (size_t i = 0; i < places.size(); ++i) {
+        octal(b, 24 * i, 12, places[i].first);
+        octal(b, 24 * i + 12, 12, places[i].second);
+    }
+    b[504] = more;
+    return b;
 }
 
 std::string padded(std::string data) { return data + std::string((512 - data.size() % 512) % 512, '\0'); }
@@ -103,6 +119,7 @@ struct Judged {
     size_t released = 0;
     bool over = false;
     bool unreadable = false;
+    std::string why;
 };
 
 // Taken a few bytes at a time, as a pipe may give them.
@@ -113,6 +130,7 @@ Judged judged(const std::string& stream, const fm::TarBudget& budget, size_t ste
         out.released += room.take(std::string_view(stream).substr(at, step));
     out.over = room.over();
     out.unreadable = room.unreadable();
+    out.why = room.why();
     return out;
 }
 
@@ -129,10 +147,12 @@ TEST(Extraction, ATarStreamGoesToItsToolOnlyAsFarAsItsMembersFitTheRoom) {
     for (int i = 0; i < 100; ++i) ones += member({"f" + std::to_string(i), '0', 1}, "1");
     // a header where a reader that took a block for the wrong thing would see one
     const std::string trap = header({"trap", '0', 64 * kMiB});
-    std::string more(512, '\0');
-    more[504] = 1;  // another extension block follows
+    // its data a block, its map in blocks of its own after the header: a block of places, then another
+    std::vector<std::pair<unsigned long long, unsigned long long>> places(21, {16384, 0});
+    places[20].second = 512;
     const std::string sparse =
-        header({"sparse.img", 'S', 512, false, 100 * kMiB, true}) + more + std::string(512, '\0') + trap;
+        header({"sparse.img", 'S', 512, false, 100 * kMiB, true, {{0, 0}, {4096, 0}, {8192, 0}, {12288, 0}}}) +
+        extension(places, true) + extension({{100 * kMiB, 0}}, false) + trap;
     const std::string looks_like_pax = record("size", std::to_string(64ULL << 30));
     struct Case {
         const char* what;
@@ -173,7 +193,7 @@ TEST(Extraction, ATarStreamGoesToItsToolOnlyAsFarAsItsMembersFitTheRoom) {
     };
     for (const Case& c : cases) {
         const Judged j = judged(c.stream, c.budget);
-        EXPECT_EQ(j.over, c.over) << c.what;
+        EXPECT_EQ(j.over, c.over) << c.what << ": " << j.why;
         if (c.released != kSome) EXPECT_EQ(j.released, c.released) << c.what;
         // the same whatever parts the pipe gives
         EXPECT_EQ(judged(c.stream, c.budget, 4096).released, j.released) << c.what;
@@ -368,7 +388,7 @@ TEST(Extraction, ATarStreamTakesTheInodesAndFoldersItsMembersMake) {
     };
     for (const Case& c : cases) {
         const Judged j = judged(c.stream, c.budget);
-        EXPECT_EQ(j.over, c.over) << c.what;
+        EXPECT_EQ(j.over, c.over) << c.what << ": " << j.why;
         EXPECT_FALSE(j.unreadable) << c.what;
         if (!c.over) EXPECT_EQ(j.released, c.stream.size()) << c.what;
     }
@@ -434,13 +454,12 @@ struct Opened {
 
 }  // namespace
 
-// GNU tar's own pax sparse file of more places than its header holds: GNU's sparse form, with
-// blocks for the rest of its map, lands it as GNU tar lands the pax form itself.
-TEST(Extraction, APaxSparseFileOfManyPlacesLandsAsGnuTarLandsIt) {
+// GNU tar's own sparse file of more places than its header holds, in each of the forms it writes:
+// GNU's sparse form, with blocks for the rest of its map, lands it as GNU tar lands the original.
+TEST(Extraction, ASparseFileOfManyPlacesLandsAsGnuTarLandsIt) {
     const std::string dir = ::testing::TempDir() + "kiv-feed-" + std::to_string(::getpid()) + "-sparse/";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir + "in");
-    std::filesystem::create_directories(dir + "out");
     {
         std::ofstream file(dir + "in/s.img", std::ios::binary);
         for (int i = 0; i < 30; ++i) {
@@ -448,18 +467,153 @@ TEST(Extraction, APaxSparseFileOfManyPlacesLandsAsGnuTarLandsIt) {
             file << "place " << i;
         }
     }
-    ASSERT_EQ(kiv::shell::run("cd '" + dir + "in' && tar --format=posix -cSf ../s.tar s.img").status, 0);
+    ASSERT_EQ(::truncate((dir + "in/s.img").c_str(), 4 * kMiB), 0);
+    for (const char* form : {"posix", "gnu", "oldgnu"}) {
+        std::filesystem::remove_all(dir + "out");
+        std::filesystem::create_directories(dir + "out");
+        ASSERT_EQ(kiv::shell::run("cd '" + dir + "in' && tar --format=" + form + " -cSf ../s.tar s.img").status, 0);
+        fm::TarRoom room(fm::TarBudget{});
+        room.bytes_unlimited();
+        std::string out;
+        room.take(read_all(dir + "s.tar"), out);
+        ASSERT_TRUE(room.ended()) << form << ": " << room.why();
+        EXPECT_EQ(out[156], 'S') << form;
+        std::ofstream(dir + "ours.tar", std::ios::binary) << out;
+        const auto unpacked = kiv::shell::run("tar -xf '" + dir + "ours.tar' -C '" + dir + "out'");
+        EXPECT_EQ(unpacked.status, 0) << form << ": " << unpacked.err;
+        EXPECT_TRUE(read_all(dir + "out/s.img") == read_all(dir + "in/s.img")) << form;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+using Places = std::vector<std::pair<unsigned long long, unsigned long long>>;
+
+// A GNU sparse file: its map's first places in its header, 21 in each block after it; then `data`.
+std::string gnu_sparse(const Places& places, const std::string& data, unsigned long long real) {
+    const Places head(places.begin(), places.begin() + static_cast<long>(std::min<size_t>(places.size(), 4)));
+    std::string out = header({"s.img", 'S', data.size(), false, real, places.size() > 4, head});
+    for (size_t i = 4; i < places.size(); i += 21)
+        out += extension(Places(places.begin() + static_cast<long>(i),
+                                places.begin() + static_cast<long>(std::min(places.size(), i + 21))),
+                         i + 21 < places.size());
+    return out + padded(data);
+}
+
+// GNU's pax sparse file (1.0): its map in its data's first blocks, "<count>\n" then each place's
+// "<offset>\n<bytes>\n".
+std::string pax_sparse(const Places& places, const std::string& data, unsigned long long real) {
+    std::string map = std::to_string(places.size()) + "\n";
+    for (const auto& [offset, bytes] : places) map += std::to_string(offset) + "\n" + std::to_string(bytes) + "\n";
+    std::string records;
+    for (const auto& [key, value] : {std::pair<std::string, std::string>{"GNU.sparse.major", "1"},
+                                     {"GNU.sparse.minor", "0"},
+                                     {"GNU.sparse.name", "s.img"},
+                                     {"GNU.sparse.realsize", std::to_string(real)}})
+        records += record(key, value);
+    map = padded(map);
+    return member({"PaxHeaders/s", 'x', records.size()}, records) +
+           header({"./GNUSparseFile.1/s.img", '0', map.size() + data.size()}) + map + padded(data);
+}
+
+}  // namespace
+
+// GNU tar reads a sparse file's data place by place, each from a block of its own, whatever its
+// size says: a map whose places are not the member's data blocks would have it read the next
+// header as data, or data as headers. Each such map is refused before anything of its member goes;
+// what goes, GNU tar reads to the member after it.
+TEST(Extraction, ASparseMapAsksTheToolForTheDataCountedAlone) {
+    // a member whose data is a member: what lands if the tool reads data for headers
+    const std::string evil = member({"EVIL", '0', 5}, "evil\n");
+    const std::string after = member({"carrier", '0', evil.size()}, evil) + member({"after", '0', 6}, "after\n");
+    const std::string before = member({"small.txt", '0', 100}, std::string(100, 's'));
+    const std::string end(1024, '\0');
+    Places most, too_many;
+    for (size_t i = 0; i < fm::SparseMap::kMost; ++i) most.emplace_back(i * 1024, i == 0 ? 1 : 0);
+    too_many = most;
+    too_many.emplace_back(kMiB * 1024, 0);
+    std::string ends_early = header({"s.img", 'S', 512, false, 4096, true, {{0, 512}}}) +
+                             extension({{1024, 512}}, false) + padded("a");
+    struct Case {
+        const char* what;
+        Places places;
+        std::string data;
+        unsigned long long real;
+        const char* refused;  // why, or none (GNU tar lands its places, and the member after it)
+    } cases[] = {
+        {"a place of a block, no data", {{0, 512}}, "", 512, "a sparse file's map whose places are not its data"},
+        {"two places of a block's data", {{0, 100}, {512, 100}}, std::string(200, 'a'), 612,
+         "a sparse file's map whose places are not its data"},
+        {"a place of less than its data's blocks", {{0, 100}}, std::string(1024, 'a'), 1024,
+         "a sparse file's map whose places are not its data"},
+        {"a place past its length", {{0, 512}}, std::string(512, 'a'), 256,
+         "a sparse file's map that reaches past its length"},
+        {"more places than the feed holds", too_many, "a", kMiB * 1024,
+         "a sparse file's map longer than the feed holds"},
+        // as GNU's own writer makes them: each place from a block of its own, the last one short
+        {"places in whole blocks", {{0, 512}, {4096, 3}, {8192, 0}}, std::string(512, 'a') + "bcd", 8192, nullptr},
+        // its size more than its places' data: the tool gets their own, and skips nothing after them
+        {"short places, each in a block of its own", {{0, 100}, {512, 100}}, padded(std::string(100, 'a')) + std::string(100, 'b'), 612,
+         nullptr},
+        {"a place of no data", {{0, 0}}, "", 4096, nullptr},
+        {"as many places as the feed holds", most, "a", kMiB * 1024, nullptr},
+    };
+    for (const Case& c : cases) {
+        for (bool pax : {false, true}) {
+            const std::string sparse = pax ? pax_sparse(c.places, c.data, c.real) : gnu_sparse(c.places, c.data, c.real);
+            const std::string stream = before + sparse + after + end;
+            const std::string what = std::string(c.what) + (pax ? ", in pax records" : ", GNU's");
+            for (size_t step : {size_t{512}, size_t{4096}}) {
+                fm::TarRoom room(fm::TarBudget{});
+                room.bytes_unlimited();
+                std::string out;
+                for (size_t at = 0; at < stream.size() && !room.over(); at += step)
+                    room.take(std::string_view(stream).substr(at, step), out);
+                if (c.refused) {
+                    EXPECT_TRUE(room.over() && room.unreadable()) << what;
+                    EXPECT_EQ(room.why(), c.refused) << what;
+                    // nothing of it went
+                    EXPECT_TRUE(out == before) << what;
+                    continue;
+                }
+                ASSERT_TRUE(room.ended()) << what << ": " << room.why();
+                // (the longest map as the tool lands it: not again here)
+                if (step != 4096 || c.places.size() > 4 + 21) continue;
+                const std::string dir = ::testing::TempDir() + "kiv-feed-" + std::to_string(::getpid()) + "-map/";
+                std::filesystem::remove_all(dir);
+                std::filesystem::create_directories(dir);
+                std::ofstream(dir + "ours.tar", std::ios::binary) << out;
+                const auto unpacked = kiv::shell::run("tar -xf '" + dir + "ours.tar' -C '" + dir + "'");
+                EXPECT_EQ(unpacked.status, 0) << what << ": " << unpacked.err;
+                EXPECT_EQ(read_all(dir + "after"), "after\n") << what;
+                EXPECT_FALSE(std::filesystem::exists(dir + "EVIL")) << what;
+                // each place's data from the start of a block
+                const std::string data = padded(c.data);
+                std::string expected(c.places.empty() ? 0 : c.places.back().first + c.places.back().second, '\0');
+                size_t taken = 0;
+                for (const auto& [offset, bytes] : c.places) {
+                    expected.replace(offset, bytes, data.substr(taken, bytes));
+                    taken += padded(std::string(bytes, ' ')).size();
+                }
+                EXPECT_TRUE(read_all(dir + "s.img") == expected) << what;
+                std::filesystem::remove_all(dir);
+            }
+        }
+    }
+    // GNU tar ends a map at a place without a length, and then reads no block of more: that block
+    // would be its data
     fm::TarRoom room(fm::TarBudget{});
     room.bytes_unlimited();
-    std::string out;
-    room.take(read_all(dir + "s.tar"), out);
-    ASSERT_TRUE(room.ended()) << room.why();
-    EXPECT_EQ(out[156], 'S');
-    std::ofstream(dir + "ours.tar", std::ios::binary) << out;
-    const auto unpacked = kiv::shell::run("tar -xf '" + dir + "ours.tar' -C '" + dir + "out'");
-    EXPECT_EQ(unpacked.status, 0) << unpacked.err;
-    EXPECT_TRUE(read_all(dir + "out/s.img") == read_all(dir + "in/s.img"));
-    std::filesystem::remove_all(dir);
+    EXPECT_EQ(room.take(ends_early + end), 0u);
+    EXPECT_EQ(room.why(), "a sparse file's map that ends where it says more follows");
+    // a map of a million places, refused at its first block: nothing waits for the rest of it
+    fm::TarRoom million(fm::TarBudget{});
+    million.bytes_unlimited();
+    const std::string started = pax_sparse({}, "", 0);
+    million.take(started.substr(0, started.size() - 512) + padded("1000000\n0\n0\n"));
+    EXPECT_TRUE(million.over());
+    EXPECT_EQ(million.why(), "a sparse file's map longer than the feed holds");
 }
 
 // The relay between the archive and the tool, with SIGPIPE as a program has it by default.
