@@ -1,6 +1,7 @@
 #include "core/filemanager/tar_headers.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -24,6 +25,12 @@ bool put_number(std::string& h, size_t at, size_t width, unsigned long long valu
     h[at] = static_cast<char>(0x80);
     for (size_t i = width - 1; i > 0; --i, value >>= 8) h[at + i] = static_cast<char>(value & 0xff);
     return true;
+}
+
+// A time before 1970 in GNU's base 256: the field's bytes its two's complement, from 0xff.
+void put_negative(std::string& h, size_t at, size_t width, long long value) {
+    auto bits = static_cast<unsigned long long>(value);
+    for (size_t i = width; i-- > 0; bits = bits >> 8 | 0xff00000000000000ULL) h[at + i] = static_cast<char>(bits & 0xff);
 }
 
 void put_checksum(std::string& h) {
@@ -80,6 +87,25 @@ std::optional<unsigned long long> header_number(const unsigned char* field, size
         if (field[i] != ' ' && field[i] != '\0') return std::nullopt;
     return value;
 }
+
+std::optional<long long> header_time(const unsigned char* field, size_t size) {
+    constexpr long long kLatest = 1LL << 62;
+    if (field[0] != 0xff) {
+        const auto value = header_number(field, size);
+        if (!value) return std::nullopt;
+        return static_cast<long long>(std::min<unsigned long long>(*value, kLatest));
+    }
+    // the sign's 0xff in every byte before the last eight: else earlier than a long long holds
+    constexpr long long kEarliest = std::numeric_limits<long long>::min();
+    for (size_t i = 1; i + 8 < size; ++i)
+        if (field[i] != 0xff) return kEarliest;
+    unsigned long long bits = 0;
+    for (size_t i = size - 8; i < size; ++i) bits = bits << 8 | field[i];
+    const auto value = static_cast<long long>(bits);
+    return value < 0 ? value : kEarliest;
+}
+
+bool time_writable(long long mtime) { return mtime >= std::numeric_limits<int32_t>::min(); }
 
 bool SparseMap::add(unsigned long long offset, unsigned long long bytes) {
     if (size_ == kMost) return false;
@@ -156,11 +182,19 @@ const char* write_member_header(const WrittenMember& member, std::string& out) {
     if (!member.mode || !member.uid || !member.gid || !member.mtime)
         return "a header whose mode, owner or time is no number";
     put_number(w, 100, 8, *member.mode & 07777);
-    if (!put_number(w, 108, 8, *member.uid) || !put_number(w, 116, 8, *member.gid))
-        return "an owner's number too large to write";
+    // past octal's, in base 256, which both read alike; past 32 bits GNU tar refuses the number and
+    // busybox's cuts it
+    constexpr unsigned long long kOwners = 1ULL << 32;
+    if (*member.uid >= kOwners || *member.gid >= kOwners) return "an owner's number too large to write";
+    put_number(w, 108, 8, *member.uid, true);
+    put_number(w, 116, 8, *member.gid, true);
     put_number(w, 124, 12, member.size, true);
-    // a time before 1970 as its start: the tools read no negative time alike
-    put_number(w, 136, 12, static_cast<unsigned long long>(std::max<long long>(*member.mtime, 0)), true);
+    const long long mtime = time_writable(*member.mtime) ? *member.mtime : 0;
+    if (mtime < 0) {
+        put_negative(w, 136, 12, mtime);
+    } else {
+        put_number(w, 136, 12, static_cast<unsigned long long>(mtime), true);
+    }
     w[156] = type;
     std::string records;
     if (type == '1' || type == '2') {

@@ -1,9 +1,9 @@
 // A tar header's fields as both tar tools read them, and the headers the feed writes for its tool.
 // The tool reads no header of the archive's own: each member it gets comes with a header written
 // here from what the room read of it (tar_room.h), in the one form GNU tar and busybox tar read
-// alike (GNU's header, a GNU long-name or long-link record where a name does not fit it, a size
-// past octal's in base 256, a sparse file's map in GNU's own form). What cannot be written so is
-// refused, never written otherwise.
+// alike (GNU's header, a GNU long-name or long-link record where a name does not fit it, a size,
+// an owner's number or a time past octal's or before 1970 in base 256, a sparse file's map in GNU's
+// own form). What cannot be written so is refused, never written otherwise.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +37,16 @@ std::string header_text(const unsigned char* field, size_t size);
 // Whether a block of 512 bytes is a tar header as GNU tar tells one where it guesses a
 // compression: not all zeros, and its checksum right.
 bool tar_header(std::string_view block);
+
+// A header's time as both tars read it: a number header_number() reads, or GNU's base 256 of a
+// time before 1970 (its first byte 0xff). One earlier than a long long holds is the earliest it
+// holds.
+std::optional<long long> header_time(const unsigned char* field, size_t size);
+
+// Whether a time can go to the tool as it is: busybox's tar of a box whose time is 32 bits sets
+// nothing before 1901-12-13 20:45:52 alike (the earliest such a time holds). One earlier is
+// written as 1970's start.
+bool time_writable(long long mtime);
 
 // A sparse file's map as the tool gets it, in GNU's own form (four places in the header, 21 in
 // each block after it, each block saying whether another follows), whatever form it was read in.

@@ -371,10 +371,7 @@ bool TarRoom::write_header(const unsigned char* h, char type, const std::string&
     member.mode = field(100, 8);
     member.uid = next_uid_ ? next_uid_ : field(108, 8);
     member.gid = next_gid_ ? next_gid_ : field(116, 8);
-    member.mtime = next_mtime_;
-    if (!member.mtime)
-        if (const auto m = field(136, 12))
-            member.mtime = static_cast<long long>(std::min<unsigned long long>(*m, 1ULL << 62));
+    member.mtime = next_mtime_ ? next_mtime_ : header_time(h + 136, 12);
     member.uname = next_uname_ ? *next_uname_ : header_text(h + 265, 32);
     member.gname = next_gname_ ? *next_gname_ : header_text(h + 297, 32);
     if (type == '3' || type == '4') {
@@ -387,6 +384,7 @@ bool TarRoom::write_header(const unsigned char* h, char type, const std::string&
     }
     if (const char* why = write_member_header(member, out)) return refuse(why);
     if (type == '1') ++hard_links_;
+    if (member.mtime && !time_writable(*member.mtime)) ++times_at_start_;
     return true;
 }
 
@@ -516,17 +514,21 @@ void TarRoom::pax_record(std::string_view record, bool whole) {
     } else if (key == "gname") {
         next_gname_ = std::string(value);
     } else if (key == "mtime") {
-        // seconds, perhaps with a fraction and a sign: the whole seconds before it
-        std::string_view whole_part = value.substr(0, value.find('.'));
+        // seconds, perhaps with a fraction and a sign: the whole second it falls in, as GNU tar
+        // sets it (-1000.5 is in -1001)
+        const size_t dot = value.find('.');
+        std::string_view whole_part = value.substr(0, dot);
         const bool negative = !whole_part.empty() && whole_part.front() == '-';
         if (negative) whole_part.remove_prefix(1);
         const auto seconds = decimal(whole_part);
+        const std::string_view fraction = dot == std::string_view::npos ? "" : value.substr(dot + 1);
         if (!seconds) {
             refuse("a pax number that the feed cannot read");
             return;
         }
         const long long s = static_cast<long long>(std::min<unsigned long long>(*seconds, 1ULL << 62));
-        next_mtime_ = negative ? -s : s;
+        const bool past_whole = fraction.find_first_of("123456789") != std::string_view::npos;
+        next_mtime_ = negative ? -s - (past_whole ? 1 : 0) : s;
     } else if (sparse) {
         next_sparse_ = true;
         if (key == "GNU.sparse.major") next_sparse_major_ = std::string(value);

@@ -66,6 +66,9 @@ public:
     // Each member let through from now on goes to `members` too, as a listing names it.
     void list_into(std::vector<Member>* members) { members_ = members; }
     size_t counted() const { return counted_; }                 // members let through
+    // Of those, the ones dated before what every tar sets alike (time_writable()): their time went
+    // as 1970's start.
+    size_t times_at_start() const { return times_at_start_; }
     // The hard links among them: without one, each file the tool makes has one name.
     size_t hard_links() const { return hard_links_; }
     unsigned long long counted_data() const { return data_; }  // and their data's bytes
@@ -130,6 +133,7 @@ private:
     std::vector<Member>* members_ = nullptr;
     size_t counted_ = 0;
     size_t hard_links_ = 0;
+    size_t times_at_start_ = 0;
     // take(bytes): what it wrote, and the data it let pass uncopied
     bool counting_ = false;
     std::string written_;

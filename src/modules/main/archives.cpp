@@ -275,6 +275,7 @@ void feed_tar(const std::shared_ptr<Run>& run) {
         auto ending = rules::TarFeed::Ending::Woken;
         bool misread = false;
         std::string misread_why;
+        size_t at_start = 0;
         {
             host::Unlocked unlocked;
             const rules::Room& start = run->start;
@@ -292,6 +293,7 @@ void feed_tar(const std::shared_ptr<Run>& run) {
             });
             misread = ending == rules::TarFeed::Ending::Over && room.unreadable();
             misread_why = room.why();
+            at_start = room.times_at_start();
             if (misread) run->misread = true;
             if (ending == rules::TarFeed::Ending::Over && !run->ended.load()) run->stop(run->stopped);
         }
@@ -300,6 +302,9 @@ void feed_tar(const std::shared_ptr<Run>& run) {
                  run->archive->path);
         else if (ending == rules::TarFeed::Ending::Over)
             stopped_low(*run);
+        if (at_start)
+            note("dated 1970-01-01, " + std::to_string(at_start) +
+                 " member(s) dated before 1901-12-13 20:45:52, which a box's tar may not set: " + run->archive->path);
         if (run->unreadable) note("stopped, the archive could not be read to its end: " + run->archive->path);
         if (run->cut) note("stopped, the archive's data ends early: " + run->archive->path);
         if (run->damaged) note("stopped, the check of the archive's compression failed: " + run->archive->path);

@@ -1668,6 +1668,44 @@ def test_a_sparse_map_of_a_million_places_is_refused_in_words(host, fm, console_
     assert not leftovers(dest) and tree_of(dest) == before
 
 
+# 1960-01-01, and a second before the earliest time a box's busybox of 32-bit times sets
+BEFORE_1970, BEFORE_1901 = -315619200, -(1 << 31) - 1
+
+
+@pytest.mark.parametrize("tool", ["tar", "busybox"])
+@pytest.mark.parametrize("form", ["gnu", "posix"])
+def test_times_before_1970_and_owners_past_octal_land_as_both_tars_set_them(host, fm, console_runs, messages, box_tools,
+                                                                             capsys, tool, form):
+    """GNU tar's own archive of a file of 1960 and of one whose owner's number is past octal's
+    (ids from a directory service), after a member dated before 1901: both tars get them in base
+    256, which both read alike (busybox reads no pax record of them), and set them; the one
+    before 1901, which busybox of a 32-bit box cannot set, lands at 1970's start, said in the
+    log. (Only root's tar sets the owner.)"""
+    work = host.root.map("/home/root/work/")
+    write(work + "old.txt", b"old\n")
+    os.utime(work + "old.txt", (BEFORE_1970, BEFORE_1970))
+    write(work + "owned.txt", b"owned\n")
+    owner = os.geteuid() == 0
+    if owner:
+        os.chown(work + "owned.txt", 3000000, 2097152)
+    made = subprocess.run(["tar", "--format=" + form, "-cf", "-", "old.txt", "owned.txt"], cwd=work,
+                          capture_output=True, check=True).stdout
+    ancient = with_fields(tar_header(b"ancient.txt", size=8), {136: b"\xff" * 4 + BEFORE_1901.to_bytes(8, "big",
+                                                                                                  signed=True)})
+    write(host.root.map(LEFT) + "dated.tar", ancient + b"ancient\n".ljust(512, b"\x00") + made)
+    fm["list_left"].refresh()
+    if tool == "busybox":
+        box_tools("tar")
+    dest = host.root.map(RIGHT)
+    run_row(host, fm, "dated.tar", ROWS["target"])
+    assert messages[-1] == FINISHED
+    assert os.stat(dest + "/old.txt").st_mtime == BEFORE_1970
+    assert os.stat(dest + "/ancient.txt").st_mtime == 0
+    if owner:
+        assert (os.stat(dest + "/owned.txt").st_uid, os.stat(dest + "/owned.txt").st_gid) == (3000000, 2097152)
+    assert "dated 1970-01-01, 1 member(s) dated before 1901-12-13 20:45:52" in capsys.readouterr().out
+
+
 @pytest.mark.parametrize("first", [b"BZh91AY&SY", b"]", b"\x1f\x8b\x08 gzip", b"\xfd7zXZ"])
 def test_a_tar_that_is_not_compressed_lands_whatever_its_first_name(host, fm, console_runs, messages, first):
     """Its first header's checksum is right: a tar, as the tar tools tell it (the NULs after a name

@@ -245,6 +245,8 @@ TEST(Extraction, ATarStreamStopsAtABlockTheTarsReadOtherwise) {
         {"a pax record longer than its length", member({"PaxHeaders/f", 'x', 12}, "10 path=xy\n"), file},
         {"a pax size of 70 000 digits", pax("size", std::string(69998, '0') + "10"), file},
         {"a pax path with a NUL", pax("path", std::string("a\0b", 3)), file},
+        // GNU tar refuses it, busybox's cuts it to 32 bits
+        {"an owner's number past 32 bits", pax("uid", "4294967296"), file},
         // GNU tar makes a folder and reads its data as headers
         {"a file with data whose name ends in '/'", "", header({"d/", '0', 10})},
         // before the member it would have set
@@ -294,6 +296,14 @@ TEST(Extraction, TheToolReadsOnlyTheHeadersTheRoomWrote) {
         for (const auto& [key, value] : pairs) r += record(key, value);
         return member({"PaxHeaders/x", 'x', r.size()}, r);
     };
+    // GNU's base 256: a field of the number's two's complement, its first byte 0x80 or 0xff
+    const auto base256 = [](long long value, size_t width) {
+        std::string f(width, value < 0 ? '\xff' : '\0');
+        auto bits = static_cast<unsigned long long>(value);
+        for (size_t i = width; i-- > width - 8; bits >>= 8) f[i] = static_cast<char>(bits & 0xff);
+        if (value >= 0) f[0] = static_cast<char>(0x80);
+        return f;
+    };
     const std::string long_name = "long/" + std::string(150, 'N') + ".txt", long_link = std::string(140, 'K');
     const auto long_record = [](char type, const std::string& name) {
         return member({"././@LongLink", type, name.size() + 1}, name + '\0');
@@ -324,7 +334,21 @@ TEST(Extraction, TheToolReadsOnlyTheHeadersTheRoomWrote) {
                          136, octal12(1700000000)),
                  0, "f") +
              padded("f")},
-        {"a time before 1970", records({{"mtime", "-1000.5"}}) + member({"f", '0', 1}, "f"), member({"f", '0', 1}, "f")},
+        // past octal's, in base 256 as GNU tar writes it: both tars read it alike
+        {"an owner past 2 097 151 in pax records", records({{"uid", "3000000"}, {"gid", "2097152"}}) + header({"f", '0', 0}),
+         changed(changed(header({"f", '0', 0}), 108, base256(3000000, 8)), 116, base256(2097152, 8))},
+        {"GNU's own owner past 2 097 151", changed(header({"f", '0', 0}), 108, base256(3000000, 8)),
+         changed(header({"f", '0', 0}), 108, base256(3000000, 8))},
+        // in the second it falls in, as GNU tar sets it
+        {"a time before 1970", records({{"mtime", "-1000.5"}}) + member({"f", '0', 1}, "f"),
+         changed(header({"f", '0', 1}), 136, base256(-1001, 12)) + padded("f")},
+        {"GNU's own time before 1970", changed(header({"f", '0', 0}), 136, base256(-31536000, 12)),
+         changed(header({"f", '0', 0}), 136, base256(-31536000, 12))},
+        // earlier than a box's busybox of 32-bit times sets alike: as 1970's start
+        {"a time before 1901", changed(header({"f", '0', 0}), 136, base256(-(1LL << 31) - 1, 12)),
+         header({"f", '0', 0})},
+        {"the earliest time both set", records({{"mtime", "-2147483648"}}) + header({"f", '0', 0}),
+         changed(header({"f", '0', 0}), 136, base256(-(1LL << 31), 12))},
         {"GNU's dumped folder, its listing dropped", member({"d", 'D', 10}, "0123456789"), header({"d", '5', 0})},
         {"a contiguous file", member({"c", '7', 1}, "c"), member({"c", '0', 1}, "c")},
         {"an old tar's folder", header({"d/", '0', 0}), header({"d/", '5', 0})},
