@@ -479,7 +479,7 @@ struct Opened {
 }  // namespace
 
 // GNU tar's own sparse file of more places than its header holds, in each of the forms it writes:
-// GNU's sparse form, with blocks for the rest of its map, lands it as GNU tar lands the original.
+// GNU's sparse form, with blocks for the rest of its map, lands it as GNU tar lands the archive's own.
 TEST(Extraction, ASparseFileOfManyPlacesLandsAsGnuTarLandsIt) {
     const std::string dir = ::testing::TempDir() + "kiv-feed-" + std::to_string(::getpid()) + "-sparse/";
     std::filesystem::remove_all(dir);
