@@ -100,6 +100,7 @@ class ScrollLabel(GUIComponent):
         self.offset = self._last_offset()
 
     lastPage = endPage
+    firstPage = homePage                      # the receiver's family's name
 
     def isAtLastPage(self):
         return self.offset >= self._last_offset()

@@ -123,7 +123,17 @@ class eListbox(eWidget):
         # the skin engine before the screen's maps are begun, it comes first among priority 0.
         self.prio = 0
         self.contexts = ["ListboxActions"]
-        keys.bind(self)
+        self.native = True
+        self._native_keys = False
+        self.allowNativeKeys(True)
+
+    def allowNativeKeys(self, allow):
+        """The list's own keys on or off; on again, its binding goes behind the others of its
+        priority."""
+        allow = bool(allow)
+        if allow != self._native_keys:
+            keys.bind(self) if allow else keys.unbind(self)
+            self._native_keys = allow
 
     def setContent(self, content):
         self._content = content
@@ -132,7 +142,7 @@ class eListbox(eWidget):
             content._paint()
 
     def _hs_remove(self):
-        keys.unbind(self)
+        self.allowNativeKeys(False)
 
     def _hs_shown(self):
         w = self
@@ -143,17 +153,22 @@ class eListbox(eWidget):
         return True
 
     def _hs_takes_keys(self):
-        return self._hs_shown() and self._selection_enabled and self._content is not None
+        return self._hs_shown()
+
+    # ListboxActions of both families; the host's lists here are vertical: "item" moves a row,
+    # "page" a page
+    _MOVES = {"prevItemPage": moveUp, "nextItemPage": moveDown, "prevPageItem": pageUp, "nextPageItem": pageDown,
+              "prevPage": pageUp, "nextPage": pageDown, "prevItem": moveUp, "nextItem": moveDown,
+              "moveStart": moveTop, "moveStartTop": moveTop, "moveUp": moveUp, "moveDown": moveDown,
+              "moveTop": moveTop, "moveEnd": moveEnd, "pageUp": pageUp, "pageDown": pageDown,
+              "justCheck": justCheck}
 
     def action(self, context, action):
-        """ListboxActions: a visible list with its selection on moves and takes the key."""
+        """ListboxActions, as the host's list: a visible list takes the key and moves, its
+        selection shown or not, with rows or none."""
         if not self._hs_takes_keys():
             return 0
-        # the host's lists here are vertical: "item" moves a row, "page" a page
-        self.moveSelection({"prevItemPage": self.moveUp, "nextItemPage": self.moveDown,
-                            "prevPageItem": self.pageUp, "nextPageItem": self.pageDown,
-                            "prevPage": self.pageUp, "nextPage": self.pageDown,
-                            "moveStart": self.moveTop, "moveEnd": self.moveEnd}[action])
+        self.moveSelection(self._MOVES[action])
         return 1
 
     def setWrapAround(self, value):

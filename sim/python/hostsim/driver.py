@@ -278,6 +278,12 @@ class Host:
         return self.top()
 
     # ------------------------------------------------------------ keys
+    def use_keymap(self, family):
+        """The host's keymap of an image family for the rest of the test: "receiver" (the
+        default, OE-A's) or "common" (the public snapshot's)."""
+        from hostsim import keys
+        keys.use_family(family)
+
     def press(self, key, long=False):
         """A remote key through the keymap (3.3): its make and its break, or with `long` a key
         held until it repeats once (make, a repeat, break: the repeat reaches only the maps that

@@ -11,9 +11,13 @@ press (make), "r" the repeats of a held key, "l" a long press, "b" the release (
 repeat, the long press, the break; `host.press(key, long=True)` a key held until it repeats once
 (make, a repeat, break). `host.send(action)` offers one action alone, as some key would give it.
 The rows are those of the receiver's image family (OE-A's data/keymap.xml) for every context
-a map of ours uses, row for row on the remote's keys (a test reads that file from the host
-snapshot and compares); the other family (the public snapshot) differs in many of them. A native
-list pages with CH+/CH- and PAGE+/PAGE- and goes to its ends with REW/FF and HOME/END. Notable: a
+a map of ours uses, row for row on the remote's keys; the common family's (the public snapshot's)
+differ in many of them and stand in a table of their own, which `use_family("common")`
+(`host.use_keymap("common")`) makes the host's for one test (a test reads both files from the
+host snapshots and compares). On the receiver's family a native list pages with LEFT/RIGHT,
+CH+/CH- and PAGE+/PAGE- and goes to its ends with REW/FF and HOME/END; on the common family it
+pages with LEFT/RIGHT and PAGE+/PAGE- and goes to its ends with HOME/END, each repeating. The
+notes below are the receiver's family's. Notable: a
 colour key gives "red" ... in ColorActions on its release and "redlong" ... on a long press,
 while RED is "cancel" in SetupActions and MsgBoxActions on its press (so a map holding both
 gets RED twice); EXIT is "cancel" in OkCancelActions on its release ("close" on a long press)
@@ -40,6 +44,12 @@ each context of its map that maps the key. A binding hears a key's repeats, long
 break only when it heard that key's make (a map bound by the make does not get its break), and
 after the long press it does not hear the break. An exception that escapes is a crash
 (core.crash).
+
+**Native lists.** Every list widget binds ListboxActions at priority 0 when it is made (and again
+when its own keys are allowed after a `allowNativeKeys(False)`); the list actions of that context
+reach list widgets only, never an action map bound in it. A list takes the key whenever it is
+visible, its selection shown or not: of two lists of one screen, the one bound first takes every
+key no map took before, whichever of them the user works in.
 """
 import itertools
 
@@ -237,6 +247,20 @@ _ROWS = [
     ("TextEditActions", "ASCII", "mr", "gotAsciiCode"),
     ("InputAsciiActions", "ASCII", "mr", "gotAsciiCode"),
 
+    # the host's newer list screens: the arrows, the pages and the ends, with their repeats
+    ("NavigationActions", "REW", "m", "top"),
+    ("NavigationActions", "CH+", "mr", "pageUp"),
+    ("NavigationActions", "UP", "mr", "up"),
+    ("NavigationActions", "LEFT", "mr", "left"),
+    ("NavigationActions", "RIGHT", "mr", "right"),
+    ("NavigationActions", "DOWN", "mr", "down"),
+    ("NavigationActions", "CH-", "mr", "pageDown"),
+    ("NavigationActions", "FF", "m", "bottom"),
+    ("NavigationActions", "HOME", "m", "top"),
+    ("NavigationActions", "PAGE+", "mr", "pageUp"),
+    ("NavigationActions", "PAGE-", "mr", "pageDown"),
+    ("NavigationActions", "END", "m", "bottom"),
+
     # native lists (eListbox binds this context itself; item or page as the list lies)
     ("ListboxActions", "UP", "mr", "prevItemPage"),
     ("ListboxActions", "DOWN", "mr", "nextItemPage"),
@@ -266,6 +290,111 @@ _ROWS += [("InfobarSeekActions", d, "m", "seekdef:" + d) for d in "134679"]
 for _ctx in ("NumberActions", "SetupActions", "InputActions"):
     _ROWS += [(_ctx, d, "m", d) for d in "0123456789"]
 
+# The common family (the public snapshot, host.bundle), for the same contexts, row for row:
+# {context: [(remote key, flags, action)]}. Notable: every key acts on its press; EXIT cancels
+# on it in OkCancelActions; DirectionActions gives the plain directions on the press only, then
+# "upRepeated" ... on the repeats and "upUp" ... on the release; CH+ and CH- step bouquets in
+# EPGSelectActions ("nextBouquet"), where FF and REW step days; INFO gives "info" there on the
+# press, and no key gives "infolong"; a native list takes HOME/END and PAGE+/PAGE- with the
+# arrows, but not CH+/CH- or FF/REW.
+_COMMON = {
+    "OkCancelActions": [("OK", "m", "ok"), ("EXIT", "m", "cancel")],
+    "MsgBoxActions": [("GREEN", "m", "alwaysOK"), ("OK", "m", "ok"), ("RED", "m", "cancel"),
+                      ("EXIT", "m", "cancel")],
+    "SetupActions": [("OK", "m", "ok"), ("EXIT", "m", "cancel"), ("LEFT", "mr", "left"),
+                     ("RIGHT", "mr", "right"), ("UP", "mr", "up"), ("DOWN", "mr", "down"),
+                     ("RED", "m", "cancel"), ("GREEN", "m", "save"), ("MUTE", "mr", "deleteForward"),
+                     ("NEXT", "mr", "deleteForward"), ("PREVIOUS", "mr", "deleteBackward"), ("1", "m", "1"),
+                     ("2", "m", "2"), ("3", "m", "3"), ("4", "m", "4"), ("5", "m", "5"), ("6", "m", "6"),
+                     ("7", "m", "7"), ("8", "m", "8"), ("9", "m", "9"), ("0", "m", "0"),
+                     ("PVR", "m", "file")],
+    "WizardActions": [("OK", "m", "ok"), ("EXIT", "m", "back"), ("UP", "mr", "up"), ("DOWN", "mr", "down"),
+                      ("LEFT", "mr", "left"), ("RIGHT", "mr", "right")],
+    "DirectionActions": [("UP", "m", "up"), ("DOWN", "m", "down"), ("LEFT", "m", "left"),
+                         ("RIGHT", "m", "right"), ("UP", "r", "upRepeated"), ("DOWN", "r", "downRepeated"),
+                         ("LEFT", "r", "leftRepeated"), ("RIGHT", "r", "rightRepeated"),
+                         ("LEFT", "b", "leftUp"), ("RIGHT", "b", "rightUp"), ("UP", "b", "upUp"),
+                         ("DOWN", "b", "downUp"), ("PREVIOUS", "m", "moveUp"), ("NEXT", "m", "moveDown")],
+    "ColorActions": [("RED", "m", "red"), ("GREEN", "m", "green"), ("YELLOW", "m", "yellow"),
+                     ("BLUE", "m", "blue")],
+    "ShortcutActions": [("RED", "mr", "red"), ("YELLOW", "mr", "yellow"), ("GREEN", "mr", "green"),
+                        ("BLUE", "mr", "blue")],
+    "MenuActions": [("MENU", "mr", "menu")],
+    "HelpActions": [("HELP", "b", "displayHelp")],
+    "EPGSelectActions": [("GREEN", "m", "timerAdd"), ("YELLOW", "mr", "yellow"), ("BLUE", "mr", "blue"),
+                         ("RED", "m", "red"), ("INFO", "m", "info"), ("EPG", "m", "info"),
+                         ("MENU", "m", "menu"), ("CH+", "m", "nextBouquet"), ("CH-", "m", "prevBouquet"),
+                         ("NEXT", "m", "nextService"), ("PREVIOUS", "m", "prevService"),
+                         ("TV", "m", "preview"), ("REW", "m", "prevDay"), ("FF", "m", "nextDay")],
+    "ChannelSelectBaseActions": [("RED", "m", "showAllServices"), ("GREEN", "m", "showSatellites"),
+                                 ("YELLOW", "m", "showProviders"), ("BLUE", "m", "showFavourites"),
+                                 ("CH+", "m", "nextBouquet"), ("CH-", "m", "prevBouquet"),
+                                 ("PREVIOUS", "m", "prevMarker"), ("NEXT", "m", "nextMarker"),
+                                 ("LEFT", "m", "keyLeft"), ("RIGHT", "m", "keyRight"),
+                                 ("TEXT", "m", "toggleTwoLines")],
+    "KeyboardInputActions": [("LEFT", "mr", "left"), ("RIGHT", "mr", "right"), ("HOME", "mr", "home"),
+                             ("END", "mr", "end"), ("BACKSPACE", "mr", "deleteBackward"),
+                             ("PAGE+", "mr", "pageUp"), ("PAGE-", "mr", "pageDown"),
+                             ("CH+", "mr", "pageUp"), ("CH-", "mr", "pageDown")],
+    "InputActions": [("LEFT", "mr", "left"), ("RIGHT", "mr", "right"), ("1", "m", "1"), ("2", "m", "2"),
+                     ("3", "m", "3"), ("4", "m", "4"), ("5", "m", "5"), ("6", "m", "6"), ("7", "m", "7"),
+                     ("8", "m", "8"), ("9", "m", "9"), ("0", "m", "0")],
+    "VirtualKeyboardActions": [("TEXT", "m", "showVirtualKeyboard")],
+    "MoviePlayerActions": [("TV", "b", "leavePlayer"), ("STOP", "m", "leavePlayer"),
+                           ("EXIT", "m", "leavePlayerOnExit"), ("CH+", "m", "channelUp"),
+                           ("CH-", "m", "channelDown"), ("PREVIOUS", "b", "movePrev"),
+                           ("NEXT", "b", "moveNext"), ("AUDIO", "m", "AudioSelection")],
+    "InfobarMovieListActions": [("UP", "m", "up"), ("DOWN", "m", "down"), ("PVR", "b", "movieList")],
+    "MovieSelectionActions": [("MENU", "m", "contextMenu"), ("INFO", "m", "showEventInfo")],
+    "MediaPlayerActions": [("PREVIOUS", "m", "previous"), ("NEXT", "m", "next"),
+                           ("PLAYPAUSE", "m", "pause"), ("PAUSE", "m", "pause"), ("PLAY", "m", "play"),
+                           ("STOP", "b", "stop"), ("STOP", "l", "shift_stop"), ("TV", "b", "stop"),
+                           ("TV", "l", "shift_stop"), ("MENU", "m", "menu"), ("2", "m", "skipListbegin"),
+                           ("8", "m", "skipListend"), ("CH+", "m", "nextBouquet"),
+                           ("CH-", "m", "prevBouquet"), ("TEXT", "m", "subtitles")],
+    "InfobarMenuActions": [("MENU", "mr", "mainMenu")],
+    "InfobarActions": [("RADIO", "b", "showRadio"), ("TV", "b", "showTv"), ("TEXT", "m", "showText"),
+                       ("PVR", "b", "showMovies")],
+    "InfobarTeletextActions": [("TEXT", "m", "startTeletext")],
+    "InfobarSubtitleSelectionActions": [("SUBTITLE", "b", "subtitleSelection"),
+                                        ("SUBTITLE", "l", "subtitleShowHide")],
+    "InfobarAudioSelectionActions": [("AUDIO", "m", "audioSelection"), ("YELLOW", "b", "audioSelection")],
+    "GlobalActions": [("VOL+", "mr", "volumeUp"), ("VOL-", "mr", "volumeDown"), ("MUTE", "m", "volumeMute"),
+                      ("MUTE", "l", "volumeMuteLong"), ("POWER", "l", "power_long"),
+                      ("POWER", "m", "power_down"), ("POWER", "b", "power_up")],
+    "StandbyActions": [("POWER", "m", "power")],
+    "TimerEditActions": [("INFO", "m", "log")],
+    "VirtualKeyBoardActions": [("RED", "m", "cancel"), ("GREEN", "m", "save"), ("YELLOW", "m", "shift"),
+                               ("BLUE", "m", "capsLock"), ("EXIT", "m", "cancel"), ("OK", "mr", "select"),
+                               ("TEXT", "m", "locale"), ("UP", "mr", "up"), ("REW", "m", "first"),
+                               ("CH-", "mr", "prev"), ("LEFT", "mr", "left"), ("RIGHT", "mr", "right"),
+                               ("CH+", "mr", "next"), ("FF", "m", "last"), ("DOWN", "mr", "down")],
+    "TextEditActions": [("STOP", "mr", "backspace"), ("PREVIOUS", "mr", "backspace"),
+                        ("PLAYPAUSE", "mr", "delete"), ("PLAY", "mr", "delete"), ("PAUSE", "mr", "delete"),
+                        ("NEXT", "mr", "delete"), ("PVR", "m", "erase"), ("INFO", "m", "toggleOverwrite"),
+                        ("BACKSPACE", "mr", "backspace"), ("ASCII", "mr", "gotAsciiCode")],
+    "InputAsciiActions": [("ASCII", "mr", "gotAsciiCode")],
+    "NavigationActions": [("REW", "m", "top"), ("CH+", "mr", "pageUp"), ("UP", "mr", "up"),
+                          ("REW", "m", "first"), ("LEFT", "mr", "left"), ("RIGHT", "mr", "right"),
+                          ("FF", "m", "last"), ("DOWN", "mr", "down"), ("CH-", "mr", "pageDown"),
+                          ("FF", "m", "bottom"), ("HOME", "m", "top"), ("PAGE+", "mr", "pageUp"),
+                          ("PAGE-", "mr", "pageDown"), ("END", "m", "bottom")],
+    "ListboxActions": [("UP", "mr", "moveUp"), ("DOWN", "mr", "moveDown"), ("HOME", "mr", "moveTop"),
+                       ("END", "mr", "moveEnd"), ("PAGE+", "mr", "pageUp"), ("PAGE-", "mr", "pageDown"),
+                       ("LEFT", "mr", "pageUp"), ("RIGHT", "mr", "pageDown")],
+    "InfobarSeekActions": [("PLAYPAUSE", "m", "playpauseService"), ("PAUSE", "m", "pauseService"),
+                           ("PLAY", "m", "unPauseService"), ("REW", "b", "seekBack"),
+                           ("FF", "b", "seekFwd"), ("REW", "l", "seekBackManual"),
+                           ("FF", "l", "seekFwdManual"), ("PREVIOUS", "m", "jumpPreviousMark"),
+                           ("NEXT", "m", "jumpNextMark"), ("LEFT", "m", "seekBack"),
+                           ("RIGHT", "m", "seekFwd"), ("OK", "m", "okButton"), ("1", "m", "seekdef:1"),
+                           ("3", "m", "seekdef:3"), ("4", "m", "seekdef:4"), ("6", "m", "seekdef:6"),
+                           ("7", "m", "seekdef:7"), ("9", "m", "seekdef:9")],
+    "NumberActions": [("0", "m", "0"), ("1", "m", "1"), ("2", "m", "2"), ("3", "m", "3"), ("4", "m", "4"),
+                      ("5", "m", "5"), ("6", "m", "6"), ("7", "m", "7"), ("8", "m", "8"), ("9", "m", "9")],
+}
+_COMMON_ROWS = [(ctx, key, flags, action) for ctx, rows in _COMMON.items() for key, flags, action in rows]
+
 REMOTE_KEYS = ["OK", "EXIT", "UP", "DOWN", "LEFT", "RIGHT", "RED", "GREEN", "YELLOW", "BLUE",
                "MENU", "INFO", "EPG", "HOME", "TEXT", "HELP", "CH+", "CH-", "PAGE+", "PAGE-",
                "NEXT", "PREVIOUS", "PLAYPAUSE", "PLAY", "PAUSE", "STOP", "FF", "REW", "AUDIO",
@@ -283,6 +412,10 @@ KEY_IDS.update({"KEY_CHANNELUP": "CH+", "KEY_CHANNELDOWN": "CH-", "KEY_PAGEUP": 
                 "KEY_VOLUMEUP": "VOL+", "KEY_VOLUMEDOWN": "VOL-",
                 "KEY_BACKSPACE": "BACKSPACE", "KEY_END": "END", "KEY_ASCII": "ASCII"})
 
+# The two families' keymap files; the receiver's unless a test asks for the other.
+FAMILIES = {"receiver": _ROWS, "common": _COMMON_ROWS}
+FAMILY = ["receiver"]
+
 # The host's own keymap file, then the files plugins read: {file: [(context, key, flags, action)]}
 HOST_KEYMAP = "keymap.xml"
 _FILES = {HOST_KEYMAP: list(_ROWS)}
@@ -299,6 +432,14 @@ def _rebuild():
 
 
 _rebuild()
+
+
+def use_family(name):
+    """The host's keymap of one image family, "receiver" (OE-A's) or "common" (the public
+    snapshot's): the files plugins read stay."""
+    _FILES[HOST_KEYMAP] = list(FAMILIES[name])
+    FAMILY[0] = name
+    _rebuild()
 
 
 def read_keymap(name, rows):
@@ -360,7 +501,8 @@ def dead_actions(screen):
 def keys_taken_twice(screen):
     """{map name: {key: [(edge, context, action)]}} of the screen's action maps that one press of
     a key reaches on two of its edges (its make and its release or long press): unless the first
-    handler switches the map off, the one press acts twice. Repeats are left out."""
+    handler switches the map off, the one press acts twice. Repeats are left out, and so is a
+    release beside a long press: a long press has no release after it."""
     out = {}
     for name, value in dict.items(screen):
         contexts, acts = getattr(value, "contexts", None), getattr(value, "actions", None)
@@ -369,7 +511,8 @@ def keys_taken_twice(screen):
         for key in REMOTE_KEYS:
             taken = [(edge, ctx, a) for edge in "mbl" for ctx in contexts for a in actions_in(ctx, key, edge)
                      if a in acts]
-            if len({edge for edge, _, _ in taken}) > 1:
+            edges = {edge for edge, _, _ in taken}
+            if "m" in edges and len(edges) > 1:
                 out.setdefault(name, {})[key] = taken
     return out
 
@@ -410,6 +553,22 @@ def clear():
 @core.on_reset
 def _reset():
     clear()
+    if FAMILY[0] != "receiver":
+        use_family("receiver")
+
+
+# What a native list does with its own context's actions (lib/gui/elistbox.h, both families'
+# names): the host gives them to the list widgets alone, never to an action map bound in that
+# context, and a list hears nothing else.
+NATIVE = {"ListboxActions": frozenset({
+    "moveUp", "moveDown", "moveTop", "moveEnd", "pageUp", "pageDown", "justCheck", "moveStartTop",
+    "moveStart", "prevItemPage", "prevPageItem", "prevItem", "nextItemPage", "nextPageItem", "nextItem",
+    "prevPage", "nextPage"})}
+
+
+def reaches(target, context, action):
+    """Whether a binding's target hears an action of its context."""
+    return (action in NATIVE.get(context, ())) == bool(getattr(target, "native", False))
 
 
 def handled(result):
@@ -437,7 +596,8 @@ def dispatch_key(key, flag="m"):
         elif flag == "b" and b.long:
             continue
         for action in actions_in(b.context, k, flag):
-            calls.append((b.target, b.context, action))
+            if reaches(b.target, b.context, action):
+                calls.append((b.target, b.context, action))
     return _run(calls, f"key {k}")
 
 
@@ -451,7 +611,7 @@ def dispatch_action(action, context=None):
     calls = []
     seen = set()
     for b in _ordered():
-        if context is not None and b.context != context:
+        if (context is not None and b.context != context) or not reaches(b.target, b.context, action):
             continue
         if context is None:
             if id(b.target) in seen or not query(b.context, action) or not _has(b.target, action):

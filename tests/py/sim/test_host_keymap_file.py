@@ -1,6 +1,7 @@
-"""The stand-in's key table against the receiver family's own keymap.xml: the file in the host
-snapshot the real-host check runs (host-oea.bundle beside the checkout), taken from it as that
-check takes it and read as the host's keymapparser reads it."""
+"""The stand-in's key tables against each family's own keymap.xml: the file in the host snapshot
+the real-host check runs (host-oea.bundle, the receiver's family, and host.bundle, the common
+family, beside the checkout), taken from it as that check takes it and read as the host's
+keymapparser reads it."""
 import glob
 import os
 import re
@@ -16,7 +17,7 @@ from waits import RUN_BOUND
 # The remote the real-host check presses with; rows of other devices (a keyboard, the front
 # panel, the advanced remote) never come from it.
 DEVICE = "dreambox remote control (native)"
-OURS = keys._FILES[keys.HOST_KEYMAP]
+SNAPSHOTS = {"receiver": "host-oea.bundle", "common": "host.bundle"}
 
 
 def _git(*args):
@@ -45,12 +46,14 @@ def table(rows):
     return out
 
 
-@pytest.fixture(scope="module")
-def receiver(tmp_path_factory):
-    bundle = host_snapshot("host-oea.bundle")
+@pytest.fixture(scope="module", params=sorted(SNAPSHOTS))
+def family(request, tmp_path_factory):
+    """(the stand-in's table of a family, that family's keymap file)."""
+    name = SNAPSHOTS[request.param]
+    bundle = host_snapshot(name)
     if bundle is None:
-        pytest.skip("no receiver-family host snapshot (../shared/tools/real-host/host-oea.bundle) to compare with")
-    git = str(tmp_path_factory.mktemp("receiver-host") / "host.git")
+        pytest.skip("no host snapshot (../shared/tools/real-host/%s) to compare with" % name)
+    git = str(tmp_path_factory.mktemp(request.param + "-host") / "host.git")
     _git("clone", "-q", "--bare", "--", bundle, git)
     # a bundle made without HEAD: its first branch, as the real-host check takes it
     if subprocess.run(["git", "--git-dir", git, "rev-parse", "-q", "--verify", "HEAD"],
@@ -58,19 +61,25 @@ def receiver(tmp_path_factory):
         heads = _git("bundle", "list-heads", bundle).stdout.decode().split("\n")
         ref = next(line.split()[1] for line in heads if " refs/heads/" in line)
         _git("--git-dir", git, "symbolic-ref", "HEAD", ref)
-    return rows_of(_git("--git-dir", git, "show", "HEAD:data/keymap.xml").stdout)
+    return table(keys.FAMILIES[request.param]), rows_of(_git("--git-dir", git, "show", "HEAD:data/keymap.xml").stdout)
 
 
-@pytest.mark.parametrize("context", sorted(table(OURS)))
-def test_each_context_gives_what_the_receivers_keymap_gives(receiver, context):
-    assert table(OURS)[context] == receiver.get(context)
+@pytest.mark.parametrize("context", sorted(table(keys.FAMILIES["receiver"])))
+def test_each_context_gives_what_the_familys_keymap_gives(family, context):
+    ours, theirs = family
+    assert ours[context] == theirs.get(context)
 
 
-def test_every_context_our_maps_name_is_in_the_table(receiver):
+def test_both_tables_have_the_same_contexts():
+    assert set(table(keys.FAMILIES["receiver"])) == set(table(keys.FAMILIES["common"]))
+
+
+def test_every_context_our_maps_name_is_in_the_table(family):
+    ours, theirs = family
     named = set()
     for path in glob.glob(os.path.join(REPO, "src", "modules", "**", "*.cpp"), recursive=True):
         with open(path, encoding="utf-8") as f:
             named |= set(re.findall(r'"([A-Za-z0-9]+Actions)"', f.read()))
-    missing = sorted(c for c in named if c in receiver and c not in table(OURS))
+    missing = sorted(c for c in named if c in theirs and c not in ours)
     assert not missing, "contexts our maps use that the stand-in's remote gives nothing in: %s" % missing
 

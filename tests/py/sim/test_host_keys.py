@@ -74,6 +74,58 @@ def test_a_key_gives_each_context_its_own_action(host, maps, key, how, contexts,
     assert [a for _, a in log] == expected
 
 
+# The common family's keymap, where it differs from the receiver's in contexts our maps use.
+@pytest.mark.parametrize("key,how,contexts,expected", [
+    ("UP", "repeat", ["DirectionActions"], ["up", "upRepeated", "upUp"]),
+    ("UP", "repeat", ["NavigationActions", "WizardActions"], ["up", "up", "up", "up"]),
+    ("EXIT", "press", ["OkCancelActions", "WizardActions"], ["cancel", "back"]),
+    ("RED", "press", ["ColorActions", "SetupActions"], ["red", "cancel"]),
+    ("CH+", "press", ["EPGSelectActions", "KeyboardInputActions", "NavigationActions"],
+     ["nextBouquet", "pageUp", "pageUp"]),
+    ("FF", "press", ["EPGSelectActions", "NavigationActions", "InfobarSeekActions"],
+     ["nextDay", "last", "bottom", "seekFwd"]),
+    ("INFO", "press", ["EPGSelectActions", "WizardActions"], ["info"]),
+    ("INFO", "hold", ["EPGSelectActions"], ["info"]),
+    ("HOME", "repeat", ["NavigationActions", "KeyboardInputActions"], ["top", "home", "home"]),
+    ("NEXT", "press", ["DirectionActions", "EPGSelectActions"], ["moveDown", "nextService"]),
+])
+def test_the_common_familys_keymap_on_request(host, maps, key, how, contexts, expected):
+    host.use_keymap("common")
+    log = []
+    make(maps, log, "m", contexts, {a: 0 for a in set(expected)})
+    {"press": host.press, "repeat": lambda k: host.press(k, long=True), "hold": host.hold}[how](key)
+    assert [a for _, a in log] == expected
+
+
+def test_a_list_on_the_common_family(host):
+    host.use_keymap("common")
+    s = host.open(ListScreen, [str(i) for i in range(8)])
+    menu = s["menu"]
+    for key, index in [("DOWN", 1), ("RIGHT", 4), ("END", 7), ("PAGE+", 4), ("CH-", 4), ("FF", 4), ("HOME", 0)]:
+        host.press(key)
+        assert menu.getSelectionIndex() == index, key
+    host.press("DOWN", long=True)                     # a held key moves on each repeat
+    assert menu.getSelectionIndex() == 2
+    host.answer(None)
+
+
+def test_the_family_goes_back_to_the_receivers_and_keymap_files_stay(host, tmp_path):
+    import keymapparser
+    from hostsim import keys
+    path = tmp_path / "keymap.xml"
+    path.write_text('<keymap><map context="OwnActions"><key id="KEY_OK" mapto="own" flags="m" /></map></keymap>')
+    keymapparser.readKeymap(str(path))
+    try:
+        host.use_keymap("common")
+        assert keys.actions_in("EPGSelectActions", "CH+") == ["nextBouquet"]
+        assert keys.actions_in("OwnActions", "OK") == ["own"]
+        keys._reset()                                 # as the next test's host starts
+        assert keys.FAMILY == ["receiver"] and keys.actions_in("EPGSelectActions", "CH+") == ["nextService"]
+        assert keys.actions_in("OwnActions", "OK") == ["own"]
+    finally:
+        keymapparser.removeKeymap(str(path))
+
+
 # data/keymap.xml of the host (the receiver's family where marked): what a key gives in a context.
 @pytest.mark.parametrize("key,context,actions", [
     ("CH+", "MediaPlayerActions", ["nextBouquet"]),
@@ -330,15 +382,53 @@ def test_unhandled_directions_move_the_shown_native_list(host):
     rows.append("8")                                  # the caller's list object is read live
     menu.moveToIndex(99)
     assert menu.getCurrent() == "8"
-    menu.selectionEnabled(0)
+    menu.selectionEnabled(0)                          # its selection hidden, it moves all the same
     host.press("UP")
-    assert menu.getSelectionIndex() == 8
+    assert menu.getSelectionIndex() == 7
     assert host.events("key")[0].handled_by == "ListScreen.menu (list)"
     menu.selectionEnabled(1)
     cover = host.open(ListScreen, ["x", "y"])         # the covered screen is hidden: its list rests
     host.press("DOWN")
-    assert menu.getSelectionIndex() == 8 and cover["menu"].getSelectionIndex() == 1
+    assert menu.getSelectionIndex() == 7 and cover["menu"].getSelectionIndex() == 1
     host.answer(None)
+    host.answer(None)
+
+
+class TwoLists(Screen):
+    skin = """<screen name="TwoLists" size="400,300">
+        <widget name="first" position="0,0" size="200,90" itemHeight="30"/>
+        <widget name="second" position="200,0" size="200,90" itemHeight="30"/></screen>"""
+
+    def __init__(self, session):
+        Screen.__init__(self, session)
+        self["first"] = MenuList([str(i) for i in range(8)], enableWrapAround=False)
+        self["second"] = MenuList([str(i) for i in range(8)], enableWrapAround=False)
+
+
+def test_the_first_visible_list_takes_the_keys_no_map_took(host, maps):
+    s = host.open(TwoLists)
+    first, second = s["first"], s["second"]
+    at = lambda: (first.getSelectionIndex(), second.getSelectionIndex())     # noqa: E731
+    first.selectionEnabled(0)                         # the user works in the second list
+    host.press("DOWN")
+    assert at() == (1, 0)
+    first.instance.allowNativeKeys(False)
+    host.press("DOWN")
+    assert at() == (1, 1)
+    first.instance.allowNativeKeys(True)              # bound again: behind the second
+    host.press("FF")
+    assert at() == (1, 7)
+    second.hide()
+    host.press("REW")
+    assert at() == (0, 7)
+    log = []
+    make(maps, log, "ahead", ["NavigationActions"], {"down": None, "bottom": 0}, prio=-1)
+    host.press("DOWN")                                # a map ahead of them takes it
+    assert at() == (0, 7) and log == [("ahead", "down")]
+    # a map in the lists' own context hears none of their actions, and a list hears only them
+    make(maps, log, "own", ["ListboxActions"], {a: None for a in ("moveEnd", "nextItemPage", "moveDown")}, -2)
+    host.press("END")
+    assert at() == (7, 7) and log == [("ahead", "down"), ("ahead", "bottom")]
     host.answer(None)
 
 

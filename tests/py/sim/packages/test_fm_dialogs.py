@@ -54,10 +54,10 @@ def test_popup_width_and_position(host, popup, width, width_offset, pos, expecte
 
 def test_popup_keys_move_the_mark_through_its_map_or_its_shown_list(host, popup):
     popup.start(4, ROWS, 60, 600, 0, 0, 0)
-    popup["menu"].selectionEnabled(0)
-    host.press("DOWN")                                   # map not begun, list switched off
+    popup["menu"].instance.allowNativeKeys(False)
+    host.press("DOWN")                                   # map not begun, the list's own keys off
     assert popup.response()[1] == "copy"
-    popup["menu"].selectionEnabled(1)
+    popup["menu"].instance.allowNativeKeys(True)
     assert host.press("DOWN") is popup["menu"].instance  # the shown native list takes it
     assert popup.response() == ("-", "", "")              # separators can be marked
     host.press("UP")

@@ -209,13 +209,13 @@ def test_geometry_paging_and_native_keys(host, hdd):
     left.up()
     assert left.getSelectionIndex() == 14
     assert left.visibleRows() == (["f%02d" % i for i in range(9, 19)], 4)   # page 2 of 10 rows
-    # the host moves the first pane that takes a selection
+    # the host moves the first pane shown, its selection shown or not
     left.selectionEnabled(0)
     host.press("DOWN")
-    assert (left.getSelectionIndex(), right.getSelectionIndex()) == (14, 11)
-    left.selectionEnabled(1)
+    assert (left.getSelectionIndex(), right.getSelectionIndex()) == (15, 10)
+    left.instance.allowNativeKeys(False)
     host.press("DOWN")
-    assert left.getSelectionIndex() == 15
+    assert (left.getSelectionIndex(), right.getSelectionIndex()) == (15, 11)
     host.answer(None)
 
 
