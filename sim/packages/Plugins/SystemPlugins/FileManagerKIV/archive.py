@@ -1,11 +1,12 @@
 # Archive viewer hosted by the main screen: lists what a zip, tar or 7z archive holds, as the box
 # does, with the archive tools themselves (unzip, tar, 7za). A RAR archive, a damaged one or a
-# missing tool gets "No preview" with the tool's reason.
+# missing tool gets "No preview" with the tool's reason. The arrows and the page keys scroll a
+# long listing.
 import os
 import subprocess
 
 from Components.ActionMap import ActionMap
-from Components.Label import Label
+from Components.ScrollLabel import ScrollLabel
 from Screens.Screen import Screen
 
 from . import _
@@ -63,8 +64,12 @@ class ArchiveViewer(Screen):
         Screen.__init__(self, session)
         self.Shown = False
         self.names = []
-        self["text"] = Label("")
-        self["actions"] = ActionMap(["OkCancelActions"], {}, -1)
+        self["text"] = ScrollLabel("")
+        text = self["text"]
+        first = getattr(text, "firstPage", None) or text.homePage      # the two families' names
+        self["actions"] = ActionMap(["NavigationActions"], {
+            "up": text.pageUp, "down": text.pageDown, "pageUp": text.pageUp, "pageDown": text.pageDown,
+            "top": first, "bottom": text.lastPage}, -1)
 
     def start(self, filename, mode):
         record("archive", "start", filename=filename, mode=mode)
