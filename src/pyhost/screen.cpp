@@ -96,10 +96,24 @@ void open_hosted_dialogs(const py::object& owner, const py::object& session, std
     }
 }
 
+namespace {
+// The host binds every list widget's own keys (ListboxActions) below the screens' maps, and the
+// first visible list takes them, whichever list the user works in: the screen's lists must not
+// take the keys a hosted dialog leaves.
+void own_list_keys(const py::object& screen, bool on) {
+    py::object list_window = py::module_::import("enigma").attr("eListbox");
+    for (auto item : py::reinterpret_borrow<py::dict>(screen)) {
+        py::object instance = py::getattr(item.second, "instance", py::none());
+        if (py::isinstance(instance, list_window)) instance.attr("allowNativeKeys")(on);
+    }
+}
+}  // namespace
+
 void keys_to_dialog(const py::object& screen, const char* map, const py::object& dialog) {
     py::object own = entry(screen, "actions");
     own.attr("setEnabled")(false);
     own.attr("execEnd")();
+    own_list_keys(screen, false);
     py::object taking = entry(screen, map);
     taking.attr("setEnabled")(true);
     taking.attr("execBegin")();
@@ -110,6 +124,7 @@ void keys_back(const py::object& screen, const char* map, const py::object& dial
     py::object own = entry(screen, "actions");
     own.attr("setEnabled")(true);
     own.attr("execBegin")();
+    own_list_keys(screen, true);
     py::object giving = entry(screen, map);
     giving.attr("setEnabled")(false);
     giving.attr("execEnd")();

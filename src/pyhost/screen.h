@@ -79,8 +79,10 @@ struct HostedDialog {
 // is None first, so that a failure part way leaves no stale dialog for the close hook.
 void open_hosted_dialogs(const py::object& owner, const py::object& session, std::span<const HostedDialog> table);
 
-// While a hosted dialog is up, the screen's own `actions` map is off and `map` (the screen's map
-// for the dialog's keys) and the dialog's own `actions` map take the keys; `keys_back` undoes it.
+// While a hosted dialog is up, the screen's own `actions` map and its list widgets' own keys are
+// off, and `map` (the screen's map for the dialog's keys) and the dialog's own `actions` map take
+// the keys; `keys_back` undoes it (the lists' keys on again: not for a screen that keeps a list's
+// own keys off for good, as the host's ConfigList does).
 void keys_to_dialog(const py::object& screen, const char* map, const py::object& dialog);
 void keys_back(const py::object& screen, const char* map, const py::object& dialog);
 

@@ -778,6 +778,25 @@ def test_save_question_and_answers(host, open_text):
     assert read(path) == b"one\r\ntwo\r\nlast"
 
 
+@pytest.mark.parametrize("family", ["receiver", "common"])
+def test_under_the_question_no_list_key_moves_the_rows(host, open_text, family):
+    host.use_keymap(family)
+    screen, path = open_text(b"".join(b"%d\n" % i for i in range(40)))
+    for _ in range(20):
+        host.press("DOWN")
+    host.press("RED")
+    host.press("EXIT")
+    assert screen.cacheDialog.Shown
+    for key in ("UP", "DOWN", "CH+", "CH-", "PAGE+", "PAGE-", "FF", "REW", "HOME", "END"):
+        host.press(key)
+        host.press(key, long=True)
+        assert screen["list"].getSelectionIndex() == 20, key
+    host.press("EXIT")                       # back to the editor: its rows move again
+    assert not screen.cacheDialog.Shown
+    host.press("DOWN")
+    assert screen["list"].getSelectionIndex() == 21
+
+
 def test_yes_writes_the_rows_and_closes(host, open_text):
     screen, path = open_text(b"one\r\ntwo\r\nlast")
     edit(host, screen, "ONE")
