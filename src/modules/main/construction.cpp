@@ -52,10 +52,15 @@ void construct(py::object self, py::object session) {
     // OkCancelActions on the release (a notice taken down, then the screen closed), and RED
     // "cancel" too; every other action of ours comes from the contexts above.
     // No WizardActions: the receiver gives INFO "info" there on the press and again in
-    // EPGSelectActions on the release (the only context where the other family gives it), so
-    // the arrows come from DirectionActions.
+    // EPGSelectActions on the release (the only context where the other family gives it); a long
+    // INFO gives only "infolong" there, with no release after it.
+    // The host binds each pane's own keys below this map and gives them to the first visible
+    // pane, whichever is active: NavigationActions gives every key of a list (the arrows and
+    // CH+/CH-, PAGE+/PAGE- on the press and each repeat, REW/HOME and FF/END on the press) in
+    // both families, ahead of EPGSelectActions, where the other family steps bouquets with
+    // CH+/CH-; KeyboardInputActions gives a held HOME or END, which that family's lists repeat.
     host::actions(self, "actions", host::ActionMap,
-                  {"OkCancelActions", "EPGSelectActions", "DirectionActions", "ColorActions", "NumberActions",
+                  {"OkCancelActions", "NavigationActions", "EPGSelectActions", "ColorActions", "NumberActions",
                    "MenuActions", "MoviePlayerActions", "KeyboardInputActions"},
                   {{"ok", "ok"},
                    {"cancel", "cancel"},
@@ -69,7 +74,12 @@ void construct(py::object self, py::object session) {
                    {"prevBouquet", "pageUp"},
                    {"pageUp", "pageUp"},
                    {"pageDown", "pageDown"},
+                   {"top", "keyTop"},
+                   {"bottom", "keyBottom"},
+                   {"home", "keyTop"},
+                   {"end", "keyBottom"},
                    {"info", "Info"},
+                   {"infolong", "Info"},
                    {"yellow", "restartMe"}},
                   -1);
 

@@ -79,16 +79,28 @@ void activate(const py::object& self, bool right) {
 void key_right(py::object self) { activate(self, true); }
 void key_left(py::object self) { activate(self, false); }
 
-// One pane call on the active pane, then the marquee follows the selection.
-void move_in_pane(const py::object& self, const char* pane_call) {
+// One move of the active pane, then the marquee follows the selection.
+void move_in_pane(const py::object& self, const std::function<void(const py::object&)>& move) {
     py::object pane = self.attr("ACTIVE_LIST");
-    pane.attr(pane_call)();
+    move(pane);
     self.attr("start_animate")(pane.attr("getFilename")());
+}
+void move_in_pane(const py::object& self, const char* pane_call) {
+    move_in_pane(self, [pane_call](const py::object& pane) { pane.attr(pane_call)(); });
+}
+// To an end of the pane, as its list's own key would take it there (the pane has no call for it).
+void move_to_end(const py::object& self, const char* where) {
+    move_in_pane(self, [where](const py::object& pane) {
+        py::object list = pane.attr("instance");
+        list.attr("moveSelection")(list.attr(where));
+    });
 }
 void page_up(py::object self) { move_in_pane(self, "pageUp"); }
 void page_down(py::object self) { move_in_pane(self, "pageDown"); }
 void key_up(py::object self) { move_in_pane(self, "up"); }
 void key_down(py::object self) { move_in_pane(self, "down"); }
+void key_top(py::object self) { move_to_end(self, "moveTop"); }
+void key_bottom(py::object self) { move_to_end(self, "moveEnd"); }
 
 void ask_for_new_source(const py::object& self) {
     if (!truthy(global("fileExists")(host::box("/usr/bin/rclone")))) {
@@ -320,6 +332,8 @@ void add_navigation(ClassBuilder& c) {
         .handler("pageDown", &page_down)
         .handler("keyUp", &key_up)
         .handler("keyDown", &key_down)
+        .handler("keyTop", &key_top)
+        .handler("keyBottom", &key_bottom)
         .handler("ok", &ok)
         .handler("cancel", &cancel)
         .handler("__stopAutoRefresh", &stop_auto_refresh)

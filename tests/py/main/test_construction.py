@@ -166,7 +166,8 @@ def test_fusermount3_link(host, capsys, fm3, fm, rclone, link, line):
 
 MAIN_KEYS = {"ok": "ok", "cancel": "cancel", "blue": "About", "menu": "Menu", "right": "keyRight",
              "left": "keyLeft", "up": "keyUp", "down": "keyDown", "nextBouquet": "pageDown",
-             "prevBouquet": "pageUp", "pageUp": "pageUp", "pageDown": "pageDown", "info": "Info",
+             "prevBouquet": "pageUp", "pageUp": "pageUp", "pageDown": "pageDown", "top": "keyTop",
+             "bottom": "keyBottom", "home": "keyTop", "end": "keyBottom", "info": "Info", "infolong": "Info",
              "yellow": "restartMe"}
 DIALOG_MAPS = {"dialogactions": ("KIVdialogResponse", "KIVdialogStop"),
                "dialog_popup_menu": ("KIVdialogPopUpMenuResponse", "KIVdialogPopUpMenuStop"),
@@ -182,7 +183,7 @@ def screen(host):
 
 def test_key_maps(screen):
     actions = screen["actions"]
-    assert actions.contexts == ["OkCancelActions", "EPGSelectActions", "DirectionActions",
+    assert actions.contexts == ["OkCancelActions", "NavigationActions", "EPGSelectActions",
                                 "ColorActions", "NumberActions", "MenuActions",
                                 "MoviePlayerActions", "KeyboardInputActions"]
     assert actions.prio == -1 and actions.enabled
@@ -199,7 +200,8 @@ def test_key_maps(screen):
         dead = [a for a in m.actions if not any(keys.query(c, a) for c in m.contexts)]
         assert dead == [], name
     # and no key reaches a map on two edges of one press (INFO: "info" on the press in
-    # WizardActions and on the release in EPGSelectActions)
+    # WizardActions and on the release in EPGSelectActions; "infolong" comes in place of the
+    # release)
     assert hostsim.keys_taken_twice(screen) == {}
 
 
