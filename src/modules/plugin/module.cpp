@@ -101,6 +101,10 @@ void body(py::module_& m) {
         .handler("keyRight", &pm::key_right)
         .handler("keyUp", &pm::key_up)
         .handler("keyDown", &pm::key_down)
+        .handler("keyPageUp", &pm::key_page_up)
+        .handler("keyPageDown", &pm::key_page_down)
+        .handler("keyTop", &pm::key_top)
+        .handler("keyBottom", &pm::key_bottom)
         .handler("exit", &pm::exit_panel)
         .def("buildListEntry", &pm::build_list_entry, py::arg("title"), py::arg("description"), py::arg("se"),
              py::arg("image"))

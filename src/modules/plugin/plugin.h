@@ -53,6 +53,10 @@ void key_left(py::object self);
 void key_right(py::object self);
 void key_up(py::object self);
 void key_down(py::object self);
+void key_page_up(py::object self);
+void key_page_down(py::object self);
+void key_top(py::object self);
+void key_bottom(py::object self);
 void exit_panel(py::object self);
 py::tuple build_list_entry(py::object self, py::object title, py::object description, py::object se,
                            py::object image);

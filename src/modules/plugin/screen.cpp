@@ -44,10 +44,14 @@ void construct(py::object self, py::object session, py::object) {
     self.attr("selectedList") = py::list();  // neither source until construction ends
     main_list(self).attr("onSelectionChanged").attr("append")(self.attr("selChanged"));
     extra_list(self).attr("onSelectionChanged").attr("append")(self.attr("selExtraChanged"));
-    // INFO gives "info" in SetupActions only on some images; EPGSelectActions gives it on all
+    // INFO gives "info" in SetupActions only on some images; EPGSelectActions gives it on all.
+    // The host binds each list's own keys below this map and gives them to the first visible
+    // list, whichever has the focus: NavigationActions gives every key of a list in both families
+    // (the arrows with their repeats, which DirectionActions gives the other family as
+    // "upRepeated" ...), KeyboardInputActions a held HOME or END.
     host::actions(self, "actions", host::ActionMap,
                   {"OkCancelActions", "ColorActions", "DirectionActions", "SetupActions", "MenuActions",
-                   "EPGSelectActions"},
+                   "EPGSelectActions", "NavigationActions", "KeyboardInputActions"},
                   {{"cancel", "exit"},
                    {"ok", "keyOk"},
                    {"info", "about"},
@@ -55,7 +59,13 @@ void construct(py::object self, py::object session, py::object) {
                    {"left", "keyLeft"},
                    {"right", "keyRight"},
                    {"up", "keyUp"},
-                   {"down", "keyDown"}},
+                   {"down", "keyDown"},
+                   {"pageUp", "keyPageUp"},
+                   {"pageDown", "keyPageDown"},
+                   {"top", "keyTop"},
+                   {"home", "keyTop"},
+                   {"bottom", "keyBottom"},
+                   {"end", "keyBottom"}},
                   -2);
     host::put(self, {{"title", host::label(py::str("tManager ") + py::str(name("version")))},
                      {"description", host::label()},
@@ -130,6 +140,15 @@ void key_left(py::object self) {
 
 void key_up(py::object self) { self.attr("selectedList").attr("up")(); }
 void key_down(py::object self) { self.attr("selectedList").attr("down")(); }
+void key_page_up(py::object self) { self.attr("selectedList").attr("pageUp")(); }
+void key_page_down(py::object self) { self.attr("selectedList").attr("pageDown")(); }
+// The list source of the other family has no call for its ends.
+void key_top(py::object self) { self.attr("selectedList").attr("index") = 0; }
+void key_bottom(py::object self) {
+    py::object list = self.attr("selectedList");
+    const long rows = list.attr("count")().cast<long>();
+    if (rows > 0) list.attr("index") = rows - 1;
+}
 void exit_panel(py::object self) { self.attr("close")(); }
 
 py::tuple build_list_entry(py::object self, py::object title, py::object description, py::object se,

@@ -80,7 +80,7 @@ def test_focus_sequence_by_keys(host, panel):
 def test_every_binding_comes_from_a_key(host, panel):
     from hostsim import keys
     m = panel["actions"]
-    assert m.contexts[-1] == "EPGSelectActions" and m.prio == -2
+    assert "EPGSelectActions" in m.contexts and m.prio == -2
     dead = [a for a in m.actions if not any(keys.query(c, a) for c in m.contexts)]
     assert dead == []
     host.press("MENU")                      # MENU closes like EXIT
