@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -306,13 +307,27 @@ void TarFeed::start(int archive, std::string_view decompressor) {
     errors_ = std::exchange(err[0], -1);
 }
 
+TarFeed::Block::Block() {
+    void* mapped = ::mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw kiv::files::FsError(errno, "memory");
+    data = static_cast<char*>(mapped);
+}
+
+void TarFeed::Block::release() {
+    if (data) ::munmap(data, kSize);
+    data = nullptr;
+    used = 0;
+}
+
 TarFeed::Sample TarFeed::sample(TarRoom& room, size_t members, unsigned long long bytes) {
     Sample sample;
     if (data_ < 0) return sample;
-    char* chunk = buffer();
     unsigned long long kept = 0;
     while (!room.over() && !room.ended() && room.counted() < members && room.counted_data() < bytes && kept < bytes) {
-        const ssize_t got = pull(chunk, kRead);
+        if (first_.empty() || first_.back().used == Block::kSize) first_.emplace_back();
+        Block& block = first_.back();
+        char* const chunk = block.data + block.used;
+        const ssize_t got = pull(chunk, std::min(kRead, Block::kSize - block.used));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             read_failed_ = sample.unread = true;
@@ -325,10 +340,10 @@ TarFeed::Sample TarFeed::sample(TarRoom& room, size_t members, unsigned long lon
             sample.unread = unread();
             break;
         }
-        // kept a piece at a time, as read: run() gives them on as it gives what it reads after them
-        first_.emplace_back(chunk, static_cast<size_t>(got));
+        // kept as read: run() gives it on as it gives what it reads after it
+        block.used += static_cast<size_t>(got);
         kept += static_cast<unsigned long long>(got);
-        room.take(first_.back());
+        room.take(std::string_view(chunk, static_cast<size_t>(got)));
     }
     if (room.ended()) sample.read_whole = sample.ended = true;
     return sample;
@@ -596,10 +611,10 @@ TarFeed::Ending TarFeed::run(TarRoom& room, const std::function<void(Ending)>& b
         if (head == out.size()) {
             out.clear();
             head = 0;
-            // what the check read goes first, a piece at a time, as the pieces read after it go
+            // what the check read goes first, a block at a time, as the pieces read after it go
             if (firsts < first_.size() && !room.ended()) {
-                room.take(first_[firsts], out);
-                std::string().swap(first_[firsts++]);
+                room.take(std::string_view(first_[firsts].data, first_[firsts].used), out);
+                first_[firsts++].release();
                 continue;
             }
         }

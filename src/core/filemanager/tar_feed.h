@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/filemanager/tar_room.h"
@@ -141,7 +142,20 @@ private:
     int stream_[2] = {-1, -1};
     int wake_[2] = {-1, -1};
     std::string decompressor_;
-    std::vector<std::string> first_;  // what sample() read
+    // What sample() read, for run() to give the tool first: in blocks mapped for it alone, each
+    // given back to the system once the tool has it (an allocator may keep what it frees).
+    struct Block {
+        static constexpr size_t kSize = 1 << 20;
+        char* data = nullptr;
+        size_t used = 0;
+        Block();  // throws FsError
+        ~Block() { release(); }
+        Block(Block&& other) noexcept : data(std::exchange(other.data, nullptr)), used(std::exchange(other.used, 0)) {}
+        Block& operator=(Block&&) = delete;
+        Block(const Block&) = delete;
+        void release();
+    };
+    std::vector<Block> first_;
     bool first_whole_ = false;  // and it was all
     int data_ = -1;     // the stream: the archive itself, or a child's output
     int errors_ = -1;   // the children's error output
