@@ -125,6 +125,25 @@ int open_regular(const std::string& path) {
     return open_if_regular(path);
 }
 
+int open_regular_path(const std::string& path) {
+    if (path.find('\0') != std::string::npos) throw FsError(ENOENT, path);
+    const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (fd < 0) fail(path);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw FsError(error, path);
+    }
+    try {
+        want_regular(st.st_mode, path);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    return fd;
+}
+
 int open_if_regular(const std::string& path) {
     if (path.find('\0') != std::string::npos) throw FsError(ENOENT, path);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);

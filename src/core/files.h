@@ -85,6 +85,12 @@ int open_regular(const std::string& path);
 // which changes nothing for a regular file), then a look at what the descriptor holds.
 int open_if_regular(const std::string& path);
 
+// The file at `path` (links followed) by its path alone (O_PATH), only when it is a regular file:
+// the rest refused as open_regular refuses it. Such a descriptor reads nothing, and neither it nor
+// its close waits for a share's server (a look at it, fstat or fstatfs, waits only as it is made).
+// The descriptor is the caller's to close. Throws FsError, NotRegular.
+int open_regular_path(const std::string& path);
+
 // Thrown by read_stretch where a file has nothing to give without a wait.
 struct WouldWait {};
 

@@ -31,21 +31,13 @@ unsigned le16(const unsigned char* p) { return p[0] | p[1] << 8; }
 unsigned long long le32(const unsigned char* p) { return le16(p) | static_cast<unsigned long long>(le16(p + 2)) << 16; }
 unsigned long long le64(const unsigned char* p) { return le32(p) | le32(p + 4) << 32; }
 
-bool read_exactly(int fd, unsigned long long at, unsigned char* into, size_t n) {
-    for (size_t done = 0; done < n;) {
-        const ssize_t got = ::pread(fd, into + done, n - done, static_cast<off_t>(at + done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        done += static_cast<size_t>(got);
-    }
-    return true;
-}
+bool read_exactly(FileBytes& file, unsigned long long at, unsigned char* into, size_t n) { return file.read(at, into, n); }
 
 bool signature(const unsigned char* p, unsigned char a, unsigned char b) {
     return p[0] == 'P' && p[1] == 'K' && p[2] == a && p[3] == b;
 }
 
-bool signature_at(int fd, unsigned long long at, unsigned char a, unsigned char b) {
+bool signature_at(FileBytes& fd, unsigned long long at, unsigned char a, unsigned char b) {
     unsigned char bytes[4];
     return read_exactly(fd, at, bytes, 4) && signature(bytes, a, b);
 }
@@ -70,10 +62,15 @@ Fd made_folder(int top, const std::vector<std::string>& parts, size_t count) {
 }  // namespace
 
 std::vector<WindowsName> windows_names(int archive) {
+    FileBytes file = FileBytes::read_here(archive);
+    return windows_names(file);
+}
+
+std::vector<WindowsName> windows_names(FileBytes& archive) {
     std::vector<WindowsName> out;
-    struct stat st {};
-    if (::fstat(archive, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 22) return out;
-    const auto size = static_cast<unsigned long long>(st.st_size);
+    const auto known = archive.size();
+    if (!known || *known < 22) return out;
+    const unsigned long long size = *known;
     // the end record is in the last 22 bytes and a comment of at most 65 535
     const size_t tail_size = static_cast<size_t>(std::min<unsigned long long>(size, 22 + 0xFFFF));
     const unsigned long long tail_at = size - tail_size;

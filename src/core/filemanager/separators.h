@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/filemanager/archives.h"
+#include "core/filemanager/file_bytes.h"
 
 namespace kiv::filemanager {
 
@@ -27,6 +28,8 @@ struct WindowsName {
 // its first NUL byte, as the tools read it (as_read, archives.h). Nothing for a file that is no
 // zip; what was read up to a damaged entry. Reads with pread: the file's offset stays.
 std::vector<WindowsName> windows_names(int archive);
+// The same of a file read as `archive` reads it (a file on a share: by children).
+std::vector<WindowsName> windows_names(FileBytes& archive);
 
 // The path such a name means below the folder: its parts at "\" and "/" (path_parts, archives.h)
 // without the empty, "." and ".." ones, as Info-ZIP's unzip takes a FAT member's (a leading

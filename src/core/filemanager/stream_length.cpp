@@ -1,11 +1,7 @@
 #include "core/filemanager/stream_length.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -24,23 +20,9 @@ constexpr size_t kXzFooter = 12;
 // An index larger than this is no archive's: read as damaged rather than into memory.
 constexpr unsigned long long kLargestIndex = 16ULL << 20;
 
-bool read_at(int fd, void* into, size_t size, unsigned long long at) {
-    auto* out = static_cast<unsigned char*>(into);
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd, out + done, size - done, static_cast<off_t>(at + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
+bool read_at(FileBytes& file, void* into, size_t size, unsigned long long at) { return file.read(at, into, size); }
 
-std::optional<unsigned long long> size_of(int fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return std::nullopt;
-    return static_cast<unsigned long long>(st.st_size);
-}
+std::optional<unsigned long long> size_of(FileBytes& file) { return file.size(); }
 
 uint32_t crc32(const unsigned char* data, size_t size) {
     static const std::array<uint32_t, 256> table = [] {
@@ -81,7 +63,7 @@ unsigned long long sum(unsigned long long a, unsigned long long b) {
 
 // The zero bytes just before `end`, read back a large block at a time: stream padding may be
 // hundreds of MiB.
-std::optional<unsigned long long> zeros_before(int fd, unsigned long long end) {
+std::optional<unsigned long long> zeros_before(FileBytes& fd, unsigned long long end) {
     constexpr size_t kBlock = 1 << 20;
     std::vector<unsigned char> block(kBlock);
     for (unsigned long long at = end; at > 0;) {
@@ -101,7 +83,7 @@ std::optional<unsigned long long> zeros_before(int fd, unsigned long long end) {
 }
 
 // Walks the streams from the file's end: stream padding, footer, index, blocks, header.
-std::optional<unsigned long long> xz_length(int fd) {
+std::optional<unsigned long long> xz_length(FileBytes& fd) {
     auto end = size_of(fd);
     if (!end) return std::nullopt;
     unsigned long long total = 0;
@@ -155,7 +137,7 @@ std::optional<unsigned long long> xz_length(int fd) {
 // ISIZE, the last four bytes: the last member's length modulo 2^32. Taken only where this file
 // could have given it as the length of a whole tar stream in one member; anything else is no
 // figure (several members, 4 GiB and more, padding, a cut or damaged file: the listing tells).
-std::optional<unsigned long long> gzip_length(int fd) {
+std::optional<unsigned long long> gzip_length(FileBytes& fd) {
     // a member's header (10 bytes, more with a name) and trailer (8)
     constexpr unsigned long long kFrame = 18;
     // deflate's best: a 258-byte match in two bits
@@ -178,7 +160,7 @@ std::optional<unsigned long long> gzip_length(int fd) {
 
 // A tar stream from its first byte: its first block is a header, as GNU tar tells a tar that is
 // not compressed, whatever its first name's bytes.
-bool plain_tar(int fd) {
+bool plain_tar(FileBytes& fd) {
     char header[512];
     return read_at(fd, header, sizeof header, 0) && tar_header(std::string_view(header, sizeof header));
 }
@@ -186,6 +168,11 @@ bool plain_tar(int fd) {
 }  // namespace
 
 Compression compression_of(int fd) {
+    FileBytes file = FileBytes::read_here(fd);
+    return compression_of(file);
+}
+
+Compression compression_of(FileBytes& fd) {
     unsigned char head[6] = {};
     if (!read_at(fd, head, sizeof head, 0)) return Compression::Other;
     if (plain_tar(fd)) return Compression::None;
@@ -195,6 +182,11 @@ Compression compression_of(int fd) {
 }
 
 std::optional<StreamLength> stream_length(int fd) {
+    FileBytes file = FileBytes::read_here(fd);
+    return stream_length(file);
+}
+
+std::optional<StreamLength> stream_length(FileBytes& fd) {
     switch (compression_of(fd)) {
         case Compression::Xz:
             if (const auto n = xz_length(fd)) return StreamLength{*n, true};

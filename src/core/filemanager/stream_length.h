@@ -6,6 +6,8 @@
 
 #include <optional>
 
+#include "core/filemanager/file_bytes.h"
+
 namespace kiv::filemanager {
 
 enum class Compression { Gzip, Xz, None, Other };
@@ -14,6 +16,7 @@ enum class Compression { Gzip, Xz, None, Other };
 // that is a header, tar_header of tar_headers.h, whatever its name), then gzip and xz by their magic;
 // bzip2, zstd and anything else: Other.
 Compression compression_of(int fd);
+Compression compression_of(FileBytes& file);
 
 // The length of the decompressed stream. That is the tar stream, whose every member has a
 // 512-byte header and its data rounded up to 512 bytes, with two empty blocks at its end: never
@@ -28,5 +31,7 @@ struct StreamLength {
     bool exact = false;
 };
 std::optional<StreamLength> stream_length(int fd);
+// The same of a file read as `file` reads it (a file on a share: by children).
+std::optional<StreamLength> stream_length(FileBytes& file);
 
 }  // namespace kiv::filemanager

@@ -205,7 +205,7 @@ pid_t spawn(std::vector<std::string> words, int input, const std::string& path, 
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     // the program is there: what failed is the archive's open
-    if (error != 0) throw kiv::files::FsError(error, input >= 0 ? words[0] : path);
+    if (error != 0) throw kiv::files::FsError(error, input >= 0 ? words[0] : std::string("the archive"));
     return pid;
 }
 

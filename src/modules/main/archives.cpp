@@ -62,27 +62,36 @@ constexpr const char* kUnpacking = "_extraction_unpacking";
 std::string unpacking_record() { return kiv::records::in_box(kiv::records::kUnpacking); }
 std::string links_record() { return kiv::records::in_box(kiv::records::kArchiveLinks); }
 
-// The archive, open from its listing until its tool has ended: a name that the tools read as a
-// pattern reaches them as a descriptor's path.
+// The archive, open from its listing until its tool has ended, by a descriptor of its path alone
+// (O_PATH): a name that the tools read as a pattern reaches them as that descriptor's path.
 // A FIFO or a device by an archive's name is never opened for the tools: it would hold the
 // listing (and its worker) until something else opened it.
 // A share's server is asked at every close of a descriptor that reads its file, and the kernel
-// waits for its answer, even as the process ends: the one that reads (`fd`) is closed by a thread
-// of its own once nothing reads it (on the box's own disks, at once), and what the tools are given is a descriptor of the path
-// alone (O_PATH), whose close asks nobody. Held only by it, an archive on a share that stopped
-// answering holds neither the main loop nor the GUI's exit.
+// waits for its answer, even as the process ends: this process reads an archive itself (`fd`)
+// only where it lies on the box's own disks or memory; one on any other file system is read by
+// children alone (the tools, the feed's cat, FileBytes's), so that a share that stops answering,
+// even during the check, holds neither the main loop nor the GUI's exit.
 struct Archive {
     std::string path;
-    int fd = -1;
-    int named = -1;
+    int fd = -1;     // reads it, where it answers at once
+    int named = -1;  // its path alone
+    unsigned long long size = 0;
     std::string refused;  // why it was not opened
     std::string kind;     // what it is, when it is not a regular file
-    bool local = false;   // its close waits for nobody (looked at on the worker that opened it)
+    bool local = false;   // a read of it, and its close, wait for nobody (looked at on the worker that opened it)
     explicit Archive(std::string p) : path(std::move(p)) {
         try {
-            fd = kiv::files::open_regular(path);
-            named = ::open(rules::descriptor_path(::getpid(), fd).c_str(), O_PATH | O_CLOEXEC);
-            local = rules::answers_at_once(fd);
+            named = kiv::files::open_regular_path(path);
+            local = rules::answers_at_once(named);
+            struct stat st {};
+            if (::fstat(named, &st) == 0) size = static_cast<unsigned long long>(st.st_size);
+            const std::string reopened = rules::descriptor_path(::getpid(), named);
+            if (local) {
+                fd = ::open(reopened.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+                if (fd < 0) throw kiv::files::FsError(errno, path);
+            } else if (::access(reopened.c_str(), R_OK) != 0) {
+                throw kiv::files::FsError(errno, path);
+            }
         } catch (const kiv::files::NotRegular& e) {
             refused = e.reason();
             kind = e.kind();
@@ -99,12 +108,12 @@ struct Archive {
     Archive& operator=(const Archive&) = delete;
     // Nothing in this process reads it any more.
     void done_reading() {
-        if (fd < 0) return;
-        if (local)
-            ::close(fd);
-        else
-            std::thread([fd = fd] { ::close(fd); }).detach();
-        fd = -1;
+        if (fd >= 0) ::close(std::exchange(fd, -1));
+    }
+    // Its bytes for the readers of its records.
+    rules::FileBytes bytes() const {
+        return local ? rules::FileBytes::read_here(fd)
+                     : rules::FileBytes::by_children(rules::descriptor_path(::getpid(), named), size);
     }
     std::string for_tools() const {
         const int given = named >= 0 ? named : fd;
@@ -445,8 +454,7 @@ Staged stage(const rules::ExtractionPlan& plan) {
 // all, up to the archive's end or to what the feed would stop the tool at (a damaged archive, a
 // block the tools read otherwise). What the tool writes where it unpacks is judged as the feed
 // counts it, or by the stream's own records where they say more.
-std::optional<rules::ExtractionPlan> plan_by_a_count(const Archive& archive, const std::string& decompressor,
-                                                     const std::string& folder,
+std::optional<rules::ExtractionPlan> plan_by_a_count(const Archive& archive, const std::string& folder,
                                                      std::optional<unsigned long long> whole) {
     rules::Landings landings(folder);
     rules::TarRoom room(rules::TarBudget{});
@@ -455,7 +463,7 @@ std::optional<rules::ExtractionPlan> plan_by_a_count(const Archive& archive, con
     room.list_into(&listed);
     try {
         rules::TarFeed count;
-        count.start(archive.fd, decompressor);
+        count.start(archive.named);
         count.count(room, [&] {
             for (const rules::Member& member : listed) landings.add(member);
             listed.clear();
@@ -556,7 +564,6 @@ void extract(py::object self, py::object filename, py::object target) {
             std::optional<std::string> unreadable;  // what its tool says when it cannot read it
             bool read_failed = false;               // a read of it failed before its end
             std::vector<rules::WindowsName> windows_names;
-            std::string decompressor = "cat";  // what gives a tar's stream
             std::shared_ptr<rules::TarFeed> feed;  // and where it goes, from its start
             std::shared_ptr<Archive> archive;
             {
@@ -601,15 +608,13 @@ void extract(py::object self, py::object filename, py::object target) {
                     bool sampled_whole = true;  // the members listed are all of them
                     std::optional<unsigned long long> whole;
                     std::optional<std::vector<rules::Member>> members;
-                    if (sampled && archive->fd >= 0)
-                        if (const auto length = rules::stream_length(archive->fd)) whole = length->bytes;
-                    if (sampled && archive->fd >= 0) {
-                        char first[512] = {};
-                        const ssize_t got = ::pread(archive->fd, first, sizeof first, 0);
-                        decompressor = rules::decompressor_of(std::string_view(first, got > 0 ? static_cast<size_t>(got) : 0));
+                    rules::FileBytes bytes = archive->bytes();
+                    if (sampled)
+                        if (const auto length = rules::stream_length(bytes)) whole = length->bytes;
+                    if (sampled) {
                         try {
                             feed = std::make_shared<rules::TarFeed>();
-                            feed->start(archive->fd, decompressor);
+                            feed->start(archive->named);
                             rules::TarRoom check(rules::TarBudget{});
                             check.bytes_unlimited();
                             members.emplace();
@@ -637,23 +642,20 @@ void extract(py::object self, py::object filename, py::object target) {
                         }
                     } else {
                         const std::string line =
-                            kiv::shell::without_input(rules::listing_line(chosen, archive->for_tools(), decompressor));
+                            kiv::shell::without_input(rules::listing_line(chosen, archive->for_tools()));
                         const auto run = kiv::process::run_program({"/bin/sh", "-c", line}, kiv::process::kNoLimit);
                         members = rules::listed_members(chosen, run.out);
                         if (!members && !whole) whole = rules::listed_size(chosen, run.out);
                     }
                     // a zip's names made on Windows mean paths, whichever tool reads it
-                    if (archive->fd >= 0 && (chosen == rules::ArchiveTool::Zip || chosen == rules::ArchiveTool::SevenZip))
-                        windows_names = rules::windows_names(archive->fd);
+                    if (chosen == rules::ArchiveTool::Zip || chosen == rules::ArchiveTool::SevenZip)
+                        windows_names = rules::windows_names(bytes);
                     if (members) rules::mean_windows_names(*members, windows_names);
                     try {
                         if (!unreadable && !read_failed) {
                             plan = rules::plan_extraction(folder, members, host::box("/tmp"), whole);
-                            struct stat archive_st {};
-                            if (feed && ::fstat(archive->fd, &archive_st) == 0 &&
-                                rules::count_before_console(plan, sampled_whole, whole,
-                                                            static_cast<unsigned long long>(archive_st.st_size)))
-                                if (auto counted = plan_by_a_count(*archive, decompressor, folder, whole))
+                            if (feed && rules::count_before_console(plan, sampled_whole, whole, archive->size))
+                                if (auto counted = plan_by_a_count(*archive, folder, whole))
                                     plan = std::move(*counted);
                             settled.settle(!plan.shortage && plan.unpack_in == likely);
                             if (staged.unpacking.empty()) {

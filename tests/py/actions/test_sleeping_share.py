@@ -3,6 +3,7 @@ waits on it, hold nothing on the box's own disk. An extraction onto the disk sta
 save lands, and the file manager's start waits for the share only on workers of its own; what lies
 on the share goes once it answers."""
 import os
+import subprocess
 import threading
 
 import pytest
@@ -193,6 +194,64 @@ def test_a_pane_whose_folder_cannot_be_read_keeps_its_rows_and_says_so(host, fm)
     fm.doRefresh()
     host.join_threads("listPane")
     assert label(fm, "leftPath") == host.root.map(LEFT)
+
+
+@pytest.mark.parametrize("archive,tool,held,when", [("notes.tar.gz", "tar", "cat", ""),
+                                                    ("notes.tar.bz2", "bzip2 tar", "bzip2", "-d"),
+                                                    ("notes.zip", "zip", "unzip", '"-l "*')])
+def test_the_gui_exits_at_once_while_it_checks_an_archive_on_a_share_that_stopped_answering(tmp_path, archive, tool,
+                                                                                            held, when):
+    """A restart while the file manager checks an archive on a share that has just stopped
+    answering (the check waits for the reader of its stream, its decompression or its listing):
+    the process ends, as it holds no descriptor that reads the archive."""
+    import shutil
+    import exit_share
+    from fresh import run_fresh
+    from waits import BOUND
+    fakes = tmp_path / "bin"
+    fakes.mkdir()
+    real = shutil.which(held)
+    (fakes / held).write_text(exit_share.HELD_CHECK % (when or '""', real, real))
+    (fakes / held).chmod(0o755)
+    hold, ready, stopped = tmp_path / "hold", tmp_path / "ready", tmp_path / "stopped"
+    open(hold, "w").close()
+    root = tmp_path / "root"
+    try:
+        with sleeping_share(tmp_path, str(root / "media" / "nas")) as share:
+            if tool == "bzip2 tar":
+                work = tmp_path / "work"
+                (work / "notes").mkdir(parents=True)
+                (work / "notes" / "a.txt").write_text("milk\n")
+                subprocess.run(["tar", "-cjf", share.disk + "/" + archive, "notes"], cwd=work, check=True)
+            else:
+                pack(share.disk + "/", archive, tool)
+            env = {"PATH": os.pathsep.join([str(fakes), os.environ["PATH"]]), "KIV_ROOT": root,
+                   "KIV_TEST_ARCHIVE": archive, "KIV_TEST_HOLD": hold, "KIV_TEST_READY": ready,
+                   "KIV_TEST_STOPPED": stopped}
+            failed = []
+
+            def gui():
+                try:
+                    run_fresh(exit_share.the_gui_exits_while_it_checks_an_archive_on_a_share_that_stopped_answering,
+                              env)
+                except BaseException as e:  # noqa: B036 - reported by the test's thread
+                    failed.append(e)
+            thread = threading.Thread(target=gui, name="the GUI")
+            thread.start()
+            until(lambda: os.path.exists(ready) or not thread.is_alive(), "the check waiting")
+            assert not failed, "\n".join(map(str, failed))
+            share.sleep()
+            open(stopped, "w").close()
+            # the GUI's process ends while the share sleeps: its end never waits for the share's server
+            thread.join(BOUND)
+            ended = not thread.is_alive()
+            share.wake()
+            thread.join()
+    finally:
+        # the held program goes on, and ends
+        os.remove(hold)
+    assert ended, "the GUI's process did not end while the share slept"
+    assert not failed, failed
 
 
 @pytest.mark.parametrize("archive,tool", [("notes.tar.gz", "tar"), ("notes.tar", "plain tar"), ("notes.zip", "zip")])

@@ -811,7 +811,19 @@ TEST(StreamLength, FromTheXzIndexAndTheGzipTrailer) {
         ::close(fd);
         ASSERT_EQ(got.has_value(), c.bytes.has_value()) << c.file << (got ? " gives " + std::to_string(got->bytes) : "");
         if (got) EXPECT_EQ(std::make_pair(got->bytes, got->exact), std::make_pair(*c.bytes, c.exact)) << c.file;
+        // as a file on a share is read: by children, a stretch at a time
+        fm::FileBytes copied = fm::FileBytes::by_children(t.path(c.file), std::filesystem::file_size(t.path(c.file)));
+        const auto by_children = fm::stream_length(copied);
+        ASSERT_EQ(by_children.has_value(), got.has_value()) << c.file;
+        if (got) EXPECT_EQ(std::make_pair(by_children->bytes, by_children->exact), std::make_pair(got->bytes, got->exact));
     }
+    // the children copy a few MiB at most: no more than the records take
+    sh("cp one.xz far.xz && head -c 20M /dev/zero >> far.xz");
+    const int fd = ::open(t.path("far.xz").c_str(), O_RDONLY);
+    EXPECT_TRUE(fm::stream_length(fd).has_value());
+    ::close(fd);
+    fm::FileBytes far = fm::FileBytes::by_children(t.path("far.xz"), std::filesystem::file_size(t.path("far.xz")));
+    EXPECT_FALSE(fm::stream_length(far).has_value());
 }
 
 // The looks of the watch (free room in KiB, 1 MiB kept): the one before the tool's first byte,

@@ -71,6 +71,12 @@ std::vector<fm::WindowsName> names_of(const std::string& bytes) {
     ::lseek(fd, 0, SEEK_SET);
     auto names = fm::windows_names(fd);
     EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 0);  // read without moving the file's offset
+    // as a zip on a share is read: by children, through this process's descriptor's path
+    fm::FileBytes copied = fm::FileBytes::by_children(fm::descriptor_path(::getpid(), fd), bytes.size());
+    const auto by_children = fm::windows_names(copied);
+    EXPECT_EQ(by_children.size(), names.size());
+    for (size_t i = 0; i < names.size() && i < by_children.size(); ++i)
+        EXPECT_TRUE(by_children[i].name == names[i].name && by_children[i].folder == names[i].folder) << names[i].name;
     ::close(fd);
     return names;
 }
