@@ -13,7 +13,8 @@ from Plugins.SystemPlugins.FileManagerKIV.FileList import FileList
 
 @pytest.fixture
 def hdd(host):
-    """/media/hdd/ with mixed-case folders and files."""
+    """/media/hdd/, mounted, with mixed-case folders and files."""
+    host.root.write("/proc/mounts", "/dev/sda1 /media/hdd ext4 rw 0 0\n")
     for d in ("b", "A", "c", "c/inner"):
         host.root.mkdir("/media/hdd/" + d)
     for f in ("z.txt", "B.mkv", "a.srt"):
@@ -111,9 +112,12 @@ type = sftp
     ("not an ini file\n", []),
 ])
 def test_device_list(host, rclone, net_rows):
-    host.root.mkdir("/media/usb")
-    host.root.mkdir("/media/hdd")
-    host.root.write("/media/not-a-folder", "")
+    # the mount table's places under /media, as the host's list has them; an unplugged disk's
+    # folder is none
+    host.root.write("/proc/mounts", "/dev/root / ext4 rw 0 0\n/dev/sdb1 /media/usb vfat rw 0 0\n"
+                                    "/dev/sda1 /media/hdd ext4 rw 0 0\nproc /proc proc rw 0 0\n"
+                                    "/dev/sdc1 /media/My\\040Disk vfat rw 0 0\n")
+    host.root.mkdir("/media/unplugged")
     if rclone is not None:
         host.root.write("/home/root/.config/rclone/rclone.conf", rclone)
     pane = laid_out(host, None)
@@ -122,7 +126,7 @@ def test_device_list(host, rclone, net_rows):
         pane.moveToIndex(i)
         names.append(pane.getFilename())
     m = host.root.map
-    assert names == [m("/"), m("/media/hdd/"), m("/media/usb/")] + net_rows + ["dodaj_novi_izvor"]
+    assert names == [m("/"), m("/media/hdd/"), m("/media/My Disk/"), m("/media/usb/")] + net_rows + ["dodaj_novi_izvor"]
     assert pane.getCurrentDirectory() is None
     pane.moveToIndex(len(names) - 1)
     assert pane.canDescent() is False

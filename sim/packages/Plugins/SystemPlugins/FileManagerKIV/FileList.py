@@ -68,9 +68,22 @@ def network_sources(config_path):
     return [s for s in parser.sections() if parser.has_option(s, "type")]
 
 
+def mount_points(table):
+    """Mount points of a mount table's text (the kernel's form: the second field of a line, with
+    "\\040" and the like for a blank)."""
+    points = []
+    for line in table.splitlines():
+        fields = line.split()
+        if len(fields) >= 2:
+            points.append(re.sub(r"\\([0-7]{3})", lambda m: chr(int(m.group(1), 8)), fields[1]))
+    return points
+
+
 class FileList(ListWidget):
+    """As the host's own list: the main loop reads the mount table and the folder it lists (its
+    names and what each is), nothing else; a share asleep beside it holds no listing."""
     # Storage places of the device list (real folder paths ending in "/"); None: the root and
-    # every folder under /media/, looked up at each listing.
+    # the mount points under /media/ of the box's mount table, read at each listing.
     DEVICES = None
 
     def __init__(self, directory, showDirectories=True, showFiles=True, showMountpoints=True,
@@ -99,14 +112,14 @@ class FileList(ListWidget):
     def devices(self):
         if self.DEVICES is not None:
             return [_with_slash(d) for d in self.DEVICES]
-        found = [box("/")]
-        media = box("/media/")
         try:
-            names = sorted(os.listdir(media), key=_name_key)
+            with open(box("/proc/mounts"), encoding="utf-8", errors="surrogateescape") as f:
+                table = f.read()
         except OSError:
-            names = []
-        found += [media + n + "/" for n in names if os.path.isdir(media + n)]
-        return found
+            table = ""
+        media = sorted({_with_slash(p) for p in mount_points(table) if p.startswith("/media/") and p != "/media/"},
+                       key=_name_key)
+        return [box("/")] + [box(p) for p in media]
 
     def _network(self):
         from .settings import _RCLONE_CONFIG
