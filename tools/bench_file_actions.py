@@ -195,6 +195,7 @@ def extraction(host, root, KIVmain, name, files, goal, title, body=lambda i: b"%
     config.plugins.filemanagerkiv.LeftPath.value = "/home/root/archives-%s/" % name
     config.plugins.filemanagerkiv.RightPath.value = "/home/root/unpacked-%s/" % name
     screen = host.open(KIVmain)
+    host.join_threads("listPane")            # the panes go to their start folders from workers
     pane = screen["list_left"]
     pane.moveToIndex([row[0] for row in pane.fileList].index(name))
     our_cpu, base_cpu = [], []
@@ -299,7 +300,7 @@ def records_steps(host, root, KIVmain, rounds=5):
         start = time.perf_counter()
         screen = host.session.open(KIVmain)
         opened = time.perf_counter() - start
-        for name in ("discardLeftovers", "forgetLeftLinks", "removeSaveLeftovers"):
+        for name in ("discardLeftovers", "forgetLeftLinks", "removeSaveLeftovers", "listPane"):
             host.join_threads(name)
         figures = [max(opened, steps.take())]
         # an extraction starts: from OK on the archive to its console
@@ -457,6 +458,7 @@ class AsUsersExtract:
         config.plugins.filemanagerkiv.LeftPath.value = "/home/root/console-archives/"
         config.plugins.filemanagerkiv.RightPath.value = into if into.endswith("/") else into + "/"
         self.screen = host.open(KIVmain)
+        host.join_threads("listPane")        # the panes go to their start folders from workers
         pane = self.screen["list_left"]
         pane.moveToIndex([r[0] for r in pane.fileList].index(name))
         self.text = "echo Extracting, please wait...\ntar -xvf '%s' -C '%s'" % (tar, dest)
@@ -670,6 +672,7 @@ def main():
         config.plugins.filemanagerkiv.LeftPath.value = "/home/root/"
         config.plugins.filemanagerkiv.RightPath.value = "/home/root/"
         screen = host.open(KIVmain)
+        host.join_threads("listPane")        # the panes go to their start folders from workers
         pane = screen["list_left"]
         pane.moveToIndex([row[0] for row in pane.fileList].index("tree/"))
         run = measure_in_the_file_manager(host, screen)

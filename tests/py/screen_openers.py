@@ -3,6 +3,7 @@ them: each opens its screen under the stand-in host as a user meets it, and retu
 import os
 
 from hostsim import translate as _      # the host's translation, as the callers ask for their texts
+from file_manager import open_file_manager
 
 FILM = "/media/hdd/movie/Film (2024).mkv"
 TICKS = 90000
@@ -109,7 +110,7 @@ def quick_subtitle_menu(host):
 
 def file_manager(host):
     from Plugins.SystemPlugins.FileManagerKIV import main
-    return host.open(main.KIVmain)
+    return open_file_manager(host)
 
 
 def file_manager_message(host):

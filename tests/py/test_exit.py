@@ -10,6 +10,7 @@ import os
 from buildtree import TESTMODS
 from fresh import HERE, SIM_BIN, run_fresh
 from waits import BOUND, RUN_BOUND
+from file_manager import open_file_manager
 
 RUNS = 8
 KEY = "0123456789abcdef0123456789abcdef"
@@ -81,7 +82,7 @@ def _every_kind_of_worker_waits_as_the_interpreter_exits():
     make(LEFT, folders=["a_folder"], files=["x.txt"])
     make(RIGHT, files=["r.txt"])
     FM.LeftPath.value, FM.RightPath.value = LEFT, RIGHT
-    fm = host.open(main.KIVmain)
+    fm = open_file_manager(host)
     select(fm, "x.txt")
     ticker.hold = True
     from_menu(host, fm, "copy")
@@ -212,7 +213,7 @@ def _package_runs_when_the_interpreter_exits():
     make(LEFT)
     make(RIGHT)
     FM.LeftPath.value, FM.RightPath.value = LEFT, RIGHT
-    host.open(main.KIVmain).doCheckUpdate()                     # opkg update
+    open_file_manager(host).doCheckUpdate()                     # opkg update
     from cronfix import PICS, open_scheduler, use_skin
     from Plugins.Extensions.tManager import camcycle
     use_skin("Other")

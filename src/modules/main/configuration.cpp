@@ -27,8 +27,10 @@ void ensure_rclone_fuse(py::object) {
         host::log(plugin_name() + " - failed to create fusermount3 symlink: " + ec.message());
 }
 
-// A configured start folder, as the pane takes it: None when it is missing or lies under a
-// mount prefix that has nothing mounted. The configuration keeps box paths.
+// A configured start folder: None when it lies under a mount prefix that has nothing mounted, by
+// the mount table alone. Whether it is there is a look that may wait for a share: the pane's
+// worker takes it (go_to_start_folders), and a folder that is not there becomes None then. The
+// configuration keeps box paths.
 py::object start_folder(const py::object& self, const char* name) {
     py::object value;
     try {
@@ -40,10 +42,7 @@ py::object start_folder(const py::object& self, const char* name) {
     const std::string folder = kiv::filemanager::to_box(host::fs_bytes(py::str(value)), kiv::paths::root());
     if (kiv::filemanager::under_mount_prefix(folder) && !truthy(self.attr("is_mounted_safe")(host::fs_str(folder))))
         return py::none();
-    const std::string real = box(folder);
-    std::error_code ec;
-    if (!fs::is_directory(real, ec)) return py::none();
-    return host::fs_str(real);
+    return host::fs_str(box(folder));
 }
 
 void read_settings(py::object self) {

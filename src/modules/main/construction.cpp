@@ -85,8 +85,11 @@ void construct(py::object self, py::object session) {
 
     self.attr("dajConfig")();
 
-    host::put(self, {{"list_left", make_pane(self.attr("_LEFT_PATH"))},
-                     {"list_right", make_pane(self.attr("_RIGHT_PATH"))},
+    // The panes begin on the device list, which waits for no share: each goes to its start folder
+    // once a worker has read it (go_to_start_folders), so a start folder on a share asleep holds
+    // neither the open nor EXIT.
+    host::put(self, {{"list_left", make_pane(py::none())},
+                     {"list_right", make_pane(py::none())},
                      {"arrow", host::pixmap()},
                      {"info", host::label()},
                      {"leftPath", host::label()},
@@ -97,6 +100,7 @@ void construct(py::object self, py::object session) {
     self.attr("onClose").attr("append")(self.attr(own("__onClose")));
 
     host::open_hosted_dialogs(self, session, kDialogs);
+    go_to_start_folders(self);
 }
 
 void layout_finished(py::object self) {
@@ -131,8 +135,9 @@ void save_pane_folders(const py::object& self) {
     py::object save = setting_or("savePositonOnList", py::bool_(true));
     self.attr("_SAVE_LIST_PATH_ONEXIT") = save;
     if (!truthy(save)) return;
-    fm_setting("RightPath").attr("setValue")(folder_for_config(entry(self, "list_right").attr("getCurrentDirectory")()));
-    fm_setting("LeftPath").attr("setValue")(folder_for_config(entry(self, "list_left").attr("getCurrentDirectory")()));
+    // a start folder the pane still waits for stays the one to start in
+    fm_setting("RightPath").attr("setValue")(folder_for_config(pane_folder(self, "list_right")));
+    fm_setting("LeftPath").attr("setValue")(folder_for_config(pane_folder(self, "list_left")));
     fm_setting("LeftPath").attr("save")();
     fm_setting("RightPath").attr("save")();
 }

@@ -49,6 +49,7 @@ void ask_job(const py::object& self) {
     py::str verb = tr(key.c_str());
     py::object warning = py::str("");
     if (rules::refuses_mount_points(*job)) {
+        if (!pane_answers(self, self.attr("ACTIVE_LIST"))) return;
         if (rules::is_mount_point(entry_path(self))) {
             message(self, tr("Information"),
                     concat({tr("It's a root folder of mounted service. You can't delete or move!"), py::str("\n"),
@@ -103,6 +104,10 @@ void start_job(const py::object& self) {
     py::object source_folder = source.attr("getCurrentDirectory")();
     py::object target_folder = self.attr("TARGETLIST").attr("getCurrentDirectory")();
     const rules::WriteCheck check = rules::write_check(*job);
+    // a pane that began to wait since the question: its folder is not looked at
+    if ((check.target && !pane_answers(self, self.attr("TARGETLIST"))) ||
+        (check.source && !pane_answers(self, source)))
+        return;
     if ((check.target && !can_write(target_folder)) || (check.source && !can_write(source_folder))) {
         // The refusal takes the question's place; OK or EXIT closes it.
         error_message(self, tr(std::string(check.refusal).c_str()));

@@ -47,6 +47,15 @@ void add_message_dialog(ClassBuilder& c);
 // or take another screen's keys. `where` names it in the log should the hand-over fail.
 void notify_at_infobar(const py::object& session, const py::object& text, bool error, const char* where);
 void add_navigation(ClassBuilder& c);   // keys, ok, cancel, doRefresh, path labels
+// Sends each pane to its start folder (_LEFT_PATH, _RIGHT_PATH) once a worker has read it: a start
+// folder may lie on a share that does not answer.
+void go_to_start_folders(const py::object& self);
+// The folder the pane shows, or the start folder it still waits to enter.
+py::object pane_folder(const py::object& self, const char* pane_name);
+// False, and says in the message dialog that the folder does not answer, while the pane's label
+// says that it waits for its folder: a look at one of its rows would wait with it, on the main
+// loop.
+bool pane_answers(const py::object& self, const py::object& pane);
 // Runs `then` on the main loop once the panes' folders being read now have answered (at once when
 // none is): what follows a refresh (a row selected again, the marquee) meets the new rows.
 void after_panes_listed(const py::object& self, std::function<void()> then);

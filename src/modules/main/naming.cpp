@@ -20,8 +20,9 @@ void ask_for_name(const py::object& self, const char* callback, const py::object
                                                   py::arg("title") = tr("Name"), py::arg("text") = text);
 }
 
-// The pane's folder may be written to; otherwise the refusal is shown.
+// The pane's folder answers and may be written to; otherwise the refusal is shown.
 bool source_folder_writable(const py::object& self) {
+    if (!pane_answers(self, self.attr("SOURCELIST"))) return false;
     if (can_write(self.attr("SOURCELIST").attr("getCurrentDirectory")())) return true;
     error_message(self, tr("Source folder is read-only."));
     return false;
@@ -43,6 +44,7 @@ void make_file_named(py::object self) { ask_for_name(self, "makeFileReturn", py:
 
 void rename_return(py::object self, py::object name) {
     if (!truthy(name)) return;
+    if (!pane_answers(self, self.attr("ACTIVE_LIST"))) return;
     const std::string from = host::fs_bytes(self.attr("fajl_ili_folder"));
     const std::string to = host::fs_bytes(self.attr("ACTIVE_LIST").attr("getCurrentDirectory")()) +
                            kiv::text::edited_name(host::fs_bytes(self.attr("temp_name")), host::fs_bytes(name));
@@ -69,6 +71,7 @@ void rename_return(py::object self, py::object name) {
 
 void makedir_return(py::object self, py::object name) {
     if (!truthy(name)) return;
+    if (!pane_answers(self, self.attr("ACTIVE_LIST"))) return;
     const std::string path = in_pane_folder(self, name);
     if (const int err = rules::make_folder(path, 0755)) {
         error_message(self, err == EIO ? py::object(tr("You don't have permission to make folder on this location."))
@@ -79,6 +82,7 @@ void makedir_return(py::object self, py::object name) {
 
 void make_file_return(py::object self, py::object name) {
     if (!truthy(name)) return;
+    if (!pane_answers(self, self.attr("ACTIVE_LIST"))) return;
     const std::string path = in_pane_folder(self, name);
     // Only a name that is free: an existing file is never emptied.
     if (const int err = rules::make_new_file(path, "\n\n")) error_message(self, host::fs_str(rules::error_text(err, path)));

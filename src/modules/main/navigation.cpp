@@ -2,7 +2,9 @@
 // and the folder labels above the panes (with the module function truncatePath).
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "core/filemanager/labels.h"
@@ -17,9 +19,9 @@ constexpr host::Private own{"KIVmain"};
 // A pane's folder may lie on a share that stops answering (a NAS asleep): a worker reads it first,
 // and the pane lists it (or enters it) on the main loop only once that look has come back.
 // Meanwhile the pane keeps its rows and its label says that it waits, or that the folder could
-// not be read.
-constexpr const char* kListings = "_pane_listings";  // pane -> [its folder, asked again]
-constexpr const char* kEntering = "_pane_entering";  // pane -> (the folder it enters, number)
+// not be read. The panes' start folders are entered the same way.
+constexpr const char* kListings = "_pane_listings";  // (pane, its folder) -> asked again
+constexpr const char* kEntering = "_pane_entering";  // pane -> (the folder it enters, number, its start)
 constexpr const char* kSays = "_pane_says";          // pane -> (kWaiting or kUnread, the folder)
 constexpr const char* kWaiting = "waiting";
 constexpr const char* kUnread = "unread";
@@ -34,6 +36,10 @@ py::dict state_of(const py::object& self, const char* name) {
     return made;
 }
 
+const char* pane_name_of(const py::object& self, const py::object& pane) {
+    return pane.is(entry(self, "list_right")) ? "list_right" : "list_left";
+}
+
 // What the pane's label shows: its folder, or the words for a look that waits or failed.
 py::object said_of(const py::object& self, const char* pane_name, const py::object& folder) {
     py::object says = state_of(self, kSays).attr("get")(pane_name);
@@ -43,6 +49,15 @@ py::object said_of(const py::object& self, const char* pane_name, const py::obje
     py::object which = py::tuple(says)[1];
     if (which.is_none()) return words;
     return concat({words, py::str(" "), which});
+}
+
+// Forgets what the pane's label said about `folder`; true when it said something.
+bool forget_said(const py::object& self, const py::str& pane_name, const py::object& folder) {
+    py::dict says = state_of(self, kSays);
+    py::object said = says.attr("get")(pane_name);
+    if (said.is_none() || !py::object(py::tuple(said)[1]).equal(folder)) return false;
+    says.attr("pop")(pane_name);
+    return true;
 }
 
 py::str join(const py::str& a, const char* b) { return py::str(a.attr("__add__")(py::str(b))); }
@@ -159,25 +174,55 @@ void unread(const py::object& self, const py::str& pane_name, const py::object& 
                         std::strerror(error));
 }
 
+// A listing of a folder a pane shows now waits: one of a folder the pane has left waits for
+// nothing of ours.
+bool listing_of_a_shown_folder(const py::object& self) {
+    for (auto item : state_of(self, kListings)) {
+        py::tuple key = py::reinterpret_borrow<py::tuple>(item.first);
+        const std::string pane_name = py::str(key[0]);
+        if (entry(self, pane_name.c_str()).attr("getCurrentDirectory")().equal(key[1])) return true;
+    }
+    return false;
+}
+
 // What waits for the panes' listings (after_panes_listed).
 constexpr const char* kAfter = "_pane_after";
 
 void run_after_listings(const py::object& self) {
-    if (py::len(state_of(self, kListings)) != 0) return;
+    if (listing_of_a_shown_folder(self)) return;
     py::object waiting = py::getattr(self, kAfter, py::none());
     if (waiting.is_none()) return;
     self.attr(kAfter) = py::none();
     for (auto then : waiting) then();
 }
 
-// Reads `path` on a worker; `answered` gets the error number (0: read) on the main loop. A look
-// that takes a moment is said on the labels.
-void look(const py::object& self, const std::string& path, std::function<void(int)> answered) {
-    host::start_thread("listPane", [self, path, answered] {
+// What a look reads, made on the main loop: 0 when it could be read, else the error number.
+using Reader = std::function<int()>;
+
+// The device list is what the mount table says (as the host's list has it): its look reads the
+// table alone, never the places under /media, where a share may sleep. A table that cannot be read
+// lists no device, which is no wait either: only the wait counts here.
+Reader reader_of(const py::object& folder) {
+    if (folder.is_none()) {
+        const std::string table = host::box("/proc/mounts");
+        return [table] {
+            std::ifstream in(table);
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            return 0;
+        };
+    }
+    const std::string path = host::fs_bytes(folder);
+    return [path] { return kiv::filemanager::read_folder(path); };
+}
+
+// Reads on a worker; `answered` gets the error number (0: read) on the main loop. A look that takes
+// a moment is said on the labels.
+void look(const py::object& self, Reader read, std::function<void(int)> answered) {
+    host::start_thread("listPane", [self, read, answered] {
         int error = 0;
         {
             host::Unlocked unlocked;
-            error = kiv::filemanager::read_folder(path);
+            error = read();
         }
         host::post_to(self, [answered, error] { host::guarded("KIVmain.doRefresh", [&] { answered(error); }); });
     });
@@ -189,45 +234,41 @@ void look(const py::object& self, const std::string& path, std::function<void(in
     if (!truthy(timer.attr("isActive")())) timer.attr("start")(kQuietMs, true);
 }
 
-// Where a device list's name leads: a network source is named by its box path.
-std::string folder_of(const py::object& name) {
-    if (name.is_none()) return host::box("/media/");
+// Where a device list's row leads: a network source is named by its box path, the device list by
+// None.
+py::object folder_of(const py::object& name) {
+    if (name.is_none()) return name;
     const std::string path = host::fs_bytes(name);
-    return path.rfind("/net/", 0) == 0 ? host::box(path) : path;
+    return path.rfind("/net/", 0) == 0 ? host::fs_str(host::box(path)) : name;
 }
 
-// Reads the pane's folder (the device list: the storage places under /media) on a worker, then
-// lists it, unless the pane has moved on meanwhile. One look a pane at a time: a refresh asked
-// meanwhile (the automatic one, each period) lists it once more after it, so that a share that
-// does not answer holds one worker, not one a period.
+// Reads the pane's folder on a worker, then lists it, unless the pane has moved on meanwhile. One
+// look at a pane's folder at a time: a refresh asked meanwhile (the automatic one, each period)
+// lists it once more after it, so that a share that does not answer holds one worker, not one a
+// period. A look at a folder the pane has left holds nothing: the pane's new folder has a look of
+// its own.
 void list_pane(const py::object& self, const std::string& pane_name) {
-    const py::str key(pane_name);
+    py::object folder = entry(self, pane_name.c_str()).attr("getCurrentDirectory")();
+    const py::tuple key = py::make_tuple(py::str(pane_name), folder);
     py::dict listings = state_of(self, kListings);
     if (listings.contains(key)) {
-        py::list pending = listings[key];
-        pending[1] = py::bool_(true);
+        listings[key] = py::bool_(true);
         return;
     }
-    py::object folder = entry(self, pane_name.c_str()).attr("getCurrentDirectory")();
-    py::list pending;
-    pending.append(folder);
-    pending.append(py::bool_(false));
-    listings[key] = pending;
-    look(self, folder.is_none() ? host::box("/media/") : host::fs_bytes(folder), [self, pane_name, key, folder](int error) {
-        if (folder.is_none() && error == ENOENT) error = 0;  // a box without /media lists the root alone
+    listings[key] = py::bool_(false);
+    look(self, reader_of(folder), [self, pane_name, key, folder](int error) {
         py::dict listings = state_of(self, kListings);
-        const bool again = truthy(py::list(listings[key])[1]);
+        const bool again = truthy(listings[key]);
         listings.attr("pop")(key);
+        const py::str name(pane_name);
         py::object pane = entry(self, pane_name.c_str());
         // the labels change only where a pane said something or says it now
-        bool said = false;
-        if (!state_of(self, kEntering).contains(key))
-            said = !state_of(self, kSays).attr("pop")(key, py::none()).is_none();
+        bool said = forget_said(self, name, folder);
         if (pane.attr("getCurrentDirectory")().equal(folder)) {
             if (error == 0) {
                 pane.attr("refresh")();
             } else {
-                unread(self, key, folder, error);
+                unread(self, name, folder, error);
                 said = true;
             }
         }
@@ -237,32 +278,92 @@ void list_pane(const py::object& self, const std::string& pane_name) {
     });
 }
 
+// Where a pane stood when a move was asked: a move goes ahead only while it still stands there.
+struct Place {
+    py::object folder, index, name;
+};
+
+Place place_of(const py::object& pane) {
+    return {pane.attr("getCurrentDirectory")(), pane.attr("getSelectionIndex")(), pane.attr("getFilename")()};
+}
+
+bool still_at(const py::object& pane, const Place& place, bool index_counts = true) {
+    return pane.attr("getCurrentDirectory")().equal(place.folder) &&
+           (!index_counts || pane.attr("getSelectionIndex")().equal(place.index)) &&
+           pane.attr("getFilename")().equal(place.name);
+}
+
+// The pane's next move, `folder` the folder it goes to: a later one takes its place.
+long begin_move(const py::object& self, const py::str& pane_name, const py::object& folder, bool start) {
+    const long number = py::int_(py::getattr(self, "_pane_entered", py::int_(0))).cast<long>() + 1;
+    self.attr("_pane_entered") = number;
+    state_of(self, kEntering)[pane_name] = py::make_tuple(folder, number, start);
+    return number;
+}
+
+// The move `number` of the pane has come back and was not replaced meanwhile: it is over.
+bool end_move(const py::object& self, const py::str& pane_name, long number) {
+    py::dict entering = state_of(self, kEntering);
+    py::object mine = entering.attr("get")(pane_name);
+    if (mine.is_none() || py::int_(py::tuple(mine)[1]).cast<long>() != number) return false;
+    entering.attr("pop")(pane_name);
+    return true;
+}
+
 // OK on a folder: the pane enters it once a worker has read it, unless the user has moved on
 // meanwhile (another row, another folder, or another OK).
 void enter(const py::object& self, const py::object& pane) {
-    const std::string pane_name = pane.is(entry(self, "list_right")) ? "list_right" : "list_left";
+    const std::string pane_name = pane_name_of(self, pane);
     const py::str key(pane_name);
-    py::object from = pane.attr("getCurrentDirectory")();
-    py::object index = pane.attr("getSelectionIndex")();
-    py::object name = pane.attr("getFilename")();
-    const long number = py::int_(py::getattr(self, "_pane_entered", py::int_(0))).cast<long>() + 1;
-    self.attr("_pane_entered") = number;
-    state_of(self, kEntering)[key] = py::make_tuple(name, number);
-    look(self, folder_of(name), [self, pane_name, key, from, index, name, number](int error) {
-        py::dict entering = state_of(self, kEntering);
-        py::object mine = entering.attr("get")(key);
-        if (mine.is_none() || py::int_(py::tuple(mine)[1]).cast<long>() != number) return;
-        entering.attr("pop")(key);
-        if (!state_of(self, kListings).contains(key)) state_of(self, kSays).attr("pop")(key, py::none());
+    const Place place = place_of(pane);
+    const py::object target = folder_of(place.name);
+    const long number = begin_move(self, key, place.name, false);
+    look(self, reader_of(target), [self, pane_name, key, place, number](int error) {
+        if (!end_move(self, key, number)) return;
+        forget_said(self, key, place.name);
         py::object pane = entry(self, pane_name.c_str());
-        const bool still = pane.attr("getCurrentDirectory")().equal(from) &&
-                           pane.attr("getSelectionIndex")().equal(index) && pane.attr("getFilename")().equal(name);
-        if (still && error != 0) unread(self, key, name, error);
-        if (still && error == 0) {
-            pane.attr("descent")();
-            self.attr("doRefresh")();
-            restart_marquee(self);
+        if (still_at(pane, place)) {
+            // what the label said of the folder left no longer holds
+            state_of(self, kSays).attr("pop")(key, py::none());
+            if (error != 0) {
+                unread(self, key, place.name, error);
+            } else {
+                pane.attr("descent")();
+                self.attr("doRefresh")();
+                restart_marquee(self);
+            }
         }
+        refresh_path_labels(self);
+    });
+}
+
+// The pane goes to its start folder once a worker has read it; meanwhile it shows the device list,
+// whose listing waits for no share. A folder that is not there leaves the pane there, as a start
+// folder missing does; a user who has moved the pane meanwhile keeps it where it is.
+void go_to_start(const py::object& self, const char* pane_name, const char* start_attribute) {
+    py::object folder = self.attr(start_attribute);
+    if (folder.is_none()) return;
+    const py::str key(pane_name);
+    const Place place = place_of(entry(self, pane_name));
+    const long number = begin_move(self, key, folder, true);
+    const std::string pane(pane_name), attribute(start_attribute);
+    look(self, reader_of(folder), [self, pane, attribute, key, folder, place, number](int error) {
+        if (!end_move(self, key, number)) return;
+        forget_said(self, key, folder);
+        py::object list = entry(self, pane.c_str());
+        // the row's index may change as the screen is laid out: its name tells a move
+        if (still_at(list, place, false)) {
+            if (error == 0) {
+                list.attr("changeDir")(folder);
+            } else if (error == ENOENT || error == ENOTDIR) {
+                self.attr(attribute.c_str()) = py::none();
+            } else {
+                unread(self, key, folder, error);
+            }
+        }
+        // not laid out yet: layoutFinished fills the labels and starts the marquee
+        if (!py::hasattr(self, "ACTIVE_LIST")) return;
+        if (error == 0 && py::object(self.attr("ACTIVE_LIST")).is(list)) restart_marquee(self);
         refresh_path_labels(self);
     });
 }
@@ -270,11 +371,15 @@ void enter(const py::object& self, const py::object& pane) {
 // A look that has not come back by now: its pane's label says so.
 void panes_wait(py::object self) {
     py::dict says = state_of(self, kSays);
-    for (auto item : state_of(self, kListings))
-        says[item.first] = py::make_tuple(py::str(kWaiting), py::reinterpret_borrow<py::list>(item.second)[0]);
+    for (auto item : state_of(self, kListings)) {
+        py::tuple key = py::reinterpret_borrow<py::tuple>(item.first);
+        const std::string pane_name = py::str(key[0]);
+        if (entry(self, pane_name.c_str()).attr("getCurrentDirectory")().equal(key[1]))
+            says[key[0]] = py::make_tuple(py::str(kWaiting), key[1]);
+    }
     for (auto item : state_of(self, kEntering))
         says[item.first] = py::make_tuple(py::str(kWaiting), py::reinterpret_borrow<py::tuple>(item.second)[0]);
-    refresh_path_labels(self);
+    if (py::hasattr(self, "ACTIVE_LIST")) refresh_path_labels(self);
 }
 
 void do_refresh(py::object self, py::object seconds, py::object auto_refresh) {
@@ -314,6 +419,28 @@ py::object truncate_path(py::object path, py::object label) {
 }
 
 }  // namespace
+
+void go_to_start_folders(const py::object& self) {
+    go_to_start(self, "list_left", "_LEFT_PATH");
+    go_to_start(self, "list_right", "_RIGHT_PATH");
+}
+
+py::object pane_folder(const py::object& self, const char* pane_name) {
+    py::object move = state_of(self, kEntering).attr("get")(pane_name);
+    if (!move.is_none() && truthy(py::tuple(move)[2])) return py::tuple(move)[0];
+    return entry(self, pane_name).attr("getCurrentDirectory")();
+}
+
+bool pane_answers(const py::object& self, const py::object& pane) {
+    py::object says = state_of(self, kSays).attr("get")(pane_name_of(self, pane));
+    if (says.is_none() || !py::object(py::tuple(says)[0]).equal(py::str(kWaiting))) return true;
+    py::object which = py::tuple(says)[1];
+    message(self, tr("Information"),
+            which.is_none() ? py::object(tr("The folder does not answer."))
+                            : py::object(concat({tr("The folder does not answer:"), py::str(" "), which})),
+            "information");
+    return false;
+}
 
 void after_panes_listed(const py::object& self, std::function<void()> then) {
     py::object waiting = py::getattr(self, kAfter, py::none());

@@ -26,6 +26,7 @@ void show_permissions(const py::object& self) {
 }
 
 bool change_permissions(const py::object& self) {
+    if (!pane_answers(self, self.attr("ACTIVE_LIST"))) return false;
     const std::string path = entry_path(self);
     self.attr("fajl_ili_folder") = host::fs_str(path);
     if (!rules::writable(path)) {

@@ -26,6 +26,8 @@ void info(py::object self) {
     if (folder.is_none()) return;  // the device list
     py::object name = pane.attr("getFilename")();
     if (name.is_none()) return;
+    // the dialog looks at the entry as it opens
+    if (!pane_answers(self, pane)) return;
     std::string path;
     py::object extension = py::str("");
     if (truthy(pane.attr("canDescent")())) {
@@ -77,7 +79,9 @@ long long size_of(const std::string& path) {
 
 }  // namespace
 
-void show_regular_file_info(const py::object& self) { file_info(self); }
+void show_regular_file_info(const py::object& self) {
+    if (pane_answers(self, self.attr("ACTIVE_LIST"))) file_info(self);
+}
 
 void show_metadata_file_info(const py::object& self) {
     if (truthy(global("fileExists")(host::fs_str(host::box(kMediaInfo))))) {
@@ -92,6 +96,7 @@ void show_metadata_file_info(const py::object& self) {
 void open_as_text(const py::object& self) {
     if (truthy(self.attr("SOURCELIST").attr("canDescent")())) return;  // a folder: the dispatch goes on
     py::object pane = self.attr("ACTIVE_LIST");
+    if (!pane_answers(self, pane)) return;
     const std::string path = host::fs_bytes(pane.attr("getCurrentDirectory")()) + host::fs_bytes(pane.attr("getFilename")());
     self.attr("filename_to_open_as_text") = host::fs_str(path);
     const long long size = size_of(path);

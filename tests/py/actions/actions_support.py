@@ -9,6 +9,7 @@ import pytest
 from Components.ActionMap import ActionMap
 from Components.config import config
 from hostsim import map_path
+from file_manager import open_file_manager, settled  # noqa: F401  (settled: for the tests)
 from mounts import mounting
 from Screens.Screen import Screen
 
@@ -41,7 +42,7 @@ def fm(host):
     FM.LeftPath.value = LEFT
     FM.RightPath.value = RIGHT
     forget_remotes()
-    screen = host.open(main.KIVmain)
+    screen = open_file_manager(host)
     yield screen
     back_to(host, screen)
     if screen in host.stack():
@@ -123,14 +124,6 @@ def messages(fm, monkeypatch):
         return start(duration, title, message, ikona=ikona, red=red, YesNo=YesNo)
     monkeypatch.setattr(fm, "KIVdialogStart", spy)
     return shown
-
-
-def settled(host):
-    """The panes' folders are read on workers (a share may not answer): their answers are in, and
-    what waited for them has run."""
-    screens = [s for s in host.stack() if isinstance(s, main.KIVmain)]
-    host.run_until(lambda: not any(getattr(s, name, None) for s in screens
-                                   for name in ("_pane_listings", "_pane_entering", "_pane_after")))
 
 
 def error(text):

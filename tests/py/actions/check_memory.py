@@ -16,12 +16,12 @@ def each_check_keeps_a_bounded_part_of_its_archive():
     import hostsim
     host = hostsim.start()
     from actions_support import FM, LEFT, RIGHT, choose, select
-    from Plugins.SystemPlugins.FileManagerKIV import main
+    from file_manager import open_file_manager
     os.makedirs(host.root.map("/etc/enigma2"), exist_ok=True)
     os.makedirs(host.root.map(RIGHT), exist_ok=True)
     FM.LeftPath.value = LEFT
     FM.RightPath.value = RIGHT
-    fm = host.open(main.KIVmain)
+    fm = open_file_manager(host)
     for name in sorted(os.listdir(host.root.map(LEFT))):
         select(fm, name)
         host.press("OK")

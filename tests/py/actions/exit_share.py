@@ -1,6 +1,7 @@
 """Run in a fresh interpreter by test_sleeping_share: the GUI extracts from a share, which the
 test then stops, and ends."""
 import os
+from file_manager import open_file_manager
 
 # The tool whose extraction waits while the hold file exists (its listing does not), then is the
 # real one.
@@ -15,7 +16,7 @@ def the_gui_exits_while_an_extraction_from_a_share_that_stopped_answering_runs()
     os.makedirs(host.root.map("/etc/enigma2"), exist_ok=True)
     os.makedirs(host.root.map(RIGHT))
     FM.RightPath.value = RIGHT
-    fm = host.open(main.KIVmain)
+    fm = open_file_manager(host)
     fm["list_left"].changeDir(host.root.map("/media/nas/"))
     host.console_mode("run")
     select(fm, os.environ["KIV_TEST_ARCHIVE"])

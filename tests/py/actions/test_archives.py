@@ -2581,9 +2581,10 @@ def _extract_the_update():
     host = hostsim.start()
     host.console_mode("run")
     from actions_support import FM, LEFT as left, RIGHT as right, choose as choose_row, select as select_row
+    from file_manager import open_file_manager
     from Plugins.SystemPlugins.FileManagerKIV import main as module
     FM.LeftPath.value, FM.RightPath.value = left, right
-    fm = host.open(module.KIVmain)
+    fm = open_file_manager(host)
     select_row(fm, "update.tar")
     host.press("OK")
     choose_row(host, fm, "kompresija_extract_to_target_folder")

@@ -15,6 +15,7 @@ from Plugins.SystemPlugins.NetworkBrowser.MountEdit import AutoMountEdit
 
 from actions_support import answer, choose, error, from_menu, select_entry, settled
 from unprivileged import run_unprivileged
+from file_manager import open_file_manager
 
 CONFIG = "/home/root/.config/rclone/rclone.conf"
 QUESTION = (-1, "Confirm", "Would you like to remove selected service?\nWarning - this action can't be undone!",
@@ -235,7 +236,7 @@ def _write_failure():
     config = make_remotes()
     before = open(config).read()
     FM.LeftPath.value = FM.RightPath.value = "/home/root/"
-    fm = host.open(main.KIVmain)
+    fm = open_file_manager(host)
     shown = []
     start = fm.KIVdialogStart
     fm.KIVdialogStart = lambda d, t, m, ikona="question", red=False, YesNo=False: (

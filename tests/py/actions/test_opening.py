@@ -15,6 +15,7 @@ from Plugins.SystemPlugins.FileManagerKIV.mp.mp import MediaPlayer
 
 from actions_support import (FM, LEFT, RIGHT, back_to, from_menu, make, popup_rows, save_record_line, select, settled,
                              select_bytes)
+from file_manager import open_file_manager
 
 FILES = ["Film.MKV", "show.part1.ts", "song.mp3", "notes.txt", "photo.PNG", ".profile", "name.",
          "README", "tool_1.0_all.ipk", "Fix.PY", "BACKUP.ZIP", "data.tar.gz", "old.rar", "pack.7z"]
@@ -177,7 +178,7 @@ def test_the_file_manager_removes_what_an_interrupted_save_left_and_nothing_else
     record = host.root.write("/etc/enigma2/.kiv-save-temporaries",
                              b"".join(line + b"\0" for line in [save_record_line(left)] + forged))
     FM.LeftPath.value, FM.RightPath.value = LEFT, RIGHT
-    screen = host.open(main.KIVmain)
+    screen = open_file_manager(host)
     host.join_threads("removeSaveLeftovers")
     assert not os.path.exists(left)
     assert open(program, "rb").read() == b"the box's program\n"

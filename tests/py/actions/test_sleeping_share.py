@@ -12,7 +12,7 @@ from Screens.VirtualKeyBoard import VirtualKeyBoard
 
 from Plugins.SystemPlugins.FileManagerKIV import main
 
-from actions_support import LEFT, RIGHT, answer, choose, from_menu, make, select
+from actions_support import FM, LEFT, RIGHT, answer, choose, from_menu, make, select, settled
 from sleeping_share import sleeping_share
 from waits import never_held_by, until
 from test_archives import (FINISHED, INSIDE, LEFT_EARLY, PLACING, ROWS, WAITING, build, extracted, held_tar,  # noqa: F401
@@ -294,3 +294,265 @@ def test_the_gui_exits_at_once_while_an_extraction_from_a_share_that_stopped_ans
         thread.join()
     assert ended, "the GUI's process did not end while the share slept"
     assert not failed, failed
+
+
+# ---------------------------------------------------------------- panes beside a share that sleeps
+
+def words(folder):
+    """What an action that would look at a waiting pane's row says instead."""
+    return (-1, "Information", "The folder does not answer: " + folder, "information", False, False)
+
+
+def on_stack(host, screen):
+    return any(s is screen for s in host.stack())
+
+
+@pytest.mark.parametrize("start,mounts", [
+    ("/media/nas/films/", "nas: /media/nas fuse.rclone rw 0 0\n"),
+    # the share's parent lists the share: a look at it waits as well
+    ("/media/", "tmpfs /media tmpfs rw 0 0\nnas: /media/nas fuse.rclone rw 0 0\n"),
+], ids=["on the share", "its parent"])
+def test_the_file_manager_opens_at_once_with_a_start_folder_on_a_sleeping_share(host, tmp_path, start, mounts):
+    make(RIGHT, files=["r.txt"])
+    host.root.write("/proc/mounts", mounts)
+    FM.LeftPath.value = start
+    FM.RightPath.value = RIGHT
+    with sleeping_share(tmp_path, host.root.map("/media/nas")) as share:
+        os.makedirs(os.path.join(share.disk, "films"))
+        share.sleep()
+        with never_held_by(share.process.pid):
+            fm = host.open(main.KIVmain)
+            # the left pane waits for its share on a worker, on the device list meanwhile; the
+            # right one goes to its folder
+            until(lambda: any(share.holds(t) for t in alive("listPane")), "the left pane's look waiting for the share")
+            host.run_until(lambda: fm["list_right"].getCurrentDirectory() == host.root.map(RIGHT))
+            host.advance(500)
+            assert label(fm, "leftPath") == "Waiting for the folder to answer: " + host.root.map(start)
+            assert fm["list_left"].getCurrentDirectory() is None and "r.txt" in rows(fm["list_right"])
+            host.press("EXIT")
+            assert not on_stack(host, fm)
+        # the folder it never reached stays the one to start in
+        assert FM.LeftPath.value == start and FM.RightPath.value == RIGHT
+        share.wake()
+        host.join_threads("listPane")
+
+
+def test_local_panes_are_read_beside_a_share_asleep_under_media(host, fm, tmp_path):
+    """Where the box mounts its network shares: a pane on the box's own disk, and the device list,
+    read what they show and nothing of the share."""
+    host.root.write("/proc/mounts", "/dev/sda1 /media/hdd ext4 rw 0 0\nnas: /media/nas fuse.rclone rw 0 0\n")
+    make("/media/hdd/", files=["film.mkv"])
+    with sleeping_share(tmp_path, host.root.map("/media/nas")) as share:
+        fm["list_right"].changeDir(host.root.map("/media/hdd/"))
+        share.sleep()
+        with never_held_by(share.process.pid):
+            make(LEFT, files=["new.txt"])
+            fm.doRefresh()
+            settled(host)
+            assert "new.txt" in rows(fm["list_left"]) and label(fm, "leftPath") == host.root.map(LEFT)
+            # up from the disk: the device list, as the mount table has it
+            host.press("RIGHT")
+            select(fm, "..")
+            host.press("OK")
+            settled(host)
+            assert fm["list_right"].getCurrentDirectory() is None
+            assert [row[1].name for row in fm["list_right"].fileList][:3] == [
+                host.root.map("/"), host.root.map("/media/hdd/"), host.root.map("/media/nas/")]
+            fm.doRefresh()
+            settled(host)
+        share.wake()
+
+
+def left_pane_waits(host, share):
+    """Once the left pane's look waits for the share and the right one's, of the box's disk, has
+    answered, the clock passes the time after which a look that waits is said."""
+    until(lambda: any(share.holds(t) for t in alive("listPane")), "the left pane's look waiting for the share")
+    until(lambda: len(alive("listPane")) == 1, "the right pane's look")
+    host.run_pending()
+    host.advance(500)
+
+
+@pytest.fixture
+def waiting(host, fm, messages, tmp_path):
+    """The left pane on a share that has stopped answering: its rows stay, its label says it
+    waits. Woken at the end, and everything that waited for it ended."""
+    with sleeping_share(tmp_path, host.root.map(LEFT).rstrip("/")) as share:
+        os.makedirs(os.path.join(share.disk, "films"))
+        for name in ("notes.txt", "film.mkv"):
+            with open(os.path.join(share.disk, name), "w") as f:
+                f.write("notes\n")
+        fm["list_left"].refresh()
+        share.sleep()
+        fm.doRefresh()
+        left_pane_waits(host, share)
+        assert label(fm, "leftPath") == "Waiting for the folder to answer: " + host.root.map(LEFT)
+        try:
+            yield share
+        finally:
+            share.wake()
+            host.join_threads()
+
+
+def said(host, fm, messages):
+    assert messages[-1] == words(host.root.map(LEFT))
+    host.press("OK")
+    assert not fm.cacheDialog.Shown and fm["actions"].enabled
+
+
+def asked_copy(host, fm, messages):
+    assert messages[-1][1] == "Confirm copy"
+    answer(host, yes=False)
+
+
+def measuring(host, fm, messages):
+    # du waits for the share on its thread
+    assert messages[-1][1] == "Calculating"
+    host.press("EXIT")
+
+
+def moved(host, fm, messages):
+    assert fm["list_left"].getSelectionIndex() == 1 and not messages
+
+
+def menu_shown(host, fm, messages):
+    assert fm.cacheDialogPopUP.Shown
+    host.press("EXIT")
+
+
+def viewer_opened(host, fm, messages):
+    assert isinstance(host.top(), main.KIVPreviewTextFile)
+    host.press("EXIT")
+    assert host.top() is fm
+
+
+def entering(host, fm, messages):
+    host.advance(500)
+    assert label(fm, "leftPath") == "Waiting for the folder to answer: " + host.root.map(LEFT + "films/")
+    assert rows(fm["list_left"])[:2] == ["..", "films/"]
+
+
+def menu_row(key, then=None):
+    def step(host, fm):
+        from_menu(host, fm, key)
+        if then:
+            choose(host, fm, then)
+    return step
+
+
+def press(*keys):
+    def step(host, fm):
+        for key in keys:
+            host.press(key)
+    return step
+
+
+# What each action on a row of the waiting pane does: it looks at the share on a worker, or says
+# that the folder does not answer; none waits on the main loop.
+@pytest.mark.parametrize("row,action,outcome", [
+    ("notes.txt", press("INFO"), said),
+    ("films/", press("INFO"), said),
+    ("notes.txt", menu_row("properties"), said),
+    ("notes.txt", menu_row("delete"), said),
+    ("films/", menu_row("move"), said),
+    ("notes.txt", menu_row("rename"), said),
+    ("notes.txt", menu_row("make_new", "make_new_folder"), said),
+    ("notes.txt", menu_row("make_new", "make_new_file"), said),
+    ("notes.txt", menu_row("open_as_text"), said),
+    ("films/", menu_row("set_permission", "644"), said),
+    ("notes.txt", menu_row("copy"), asked_copy),
+    ("films/", menu_row("calculate_folder_size"), measuring),
+    ("..", press("DOWN", "DOWN", "UP"), moved),
+    ("notes.txt", press("MENU"), menu_shown),
+    ("notes.txt", press("OK"), viewer_opened),
+    ("films/", press("OK"), entering),
+], ids=["INFO", "INFO on a folder", "Properties", "delete", "move", "rename", "new folder", "new file",
+        "open as text", "permissions", "copy", "folder size", "DOWN/UP", "MENU", "OK on a text file",
+        "OK on a folder"])
+def test_actions_on_the_rows_of_a_pane_that_waits(host, fm, messages, waiting, row, action, outcome):
+    select(fm, row)
+    with never_held_by(waiting.process.pid):
+        action(host, fm)
+        outcome(host, fm, messages)
+
+
+def keyboard_answer(text):
+    def step(host, fm):
+        host.answer(text, VirtualKeyBoard)
+    return step
+
+
+# A pane that began to wait while the user was asked: the answer does not look at it either.
+@pytest.mark.parametrize("row,ask,then", [
+    ("notes.txt", menu_row("delete"), lambda host, fm: answer(host, yes=True)),
+    ("films/", menu_row("move"), lambda host, fm: answer(host, yes=True)),
+    ("notes.txt", menu_row("rename"), keyboard_answer("other.txt")),
+    ("notes.txt", menu_row("make_new", "make_new_folder"), keyboard_answer("new")),
+    ("notes.txt", menu_row("make_new", "make_new_file"), keyboard_answer("new.txt")),
+    ("notes.txt", menu_row("set_permission"), lambda host, fm: choose(host, fm, "644")),
+    ("film.mkv", press("INFO"), lambda host, fm: choose(host, fm, "get_regular_file_info")),
+], ids=["delete", "move", "rename", "new folder", "new file", "permissions", "properties of a film"])
+def test_answers_for_a_pane_that_began_to_wait_meanwhile(host, fm, messages, tmp_path, row, ask, then):
+    with sleeping_share(tmp_path, host.root.map(LEFT).rstrip("/")) as share:
+        os.makedirs(os.path.join(share.disk, "films"))
+        for name in ("notes.txt", "film.mkv"):
+            with open(os.path.join(share.disk, name), "w") as f:
+                f.write("notes\n")
+        fm["list_left"].refresh()
+        select(fm, row)
+        ask(host, fm)
+        share.sleep()
+        with never_held_by(share.process.pid):
+            fm.doRefresh()
+            left_pane_waits(host, share)
+            then(host, fm)
+            said(host, fm, messages)
+        share.wake()
+        host.join_threads()
+    assert sorted(os.listdir(share.disk)) == ["film.mkv", "films", "notes.txt"]
+
+
+def test_copying_into_a_pane_that_waits_says_so(host, fm, messages, waiting):
+    host.press("RIGHT")
+    select(fm, "r.txt")
+    with never_held_by(waiting.process.pid):
+        from_menu(host, fm, "copy")
+        answer(host, yes=True)
+        said(host, fm, messages)
+    assert not host.events("outside.ticker.start")
+
+
+def test_a_pane_whose_look_waits_follows_the_user_to_a_folder_that_answers(host, fm, tmp_path, monkeypatch):
+    """Its folder holds a share that sleeps, so its look waits; the user goes into a folder beside
+    the share: the pane shows it, its label says it, and the later refreshes reach it."""
+    with sleeping_share(tmp_path, host.root.map(LEFT + "nas")) as share:
+        fm["list_left"].refresh()
+        share.sleep()
+        with never_held_by(share.process.pid):
+            fm.doRefresh()
+            left_pane_waits(host, share)
+            assert label(fm, "leftPath") == "Waiting for the folder to answer: " + host.root.map(LEFT)
+            select(fm, "a_folder/")
+            host.press("OK")
+            inside = host.root.map(LEFT + "a_folder/")
+            host.run_until(lambda: label(fm, "leftPath") == inside)
+            assert fm["list_left"].getCurrentDirectory() == inside and rows(fm["list_left"]) == ["..", "inner.txt"]
+            make(LEFT + "a_folder/", files=["later.txt"])
+            fm.doRefresh()
+            host.run_until(lambda: "later.txt" in rows(fm["list_left"]))
+            host.advance(500)
+            assert label(fm, "leftPath") == inside
+            # what follows a refresh there (the row selected again after a rename) waits for no
+            # look of the folder left
+            select(fm, "later.txt")
+            from_menu(host, fm, "rename")
+            marquee = []
+            monkeypatch.setattr(fm, "start_animate", marquee.append)
+            host.answer("b.txt", VirtualKeyBoard)
+            host.run_until(lambda: marquee == ["inner.txt"])
+            assert rows(fm["list_left"]) == ["..", "b.txt", "inner.txt"]
+            # the user's next key acts on the rows shown
+            host.press("INFO")
+            assert fm.cacheDialogFileInfo.Shown
+            host.press("EXIT")
+        share.wake()
+        host.join_threads("listPane")

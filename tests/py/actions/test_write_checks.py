@@ -5,6 +5,7 @@ import stat
 
 from hostsim import map_path
 from unprivileged import run_unprivileged
+from file_manager import open_file_manager
 
 
 def started():
@@ -18,7 +19,7 @@ def started():
     make(LEFT + "a_folder/", files=["inner.txt"])
     make(RIGHT, files=["r.txt"])
     FM.LeftPath.value, FM.RightPath.value = LEFT, RIGHT
-    fm = host.open(main.KIVmain)
+    fm = open_file_manager(host)
     shown = []
     start = fm.KIVdialogStart
 

@@ -11,6 +11,7 @@ from fresh import run_fresh
 import Plugins.SystemPlugins.FileManagerKIV.main as main
 from Plugins.SystemPlugins.FileManagerKIV import mount
 from Components.config import config
+from file_manager import open_file_manager
 
 FM = config.plugins.filemanagerkiv
 DIALOGS = ["cacheDialog", "cacheDialogPopUP", "cacheDialogFileInfo", "cacheDialogArchiverViewer",
@@ -47,7 +48,7 @@ def test_start_folders(host, value, mounts, folder, expected):
         host.root.mkdir(folder)
     FM.LeftPath.value = value
     FM.RightPath.value = value
-    screen = host.open(main.KIVmain)
+    screen = open_file_manager(host)
     shown = None if expected is None else host.root.map(expected)
     for attr, pane in (("_LEFT_PATH", "list_left"), ("_RIGHT_PATH", "list_right")):
         assert getattr(screen, attr) == shown
@@ -59,7 +60,7 @@ def test_unreadable_entries_fall_back(host, monkeypatch):
     host.root.mkdir("/home/root/")
     for entry in ("LeftPath", "RightPath", "truncatePath"):
         monkeypatch.delattr(FM, entry)
-    screen = host.open(main.KIVmain)
+    screen = open_file_manager(host)
     assert screen._LEFT_PATH == screen._RIGHT_PATH == host.root.map("/home/root/")
     assert screen._TRUNCATE_PATH is False
 
@@ -70,7 +71,7 @@ def test_unreadable_entry_without_the_fallback_folder(host, monkeypatch):
     host.root.write("/proc/mounts", HDD)
     FM.RightPath.value = "/media/hdd/"
     FM.truncatePath.value = True
-    screen = host.open(main.KIVmain)
+    screen = open_file_manager(host)
     assert screen._LEFT_PATH is None
     assert screen._RIGHT_PATH == host.root.map("/media/hdd/")
     assert screen._TRUNCATE_PATH is True
@@ -90,7 +91,7 @@ def test_left_folder_is_settled_before_the_right_entry_is_read(host, monkeypatch
 
     read_right = FM.RightPath.getValue
     monkeypatch.setattr(FM.RightPath, "getValue", lambda: steps.append("right read") or read_right())
-    screen = host.open(Probe)
+    screen = open_file_manager(host, Probe)
     assert steps == [("mount test", "/media/hdd/"), "right read", ("mount test", "/media/usb/")]
     assert screen._LEFT_PATH == host.root.map("/media/hdd/") and screen._RIGHT_PATH is None
 
@@ -105,7 +106,7 @@ def test_sources_are_mounted_only_with_rclone_and_its_configuration(host, rclone
     if conf:
         host.root.write("/home/root/.config/rclone/rclone.conf", "[NAS]\ntype = sftp\n")
     host.root.mkdir("/home/root/")
-    host.open(main.KIVmain)
+    open_file_manager(host)
     assert len(host.events("outside.mount.mount")) == (1 if mounted else 0)
 
 
@@ -124,7 +125,7 @@ def test_a_failing_mount_is_logged_and_the_screen_opens(host, capsys, fail, logg
     host.root.write("/home/root/.config/rclone/rclone.conf", "[NAS]\ntype = sftp\npass = secret-word\n")
     host.root.mkdir("/home/root/")
     mount.fail = fail
-    screen = host.open(main.KIVmain)
+    screen = open_file_manager(host)
     assert host.top() is screen
     assert screen._LEFT_PATH == host.root.map("/home/root/")
     out = capsys.readouterr().out
@@ -152,7 +153,7 @@ def test_fusermount3_link(host, capsys, fm3, fm, rclone, link, line):
         os.makedirs(os.path.dirname(fm3_path), exist_ok=True)
         os.symlink("/nowhere/fusermount", fm3_path)
     host.root.mkdir("/home/root/")
-    host.open(main.KIVmain)
+    open_file_manager(host)
     if link:
         assert os.path.islink(fm3_path)
         assert os.path.realpath(fm3_path) == os.path.realpath(host.root.map("/usr/bin/fusermount"))
@@ -178,7 +179,7 @@ DIALOG_MAPS = {"dialogactions": ("KIVdialogResponse", "KIVdialogStop"),
 @pytest.fixture
 def screen(host):
     host.root.mkdir("/home/root/")
-    return host.open(main.KIVmain)
+    return open_file_manager(host)
 
 
 def test_key_maps(screen):
@@ -234,7 +235,7 @@ def test_the_start_removes_what_a_cut_left_of_a_records_rewrite(host):
             f.write(b"line\0")
     os.link(settings + alike[0], settings + "..kiv-save-temporaries.TwoNms")
     host.root.mkdir("/home/root/")
-    host.open(main.KIVmain)
+    open_file_manager(host)
     for name in ("discardLeftovers", "forgetLeftLinks", "removeSaveLeftovers"):
         host.join_threads(name)
     assert sorted(os.listdir(settings)) == sorted(alike + ["..kiv-save-temporaries.TwoNms"])
@@ -245,7 +246,7 @@ def _skin_notice_on_a_narrow_desktop():
     import Plugins.SystemPlugins.FileManagerKIV.main as m
     host = hs.start()
     host.root.mkdir("/home/root/")
-    screen = host.open(m.KIVmain)
+    screen = open_file_manager(host)
     dlg = screen.cacheDialog
     assert dlg.Shown
     assert dlg["imgname"].getText() == "Skin Info"
@@ -273,7 +274,7 @@ def _closing_while_the_notice_counts_down():
     import Plugins.SystemPlugins.FileManagerKIV.main as m
     host = hs.start()
     host.root.mkdir("/home/root/")
-    screen = host.open(m.KIVmain)
+    screen = open_file_manager(host)
     dlg = screen.cacheDialog
     host.advance(2000)
     host.press("EXIT")                     # stops the notice, its countdown runs on
@@ -300,7 +301,7 @@ def test_close_stores_both_folders_and_releases_the_dialogs(host, monkeypatch, r
         monkeypatch.delattr(FM, "savePositonOnList")
     else:
         FM.savePositonOnList.value = remember
-    screen = host.open(main.KIVmain)
+    screen = open_file_manager(host)
     dialogs = [getattr(screen, a) for a in DIALOGS]
     host.press("RIGHT")
     assert screen.AKTIVNALISTA == "right"
@@ -329,7 +330,7 @@ def test_close_stores_both_folders_and_releases_the_dialogs(host, monkeypatch, r
 def test_close_stores_the_device_list_as_none(host):
     FM.LeftPath.value = None
     FM.RightPath.value = None
-    screen = host.open(main.KIVmain)
+    screen = open_file_manager(host)
     screen.close()
     host.run_pending()
     assert (FM.LeftPath.value, FM.RightPath.value) == (None, None)
@@ -348,7 +349,7 @@ def test_a_folder_name_that_is_not_utf8_goes_all_the_way(host):
     FM.LeftPath.value = folder
     FM.RightPath.value = "/home/root/"
     FM.truncatePath.value = True
-    screen = host.open(main.KIVmain)
+    screen = open_file_manager(host)
     assert os.fsencode(screen["list_left"].getCurrentDirectory()) == real_folder
     host.press("DOWN")                                   # the long name scrolls
     host.advance(850)
@@ -370,7 +371,7 @@ def test_closing_with_a_dialog_up_gives_its_keys_back(host, start, args, attr, k
     # A begun map stays bound after its dialog is deleted: the close hook must end it first, or
     # the next key reaches a cleared dialog.
     host.root.mkdir("/home/root/")
-    screen = host.open(main.KIVmain)
+    screen = open_file_manager(host)
     own_map = getattr(screen, attr)["actions"]
     getattr(screen, start)(*args)
     assert own_map.exec_active

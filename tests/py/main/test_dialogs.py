@@ -2,12 +2,13 @@
 import pytest
 
 import Plugins.SystemPlugins.FileManagerKIV.main as main
+from file_manager import open_file_manager
 
 
 @pytest.fixture
 def screen(host):
     host.root.mkdir("/home/root/")
-    return host.open(main.KIVmain)
+    return open_file_manager(host)
 
 
 def trace(screen, map_name, dialog_attr):

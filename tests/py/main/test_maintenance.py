@@ -12,6 +12,7 @@ from Screens.Console import Console
 from Screens.MessageBox import MessageBox
 from Plugins.SystemPlugins.FileManagerKIV import main
 from Plugins.SystemPlugins.FileManagerKIV.restart import restartModule
+from file_manager import open_file_manager
 
 FM = config.plugins.filemanagerkiv
 UPDATE_PACKAGE = "enigma2-plugin-extensions-filemanagerkiv"
@@ -23,7 +24,7 @@ def fm(host):
     os.makedirs(host.root.map("/home/root"), exist_ok=True)
     FM.LeftPath.value = "/home/root/"
     FM.RightPath.value = "/home/root/"
-    screen = host.open(main.KIVmain)
+    screen = open_file_manager(host)
     yield screen
     if any(s is screen for s in host.stack()):
         host.answer(None, main.KIVmain)

@@ -8,6 +8,7 @@ import pytest
 from Components.config import config
 from enigma import eSize
 from Plugins.SystemPlugins.FileManagerKIV import main
+from file_manager import open_file_manager
 
 FM = config.plugins.filemanagerkiv
 GAP = " " * 10
@@ -37,7 +38,7 @@ def fm(host):
     for name in (FILE45, FILE46, FILE48, "short.txt"):
         open(base + name, "w").close()
     FM.LeftPath.value = "/home/root/m/"
-    screen = host.open(main.KIVmain)
+    screen = open_file_manager(host)
     yield screen
     if any(s is screen for s in host.stack()):
         host.answer(None, main.KIVmain)

@@ -8,6 +8,7 @@ import pytest
 from Components.config import config
 from Components.Label import Label
 from enigma import eSize
+from file_manager import open_file_manager, settled as settle
 from hostsim import map_path, pixmap_of
 from Plugins.SystemPlugins.FileManagerKIV import main
 
@@ -32,7 +33,7 @@ def fm(host):
     make("/home/root/right/", files=["r.txt"])
     FM.LeftPath.value = "/home/root/left/"
     FM.RightPath.value = "/home/root/right/"
-    screen = host.open(main.KIVmain)
+    screen = open_file_manager(host)
     yield screen
     close(host, screen)
 
@@ -56,14 +57,6 @@ def labels(screen):
 
 def refreshes(host):
     return [e.pane for e in host.events("outside.FileList.refresh")]
-
-
-def settle(host):
-    """The panes' folders are read on workers (a share may not answer): their answers are in, and
-    what waited for them has run."""
-    screens = [s for s in host.stack() if isinstance(s, main.KIVmain)]
-    host.run_until(lambda: not any(getattr(s, name, None) for s in screens
-                                   for name in ("_pane_listings", "_pane_entering", "_pane_after")))
 
 
 def both(left, right):
@@ -171,7 +164,7 @@ def test_ok_on_a_file_hands_it_to_the_file_action(host):
         def onFileAction(self):
             calls.append(self.ACTIVE_LIST.getFilename())
 
-    screen = host.open(Probe)
+    screen = open_file_manager(host, Probe)
     host.press("DOWN")
     mark = len(host.events("outside.FileList.refresh"))
     host.press("OK")
@@ -184,7 +177,7 @@ def test_ok_on_a_file_hands_it_to_the_file_action(host):
 def device_list(host):
     """The left pane on the device list, its last row (add a new source) selected."""
     FM.LeftPath.value = None
-    screen = host.open(main.KIVmain)
+    screen = open_file_manager(host)
     left = screen["list_left"]
     left.moveToIndex(len(left.fileList) - 1)
     assert left.getFilename() == "dodaj_novi_izvor"
@@ -333,7 +326,7 @@ def test_labels_shortened_when_the_setting_is_on(host):
     FM.LeftPath.value = deep
     FM.RightPath.value = "/home/root/"
     FM.truncatePath.value = True
-    screen = host.open(main.KIVmain)
+    screen = open_file_manager(host)
     left_label, right_label = screen["leftPath"], screen["rightPath"]
     a = char_width(left_label)
     # Wide enough for "/" + ".../" for every folder but the last + the last folder.
@@ -358,6 +351,6 @@ def test_labels_as_the_pane_gives_them_when_the_setting_is_off(host):
     make(deep)
     FM.LeftPath.value = deep
     FM.truncatePath.value = False
-    screen = host.open(main.KIVmain)
+    screen = open_file_manager(host)
     assert screen["leftPath"].getText() == host.root.map(deep)
     close(host, screen)

@@ -8,6 +8,7 @@ import pytest
 
 from menus_support import popups, read_points, rows_of  # noqa: F401  (fixtures)
 from screen_support import LONG, TICKS, film_source, workers_done  # noqa: F401  (fixtures)
+from file_manager import settled
 
 FOLDER = "/home/root/movies/"
 
@@ -18,7 +19,9 @@ def open_file_manager(host):
     fm_settings = config.plugins.filemanagerkiv
     fm_settings.LeftPath.value = FOLDER
     fm_settings.RightPath.value = FOLDER
-    return host.open(main.KIVmain)
+    fm = host.open(main.KIVmain)
+    settled(host)
+    return fm
 
 
 def ok_on_bytes(host, fm, name):
@@ -41,6 +44,7 @@ def test_ok_on_a_film_in_the_file_manager_plays_it(host, kp, film_source):
     fm_settings.RightPath.value = FOLDER
     before = host.session.nav.getCurrentlyPlayingServiceReference()
     fm = host.open(main.KIVmain)
+    settled(host)
     pane = fm.ACTIVE_LIST
     pane.moveToIndex([row[0] for row in pane.fileList].index("The.Film.2019.1080p.mkv"))
     host.press("OK")

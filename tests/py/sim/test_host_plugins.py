@@ -10,6 +10,7 @@ from Components.config import config
 from hostsim import core, plugins
 from Plugins.SystemPlugins.FileManagerKIV import main
 from Plugins.SystemPlugins.FileManagerKIV.restart import RESTART_MS, restartModule
+from file_manager import open_file_manager
 
 FM = config.plugins.filemanagerkiv
 
@@ -104,7 +105,7 @@ def test_a_restart_reopens_the_plugin_over_what_was_below(host, fm):
 
 
 def test_exit_on_the_restart_screen_only_closes_it(host, fm):
-    host.open(main.KIVmain)
+    open_file_manager(host)
     host.press("YELLOW")
     host.press("EXIT")
     host.advance(RESTART_MS * 2)

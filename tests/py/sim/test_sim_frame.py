@@ -17,6 +17,7 @@ from Plugins.SystemPlugins.FileManagerKIV import main
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 sys.path.insert(0, os.path.join(REPO, "sim"))
 import run  # noqa: E402
+from file_manager import open_file_manager
 
 FM = config.plugins.filemanagerkiv
 
@@ -130,7 +131,7 @@ def fm(host):
     os.makedirs(os.path.join(root, b"home/root/right/Fotograf\xedas".decode("utf-8", "surrogateescape")))
     FM.LeftPath.value = "/home/root/left/"
     FM.RightPath.value = "/home/root/right/"
-    screen = host.open(main.KIVmain)
+    screen = open_file_manager(host)
     yield screen
     if any(s is screen for s in host.stack()):
         host.answer(None, main.KIVmain)

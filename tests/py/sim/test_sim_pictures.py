@@ -16,6 +16,7 @@ from Plugins.SystemPlugins.FileManagerKIV import main
 from Plugins.SystemPlugins.FileManagerKIV.KIVMessage import KIVMessage
 
 import screen_openers as openers
+from file_manager import open_file_manager
 
 FM = config.plugins.filemanagerkiv
 SKINS = os.path.join(os.path.dirname(main.__file__), "skin")
@@ -232,7 +233,7 @@ def fm(host):
     FM.LeftPath.value = "/home/root/left/"
     FM.RightPath.value = "/home/root/right/"
     FM.truncatePath.value = True         # the test root's long real paths, shortened as on a box
-    screen = host.open(main.KIVmain)
+    screen = open_file_manager(host)
     yield screen
     if any(s is screen for s in host.stack()):
         host.answer(None, main.KIVmain)
