@@ -465,8 +465,12 @@ class AsUsersExtract:
         self.our_cpu, self.line_cpu = [], []
 
     def _settled(self):
+        """The work that follows "Finished" on either side: the replaced files deleted (ours), the
+        panes' refresh, whose look runs on a worker and whose listing then runs on the main loop."""
         self.host.join_threads("placeUnpacked")
         self.host.join_threads("discardUnpacked")
+        self.host.run_pending()
+        self.host.join_threads("listPane")
         self.host.run_pending()
 
     def _ready(self):
@@ -521,7 +525,8 @@ class AsUsersExtract:
         host.session.open(Console, "Extracting...", [self.text], finishedCallback=run_after, closeOnSuccess=True)
         self._finished()
         seconds = time.perf_counter() - start
-        host.run_pending()
+        # the refresh that follows is the line's as ours is ours
+        self._settled()
         self.line_cpu.append(processor_seconds() - used)
         host.run_until(lambda: not any(isinstance(s, Console) for s in host.stack()))
         host.press("OK")
