@@ -35,8 +35,9 @@
   folder without it; and a tar of 10 000 small files into an empty folder. Our CPU counts the
   deletion of the files an extraction replaced (on a worker after "Finished"): the console's tar
   deletes them as it goes.
-  (KIV_BENCH_ROWS=console runs these rows alone.) Each row takes five rounds, and more, up to
-  15, until both its figures have stayed within 1 % over three rounds.
+  (KIV_BENCH_ROWS=console runs these rows alone.) Each row takes five rounds and two seconds of
+  each side at least, and more, up to 40, until both its figures have stayed within 1 % over five
+  rounds.
 - a pax sparse map of a million places in a .tar.gz of 4 KiB, from OK on the row to its refusal
   on screen (target <= 1 s: a map read again from its start at every block took minutes); and,
   for information, a sparse file of the most places the file manager holds (65 536), from OK to
@@ -537,14 +538,16 @@ class AsUsersExtract:
         self.host.run_pending()
 
 
-def as_users_extract(host, root, KIVmain, title, name, tree, into, row, fresh=None, rounds=5, most=15, goal=1.2,
-                     steady=0.01):
+def as_users_extract(host, root, KIVmain, title, name, tree, into, row, fresh=None, rounds=5, most=40, goal=1.2,
+                     steady=0.01, spent=2.0, window=5):
     """Ours against the console's line (AsUsersExtract), in turns (each first in half the rounds)
     after one untimed run of each (the first timed one of each then meets the same destination):
-    `rounds` times each, and on up to `most` until both figures, the least wall of ours over the
-    least of the line's and the same for CPU, have stayed within `steady` over the last three
-    rounds. A run that met the machine's other work raises neither least, but a row whose every
-    run of one side met it would: on a busy machine the row takes the rounds its figure needs."""
+    `rounds` times each and for `spent` seconds of each side at least, and on up to `most` until
+    both figures, the least wall of ours over the least of the line's and the same for CPU, have
+    stayed within `steady` over the last `window` rounds. A run that met the machine's other work
+    raises neither least, but a row whose every run of one side met it would, and the least of a
+    few runs of a row of some 50 ms is still a draw (1.00x to 1.28x over five of them where thirty
+    give 1.09x): the row takes the rounds its figure needs."""
     runs = AsUsersExtract(host, root, KIVmain, name, tree, into, row, fresh)
     runs.ours()
     runs.line()
@@ -558,8 +561,8 @@ def as_users_extract(host, root, KIVmain, title, name, tree, into, row, fresh=No
             mine.append(runs.ours())
             base.append(runs.line())
         figures.append((min(mine) / min(base), min(runs.our_cpu) / min(runs.line_cpu)))
-        last = figures[-3:]
-        if r + 1 >= rounds and len(last) == 3 and all(
+        last = figures[-window:]
+        if r + 1 >= rounds and min(sum(mine), sum(base)) >= spent and len(last) == window and all(
                 max(f[i] for f in last) - min(f[i] for f in last) <= steady * min(f[i] for f in last) for i in (0, 1)):
             break
     benchlib.ratio(title + ", wall", min(mine), min(base), goal, "the line in the console")
