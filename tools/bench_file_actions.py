@@ -79,13 +79,18 @@ def make_tree(folder):
                 out.write(b"x" * (f % 7 * 100))
 
 
+def to_popup_row(host, screen, key):
+    """The popup is up: its mark goes down to the row `key`."""
+    keys = [row[1] for row in screen.cacheDialogPopUP.text_in_rows]
+    for _ in range(keys.index(key)):
+        host.press("DOWN")
+
+
 def measure_in_the_file_manager(host, screen):
     """From the menu row to the result on screen."""
     def run():
         host.press("MENU")
-        keys = [row[1] for row in screen.cacheDialogPopUP.text_in_rows]
-        for _ in range(keys.index("calculate_folder_size")):
-            host.press("DOWN")
+        to_popup_row(host, screen, "calculate_folder_size")
         host.press("OK")
         message = screen.cacheDialog["imgname"]
         host.run_until(lambda: message.getText() == "Finished", timeout=600)
@@ -157,9 +162,7 @@ def measure_extraction(host, screen, cpu=None):
         used = processor_seconds()
         start = time.perf_counter()
         host.press("OK")
-        keys = [row[1] for row in screen.cacheDialogPopUP.text_in_rows]
-        for _ in range(keys.index("kompresija_extract_to_target_folder")):
-            host.press("DOWN")
+        to_popup_row(host, screen, "kompresija_extract_to_target_folder")
         host.press("OK")
         message = screen.cacheDialog["message"]
         host.run_until(lambda: screen.cacheDialog.Shown and message.getText() == "Finished", timeout=600)
@@ -309,9 +312,7 @@ def records_steps(host, root, KIVmain, rounds=5):
         pane = screen["list_left"]
         pane.moveToIndex([row[0] for row in pane.fileList].index("small.tar"))
         host.press("OK")
-        keys = [row[1] for row in screen.cacheDialogPopUP.text_in_rows]
-        for _ in range(keys.index("kompresija_extract_to_target_folder")):
-            host.press("DOWN")
+        to_popup_row(host, screen, "kompresija_extract_to_target_folder")
         consoles = len(host.events("console.open"))
         steps.take()
         host.press("OK")
@@ -499,9 +500,7 @@ class AsUsersExtract:
         used = processor_seconds()
         start = time.perf_counter()
         host.press("OK")
-        keys = [r[1] for r in screen.cacheDialogPopUP.text_in_rows]
-        for _ in range(keys.index(self.row)):
-            host.press("DOWN")
+        to_popup_row(host, screen, self.row)
         host.press("OK")
         self._finished()
         seconds = time.perf_counter() - start
@@ -621,6 +620,7 @@ def sparse_rows(host, root, KIVmain):
     config.plugins.filemanagerkiv.LeftPath.value = "/home/root/archives-million.tar.gz/"
     config.plugins.filemanagerkiv.RightPath.value = "/home/root/"
     screen = host.open(KIVmain)
+    host.join_threads("listPane")            # the panes go to their start folders from workers
     pane = screen["list_left"]
     pane.moveToIndex([row[0] for row in pane.fileList].index("million.tar.gz"))
     message = screen.cacheDialog["message"]
@@ -628,9 +628,7 @@ def sparse_rows(host, root, KIVmain):
     def refused():
         start = time.perf_counter()
         host.press("OK")
-        keys = [row[1] for row in screen.cacheDialogPopUP.text_in_rows]
-        for _ in range(keys.index("kompresija_extract_to_target_folder")):
-            host.press("DOWN")
+        to_popup_row(host, screen, "kompresija_extract_to_target_folder")
         host.press("OK")
         host.run_until(lambda: screen.cacheDialog.Shown and "longer than the feed holds" in message.getText(),
                        timeout=600)

@@ -125,9 +125,12 @@ int open_regular(const std::string& path) {
     return open_if_regular(path);
 }
 
-int open_regular_path(const std::string& path) {
+namespace {
+
+// The file `path` opened with `flags`, kept only when it is a regular file.
+int open_as_regular(const std::string& path, int flags) {
     if (path.find('\0') != std::string::npos) throw FsError(ENOENT, path);
-    const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), flags);
     if (fd < 0) fail(path);
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
@@ -144,23 +147,12 @@ int open_regular_path(const std::string& path) {
     return fd;
 }
 
+}  // namespace
+
+int open_regular_path(const std::string& path) { return open_as_regular(path, O_PATH | O_CLOEXEC); }
+
 int open_if_regular(const std::string& path) {
-    if (path.find('\0') != std::string::npos) throw FsError(ENOENT, path);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) fail(path);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int error = errno;
-        ::close(fd);
-        throw FsError(error, path);
-    }
-    try {
-        want_regular(st.st_mode, path);
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-    return fd;
+    return open_as_regular(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
 }
 
 Space space_of(const std::string& path) {

@@ -196,6 +196,37 @@ def test_a_pane_whose_folder_cannot_be_read_keeps_its_rows_and_says_so(host, fm)
     assert label(fm, "leftPath") == host.root.map(LEFT)
 
 
+def gui_ends_while_the_share_sleeps(share, gui, fakes, root, archive, tmp_path, waiting):
+    """Runs `gui` in a fresh process (its held programs first on the PATH) until it says it is
+    ready, puts the share to sleep and tells the process to end: its end never waits for the
+    share's server. The share is woken, and the process ends, whatever came of it."""
+    from fresh import run_fresh
+    from waits import BOUND
+    ready, stopped = tmp_path / "ready", tmp_path / "stopped"
+    env = {"PATH": os.pathsep.join([str(fakes), os.environ["PATH"]]), "KIV_ROOT": root,
+           "KIV_TEST_ARCHIVE": archive, "KIV_TEST_HOLD": tmp_path / "hold", "KIV_TEST_READY": ready,
+           "KIV_TEST_STOPPED": stopped}
+    failed = []
+
+    def run():
+        try:
+            run_fresh(gui, env)
+        except BaseException as e:  # noqa: B036 - reported by the test's thread
+            failed.append(e)
+    thread = threading.Thread(target=run, name="the GUI")
+    thread.start()
+    until(lambda: os.path.exists(ready) or not thread.is_alive(), waiting)
+    assert not failed, "\n".join(map(str, failed))
+    share.sleep()
+    open(stopped, "w").close()
+    thread.join(BOUND)
+    ended = not thread.is_alive()
+    share.wake()
+    thread.join()
+    assert ended, "the GUI's process did not end while the share slept"
+    assert not failed, failed
+
+
 @pytest.mark.parametrize("archive,tool,held,when", [("notes.tar.gz", "tar", "cat", ""),
                                                     ("notes.tar.bz2", "bzip2 tar", "bzip2", "-d"),
                                                     ("notes.zip", "zip", "unzip", '"-l "*')])
@@ -206,14 +237,12 @@ def test_the_gui_exits_at_once_while_it_checks_an_archive_on_a_share_that_stoppe
     the process ends, as it holds no descriptor that reads the archive."""
     import shutil
     import exit_share
-    from fresh import run_fresh
-    from waits import BOUND
     fakes = tmp_path / "bin"
     fakes.mkdir()
     real = shutil.which(held)
     (fakes / held).write_text(exit_share.HELD_CHECK % (when or '""', real, real))
     (fakes / held).chmod(0o755)
-    hold, ready, stopped = tmp_path / "hold", tmp_path / "ready", tmp_path / "stopped"
+    hold = tmp_path / "hold"
     open(hold, "w").close()
     root = tmp_path / "root"
     try:
@@ -225,33 +254,12 @@ def test_the_gui_exits_at_once_while_it_checks_an_archive_on_a_share_that_stoppe
                 subprocess.run(["tar", "-cjf", share.disk + "/" + archive, "notes"], cwd=work, check=True)
             else:
                 pack(share.disk + "/", archive, tool)
-            env = {"PATH": os.pathsep.join([str(fakes), os.environ["PATH"]]), "KIV_ROOT": root,
-                   "KIV_TEST_ARCHIVE": archive, "KIV_TEST_HOLD": hold, "KIV_TEST_READY": ready,
-                   "KIV_TEST_STOPPED": stopped}
-            failed = []
-
-            def gui():
-                try:
-                    run_fresh(exit_share.the_gui_exits_while_it_checks_an_archive_on_a_share_that_stopped_answering,
-                              env)
-                except BaseException as e:  # noqa: B036 - reported by the test's thread
-                    failed.append(e)
-            thread = threading.Thread(target=gui, name="the GUI")
-            thread.start()
-            until(lambda: os.path.exists(ready) or not thread.is_alive(), "the check waiting")
-            assert not failed, "\n".join(map(str, failed))
-            share.sleep()
-            open(stopped, "w").close()
-            # the GUI's process ends while the share sleeps: its end never waits for the share's server
-            thread.join(BOUND)
-            ended = not thread.is_alive()
-            share.wake()
-            thread.join()
+            gui_ends_while_the_share_sleeps(
+                share, exit_share.the_gui_exits_while_it_checks_an_archive_on_a_share_that_stopped_answering,
+                fakes, root, archive, tmp_path, "the check waiting")
     finally:
         # the held program goes on, and ends
         os.remove(hold)
-    assert ended, "the GUI's process did not end while the share slept"
-    assert not failed, failed
 
 
 @pytest.mark.parametrize("archive,tool", [("notes.tar.gz", "tar"), ("notes.tar", "plain tar"), ("notes.zip", "zip")])
@@ -260,40 +268,19 @@ def test_the_gui_exits_at_once_while_an_extraction_from_a_share_that_stopped_ans
     the process ends, whatever it held open on the share."""
     import shutil
     import exit_share
-    from fresh import run_fresh
-    from waits import BOUND
     fakes = tmp_path / "bin"
     fakes.mkdir()
     for name in ("tar", "unzip"):
         (fakes / name).write_text(exit_share.HELD % (shutil.which(name), shutil.which(name)))
         (fakes / name).chmod(0o755)
-    hold, ready, stopped = tmp_path / "hold", tmp_path / "ready", tmp_path / "stopped"
+    hold = tmp_path / "hold"
     open(hold, "w").close()
     root = tmp_path / "root"
     with sleeping_share(tmp_path, str(root / "media" / "nas")) as share:
         pack(share.disk + "/", archive, tool)
-        env = {"PATH": os.pathsep.join([str(fakes), os.environ["PATH"]]), "KIV_ROOT": root,
-               "KIV_TEST_ARCHIVE": archive, "KIV_TEST_HOLD": hold, "KIV_TEST_READY": ready, "KIV_TEST_STOPPED": stopped}
-        failed = []
-
-        def gui():
-            try:
-                run_fresh(exit_share.the_gui_exits_while_an_extraction_from_a_share_that_stopped_answering_runs, env)
-            except BaseException as e:  # noqa: B036 - reported by the test's thread
-                failed.append(e)
-        thread = threading.Thread(target=gui, name="the GUI")
-        thread.start()
-        until(lambda: os.path.exists(ready) or not thread.is_alive(), "the GUI extracting")
-        assert not failed, "\n".join(map(str, failed))
-        share.sleep()
-        open(stopped, "w").close()
-        # the GUI's process ends while the share sleeps: its end never waits for the share's server
-        thread.join(BOUND)
-        ended = not thread.is_alive()
-        share.wake()
-        thread.join()
-    assert ended, "the GUI's process did not end while the share slept"
-    assert not failed, failed
+        gui_ends_while_the_share_sleeps(
+            share, exit_share.the_gui_exits_while_an_extraction_from_a_share_that_stopped_answering_runs,
+            fakes, root, archive, tmp_path, "the GUI extracting")
 
 
 # ---------------------------------------------------------------- panes beside a share that sleeps
