@@ -526,6 +526,10 @@ def test_a_pane_whose_look_waits_follows_the_user_to_a_folder_that_answers(host,
             make(LEFT + "a_folder/", files=["later.txt"])
             fm.doRefresh()
             host.run_until(lambda: "later.txt" in rows(fm["list_left"]))
+            # (a refresh asked while the folder's look ran lists it once more: that look answers
+            # too, on a busy machine after the clock's wait has passed)
+            until(lambda: len(alive("listPane")) == 1, "the looks at the folder that answers")
+            host.run_pending()
             host.advance(500)
             assert label(fm, "leftPath") == inside
             # what follows a refresh there (the row selected again after a rename) waits for no
