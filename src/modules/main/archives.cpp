@@ -574,11 +574,19 @@ void extract(py::object self, py::object filename, py::object target) {
                     // its unpacking folder is made there (on record, on the disk) while the archive
                     // is read, and goes again when the plan says otherwise.
                     const std::string likely = kiv::files::without_trailing_slashes(folder);
-                    auto early = std::async(std::launch::async, [likely] {
+                    // (a thread of its own, detached: the process may end while this worker waits
+                    // for a share, and this one, ended long before, is then no thread unjoined)
+                    std::promise<Staged> staging;
+                    std::future<Staged> early = staging.get_future();
+                    std::thread([likely, made = std::move(staging)]() mutable {
                         rules::ExtractionPlan guess;
                         guess.unpack_in = likely;
-                        return stage(guess);
-                    });
+                        try {
+                            made.set_value(stage(guess));
+                        } catch (...) {
+                            made.set_exception(std::current_exception());
+                        }
+                    }).detach();
                     struct Settled {
                         std::future<Staged>& early;
                         Staged& staged;

@@ -1257,6 +1257,8 @@ def test_a_tar_that_ends_with_one_empty_block_lands(host, fm, console_runs, mess
     assert open(dest + "a.txt").read() == "a\n" and open(dest + "b.txt").read() == "b\n"
 
 
+@pytest.mark.skipif(bool(os.environ.get("KIV_TSAN_RUNTIME")),
+                    reason="ThreadSanitizer's own memory grows with every byte the process touches")
 def test_the_check_before_the_console_keeps_no_more_than_it_read_whatever_the_records(tmp_path):
     """Records the check reads and the tool never gets, each 640 MiB of zeros in a .tar.gz of
     700 KB: a volume label, a pax record the feed does not need, a GNU long name, a dumped folder's
