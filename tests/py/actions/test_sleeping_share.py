@@ -359,15 +359,20 @@ def left_pane_waits(host, share):
     host.advance(500)
 
 
+def fill(share):
+    """The rows of the share's folder: a folder, a text and a film."""
+    os.makedirs(os.path.join(share.disk, "films"))
+    for name in ("notes.txt", "film.mkv"):
+        with open(os.path.join(share.disk, name), "w") as f:
+            f.write("notes\n")
+
+
 @pytest.fixture
 def waiting(host, fm, messages, tmp_path):
     """The left pane on a share that has stopped answering: its rows stay, its label says it
     waits. Woken at the end, and everything that waited for it ended."""
     with sleeping_share(tmp_path, host.root.map(LEFT).rstrip("/")) as share:
-        os.makedirs(os.path.join(share.disk, "films"))
-        for name in ("notes.txt", "film.mkv"):
-            with open(os.path.join(share.disk, name), "w") as f:
-                f.write("notes\n")
+        fill(share)
         fm["list_left"].refresh()
         share.sleep()
         fm.doRefresh()
@@ -480,10 +485,7 @@ def keyboard_answer(text):
 ], ids=["delete", "move", "rename", "new folder", "new file", "permissions", "properties of a film"])
 def test_answers_for_a_pane_that_began_to_wait_meanwhile(host, fm, messages, tmp_path, row, ask, then):
     with sleeping_share(tmp_path, host.root.map(LEFT).rstrip("/")) as share:
-        os.makedirs(os.path.join(share.disk, "films"))
-        for name in ("notes.txt", "film.mkv"):
-            with open(os.path.join(share.disk, name), "w") as f:
-                f.write("notes\n")
+        fill(share)
         fm["list_left"].refresh()
         select(fm, row)
         ask(host, fm)
