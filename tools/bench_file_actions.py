@@ -79,6 +79,19 @@ def make_tree(folder):
                 out.write(b"x" * (f % 7 * 100))
 
 
+def opened_at(host, KIVmain, left, right, name):
+    """The file manager opened on the box's folders `left` and `right`, the row `name` of the left
+    pane selected."""
+    from Components.config import config
+    config.plugins.filemanagerkiv.LeftPath.value = left
+    config.plugins.filemanagerkiv.RightPath.value = right
+    screen = host.open(KIVmain)
+    host.join_threads("listPane")            # the panes go to their start folders from workers
+    pane = screen["list_left"]
+    pane.moveToIndex([row[0] for row in pane.fileList].index(name))
+    return screen
+
+
 def to_popup_row(host, screen, key):
     """The popup is up: its mark goes down to the row `key`."""
     keys = [row[1] for row in screen.cacheDialogPopUP.text_in_rows]
@@ -181,7 +194,6 @@ def extraction(host, root, KIVmain, name, files, goal, title, body=lambda i: b"%
     `padding` zeros (an xz stream's padding).
     `baseline`: the tool's line that extracts the archive by the shell, and its name. `cpu`: the
     CPU of both is a goal too, the least of the rounds of each."""
-    from Components.config import config
     folder = os.path.join(root, "home", "root", "archives-" + name)
     dest = os.path.join(root, "home", "root", "unpacked-" + name)
     os.makedirs(folder)
@@ -196,12 +208,7 @@ def extraction(host, root, KIVmain, name, files, goal, title, body=lambda i: b"%
             f.write(bytes(1 << 20))
     line = "%s '%s' -C '%s'" % (baseline[0], tar, dest)
     host.console_mode("run")
-    config.plugins.filemanagerkiv.LeftPath.value = "/home/root/archives-%s/" % name
-    config.plugins.filemanagerkiv.RightPath.value = "/home/root/unpacked-%s/" % name
-    screen = host.open(KIVmain)
-    host.join_threads("listPane")            # the panes go to their start folders from workers
-    pane = screen["list_left"]
-    pane.moveToIndex([row[0] for row in pane.fileList].index(name))
+    screen = opened_at(host, KIVmain, "/home/root/archives-%s/" % name, "/home/root/unpacked-%s/" % name, name)
     our_cpu, base_cpu = [], []
     run = measure_extraction(host, screen, our_cpu)
     run()
@@ -449,7 +456,6 @@ class AsUsersExtract:
     one before."""
 
     def __init__(self, host, root, KIVmain, name, tree, into, row, fresh=None):
-        from Components.config import config
         self.host, self.root, self.row, self.fresh, self.into = host, root, row, fresh, into
         archives = os.path.join(root, "home", "root", "console-archives")
         os.makedirs(archives, exist_ok=True)
@@ -457,12 +463,8 @@ class AsUsersExtract:
         dest = os.path.join(root, into.lstrip("/"))
         os.makedirs(dest, exist_ok=True)
         host.console_mode("run")
-        config.plugins.filemanagerkiv.LeftPath.value = "/home/root/console-archives/"
-        config.plugins.filemanagerkiv.RightPath.value = into if into.endswith("/") else into + "/"
-        self.screen = host.open(KIVmain)
-        host.join_threads("listPane")        # the panes go to their start folders from workers
-        pane = self.screen["list_left"]
-        pane.moveToIndex([r[0] for r in pane.fileList].index(name))
+        self.screen = opened_at(host, KIVmain, "/home/root/console-archives/",
+                                into if into.endswith("/") else into + "/", name)
         self.text = "echo Extracting, please wait...\ntar -xvf '%s' -C '%s'" % (tar, dest)
         self.our_cpu, self.line_cpu = [], []
 
@@ -611,18 +613,12 @@ def pax_sparse(name, places, real):
 
 def sparse_rows(host, root, KIVmain):
     """A sparse map of a million places, refused; one of the most places the feed holds, landed."""
-    from Components.config import config
     folder = os.path.join(root, "home", "root", "archives-million.tar.gz")
     os.makedirs(folder)
     with open(os.path.join(folder, "million.tar.gz"), "wb") as f:
         f.write(subprocess.run(["gzip", "-9c"], input=pax_sparse(b"s.img", [(0, 0)] * 1000000, 0),
                                capture_output=True, check=True).stdout)
-    config.plugins.filemanagerkiv.LeftPath.value = "/home/root/archives-million.tar.gz/"
-    config.plugins.filemanagerkiv.RightPath.value = "/home/root/"
-    screen = host.open(KIVmain)
-    host.join_threads("listPane")            # the panes go to their start folders from workers
-    pane = screen["list_left"]
-    pane.moveToIndex([row[0] for row in pane.fileList].index("million.tar.gz"))
+    screen = opened_at(host, KIVmain, "/home/root/archives-million.tar.gz/", "/home/root/", "million.tar.gz")
     message = screen.cacheDialog["message"]
 
     def refused():
@@ -660,7 +656,6 @@ def main():
     os.environ["PATH"] = benchlib.SIM_BIN + os.pathsep + os.environ.get("PATH", "")
     import hostsim
     host = hostsim.start()
-    from Components.config import config
     from Plugins.SystemPlugins.FileManagerKIV.main import KIVmain
     try:
         benchlib.group("file actions")
@@ -675,12 +670,7 @@ def main():
         tree = os.path.join(root, "home", "root", "tree")
         make_tree(tree)
         du = shutil.which("du")
-        config.plugins.filemanagerkiv.LeftPath.value = "/home/root/"
-        config.plugins.filemanagerkiv.RightPath.value = "/home/root/"
-        screen = host.open(KIVmain)
-        host.join_threads("listPane")        # the panes go to their start folders from workers
-        pane = screen["list_left"]
-        pane.moveToIndex([row[0] for row in pane.fileList].index("tree/"))
+        screen = opened_at(host, KIVmain, "/home/root/", "/home/root/", "tree/")
         run = measure_in_the_file_manager(host, screen)
         shown = run()
         size = subprocess.run([du, "-sh", tree + "/"], capture_output=True, text=True).stdout.split()[0]
